@@ -1,0 +1,36 @@
+#include "column.h"
+
+#include "numbers.h"
+
+namespace core {
+
+namespace {
+std::string describe(const std::string& text, const std::string& header, std::size_t row)
+{
+    return "'" + text + "' in column '" + header + "', row " + std::to_string(row) +
+           ", is not a number";
+}
+}  // namespace
+
+CellNotANumber::CellNotANumber(std::string text, std::string header, std::size_t row)
+    : std::runtime_error(describe(text, header, row)),
+      text_(std::move(text)),
+      header_(std::move(header)),
+      row_(row)
+{
+}
+
+bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value)
+{
+    const std::string compact = ProbelDel(cell);
+    if (compact.empty())
+        return false;
+    const std::string withCommas = TchkVZpt(compact);
+    const std::optional<double> number = parseNumber(withCommas);
+    if (!number)
+        throw CellNotANumber(std::string(cell), std::string(header), row);
+    value = *number;
+    return true;
+}
+
+}  // namespace core

@@ -1,0 +1,20 @@
+// Least-squares polynomial smoothing on the abscissa 0, 1, ..., n-1.
+#pragma once
+
+#include "qvx.h"
+
+namespace core {
+
+struct LsmResult {
+    TArray values;        // the fitted polynomial at x = 0 .. n-1
+    TArray derivs;        // its derivative per unit of index
+    double valuesMax = 0; // Maxa(values, n)
+    double derivsMax = 0; // Maxa(derivs, n)
+};
+
+// Fits the polynomial of degree m (1..10) to y. With n <= m the degree drops to
+// n - 1, so the curve passes through every value; n = 1 gives the value itself
+// and derivative 0; n = 0 gives empty arrays.
+LsmResult mnk(const TArray& y, int m);
+
+}  // namespace core

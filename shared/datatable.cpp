@@ -1,0 +1,121 @@
+#include "datatable.h"
+
+#include <stdexcept>
+
+namespace io {
+
+namespace {
+constexpr int kLengthBits = 24;
+constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
+constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << (64 - kLengthBits)) - 1;
+
+std::uint64_t offsetOf(std::uint64_t ref) { return ref >> kLengthBits; }
+std::uint64_t lengthOf(std::uint64_t ref) { return ref & kMaxLength; }
+std::uint64_t makeRef(std::uint64_t offset, std::uint64_t length)
+{
+    return (offset << kLengthBits) | length;
+}
+}  // namespace
+
+std::string_view DataTable::cell(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= static_cast<int>(columns_.size()))
+        return {};
+    const Column& c = columns_[static_cast<std::size_t>(col)];
+    if (static_cast<std::size_t>(row) >= c.refs.size())
+        return {};
+    const std::uint64_t ref = c.refs[static_cast<std::size_t>(row)];
+    return std::string_view(c.bytes.data() + offsetOf(ref), lengthOf(ref));
+}
+
+void DataTable::setCell(int col, int row, std::string_view text)
+{
+    if (col < 0 || row < 0)
+        throw std::out_of_range("negative cell index");
+    if (text.size() > kMaxLength)
+        throw std::length_error("cell text longer than 16 MiB");
+    const auto ucol = static_cast<std::size_t>(col);
+    const auto urow = static_cast<std::size_t>(row);
+    if (ucol >= columns_.size()) {
+        if (text.empty())
+            return;
+        columns_.resize(ucol + 1);
+    }
+    Column& c = columns_[ucol];
+    if (urow >= c.refs.size()) {
+        if (text.empty())
+            return;
+        c.refs.resize(urow + 1, 0);
+    }
+    std::uint64_t& ref = c.refs[urow];
+    const std::uint64_t oldLength = lengthOf(ref);
+    if (text.size() <= oldLength) {
+        // Fits where the old text was: overwrite in place.
+        const std::uint64_t offset = offsetOf(ref);
+        text.copy(c.bytes.data() + offset, text.size());
+        c.garbage += oldLength - text.size();
+        ref = text.empty() ? 0 : makeRef(offset, text.size());
+        return;
+    }
+    c.garbage += oldLength;
+    const std::uint64_t offset = c.bytes.size();
+    if (offset + text.size() > kMaxOffset)
+        throw std::length_error("column text too large");
+    c.bytes.append(text);
+    ref = makeRef(offset, text.size());
+    if (c.garbage > (1u << 20) && c.garbage > c.bytes.size() / 2)
+        c.compact();
+}
+
+void DataTable::Column::compact()
+{
+    std::string fresh;
+    fresh.reserve(bytes.size() - garbage);
+    for (std::uint64_t& ref : refs) {
+        const std::uint64_t length = lengthOf(ref);
+        if (length == 0) {
+            ref = 0;
+            continue;
+        }
+        const std::uint64_t offset = fresh.size();
+        fresh.append(bytes, offsetOf(ref), length);
+        ref = makeRef(offset, length);
+    }
+    bytes.swap(fresh);
+    garbage = 0;
+}
+
+void DataTable::clearCells()
+{
+    columns_.clear();
+    columns_.shrink_to_fit();
+}
+
+void DataTable::reserve(int col, std::size_t rows, std::size_t bytes)
+{
+    if (col < 0)
+        return;
+    const auto ucol = static_cast<std::size_t>(col);
+    if (ucol >= columns_.size())
+        columns_.resize(ucol + 1);
+    columns_[ucol].refs.reserve(rows);
+    if (bytes)
+        columns_[ucol].bytes.reserve(bytes);
+}
+
+int DataTable::storedRows(int col) const
+{
+    if (col < 0 || col >= static_cast<int>(columns_.size()))
+        return 0;
+    return static_cast<int>(columns_[static_cast<std::size_t>(col)].refs.size());
+}
+
+std::size_t DataTable::bytesUsed() const
+{
+    std::size_t total = columns_.capacity() * sizeof(Column);
+    for (const Column& c : columns_)
+        total += c.bytes.capacity() + c.refs.capacity() * sizeof(std::uint64_t);
+    return total;
+}
+
+}  // namespace io

@@ -1,0 +1,60 @@
+// The data table: text cells, row 0 the headers, a column and a row count.
+//
+// Like the grid it stands for, the table keeps the text of cells outside its
+// current size: reducing the counts discards nothing, so whoever loads new data
+// empties every cell first (clearCells).
+//
+// Storage is per column: one byte arena with the UTF-8 texts and one packed
+// 8-byte reference (offset, length) per stored row, so a million-row table costs
+// its text plus 8 bytes per cell, with no heap string per cell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace io {
+
+class DataTable {
+public:
+    DataTable() = default;
+
+    int colCount() const { return colCount_; }
+    int rowCount() const { return rowCount_; }
+    // The counts never go below 1, as a grid always keeps one column and one row.
+    void setColCount(int n) { colCount_ = n < 1 ? 1 : n; }
+    void setRowCount(int n) { rowCount_ = n < 1 ? 1 : n; }
+
+    // The cell's text, empty when nothing is stored there; valid until the
+    // next change of that column.
+    std::string_view cell(int col, int row) const;
+    void setCell(int col, int row, std::string_view text);
+
+    // Empties every stored cell, those outside the current size included.
+    void clearCells();
+
+    // Hint that column col will receive about rows cells (speeds up loading).
+    void reserve(int col, std::size_t rows, std::size_t bytes = 0);
+
+    // Number of columns and rows that hold stored cells (may exceed the counts).
+    int storedColumns() const { return static_cast<int>(columns_.size()); }
+    int storedRows(int col) const;
+
+    // Bytes held by the cell storage (arenas and references).
+    std::size_t bytesUsed() const;
+
+private:
+    struct Column {
+        std::string bytes;               // texts, back to back
+        std::vector<std::uint64_t> refs; // offset << 24 | length, 0 = empty
+        std::size_t garbage = 0;         // bytes no reference points at any more
+        void compact();
+    };
+    std::vector<Column> columns_;
+    int colCount_ = 1;
+    int rowCount_ = 1;
+};
+
+}  // namespace io
