@@ -14,3 +14,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     GroupBox3->setObjectName("GroupBox3");
     layout->addWidget(GroupBox3);
 }
+
+// The stored settings and the language tables arrive with the full dialog.
+void TForm4::rulang() {}
+void TForm4::storeOptions() {}

@@ -10,6 +10,12 @@ class TForm4 : public QDialog {
 public:
     explicit TForm4(QWidget* parent = nullptr);
 
+    // Reads the stored options and applies the stored language (first showing
+    // of the main window).
+    void rulang();
+    // Writes the eleven stored numbers from the dialog's controls (main window close).
+    void storeOptions();
+
     // "Language": disabled while a column is read and a view builds or animates.
     QGroupBox* GroupBox3 = nullptr;
 };
