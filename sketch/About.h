@@ -1,0 +1,23 @@
+// Skorvel's About box.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+
+    QLabel* ProgramIcon = nullptr;
+    QLabel* ProductName = nullptr;
+    QPushButton* OKButton = nullptr;
+
+public slots:
+    void OKButtonClick();
+};
+
+// The program's About box, created at start-up.
+extern TAboutBox* AboutBox;
