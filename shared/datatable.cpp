@@ -1,5 +1,7 @@
 #include "datatable.h"
 
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace io {
@@ -7,6 +9,7 @@ namespace io {
 namespace {
 constexpr int kLengthBits = 24;
 constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
+static_assert(kMaxLength == DataTable::kMaxCellBytes);
 constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << (64 - kLengthBits)) - 1;
 
 std::uint64_t offsetOf(std::uint64_t ref) { return ref >> kLengthBits; }
@@ -50,18 +53,28 @@ void DataTable::setCell(int col, int row, std::string_view text)
     std::uint64_t& ref = c.refs[urow];
     const std::uint64_t oldLength = lengthOf(ref);
     if (text.size() <= oldLength) {
-        // Fits where the old text was: overwrite in place.
+        // Fits where the old text was: overwrite in place (memmove, as the
+        // text may be a piece of this very column).
         const std::uint64_t offset = offsetOf(ref);
-        text.copy(c.bytes.data() + offset, text.size());
+        if (!text.empty())
+            std::memmove(c.bytes.data() + offset, text.data(), text.size());
         c.garbage += oldLength - text.size();
         ref = text.empty() ? 0 : makeRef(offset, text.size());
         return;
     }
-    c.garbage += oldLength;
     const std::uint64_t offset = c.bytes.size();
     if (offset + text.size() > kMaxOffset)
         throw std::length_error("column text too large");
-    c.bytes.append(text);
+    const char* begin = c.bytes.data();
+    const std::less<const char*> before;
+    if (!before(text.data(), begin) && before(text.data(), begin + c.bytes.size())) {
+        // A piece of this column: copy it before the arena may move.
+        const std::string copy(text);
+        c.bytes.insert(c.bytes.end(), copy.begin(), copy.end());
+    } else {
+        c.bytes.insert(c.bytes.end(), text.begin(), text.end());
+    }
+    c.garbage += oldLength;
     ref = makeRef(offset, text.size());
     if (c.garbage > (1u << 20) && c.garbage > c.bytes.size() / 2)
         c.compact();
@@ -69,7 +82,7 @@ void DataTable::setCell(int col, int row, std::string_view text)
 
 void DataTable::Column::compact()
 {
-    std::string fresh;
+    std::vector<char> fresh;
     fresh.reserve(bytes.size() - garbage);
     for (std::uint64_t& ref : refs) {
         const std::uint64_t length = lengthOf(ref);
@@ -78,7 +91,8 @@ void DataTable::Column::compact()
             continue;
         }
         const std::uint64_t offset = fresh.size();
-        fresh.append(bytes, offsetOf(ref), length);
+        const char* from = bytes.data() + offsetOf(ref);
+        fresh.insert(fresh.end(), from, from + length);
         ref = makeRef(offset, length);
     }
     bytes.swap(fresh);

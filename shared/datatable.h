@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ namespace io {
 
 class DataTable {
 public:
+    // Longest text one cell holds (16 MiB - 1), and the largest index.
+    static constexpr std::size_t kMaxCellBytes = (std::size_t{1} << 24) - 1;
+    static constexpr int kMaxIndex = INT_MAX;
+
     DataTable() = default;
 
     int colCount() const { return colCount_; }
@@ -30,6 +35,9 @@ public:
     // The cell's text, empty when nothing is stored there; valid until the
     // next change of that column.
     std::string_view cell(int col, int row) const;
+    // Stores text at (col, row), wherever that lies; the text may come from
+    // this table itself. Throws std::out_of_range for a negative index and
+    // std::length_error for a text longer than kMaxCellBytes.
     void setCell(int col, int row, std::string_view text);
 
     // Empties every stored cell, those outside the current size included.
@@ -47,7 +55,10 @@ public:
 
 private:
     struct Column {
-        std::string bytes;               // texts, back to back
+        // Texts back to back. A vector, not a string: a short string would
+        // live inside the Column and move when the column list grows, and
+        // views of cells must stay valid until their own column changes.
+        std::vector<char> bytes;
         std::vector<std::uint64_t> refs; // offset << 24 | length, 0 = empty
         std::size_t garbage = 0;         // bytes no reference points at any more
         void compact();

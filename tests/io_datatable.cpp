@@ -1,0 +1,165 @@
+// The data table: cells outside the size, clearing, overwriting, and the Qt
+// model over it.
+#include "datatable.h"
+#include "datatablemodel.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using io::DataTable;
+
+TEST(DataTable, StartsAsOneEmptyCellAndNeverGoesBelowOne)
+{
+    DataTable t;
+    EXPECT_EQ(t.colCount(), 1);
+    EXPECT_EQ(t.rowCount(), 1);
+    EXPECT_EQ(t.cell(0, 0), "");
+    t.setColCount(0);
+    t.setRowCount(-5);
+    EXPECT_EQ(t.colCount(), 1);
+    EXPECT_EQ(t.rowCount(), 1);
+}
+
+TEST(DataTable, CellsOutsideTheSizeKeepTheirTextAndShrinkingDiscardsNothing)
+{
+    DataTable t;
+    t.setColCount(3);
+    t.setRowCount(3);
+    t.setCell(2, 2, "corner");
+    t.setCell(5, 9, "far outside"); // beyond the size from the start
+    t.setColCount(1);
+    t.setRowCount(1);
+    EXPECT_EQ(t.cell(2, 2), "corner");
+    EXPECT_EQ(t.cell(5, 9), "far outside");
+    t.setColCount(6);
+    t.setRowCount(10);
+    EXPECT_EQ(t.cell(2, 2), "corner");
+    EXPECT_EQ(t.cell(5, 9), "far outside");
+    EXPECT_EQ(t.cell(4, 4), "");
+    EXPECT_EQ(t.cell(-1, 0), "");
+    EXPECT_EQ(t.cell(0, -1), "");
+}
+
+TEST(DataTable, ClearCellsEmptiesEveryCellAndKeepsTheSize)
+{
+    DataTable t;
+    t.setColCount(2);
+    t.setRowCount(2);
+    t.setCell(0, 0, "a");
+    t.setCell(1, 1, "b");
+    t.setCell(7, 7, "outside");
+    t.clearCells();
+    EXPECT_EQ(t.cell(0, 0), "");
+    EXPECT_EQ(t.cell(1, 1), "");
+    EXPECT_EQ(t.cell(7, 7), "");
+    EXPECT_EQ(t.storedColumns(), 0);
+    EXPECT_EQ(t.colCount(), 2);
+    EXPECT_EQ(t.rowCount(), 2);
+}
+
+TEST(DataTable, OverwritesInPlaceGrowsAndEmpties)
+{
+    DataTable t;
+    t.setCell(0, 0, "long header text");
+    t.setCell(0, 1, "1");
+    t.setCell(0, 0, "short");             // fits where the old text was
+    EXPECT_EQ(t.cell(0, 0), "short");
+    EXPECT_EQ(t.cell(0, 1), "1");
+    t.setCell(0, 1, "a much longer value"); // moves to the end of the arena
+    EXPECT_EQ(t.cell(0, 0), "short");
+    EXPECT_EQ(t.cell(0, 1), "a much longer value");
+    t.setCell(0, 0, "");
+    EXPECT_EQ(t.cell(0, 0), "");
+    EXPECT_EQ(t.cell(0, 1), "a much longer value");
+    // Empty text beyond what is stored stores nothing.
+    t.setCell(3, 100, "");
+    EXPECT_EQ(t.storedColumns(), 1);
+}
+
+TEST(DataTable, CopiesCellsOfItsOwnColumns)
+{
+    DataTable t;
+    t.setCell(0, 0, "ab");
+    t.setCell(0, 1, t.cell(0, 0)); // appended from its own arena
+    t.setCell(0, 2, "abcdefgh");
+    t.setCell(0, 2, t.cell(0, 2).substr(2)); // overlapping, in place
+    t.setCell(9, 0, t.cell(0, 0));            // the column list grows
+    EXPECT_EQ(t.cell(0, 1), "ab");
+    EXPECT_EQ(t.cell(0, 2), "cdefgh");
+    EXPECT_EQ(t.cell(9, 0), "ab");
+    for (int i = 0; i < 2000; ++i)               // many reallocations of one arena
+        t.setCell(1, i + 1, t.cell(1, i).empty() ? std::string_view("x") : t.cell(1, i));
+    EXPECT_EQ(t.cell(1, 2000), "x");
+}
+
+TEST(DataTable, ManyRewritesKeepEveryText)
+{
+    // Rewriting cells with longer texts leaves garbage that the column
+    // compacts away; every cell must keep its latest text through that.
+    DataTable t;
+    const int rows = 3000;
+    for (int round = 0; round < 4; ++round)
+        for (int r = 0; r < rows; ++r)
+            t.setCell(0, r, std::string(static_cast<std::size_t>(200 + 100 * round), char('a' + r % 26)) +
+                                std::to_string(r));
+    for (int r = 0; r < rows; ++r)
+        ASSERT_EQ(t.cell(0, r), std::string(500, char('a' + r % 26)) + std::to_string(r)) << r;
+    EXPECT_LT(t.bytesUsed(), std::size_t{4} * rows * 510 + (1u << 20));
+}
+
+TEST(DataTable, RejectsNegativeIndexesAndOverlongTexts)
+{
+    DataTable t;
+    EXPECT_THROW(t.setCell(-1, 0, "x"), std::out_of_range);
+    EXPECT_THROW(t.setCell(0, -1, "x"), std::out_of_range);
+    const std::string huge(DataTable::kMaxCellBytes + 1, 'x');
+    EXPECT_THROW(t.setCell(0, 0, huge), std::length_error);
+    const std::string largest(DataTable::kMaxCellBytes, 'y');
+    t.setCell(0, 0, largest);
+    EXPECT_EQ(t.cell(0, 0).size(), DataTable::kMaxCellBytes);
+}
+
+TEST(DataTable, HoldsMoreThan256ColumnsAndMoreThan65536Rows)
+{
+    DataTable t;
+    t.setColCount(300);
+    t.setRowCount(70000);
+    t.setCell(299, 69999, "last");
+    t.setCell(256, 65536, "past 16 bits");
+    EXPECT_EQ(t.cell(299, 69999), "last");
+    EXPECT_EQ(t.cell(256, 65536), "past 16 bits");
+    EXPECT_EQ(t.cell(0, 65536), "");
+    EXPECT_EQ(t.storedRows(299), 70000);
+}
+
+TEST(DataTableModel, ShowsTheTableSizeAndTextsReadOnly)
+{
+    DataTable t;
+    io::DataTableModel model(&t);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.columnCount(), 1);
+
+    t.setColCount(2);
+    t.setRowCount(3);
+    t.setCell(1, 0, "Напряжение");
+    t.setCell(1, 2, "2,5");
+    t.setCell(4, 4, "outside");
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.refresh();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("Напряжение"));
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("2,5"));
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QString());
+    EXPECT_FALSE(model.index(4, 4).isValid()); // outside the size: not shown
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::EditRole).isValid());
+}
+
+}  // namespace

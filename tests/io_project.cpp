@@ -1,0 +1,226 @@
+// Project files (.qsp): the line layout written, lazy reading by index with
+// its errors, and the table part read back.
+#include "project.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::splitLines;
+using testing_support::writeFile;
+namespace pl = io::projectline;
+
+class Project : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    QString qpath(const char* name) const { return dir.filePath(name); }
+
+    io::ProjectLines linesOf(const std::string& bytes)
+    {
+        writeFile(path("project.qsp"), bytes);
+        return io::ProjectLines::read(qpath("project.qsp"));
+    }
+    std::string errorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const io::IoError& e) {
+            const std::string prefix = dir.path().toStdString() + "/";
+            std::string m = e.what();
+            return m.rfind(prefix, 0) == 0 ? m.substr(prefix.size()) : m;
+        }
+        return "no error";
+    }
+};
+
+// A 2-column, 4-row table: t 0 0.5 1 / U "1 234,5" (empty) 2.
+io::DataTable twoByFour()
+{
+    io::DataTable t;
+    t.setColCount(2);
+    t.setRowCount(4);
+    const char* c0[] = {"t", "0", "0.5", "1"};
+    const char* c1[] = {"U", "1 234,5", "", "2"};
+    for (int r = 0; r < 4; ++r) {
+        t.setCell(0, r, c0[r]);
+        t.setCell(1, r, c1[r]);
+    }
+    return t;
+}
+
+TEST_F(Project, ThreeGraphsAndNoPortraitGiveTheDocumentedLayout)
+{
+    io::ProjectState s;
+    s.graphHistory = {"0", "1", "0", "7",   // raw column 0
+                      "1", "2", "1", "3",   // column 1, least squares degree 3, derivative
+                      "0", "3", "0", "7"};  // column 0, spline
+    io::WriteProjectFile(twoByFour(), s, qpath("p.qsp"));
+    const std::string bytes = readFile(path("p.qsp"));
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    const std::vector<std::string> lines = splitLines(bytes);
+
+    std::vector<std::string> expected = {"2", "4"};
+    for (const QString& h : s.graphHistory)
+        expected.push_back(h.toStdString());
+    while (expected.size() < 33)
+        expected.push_back("-1"); // lines 14 to 32
+    // From line 33 the non-empty cells, unchanged: points and spaces stay.
+    for (const char* cell : {"t", "0", "0.5", "1", "U", "1 234,5", "2"})
+        expected.push_back(cell);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(bytes.find('\n') , 2u);
+    EXPECT_EQ(bytes.substr(0, 6), "2\r\n4\r\n");
+}
+
+TEST_F(Project, HeaderLinesOfHistoryAndPortraits)
+{
+    struct Case {
+        const char* what;
+        io::ProjectState state;
+        std::vector<std::pair<int, std::string>> lines; // index, text
+    };
+    io::ProjectState gap;
+    gap.graphHistory = {"1", "1", "0", "7", "", "2", "0", "5", "0", "1", "0", "7"};
+    io::ProjectState many;
+    for (int k = 0; k < 8; ++k)
+        many.graphHistory << QString::number(k) << "2" << "1" << "4";
+    io::ProjectState portraits;
+    portraits.phaseBuilt = true;
+    portraits.phaseColumn = 300; // more than a byte holds
+    portraits.phaseSmoothing = 1;
+    portraits.phaseDegree = 10;
+    portraits.pseudoPhaseBuilt = true;
+    portraits.pseudoXColumn = 257;
+    portraits.pseudoYColumn = 0;
+    portraits.pseudoSmoothing = 2;
+    portraits.pseudoDegree = 7;
+    io::ProjectState settingsOnly = portraits;
+    settingsOnly.phaseBuilt = false;
+    settingsOnly.pseudoPhaseBuilt = false;
+
+    const Case cases[] = {
+        {"history stops at its first empty line", gap,
+         {{2, "1"}, {3, "1"}, {4, "0"}, {5, "7"}, {6, "-1"}, {7, "-1"}, {10, "-1"}}},
+        {"at most six records", many,
+         {{2, "0"}, {22, "5"}, {23, "2"}, {25, "4"}, {26, "-1"}}},
+        {"portraits keep full column indexes", portraits,
+         {{26, "300"}, {27, "1"}, {28, "10"}, {29, "257"}, {30, "0"}, {31, "2"}, {32, "7"}, {2, "-1"}}},
+        {"settings of portraits never built are not written", settingsOnly,
+         {{26, "-1"}, {28, "-1"}, {29, "-1"}, {32, "-1"}}},
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = io::projectHeaderLines(twoByFour(), c.state);
+        ASSERT_EQ(lines.size(), 33) << c.what;
+        for (const auto& [index, text] : c.lines)
+            EXPECT_EQ(lines[index].toStdString(), text) << c.what << ", line " << index;
+    }
+}
+
+TEST_F(Project, LinesAreReadByIndexLazily)
+{
+    // A file that ends after the first graph record's column line.
+    const io::ProjectLines p = linesOf("2\r\n4\r\n0\r\n");
+    EXPECT_EQ(p.count(), 3);
+    EXPECT_EQ(p.lineInt(pl::ColCount), 2);
+    EXPECT_EQ(p.lineInt(pl::graphRecord(0, 0)), 0);
+    EXPECT_EQ(errorOf([&] { p.lineInt(pl::graphRecord(0, 1)); }), "project.qsp: line 4 is missing");
+    EXPECT_EQ(errorOf([&] { p.line(-1); }), "project.qsp: line 0 is missing");
+
+    const io::ProjectLines q = linesOf("2\r\n4\r\n1\r\n2\r\n1\r\nseven\r\n");
+    EXPECT_EQ(q.lineInt(pl::graphRecord(0, 1)), 2);
+    EXPECT_EQ(q.lineText(pl::graphRecord(0, 3)), QStringLiteral("seven"));
+    EXPECT_EQ(errorOf([&] { q.lineInt(pl::graphRecord(0, 3)); }), "project.qsp: line 6 is not a whole number");
+}
+
+TEST_F(Project, FieldLinesAreWhereTheLayoutSays)
+{
+    EXPECT_EQ(pl::graphRecord(0, 0), 2);
+    EXPECT_EQ(pl::graphRecord(1, 0), 6);
+    EXPECT_EQ(pl::graphRecord(5, 3), 25);
+    EXPECT_EQ(pl::graphRecord(5, 3) + 1, pl::PhaseColumn);
+    EXPECT_EQ(pl::PseudoDegree + 1, pl::FirstCell);
+}
+
+TEST_F(Project, TheTableRoundTrips)
+{
+    io::DataTable t = twoByFour();
+    t.setColCount(3);
+    t.setCell(2, 0, "2010"); // a header that is a number
+    t.setCell(2, 1, "5");
+    t.setCell(1, 0, "Напряжение");
+    io::ProjectState s;
+    s.phaseBuilt = true;
+    s.phaseColumn = 1;
+    s.phaseSmoothing = 2;
+    s.phaseDegree = 7;
+    io::WriteProjectFile(t, s, qpath("p.qsp"));
+
+    const io::ProjectLines p = io::ProjectLines::read(qpath("p.qsp"));
+    EXPECT_EQ(p.lineInt(pl::PhaseColumn), 1);
+    EXPECT_EQ(p.lineInt(pl::PhaseSmoothing), 2);
+    EXPECT_EQ(p.lineInt(pl::graphRecord(0, 0)), -1);
+    io::DataTable back;
+    p.loadTable(back);
+    EXPECT_EQ(back.colCount(), 3);
+    EXPECT_EQ(back.rowCount(), 4);
+    // Column 0 unchanged; in column 1 the value below the empty cell moved up
+    // a row and the number header 2010 continued the column. "1 234,5" keeps
+    // its space in a project and so is no number by the one number test: it
+    // starts a column of its own when read back.
+    const std::vector<std::vector<std::string>> expected = {
+        {"t", "0", "0.5", "1"}, {"Напряжение"}, {"1 234,5", "2", "2010", "5"}};
+    ASSERT_EQ(back.storedColumns(), 3);
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(back.storedRows(c), static_cast<int>(expected[c].size())) << c;
+        for (int r = 0; r < static_cast<int>(expected[c].size()); ++r)
+            EXPECT_EQ(back.cell(c, r), expected[c][r]) << c << "," << r;
+    }
+}
+
+TEST_F(Project, TheTablePartSetsCountsAsItReadsThem)
+{
+    struct Case {
+        std::string bytes;
+        const char* message;
+        int colCount;
+    };
+    const Case cases[] = {
+        {"", "project.qsp: line 1 is missing", 1},
+        {"x\r\n", "project.qsp: line 1 is not a whole number", 1},
+        {"5\r\n", "project.qsp: line 2 is missing", 5},
+        {"5\r\n1e3\r\n", "project.qsp: line 2 is not a whole number", 5},
+    };
+    for (const Case& c : cases) {
+        const io::ProjectLines p = linesOf(c.bytes);
+        io::DataTable t;
+        EXPECT_EQ(errorOf([&] { p.loadTable(t); }), c.message);
+        EXPECT_EQ(t.colCount(), c.colCount) << c.message;
+        EXPECT_EQ(t.storedColumns(), 0) << c.message;
+    }
+    // A file that ends before line 33 sizes the table and places no cell.
+    const io::ProjectLines shortFile = linesOf("3\r\n6\r\n-1\r\n");
+    io::DataTable t;
+    shortFile.loadTable(t);
+    EXPECT_EQ(t.colCount(), 3);
+    EXPECT_EQ(t.rowCount(), 6);
+    EXPECT_EQ(t.storedColumns(), 0);
+}
+
+TEST_F(Project, AWriteFailureRaisesAndLeavesNoFile)
+{
+    EXPECT_EQ(errorOf([&] { io::WriteProjectFile(twoByFour(), {}, qpath("gone/p.qsp")); })
+                  .rfind("cannot write " + path("gone/p.qsp") + ": ", 0),
+              0u);
+    EXPECT_EQ(errorOf([&] { io::ProjectLines::read(qpath("none.qsp")); }),
+              "cannot open " + path("none.qsp") + ": No such file or directory");
+}
+
+}  // namespace
