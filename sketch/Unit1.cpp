@@ -1,13 +1,14 @@
 #include "Unit1.h"
 
 #include "About.h"
-#include "Dialogs.h"
 #include "DrawingArea.h"
 #include "PictureView.h"
+#include "errorhandler.h"
 #include "heights.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
@@ -24,8 +25,28 @@ namespace {
 
 const QColor kPen(255, 0, 0);
 
-const QString kSaveFilter = QStringLiteral("TXT|*.txt");
-const QString kPictureFilter = QStringLiteral("Bitmap file|*.bmp|PNG and JPEG pictures|*.png;*.jpg;*.jpeg");
+const QStringList kSaveFilters = {QStringLiteral("TXT (*.txt)")};
+const QStringList kPictureFilters = {QStringLiteral("Bitmap file (*.bmp)"),
+                                     QStringLiteral("PNG and JPEG pictures (*.png *.jpg *.jpeg)")};
+
+// A file dialog of this window; a name typed without an extension gets the
+// default suffix. Empty when cancelled.
+QString askFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title, const QStringList& filters,
+                const QString& defaultSuffix)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultSuffix);
+    const std::optional<ui::FileChoice> choice = ui::runFileDialog(dialog);
+    if (!choice)
+        return {};
+    QString name = choice->fileName;
+    if (!name.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + defaultSuffix;
+    return name;
+}
 
 // The image list shared by the menu and the tool bars.
 enum class Glyph { Save, About, Close, Clear, Digitize, OpenPicture };
@@ -242,19 +263,19 @@ void TForm1::PaintBox1MouseUp(QPoint)
 
 void TForm1::save1Click()
 {
-    const sketch::FileDialogAnswer answer =
-        sketch::askSaveFile(this, {QStringLiteral("Save"), kSaveFilter, QStringLiteral("txt")});
-    if (!answer.accepted())
+    const QString fileName =
+        askFile(this, QFileDialog::AcceptSave, QStringLiteral("Save"), kSaveFilters, QStringLiteral("txt"));
+    if (fileName.isEmpty())
         return;
     const QImage shown = PaintBox1->visibleImage();
-    SketchList = sketch::heightsFileLines(QFileInfo(answer.fileName).fileName(),
+    SketchList = sketch::heightsFileLines(QFileInfo(fileName).fileName(),
                                           sketch::traceHeights(shown, kPen.rgb()));
     // A failed write leaves the sketch and the buttons as they are, so the user
     // can save again; the lines are built afresh on every attempt.
     const QStringList lines = std::exchange(SketchList, {});
-    sketch::writeTextFile(lines, answer.fileName);
+    sketch::writeTextFile(lines, fileName);
     save1->setEnabled(false);
-    sketch::showMessage(this, QStringLiteral("Ready"));
+    ui::showMessage(this, QStringLiteral("Ready"));
     ToolButton8Click();
 }
 
@@ -289,14 +310,14 @@ void TForm1::About1Click()
 
 void TForm1::ToolButton1Click()
 {
-    const sketch::FileDialogAnswer answer = sketch::askOpenFile(this, {QString(), kPictureFilter, QString()});
-    if (!answer.accepted())
+    const QString fileName = askFile(this, QFileDialog::AcceptOpen, QString(), kPictureFilters, QString());
+    if (fileName.isEmpty())
         return;
-    QImageReader reader(answer.fileName);
+    QImageReader reader(fileName);
     QImage loaded = reader.read();
     if (loaded.isNull())
         throw sketch::FileError(QStringLiteral("Cannot read the picture %1: %2")
-                                    .arg(answer.fileName, reader.errorString())
+                                    .arg(fileName, reader.errorString())
                                     .toStdString());
     // Transparent parts are traced as they are shown: over white.
     QImage opaque(loaded.size(), QImage::Format_RGB32);
@@ -311,7 +332,7 @@ void TForm1::ToolButton1Click()
     ToolButton3->setEnabled(true);
     Image1->show();
     ToolButton9->setEnabled(true);
-    sketch::showMessage(
+    ui::showMessage(
         this, QStringLiteral("Choose a color that will be adopted for the color chart(click the mouse on color)"));
 }
 
@@ -338,10 +359,10 @@ void TForm1::Image1MouseDown(QPoint pos)
 
 void TForm1::ToolButton3Click()
 {
-    const sketch::FileDialogAnswer answer = sketch::askSaveFile(this, {QString(), kSaveFilter, QStringLiteral("txt")});
-    if (!answer.accepted())
+    const QString fileName = askFile(this, QFileDialog::AcceptSave, QString(), kSaveFilters, QStringLiteral("txt"));
+    if (fileName.isEmpty())
         return;
-    OutFileName = answer.fileName;
+    OutFileName = fileName;
     ToolButton4->setEnabled(true);
 }
 
@@ -355,7 +376,7 @@ void TForm1::ToolButton4Click()
     const QStringList lines = std::exchange(DigitList, {});
     sketch::writeTextFile(lines, OutFileName);
     OutFileName.clear();
-    sketch::showMessage(this, QStringLiteral("Ready"));
+    ui::showMessage(this, QStringLiteral("Ready"));
     ToolButton3->setEnabled(false);
     ToolButton4->setEnabled(false);
     ToolButton9Click();

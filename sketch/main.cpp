@@ -1,10 +1,11 @@
 #include "About.h"
-#include "Application.h"
 #include "Unit1.h"
+#include "errorhandler.h"
 
 int main(int argc, char** argv)
 {
-    sketch::Application app(argc, argv);
+    ui::ErrorHandlingApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Skorvel"));
     TForm1 form;
     AboutBox = new TAboutBox;
     form.show();

@@ -3,7 +3,8 @@
 #include "PictureView.h"
 #include "Unit1.h"
 #include "heights.h"
-#include "sketch_support.h"
+#include "scripted_dialogs.h"
+#include "sketch_heights.h"
 #include "test_support.h"
 
 #include <QFrame>
@@ -57,7 +58,7 @@ protected:
         return file;
     }
 
-    void open(const QString& file, int filterIndex = 1)
+    void open(const QString& file, int filterIndex = 0)
     {
         dialogs.answer(file, filterIndex);
         form.ToolButton1->click();
@@ -84,7 +85,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs;
     TForm1 form;
 };
 
@@ -119,17 +120,20 @@ TEST_F(DigitizingTab, DialogsOfferBitmapsFirstThenPngAndJpeg)
 {
     form.ToolButton1->click();  // cancelled: nothing changes
     ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_TRUE(dialogs.requests[0].filter.startsWith("Bitmap file|*.bmp|"));
-    EXPECT_TRUE(dialogs.requests[0].filter.contains("*.png"));
-    EXPECT_TRUE(dialogs.requests[0].filter.contains("*.jpg"));
+    ASSERT_EQ(dialogs.requests[0].filters.size(), 2);
+    EXPECT_EQ(dialogs.requests[0].filters[0], "Bitmap file (*.bmp)");
+    EXPECT_TRUE(dialogs.requests[0].filters[1].contains("*.png"));
+    EXPECT_TRUE(dialogs.requests[0].filters[1].contains("*.jpg"));
+    EXPECT_FALSE(dialogs.requests[0].save);
     EXPECT_EQ(buttons(), (std::vector<bool>{true, false, false, false}));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
     open(save(picture(50, 50, {}), "blank.bmp"));
     form.ToolButton3->click();  // cancelled
     ASSERT_EQ(dialogs.requests.size(), 3u);
-    EXPECT_EQ(dialogs.requests[2].filter, "TXT|*.txt");
+    EXPECT_EQ(dialogs.requests[2].filters, QStringList{"TXT (*.txt)"});
     EXPECT_EQ(dialogs.requests[2].defaultSuffix, "txt");
+    EXPECT_TRUE(dialogs.requests[2].save);
     EXPECT_FALSE(form.ToolButton4->isEnabled());
 }
 
@@ -138,7 +142,7 @@ TEST_F(DigitizingTab, TheTopmostPixelOfThePickedColourWins)
     // A blue curve on row 150, a blue title above columns 30 to 49, and a red
     // line above everything, which is not the picked colour.
     const QImage image = picture(120, 200, {{kBlue, 150, 10, 109}, {kBlue, 10, 30, 49}, {Qt::red, 2, 0, 119}});
-    open(save(image, "titled.png"), 2);
+    open(save(image, "titled.png"), 1);
     pick({60, 150});
     EXPECT_EQ(form.GraphColor, kBlue.rgb());
     EXPECT_EQ(form.swatchColor(), kBlue);
@@ -219,7 +223,7 @@ TEST_F(DigitizingTab, AClickBesideASmallPicturePicksNothing)
 TEST_F(DigitizingTab, TransparentPartsOfAPictureAreTracedAsTheWhiteTheyShow)
 {
     // Fully transparent pixels hold black in their colour channels.
-    open(save(picture(50, 100, {{Qt::black, 60, 10, 19}}, QImage::Format_ARGB32), "alpha.png"), 2);
+    open(save(picture(50, 100, {{Qt::black, 60, 10, 19}}, QImage::Format_ARGB32), "alpha.png"), 1);
     EXPECT_EQ(digitize("alpha"), heightsFile("default", repeated(40, 10)));
 }
 

@@ -3,7 +3,8 @@
 #include "DrawingArea.h"
 #include "Unit1.h"
 #include "heights.h"
-#include "sketch_support.h"
+#include "scripted_dialogs.h"
+#include "sketch_heights.h"
 #include "test_support.h"
 
 #include <QTabWidget>
@@ -54,7 +55,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    ScriptedDialogs dialogs;
+    testing_support::ScriptedDialogs dialogs;
     TForm1 form;
     sketch::DrawingArea* area = nullptr;
     int W = 0;
@@ -120,8 +121,9 @@ TEST_F(DrawingTab, SaveDialogIsTheSketchsOwn)
     form.save1->click();  // cancelled
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].title, "Save");
-    EXPECT_EQ(dialogs.requests[0].filter, "TXT|*.txt");
+    EXPECT_EQ(dialogs.requests[0].filters, QStringList{"TXT (*.txt)"});
     EXPECT_EQ(dialogs.requests[0].defaultSuffix, "txt");
+    EXPECT_TRUE(dialogs.requests[0].save);
     // Cancelling changes nothing.
     EXPECT_TRUE(form.save1->isEnabled());
     EXPECT_EQ(redPixels(), 11);

@@ -1,0 +1,64 @@
+// Answers the programs' file dialogs and records their messages instead of a
+// user, through the hooks of errorhandler.h, for as long as the object lives.
+#pragma once
+
+#include "errorhandler.h"
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace testing_support {
+
+class ScriptedDialogs {
+public:
+    // What a file dialog looked like when it was shown.
+    struct Request {
+        QString title;
+        QStringList filters;
+        QString defaultSuffix;
+        bool save = false;
+    };
+    struct Message {
+        ui::MessageKind kind;
+        QString text;
+    };
+
+    ScriptedDialogs()
+    {
+        ui::fileDialogHook() = [this](QFileDialog& dialog) -> std::optional<ui::FileChoice> {
+            requests.push_back({dialog.windowTitle(), dialog.nameFilters(), dialog.defaultSuffix(),
+                                dialog.acceptMode() == QFileDialog::AcceptSave});
+            if (answers.empty())
+                return std::nullopt;
+            ui::FileChoice choice = answers.front();
+            answers.pop_front();
+            return choice;
+        };
+        ui::messageHook() = [this](ui::MessageKind kind, const QString&, const QString& text) {
+            all.push_back({kind, text});
+            (kind == ui::MessageKind::Error ? errors : messages) << text;
+        };
+    }
+    ~ScriptedDialogs()
+    {
+        ui::fileDialogHook() = nullptr;
+        ui::messageHook() = nullptr;
+    }
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    // The next file dialog returns this name with the filter of that index
+    // (from 0); a dialog with no answer left is cancelled.
+    void answer(const QString& fileName, int filterIndex = 0) { answers.push_back({fileName, filterIndex}); }
+
+    std::deque<ui::FileChoice> answers;
+    std::vector<Request> requests;
+    std::vector<Message> all;
+    QStringList messages;  // information messages, in order
+    QStringList errors;    // error messages, in order
+};
+
+}  // namespace testing_support
