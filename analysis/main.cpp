@@ -1,7 +1,37 @@
-#include <QApplication>
+// QUORVEX_system: the splash screen, then the main window, the About box and the
+// Options dialog; the splash stays until its 5-second timer has fired.
+#include "About.h"
+#include "Main.h"
+#include "Options.h"
+#include "Unit2.h"
+
+#include "errorhandler.h"
+
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    ui::ErrorHandlingApplication app(argc, argv);
+    QApplication::setApplicationName("QUORVEX_system");
+
+    auto* splash = new TForm2;
+    Form2 = splash;
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    auto* mainWindow = new TForm1;
+    AboutBox = new TAboutBox(mainWindow);
+    Form4 = new TForm4(mainWindow);
+
+    while (splash->Timer1->isActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    splash->hide();
+    delete splash;
+    Form2 = nullptr;
+
+    mainWindow->show();
+    const int code = app.exec();
+    delete mainWindow;
+    return code;
 }

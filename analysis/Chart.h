@@ -1,0 +1,157 @@
+// The chart layer of the analysis program: one thin layer over QCustomPlot that
+// gives the windows what they need of a chart and nothing more.
+//
+//  - line series without point symbols, either kept sorted by X (time curves,
+//    QCPGraph) or in the order the points are added (portraits, QCPCurve);
+//  - axes fixed to given ranges; a legend of the series' titles; a dashed grid;
+//  - a 3D look (the plot drawn with walls in depth, 5 % of the plot's width by
+//    default), switched on and off;
+//  - zoom by dragging a rectangle with the left button (dragging up and to the
+//    left undoes the zoom), scrolling by dragging with the middle button, and the
+//    signals zoomed() and undoZoomed();
+//  - pictures and printing of what is shown.
+//
+// Changing a series asks for one replot, done when the event loop next runs, so
+// adding many points one by one costs one redraw.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <qcustomplot.h>
+
+class QPrinter;
+
+class LineSeries : public QObject {
+    Q_OBJECT
+public:
+    // SortedByX keeps X ascending (adding at the end is the fast case);
+    // Insertion keeps the points in the order they were added.
+    enum class Order { SortedByX, Insertion };
+
+    LineSeries(QCustomPlot* plot, const QString& name, const QColor& colour, Order order);
+
+    void addXY(double x, double y);
+    // Appends many points at once (for a sorted series, X must not decrease).
+    void addPoints(const QVector<double>& xs, const QVector<double>& ys);
+    // Adds y at X = the number of points already in the series.
+    void addY(double y);
+    void clear();
+
+    int count() const;
+    double x(int i) const;
+    double y(int i) const;
+
+    QString title() const;
+    void setTitle(const QString& title);
+    QColor color() const { return colour_; }
+    int lineWidth() const;
+    void setLineWidth(int width);
+
+    QCPAbstractPlottable* plottable() const { return plottable_; }
+
+signals:
+    void titleChanged();
+
+private:
+    QCustomPlot* plot_;
+    QCPAbstractPlottable* plottable_;
+    QCPGraph* graph_ = nullptr;
+    QCPCurve* curve_ = nullptr;
+    QColor colour_;
+};
+
+class Chart : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit Chart(const QString& name, QWidget* parent = nullptr);
+
+    LineSeries* addSeries(const QString& name, const QColor& colour,
+                          LineSeries::Order order = LineSeries::Order::SortedByX);
+    LineSeries* series(int index) const { return series_.value(index); }
+    int seriesCount() const { return static_cast<int>(series_.size()); }
+
+    // Fixes the ranges that the chart shows when not zoomed.
+    void setFixedRanges(double xMin, double xMax, double yMin, double yMax);
+    QCPRange homeX() const { return homeX_; }
+    QCPRange homeY() const { return homeY_; }
+
+    // Background: a vertical gradient from white to the given colour.
+    void setGradientEnd(const QColor& end);
+    // Dashed grid lines of this colour on the chosen axes.
+    void setGrid(const QColor& colour, bool vertical, bool horizontal);
+    // Axis lines through the origin instead of at the edges (portraits).
+    void setAxesThroughOrigin(bool on);
+    void setBottomAxisVisible(bool visible);
+    void setLeftAxisVisible(bool visible);
+    bool bottomAxisVisible() const { return bottomVisible_; }
+    bool leftAxisVisible() const { return leftVisible_; }
+
+    // The legend lists the series whose title is not blank, in series order.
+    void setLegendVisible(bool visible);
+    bool legendVisible() const;
+    // Colour swatches in the legend; off lists the titles alone.
+    void setLegendSwatches(bool on);
+    void setLegendShadow(bool on);
+
+    void set3D(bool on);
+    bool is3D() const { return view3D_; }
+    void set3DPercent(int percent);
+    int depthPixels() const;
+
+    // Zoom: the ranges of the pixel rectangle; undoZoom() returns to the fixed
+    // ranges and always signals undoZoomed().
+    void zoomToPixels(const QRect& rect);
+    void undoZoom();
+    bool isZoomed() const { return zoomed_; }
+    // Moves the shown ranges by a drag of (dx, dy) pixels.
+    void scrollByPixels(int dx, int dy);
+    // False on charts that neither zoom nor scroll.
+    void setZoomEnabled(bool on);
+
+    // Asks for one redraw when the event loop next runs.
+    void refresh();
+
+    // A picture of the chart as shown, and printing on a page.
+    QPixmap picture(int width = 0, int height = 0);
+    bool saveBitmap(const QString& fileName, int width = 0, int height = 0);
+    void printOn(QPrinter& printer, bool proportional = false);
+
+signals:
+    void zoomed();
+    void undoZoomed();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildLegend();
+    void applyDepth();
+    void onRectAccepted(const QRect& rect, QMouseEvent* event);
+
+    QVector<LineSeries*> series_;
+    QCPRange homeX_{0, 1};
+    QCPRange homeY_{-1, 1};
+    bool zoomed_ = false;
+    bool zoomEnabled_ = true;
+    bool view3D_ = false;
+    int depthPercent_ = 5;
+    bool bottomVisible_ = true;
+    bool leftVisible_ = true;
+    bool throughOrigin_ = false;
+    bool swatches_ = true;
+    bool shadow_ = false;
+    QPoint scrollFrom_;
+    bool scrolling_ = false;
+    QCPItemStraightLine* originX_ = nullptr;
+    QCPItemStraightLine* originY_ = nullptr;
+    class Walls;
+    Walls* walls_ = nullptr;
+    class LegendShadow;
+    LegendShadow* legendShadow_ = nullptr;
+};

@@ -1,0 +1,130 @@
+// The general error handler of the desktop programs and the one road that their
+// own messages and file dialogs take.
+//
+// A handler does not catch the errors of files or of number conversion: it lets
+// them fly, and the edge where events enter the program (guard() around a slot,
+// ErrorHandlingApplication::notify() for everything else) shows the error's text
+// in a standard error box. The failing handler stops there; the program goes on.
+//
+// Messages and file dialogs go through hooks, so that a test (or a scripted run)
+// can answer them instead of a user: with no hook set the real modal box or
+// dialog is shown.
+//
+// Header-only: shared_io links Qt Core alone, and this needs Qt Widgets, which
+// every program linking it has anyway.
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace ui {
+
+enum class MessageKind { Information, Error };
+
+// Receives every message instead of a box: kind, title and text.
+using MessageHook = std::function<void(MessageKind, const QString& title, const QString& text)>;
+
+// A file chosen in a dialog, and the index (from 0) of the filter that was
+// selected in it.
+struct FileChoice {
+    QString fileName;
+    int filterIndex = 0;
+};
+
+// Answers a file dialog instead of the user: nothing means "cancelled". The
+// dialog is passed fully set up (title, filters, mode), so the hook can look at it.
+using FileDialogHook = std::function<std::optional<FileChoice>(QFileDialog& dialog)>;
+
+inline MessageHook& messageHook()
+{
+    static MessageHook hook;
+    return hook;
+}
+
+inline FileDialogHook& fileDialogHook()
+{
+    static FileDialogHook hook;
+    return hook;
+}
+
+inline QString applicationTitle()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("Error") : name;
+}
+
+// A modal box with one text and an OK button.
+inline void showMessage(QWidget* parent, const QString& text,
+                        MessageKind kind = MessageKind::Information)
+{
+    const QString title = kind == MessageKind::Error ? QStringLiteral("Error") : applicationTitle();
+    if (messageHook()) {
+        messageHook()(kind, title, text);
+        return;
+    }
+    if (kind == MessageKind::Error)
+        QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    else
+        QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}
+
+// The general error message: the error's own text.
+inline void reportError(QWidget* parent, const std::exception& error)
+{
+    showMessage(parent, QString::fromUtf8(error.what()), MessageKind::Error);
+}
+
+// Runs a file dialog (or its hook). The selected filter is reported by index.
+inline std::optional<FileChoice> runFileDialog(QFileDialog& dialog)
+{
+    if (fileDialogHook())
+        return fileDialogHook()(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    FileChoice choice;
+    choice.fileName = dialog.selectedFiles().constFirst();
+    choice.filterIndex = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+    if (choice.filterIndex < 0)
+        choice.filterIndex = 0;
+    return choice;
+}
+
+// Wraps a slot so that an error it raises is shown and goes no further.
+template <class F>
+auto guard(QWidget* parent, F&& f)
+{
+    return [parent, f = std::forward<F>(f)](auto&&... args) {
+        try {
+            f(std::forward<decltype(args)>(args)...);
+        } catch (const std::exception& e) {
+            reportError(parent, e);
+        }
+    };
+}
+
+// The application object with the general error handler: an error that escapes
+// any event handler is shown, and the event loop goes on.
+class ErrorHandlingApplication : public QApplication {
+public:
+    ErrorHandlingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            reportError(activeWindow(), e);
+        }
+        return false;
+    }
+};
+
+}  // namespace ui
