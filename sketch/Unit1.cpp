@@ -162,8 +162,8 @@ QWidget* TForm1::buildDrawingTab()
     save1 = toolButton(ToolBar2, "save1", QStringLiteral("Save as..."), Glyph::Save, false);
     ToolBar2->addSeparator();
     ToolButton8 = toolButton(ToolBar2, "ToolButton8", QStringLiteral("Clear"), Glyph::Clear, false);
-    connect(save1, &QToolButton::clicked, this, &TForm1::save1Click);
-    connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
+    connect(save1, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { save1Click(); }));
+    connect(ToolButton8, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton8Click(); }));
     layout->addWidget(ToolBar2);
 
     PaintBox1 = new sketch::DrawingArea(TabSheet1);
@@ -198,10 +198,10 @@ QWidget* TForm1::buildDigitizingTab()
     Panel1->setFrameShadow(QFrame::Sunken);
     Panel1->setAutoFillBackground(true);
     ToolBar1->addWidget(Panel1);
-    connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
-    connect(ToolButton3, &QToolButton::clicked, this, &TForm1::ToolButton3Click);
-    connect(ToolButton4, &QToolButton::clicked, this, &TForm1::ToolButton4Click);
-    connect(ToolButton9, &QToolButton::clicked, this, &TForm1::ToolButton9Click);
+    connect(ToolButton1, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton1Click(); }));
+    connect(ToolButton3, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton3Click(); }));
+    connect(ToolButton4, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton4Click(); }));
+    connect(ToolButton9, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton9Click(); }));
     layout->addWidget(ToolBar1);
 
     Image1 = new sketch::PictureView(TabSheet2);

@@ -235,7 +235,9 @@ TEST_F(DigitizingTab, AnUnreadablePictureKeepsTheStateBefore)
     const QSize limit = form.maximumSize();
     testing_support::writeFile(dir.filePath("bad.bmp").toStdString(), "this is not a picture");
     dialogs.answer(dir.filePath("bad.bmp"));
-    EXPECT_THROW(form.ToolButton1Click(), sketch::FileError);
+    form.ToolButton1->click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("bad.bmp")) << dialogs.errors[0].toStdString();
     EXPECT_EQ(form.Picture, shown);
     EXPECT_EQ(form.Image1->image(), shown);
     EXPECT_TRUE(form.Image1->isVisible());

@@ -192,7 +192,10 @@ TEST_F(DrawingTab, AFailedSaveKeepsTheSketchAndASecondSaveWritesItOnce)
 {
     draw({{10, H - 3}, {12, H - 3}});
     dialogs.answer(path("no/such/folder/curve"));
-    EXPECT_THROW(form.save1Click(), sketch::FileError);
+    form.save1->click();
+    // The general error message names the file.
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("no/such/folder/curve.txt")) << dialogs.errors[0].toStdString();
     EXPECT_EQ(redPixels(), 3);
     EXPECT_TRUE(form.save1->isEnabled());
     EXPECT_TRUE(form.ToolButton8->isEnabled());

@@ -1,0 +1,99 @@
+#include "About.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+
+TAboutBox* AboutBox = nullptr;
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(366, 175);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(254, 213, 126));
+    setPalette(pal);
+    QFont base(QStringLiteral("MS Sans Serif"));
+    base.setPixelSize(11);
+    setFont(base);
+
+    // Sized to the picture, which is drawn stretched into that size.
+    const QPixmap image = picture();
+    ProgramIcon = new QLabel(this);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(image);
+    ProgramIcon->setGeometry(8, 8, image.width(), image.height());
+
+    ProductName = new QLabel(QStringLiteral("\"QUORVEX\"  Converter"), this);
+    ProductName->setObjectName(QStringLiteral("ProductName"));
+    QFont nameFont(QStringLiteral("Verdana"));
+    nameFont.setPixelSize(19);
+    ProductName->setFont(nameFont);
+    ProductName->setGeometry(142, 8, 210, 23);
+
+    const QString lines[] = {
+        QStringLiteral("Idea: the QUORVEX team"),
+        QStringLiteral("Programming: the QUORVEX team"),
+        QStringLiteral("File formats: the QUORVEX team"),
+        QStringLiteral("Testing: the QUORVEX team"),
+        QStringLiteral("Web: www.quorvex.example"),
+        QStringLiteral("E-mail: support@quorvex.example"),
+    };
+    const int tops[] = {37, 57, 76, 95, 114, 133};
+    for (int i = 0; i < 6; ++i) {
+        auto* label = new QLabel(lines[i], this);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        label->setGeometry(150, tops[i], width() - 150 - 4, 13);
+    }
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(32, 142, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+}
+
+void TAboutBox::OKButtonClick()
+{
+    accept();
+}
+
+QPixmap TAboutBox::picture()
+{
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 70, 10), 2));
+    p.setBrush(QColor(255, 240, 205));
+    p.drawRoundedRect(QRectF(4, 4, 120, 120), 12, 12);
+    auto sheet = [&p](QRectF r, const QColor& head) {
+        p.setPen(QPen(QColor(90, 60, 20), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(r);
+        p.fillRect(QRectF(r.left() + 1, r.top() + 1, r.width() - 2, 8), head);
+        p.setPen(QPen(QColor(200, 180, 150), 1));
+        for (qreal y = r.top() + 9; y < r.bottom(); y += 8)
+            p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+        for (qreal x = r.left() + 12; x < r.right(); x += 12)
+            p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+    };
+    sheet(QRectF(14, 20, 40, 56), QColor(250, 190, 90));
+    sheet(QRectF(74, 52, 40, 56), QColor(120, 190, 110));
+    QPainterPath arrow;
+    arrow.moveTo(38, 84);
+    arrow.cubicTo(40, 104, 54, 108, 66, 100);
+    p.setPen(QPen(QColor(180, 60, 0), 4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arrow);
+    p.setBrush(QColor(180, 60, 0));
+    p.setPen(Qt::NoPen);
+    const QPointF head[] = {{72, 96}, {60, 92}, {64, 106}};
+    p.drawPolygon(head, 3);
+    return pixmap;
+}

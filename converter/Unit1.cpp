@@ -1,0 +1,274 @@
+#include "Unit1.h"
+
+#include "About.h"
+#include "datatablemodel.h"
+#include "errorhandler.h"
+#include "loaders.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QStringList kOpenFilters = {
+    QStringLiteral("Excel files (*.xls *.xlsx)"),
+    QStringLiteral("QUORVEX system data base (*.qsdb)"),
+    QStringLiteral("Txt files (*.txt)"),
+};
+const QStringList kSaveFilters = {
+    QStringLiteral("QUORVEX system data base (*.qsdb)"),
+    QStringLiteral("Excel files (*.xls)"),
+    QStringLiteral("Excel 2007 workbook (*.xlsx)"),
+};
+const char* const kTargetExtensions[] = {".qsdb", ".xls", ".xlsx"};
+
+enum OpenFilter { ExcelFiles = 0, DataBase = 1, TxtFiles = 2 };
+
+// The Convert button's picture: two sheets and a turning arrow.
+QIcon convertIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 60, 20), 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2.5, 2.5, 13, 17));
+    p.drawRect(QRectF(16.5, 12.5, 13, 17));
+    p.fillRect(QRectF(3, 3, 12, 4), QColor(250, 190, 90));
+    p.fillRect(QRectF(17, 13, 12, 4), QColor(120, 190, 110));
+    p.setPen(QPen(QColor(190, 60, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6, 10, 18, 18), 200 * 16, 110 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(190, 60, 0));
+    const QPointF head[] = {{18.5, 27.5}, {13.5, 24}, {13.5, 31}};
+    p.drawPolygon(head, 3);
+    return QIcon(pixmap);
+}
+
+// Runs one of the window's file dialogs: no title and no default extension.
+std::optional<ui::FileChoice> askFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStringList& filters)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    return ui::runFileDialog(dialog);
+}
+
+}  // namespace
+
+QString targetFileName(const QString& chosen, int filterIndex)
+{
+    const int i = filterIndex >= 0 && filterIndex < 3 ? filterIndex : 0;
+    const QString extension = QLatin1String(kTargetExtensions[i]);
+    if (chosen.endsWith(extension, Qt::CaseInsensitive))
+        return chosen;
+    return chosen + extension;
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("\"QUORVEX\" Converter"));
+    // The tool bar is shown and hidden by the Service menu alone.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    buildActions();
+    buildMenus();
+    buildToolBar();
+
+    // No fixed rows or columns; 5 x 5 at start; cells cannot be edited.
+    Cells.setColCount(5);
+    Cells.setRowCount(5);
+    CellsModel = new io::DataTableModel(&Cells, this);
+    StringGrid1 = new QTableView(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setModel(CellsModel);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(64);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setCentralWidget(StringGrid1);
+
+    resize(489, 295 + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+void TForm1::buildActions()
+{
+    auto action = [this](const char* name, const QString& caption, bool enabled, void (TForm1::*handler)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, ui::guard(this, [this, handler](auto&&...) { (this->*handler)(); }));
+        return a;
+    };
+    QStyle* style = QApplication::style();
+    OpenAction = action("OpenAction", QStringLiteral("Open data base"), true, &TForm1::OpenActionExecute);
+    OpenAction->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    ConvQSDBAction = action("ConvQSDBAction", QStringLiteral("Convert To *.qsdb"), true, &TForm1::ConvQSDBActionExecute);
+    ConvXLSAction = action("ConvXLSAction", QStringLiteral("Convert To *.xls"), true, &TForm1::ConvXLSActionExecute);
+    SaveAction = action("SaveAction", QStringLiteral("Save as..."), false, &TForm1::SaveActionExecute);
+    SaveAction->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    ConvertAction = action("ConvertAction", QStringLiteral("Convert"), false, &TForm1::ConvertActionExecute);
+    ConvertAction->setIcon(convertIcon());
+    ConvertAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    // The shortcut works while the tool bar is hidden too.
+    addAction(ConvertAction);
+}
+
+void TForm1::buildMenus()
+{
+    File1 = menuBar()->addMenu(QStringLiteral("File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->addAction(OpenAction);
+    File1->addAction(SaveAction);
+    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+
+    ools1 = menuBar()->addMenu(QStringLiteral("Tools"));
+    ools1->setObjectName(QStringLiteral("ools1"));
+    ools1->addAction(ConvertAction);
+
+    Service1 = menuBar()->addMenu(QStringLiteral("Service"));
+    Service1->setObjectName(QStringLiteral("Service1"));
+    Hidetoolbar1 = Service1->addAction(QStringLiteral("Hide toolbar"));
+    Hidetoolbar1->setObjectName(QStringLiteral("Hidetoolbar1"));
+    Hidetoolbar1->setCheckable(true);
+    connect(Hidetoolbar1, &QAction::triggered, this, &TForm1::Hidetoolbar1Click);
+
+    Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    About1 = Help1->addAction(QStringLiteral("About"));
+    About1->setObjectName(QStringLiteral("About1"));
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
+
+void TForm1::buildToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(32, 32));
+    ToolBar1->setFixedHeight(39);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto button = [this](QAction* a, const char* name) {
+        ToolBar1->addAction(a);
+        QWidget* w = ToolBar1->widgetForAction(a);
+        w->setObjectName(QLatin1String(name));
+        w->setFixedSize(39, 39);
+    };
+    button(OpenAction, "ToolButton1");
+    button(SaveAction, "ToolButton2");
+    ToolBar1->addSeparator();
+    button(ConvertAction, "ToolButton6");
+}
+
+void TForm1::FormCreate()
+{
+    FileLoaded = false;
+}
+
+void TForm1::refreshGrid()
+{
+    CellsModel->refresh();
+}
+
+void TForm1::OpenActionExecute()
+{
+    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptOpen, kOpenFilters);
+    if (!choice || choice->fileName.isEmpty())
+        return;
+    if (FileLoaded) {
+        ConvertAction->setEnabled(false);
+        Cells.clearCells();
+    }
+    Cells.setColCount(1);
+    Cells.setRowCount(1);
+    // The view shows whatever the reader got to, also when it stops on an error.
+    struct Refresh {
+        TForm1* form;
+        ~Refresh() { form->refreshGrid(); }
+    } refresh{this};
+    switch (choice->filterIndex) {
+    case DataBase: io::LoadDataBaseFile(Cells, choice->fileName); break;
+    case TxtFiles: io::LoadTextFile(Cells, choice->fileName); break;
+    case ExcelFiles:
+    default: io::ImportWorkbook(Cells, choice->fileName); break;
+    }
+    FileLoaded = true;
+    SaveAction->setEnabled(true);
+}
+
+void TForm1::SaveActionExecute()
+{
+    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptSave, kSaveFilters);
+    if (!choice || choice->fileName.isEmpty())
+        return;
+    TargetFilter = choice->filterIndex >= 0 && choice->filterIndex < 3 ? choice->filterIndex : 0;
+    TargetFileName = targetFileName(choice->fileName, TargetFilter);
+    ConvertAction->setEnabled(true);
+}
+
+void TForm1::ConvertActionExecute()
+{
+    if (TargetFilter == 0)
+        ConvQSDBAction->trigger();
+    else
+        ConvXLSAction->trigger();
+}
+
+void TForm1::ConvQSDBActionExecute()
+{
+    if (TargetFileName.isEmpty())
+        return;
+    io::SaveDataBaseFile(Cells, TargetFileName);
+    ui::showMessage(this, QStringLiteral("Converting completed"));
+}
+
+void TForm1::ConvXLSActionExecute()
+{
+    if (TargetFileName.isEmpty())
+        return;
+    // A failed save raises an error, which is shown instead of the message.
+    io::ExportWorkbook(Cells, TargetFileName);
+    ui::showMessage(this, QStringLiteral("Converting completed"));
+}
+
+void TForm1::Hidetoolbar1Click()
+{
+    ToolBar1->setHidden(!ToolBar1->isHidden());
+    Hidetoolbar1->setChecked(ToolBar1->isHidden());
+}
+
+void TForm1::About1Click()
+{
+    if (AboutBox)
+        AboutBox->exec();
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}

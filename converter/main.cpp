@@ -1,0 +1,36 @@
+// Start-up: the splash screen first, then the converter window and the About
+// box; the splash stays for its time, and then the window takes over.
+#include "About.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "errorhandler.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    ui::ErrorHandlingApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("\"QUORVEX\" Converter"));
+
+    auto* splash = new TForm2;
+    splash->show();
+    splash->repaint();
+
+    TForm1 form;
+    AboutBox = new TAboutBox;
+
+    // The splash stays on screen for its time; events are still handled so that
+    // it is painted whenever it needs to be, but no other window is shown yet.
+    QEventLoop wait;
+    QTimer::singleShot(kSplashMilliseconds, &wait, &QEventLoop::quit);
+    wait.exec();
+    splash->hide();
+    delete splash;
+
+    form.show();
+    const int code = app.exec();
+    delete AboutBox;
+    AboutBox = nullptr;
+    return code;
+}
