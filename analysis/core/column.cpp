@@ -20,17 +20,24 @@ CellNotANumber::CellNotANumber(std::string text, std::string header, std::size_t
 {
 }
 
-bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value)
+bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value,
+              CellScratch& scratch)
 {
-    const std::string compact = ProbelDel(cell);
-    if (compact.empty())
+    ProbelDel(cell, scratch.compact);
+    if (scratch.compact.empty())
         return false;
-    const std::string withCommas = TchkVZpt(compact);
-    const std::optional<double> number = parseNumber(withCommas);
+    TchkVZpt(scratch.compact, scratch.converted);
+    const std::optional<double> number = parseNumber(scratch.converted);
     if (!number)
         throw CellNotANumber(std::string(cell), std::string(header), row);
     value = *number;
     return true;
+}
+
+bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value)
+{
+    CellScratch scratch;
+    return readCell(cell, header, row, value, scratch);
 }
 
 }  // namespace core

@@ -36,13 +36,23 @@ TArray readColumn(CellAt&& cellAt, std::size_t rowCount, std::string_view header
 // stores the value; throws CellNotANumber (with the given header and row).
 bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value);
 
+// The working texts of readCell, kept from one cell to the next by a reader of
+// many cells so that they are allocated once.
+struct CellScratch {
+    std::string compact;    // without spaces
+    std::string converted;  // points turned into commas
+};
+bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value,
+              CellScratch& scratch);
+
 template <class CellAt>
 TArray readColumn(CellAt&& cellAt, std::size_t rowCount, std::string_view header)
 {
     TArray values;
+    CellScratch scratch;
     for (std::size_t row = 1; row < rowCount; ++row) {
         double v = 0.0;
-        if (!readCell(std::string_view(cellAt(row)), header, row, v))
+        if (!readCell(std::string_view(cellAt(row)), header, row, v, scratch))
             break;
         values.push_back(v);
     }

@@ -16,5 +16,8 @@ struct LsmResult {
 // n - 1, so the curve passes through every value; n = 1 gives the value itself
 // and derivative 0; n = 0 gives empty arrays.
 LsmResult mnk(const TArray& y, int m);
+// The same into r, reusing its arrays' storage: a caller that smooths again and
+// again allocates only when a column grows.
+void mnk(const TArray& y, int m, LsmResult& r);
 
 }  // namespace core

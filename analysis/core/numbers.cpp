@@ -8,6 +8,30 @@ namespace core {
 
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the decimal number intDigits.fracDigits e exponent is below 1 in size,
+// judged from the place of its first non-zero digit (it has one: the caller only
+// asks when the conversion ran out of range).
+bool belowOne(std::string_view intDigits, std::string_view fracDigits, std::string_view exponent)
+{
+    long long place = 0;  // decimal exponent of the first non-zero digit, plus one
+    const std::size_t intLead = intDigits.find_first_not_of('0');
+    if (intLead != std::string_view::npos) {
+        place = static_cast<long long>(intDigits.size() - intLead);
+    } else {
+        const std::size_t fracLead = fracDigits.find_first_not_of('0');
+        place = -static_cast<long long>(fracLead == std::string_view::npos ? 0 : fracLead);
+    }
+    long long e = 0;
+    bool negative = false;
+    for (char c : exponent) {
+        if (c == '-')
+            negative = true;
+        else if (isDigit(c) && e < 1000000000)
+            e = e * 10 + (c - '0');
+    }
+    return place + (negative ? -e : e) <= 0;
+}
 }  // namespace
 
 std::optional<double> parseNumber(std::string_view text)
@@ -51,25 +75,35 @@ std::optional<double> parseNumber(std::string_view text)
         return std::nullopt;
 
     // Rebuild in the one form from_chars reads, which rounds correctly and
-    // ignores the locale.
-    std::string normal;
-    normal.reserve(text.size() + 4);
-    normal.append(intDigits.empty() ? std::string_view("0") : intDigits);
-    normal.push_back('.');
-    normal.append(fracDigits.empty() ? std::string_view("0") : fracDigits);
+    // ignores the locale. Cells are short, so this normally stays on the stack.
+    char local[96];
+    std::string heap;
+    const std::size_t need = intDigits.size() + fracDigits.size() + exponent.size() + 4;
+    char* normal = local;
+    if (need > sizeof local) {
+        heap.resize(need);
+        normal = heap.data();
+    }
+    std::size_t len = 0;
+    auto put = [&](std::string_view part) {
+        part.copy(normal + len, part.size());
+        len += part.size();
+    };
+    put(intDigits.empty() ? std::string_view("0") : intDigits);
+    normal[len++] = '.';
+    put(fracDigits.empty() ? std::string_view("0") : fracDigits);
     if (!exponent.empty()) {
-        normal.push_back('e');
-        normal.append(exponent);
+        normal[len++] = 'e';
+        put(exponent);
     }
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    const auto [end, ec] = std::from_chars(normal, normal + len, value);
     if (ec == std::errc::result_out_of_range) {
         // Too small to hold is zero; too large is not a number we can draw.
-        const bool tiny = !exponent.empty() && exponent.front() == '-';
-        if (!tiny)
+        if (!belowOne(intDigits, fracDigits, exponent))
             return std::nullopt;
         value = 0.0;
-    } else if (ec != std::errc() || end != normal.data() + normal.size()) {
+    } else if (ec != std::errc() || end != normal + len) {
         return std::nullopt;
     }
     return negative ? -value : value;
