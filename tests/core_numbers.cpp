@@ -55,6 +55,28 @@ TEST(ParseNumber, RoundsCorrectlyToTheLastDigit)
     EXPECT_EQ(*core::parseNumber("-0.0621610960530794"), -0.0621610960530794);
 }
 
+TEST(ParseNumber, ValuesAtTheEdgesOfTheRange)
+{
+    const NumberCase cases[] = {
+        {"4.9406564584124654e-324", true, 4.9406564584124654e-324},  // smallest subnormal
+        {"2.2250738585072014e-308", true, 2.2250738585072014e-308},
+        {"1,7976931348623157e308", true, 1.7976931348623157e308},
+        {"1,8e308", false, 0},             // beyond the largest double
+        {"0,00001e312", true, 1e307},      // the exponent alone does not decide
+        {"12345e-330", true, 0.0},         // underflows to zero
+        {"0,0001e-320", true, 0.0},
+        {"-1e-400", true, -0.0},
+        {"100000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000,5", true, 1e100},  // longer than any cell buffer
+    };
+    for (const auto& c : cases) {
+        const auto v = core::parseNumber(c.text);
+        EXPECT_EQ(v.has_value(), c.isNumber) << c.text;
+        if (v && c.isNumber)
+            EXPECT_EQ(*v, c.value) << c.text;
+    }
+}
+
 TEST(ParseInteger, WholeNumbersOnly)
 {
     EXPECT_EQ(core::parseInteger("42"), 42);
