@@ -36,13 +36,8 @@ void LoadTextFile(DataTable& grid, const QString& fileName)
         throw IoError(displayName(fileName) + ": too many lines for a table");
     grid.setRowCount(std::max<int>(1, static_cast<int>(lines.size())));
     grid.reserve(0, lines.size(), lines.textBytes());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (line.size() > DataTable::kMaxCellBytes)
-            throw IoError(displayName(fileName) + ": line " + std::to_string(i + 1) +
-                          " is too long for a cell");
-        grid.setCell(0, static_cast<int>(i), line);
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        grid.setCell(0, static_cast<int>(i), lines[i]);
 }
 
 void LoadDataBaseFile(DataTable& grid, const QString& fileName)
@@ -63,6 +58,7 @@ void SaveDataBaseFile(const DataTable& grid, const QString& fileName)
         for (int row = 0; row < std::min(grid.rowCount(), grid.storedRows(col)); ++row)
             bytes += grid.cell(col, row).size() + 2;
     writer.reserve(bytes + 32);
+    std::string oneLine, compact, converted; // reused from cell to cell
     for (int col = 0; col < grid.colCount(); ++col) {
         // Rows past the stored ones are empty and write nothing.
         const int rows = std::min(grid.rowCount(), grid.storedRows(col));
@@ -73,10 +69,16 @@ void SaveDataBaseFile(const DataTable& grid, const QString& fileName)
             // Emptiness is tested before the spaces go, so a blank cell
             // writes an empty line. A line break inside a cell would split
             // it into two lines of the file: it goes like a space.
-            std::string oneLine(text);
-            std::replace(oneLine.begin(), oneLine.end(), '\r', ' ');
-            std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
-            writer.add(TchkVZpt(ProbelDel(oneLine)));
+            std::string_view source = text;
+            if (text.find_first_of("\r\n") != std::string_view::npos) {
+                oneLine.assign(text);
+                std::replace(oneLine.begin(), oneLine.end(), '\r', ' ');
+                std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+                source = oneLine;
+            }
+            ProbelDel(source, compact);
+            TchkVZpt(compact, converted);
+            writer.add(converted);
         }
     }
     writer.save(fileName);

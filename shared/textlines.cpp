@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -185,15 +186,15 @@ std::string decodeText(std::string bytes)
     return fromCp1251(bytes);
 }
 
-TextLines TextLines::fromBytes(std::string bytes)
+TextLines TextLines::fromBytes(std::string bytes, const QString& fileName)
 {
     TextLines t;
     t.text_ = decodeText(std::move(bytes));
-    t.split(0);
+    t.split(fileName);
     return t;
 }
 
-void TextLines::split(std::size_t start)
+void TextLines::split(const QString& fileName)
 {
     const char* data = text_.data();
     const std::size_t n = text_.size();
@@ -201,10 +202,9 @@ void TextLines::split(std::size_t start)
         const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
         return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : n;
     };
-    // Rough count for one allocation: about one line per 8 bytes at most is
-    // common for numeric files; the vector grows beyond that on its own.
-    lines_.reserve(n / 12 + 1);
-    std::size_t i = start;
+    // One allocation for files with LF or CR LF line ends.
+    lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+    std::size_t i = 0;
     std::size_t nextLf = find('\n', i);
     std::size_t nextCr = find('\r', i);
     while (i < n) {
@@ -213,7 +213,11 @@ void TextLines::split(std::size_t start)
         if (nextCr < i)
             nextCr = find('\r', i);
         const std::size_t end = nextLf < nextCr ? nextLf : nextCr;
-        lines_.push_back({i, end - i});
+        const std::size_t length = end - i;
+        if (length > kMaxLength)
+            throw IoError(displayName(fileName) + ": " + lineNumber(lines_.size()) +
+                          " is longer than 16 MiB");
+        lines_.push_back(static_cast<std::uint64_t>(i) << kLengthBits | length);
         if (end >= n)
             break;
         i = (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? end + 2 : end + 1;
@@ -253,7 +257,7 @@ TextLines TextLines::readFile(const QString& fileName)
             break;
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
-    return fromBytes(std::move(bytes));
+    return fromBytes(std::move(bytes), fileName);
 }
 
 int wholeNumberLine(const TextLines& lines, std::size_t index, const QString& fileName)
@@ -272,8 +276,6 @@ void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, cons
     int row = 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (line.size() > DataTable::kMaxCellBytes)
-            throw IoError(displayName(fileName) + ": " + lineNumber(i) + " is too long for a cell");
         if (!core::parseNumber(line)) {
             if (i != first)
                 ++col;

@@ -11,6 +11,9 @@
 // mark otherwise, through a temporary file renamed over the target, so a failed
 // write leaves the old file whole.
 //
+// A line holds at most DataTable::kMaxCellBytes bytes (16 MiB - 1); a longer
+// one raises IoError, as no cell could hold it.
+//
 // Error messages count lines from 1, as a text editor shows them.
 #pragma once
 
@@ -20,6 +23,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +34,9 @@ class TextLines {
 public:
     TextLines() = default;
 
-    // Decodes raw file bytes and splits them into lines.
-    static TextLines fromBytes(std::string bytes);
+    // Decodes raw file bytes and splits them into lines; fileName only names
+    // the file in the error for an overlong line.
+    static TextLines fromBytes(std::string bytes, const QString& fileName = {});
     // Reads a whole file; IoError "cannot open NAME: reason" / "cannot read ...".
     static TextLines readFile(const QString& fileName);
 
@@ -40,21 +45,21 @@ public:
     // Line i (from 0) as UTF-8; valid as long as this object lives.
     std::string_view operator[](std::size_t i) const
     {
-        const Span& s = lines_[i];
-        return std::string_view(text_.data() + s.offset, s.length);
+        const std::uint64_t span = lines_[i];
+        return std::string_view(text_.data() + (span >> kLengthBits), span & kMaxLength);
     }
     // Total bytes of the decoded text.
     std::size_t textBytes() const { return text_.size(); }
 
 private:
-    struct Span {
-        std::size_t offset;
-        std::size_t length;
-    };
-    void split(std::size_t start);
+    // One line is offset << 24 | length: 8 bytes a line.
+    static constexpr int kLengthBits = 24;
+    static constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
+    static_assert(kMaxLength == DataTable::kMaxCellBytes);
+    void split(const QString& fileName);
 
     std::string text_;
-    std::vector<Span> lines_;
+    std::vector<std::uint64_t> lines_;
 };
 
 // Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).

@@ -214,7 +214,7 @@ TEST_F(Project, TheTablePartSetsCountsAsItReadsThem)
     EXPECT_EQ(t.storedColumns(), 0);
 }
 
-TEST_F(Project, AWriteFailureRaisesAndLeavesNoFile)
+TEST_F(Project, AWriteFailureOrAMissingFileRaises)
 {
     EXPECT_EQ(errorOf([&] { io::WriteProjectFile(twoByFour(), {}, qpath("gone/p.qsp")); })
                   .rfind("cannot write " + path("gone/p.qsp") + ": ", 0),

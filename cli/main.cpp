@@ -1,0 +1,383 @@
+// quorvex: the toolset's command-line tool over the file formats and the
+// numeric core: smooth a column, dump or describe a table, convert a table.
+#include "column.h"
+#include "loaders.h"
+#include "lsm.h"
+#include "numbers.h"
+#include "spline.h"
+#include "tableloader.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kHelp =
+    R"(Usage: quorvex COMMAND [OPTIONS]
+
+Commands:
+  smooth FILE [--column N|HEADER] [--method none|lsm|spline] [--degree M]
+      Reads one column of FILE, smooths it and prints a header line
+      "index<TAB>value<TAB>derivative" and one line per point, with 17
+      significant digits. "none" prints the column's values (the derivative
+      column stays empty); "lsm" the least-squares polynomial of degree M
+      (1 to 10, default 7) and its derivative per sample; "spline" the natural
+      cubic spline, 50 samples per interval, and its derivative.
+      --column takes the column's index (0 is the first column) or the text of
+      its header (row 0); default 0. The column is read from row 1 down to its
+      first empty or blank cell; spaces are ignored, "," and "." are both
+      decimal separators. Default method: none.
+  dump FILE
+      Prints the table as loaded: every row of its row count, the cells of all
+      its columns separated by TAB (a TAB, CR or LF inside a cell printed as
+      a space).
+  info FILE
+      Prints the table's kind, column count, row count and the headers.
+  convert IN OUT
+      Converts IN into OUT by OUT's extension: .qsdb (data base file), .xls
+      or .xlsx (workbook).
+
+Input files are read by their extension: .xls, .xlsx, .ods (workbooks, first
+sheet), .qsdb (data base), .txt (one value per line, header first), .qsp
+(the table of a project); any case.
+  --as xls|xlsx|ods|qsdb|txt|qsp   read the input as this kind whatever its name
+
+  -h, --help   show this text
+
+Exit status: 0 on success, 1 when a file cannot be read or written or a column
+holds no number or a cell that is not a number, 2 on a wrong command line.
+)";
+
+// A wrong command line (exit status 2).
+struct UsageError {
+    std::string message;
+};
+// Anything else that goes wrong (exit status 1).
+struct Failure {
+    std::string message;
+};
+
+// Buffered standard output: one write per megabyte.
+class Output {
+public:
+    Output() { buffer_.reserve(kChunk + 256); }
+    ~Output() { flush(); }
+    void text(std::string_view s)
+    {
+        buffer_.append(s);
+        if (buffer_.size() >= kChunk)
+            flush();
+    }
+    void ch(char c) { buffer_.push_back(c); }
+    void integer(long long v)
+    {
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        buffer_.append(digits, static_cast<std::size_t>(r.ptr - digits));
+    }
+    void number(double v)
+    {
+        char digits[40];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 17);
+        buffer_.append(digits, static_cast<std::size_t>(r.ptr - digits));
+    }
+    void endLine()
+    {
+        buffer_.push_back('\n');
+        if (buffer_.size() >= kChunk)
+            flush();
+    }
+    void flush()
+    {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size())
+            failed_ = true;
+        buffer_.clear();
+    }
+    bool finish()
+    {
+        flush();
+        return std::fflush(stdout) == 0 && !failed_;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
+QString fromArg(const std::string& arg) { return QString::fromLocal8Bit(arg.c_str()); }
+
+struct Options {
+    std::vector<std::string> files;
+    std::optional<std::string> column;
+    std::string method = "none";
+    int degree = 7;
+    std::optional<io::FileKind> as;
+};
+
+// Parses the words after the command; `allowed` lists the options it takes.
+Options parseOptions(const std::vector<std::string>& args, std::size_t first,
+                     std::initializer_list<std::string_view> allowed)
+{
+    Options o;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
+            o.files.push_back(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        bool known = false;
+        for (std::string_view a : allowed)
+            known = known || name == a;
+        if (!known)
+            throw UsageError{"unknown option " + name};
+        if (!value) {
+            if (i + 1 >= args.size())
+                throw UsageError{"option " + name + " needs a value"};
+            value = args[++i];
+        }
+        if (name == "--column") {
+            o.column = *value;
+        } else if (name == "--method") {
+            if (*value != "none" && *value != "lsm" && *value != "spline")
+                throw UsageError{"--method is none, lsm or spline, not '" + *value + "'"};
+            o.method = *value;
+        } else if (name == "--degree") {
+            const std::optional<int> d = core::parseInteger(*value);
+            if (!d || *d < 1 || *d > 10)
+                throw UsageError{"--degree is a whole number from 1 to 10, not '" + *value + "'"};
+            o.degree = *d;
+        } else if (name == "--as") {
+            o.as = io::kindFromName(*value);
+            if (!o.as)
+                throw UsageError{"--as is xls, xlsx, ods, qsdb, txt or qsp, not '" + *value + "'"};
+        }
+    }
+    return o;
+}
+
+void expectFiles(const Options& o, std::size_t n, const char* what)
+{
+    if (o.files.size() != n)
+        throw UsageError{std::string("expected ") + what};
+}
+
+io::FileKind inputKind(const Options& o, const std::string& file)
+{
+    if (o.as)
+        return *o.as;
+    if (const auto kind = io::kindFromExtension(fromArg(file)))
+        return *kind;
+    throw UsageError{"cannot tell the kind of " + file +
+                     " from its name; name it .xls, .xlsx, .ods, .qsdb, .txt or .qsp, or use --as"};
+}
+
+io::DataTable load(const Options& o, const std::string& file)
+{
+    const io::FileKind kind = inputKind(o, file);
+    io::DataTable table;
+    io::loadTable(table, fromArg(file), kind);
+    return table;
+}
+
+int resolveColumn(const io::DataTable& table, const std::optional<std::string>& spec)
+{
+    if (!spec)
+        return 0;
+    if (const std::optional<int> index = core::parseInteger(*spec)) {
+        if (*index < 0 || *index >= table.colCount())
+            throw Failure{"there is no column " + *spec + ": the table has " +
+                          std::to_string(table.colCount()) + " column(s), numbered from 0"};
+        return *index;
+    }
+    for (int col = 0; col < table.colCount(); ++col)
+        if (table.cell(col, 0) == *spec)
+            return col;
+    throw Failure{"no column has the header '" + *spec + "'"};
+}
+
+int smooth(const std::vector<std::string>& args)
+{
+    const Options o = parseOptions(args, 2, {"--column", "--method", "--degree", "--as"});
+    expectFiles(o, 1, "one FILE after smooth");
+    const std::string& file = o.files[0];
+    const io::DataTable table = load(o, file);
+    const int col = resolveColumn(table, o.column);
+    const std::string header(table.cell(col, 0));
+
+    TArray values;
+    try {
+        values = core::readColumn([&](std::size_t row) { return table.cell(col, static_cast<int>(row)); },
+                                  static_cast<std::size_t>(table.rowCount()), header);
+    } catch (const core::CellNotANumber& e) {
+        throw Failure{file + ": " + e.what()};
+    }
+    if (values.empty())
+        throw Failure{file + ": there is no number in column '" + header + "' (column " +
+                      std::to_string(col) + ")"};
+
+    Output out;
+    out.text("index\tvalue\tderivative\n");
+    auto print = [&out](const TArray& v, const TArray* d) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            out.integer(static_cast<long long>(i));
+            out.ch('\t');
+            out.number(v[i]);
+            out.ch('\t');
+            if (d)
+                out.number((*d)[i]);
+            out.endLine();
+        }
+    };
+    if (o.method == "lsm") {
+        const core::LsmResult r = core::mnk(values, o.degree);
+        print(r.values, &r.derivs);
+    } else if (o.method == "spline") {
+        const core::SplineResult r = core::spline(values);
+        print(r.values, &r.derivs);
+    } else {
+        print(values, nullptr);
+    }
+    if (!out.finish())
+        throw Failure{"cannot write to standard output"};
+    return 0;
+}
+
+void cellText(Output& out, std::string_view cell)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c == '\t' || c == '\r' || c == '\n') {
+            out.text(cell.substr(start, i - start));
+            out.ch(' ');
+            start = i + 1;
+        }
+    }
+    out.text(cell.substr(start));
+}
+
+int dump(const std::vector<std::string>& args)
+{
+    const Options o = parseOptions(args, 2, {"--as"});
+    expectFiles(o, 1, "one FILE after dump");
+    const io::DataTable table = load(o, o.files[0]);
+    Output out;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int col = 0; col < table.colCount(); ++col) {
+            if (col)
+                out.ch('\t');
+            cellText(out, table.cell(col, row));
+        }
+        out.endLine();
+    }
+    if (!out.finish())
+        throw Failure{"cannot write to standard output"};
+    return 0;
+}
+
+int info(const std::vector<std::string>& args)
+{
+    const Options o = parseOptions(args, 2, {"--as"});
+    expectFiles(o, 1, "one FILE after info");
+    const io::FileKind kind = inputKind(o, o.files[0]);
+    const io::DataTable table = load(o, o.files[0]);
+    Output out;
+    out.text("kind: ");
+    out.text(io::kindName(kind));
+    out.text("\ncolumns: ");
+    out.integer(table.colCount());
+    out.text("\nrows: ");
+    out.integer(table.rowCount());
+    out.text("\nheaders:\n");
+    for (int col = 0; col < table.colCount(); ++col) {
+        out.integer(col);
+        out.ch('\t');
+        cellText(out, table.cell(col, 0));
+        out.endLine();
+    }
+    if (!out.finish())
+        throw Failure{"cannot write to standard output"};
+    return 0;
+}
+
+int convert(const std::vector<std::string>& args)
+{
+    const Options o = parseOptions(args, 2, {"--as"});
+    expectFiles(o, 2, "IN and OUT after convert");
+    const QString target = fromArg(o.files[1]);
+    const QString suffix = QFileInfo(target).suffix().toLower();
+    if (suffix != "qsdb" && suffix != "xls" && suffix != "xlsx")
+        throw UsageError{"cannot convert to " + o.files[1] + ": name it .qsdb, .xls or .xlsx"};
+    const io::DataTable table = load(o, o.files[0]);
+    if (suffix == "qsdb")
+        io::SaveDataBaseFile(table, target);
+    else
+        io::ExportWorkbook(table, target);
+    return 0;
+}
+
+int run(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        throw UsageError{"no command given"};
+    const std::string& command = args[1];
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--help" || args[i] == "-h" || (i == 1 && args[i] == "help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    if (command == "smooth")
+        return smooth(args);
+    if (command == "dump")
+        return dump(args);
+    if (command == "info")
+        return info(args);
+    if (command == "convert")
+        return convert(args);
+    throw UsageError{"unknown command '" + command + "'"};
+}
+
+void oneLine(const std::string& message)
+{
+    std::string line = "quorvex: " + message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    line.push_back('\n');
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv, argv + argc);
+    try {
+        return run(args);
+    } catch (const UsageError& e) {
+        oneLine(e.message + " (see quorvex --help)");
+        return 2;
+    } catch (const Failure& e) {
+        oneLine(e.message);
+        return 1;
+    } catch (const std::exception& e) {
+        oneLine(e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,273 @@
+// The quorvex command-line tool, end to end through its binary.
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::fixture;
+using testing_support::ProcessResult;
+using testing_support::readFile;
+using testing_support::splitLines;
+using testing_support::splitTabs;
+using testing_support::writeFile;
+
+#ifdef QUORVEX_CLI
+ProcessResult quorvex(const std::vector<std::string>& args) { return testing_support::run(QUORVEX_CLI, args); }
+#define REQUIRE_CLI()
+#else
+ProcessResult quorvex(const std::vector<std::string>&) { return {}; }
+#define REQUIRE_CLI() GTEST_SKIP() << "the quorvex target is not built"
+#endif
+
+struct Point {
+    long index;
+    double value;
+    std::string derivative; // text, may be empty
+};
+
+// Parses "index<TAB>value<TAB>derivative" lines after the header line.
+std::vector<Point> parseTable(const std::string& text)
+{
+    const std::vector<std::string> lines = splitLines(text);
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty())
+        return {};
+    EXPECT_EQ(lines[0], "index\tvalue\tderivative");
+    std::vector<Point> points;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = splitTabs(lines[i]);
+        EXPECT_EQ(f.size(), 3u) << lines[i];
+        if (f.size() != 3)
+            continue;
+        points.push_back({std::stol(f[0]), std::stod(f[1]), f[2]});
+    }
+    return points;
+}
+
+double largestAbs(const std::vector<Point>& points, bool derivative)
+{
+    double m = 0;
+    for (const Point& p : points)
+        m = std::max(m, std::fabs(derivative ? std::stod(p.derivative) : p.value));
+    return m;
+}
+
+struct FixtureCase {
+    const char* data;
+    std::vector<std::string> options;
+    const char* expected;
+    double tolerance; // relative to the largest absolute value
+};
+
+TEST(Quorvex, SmoothMatchesTheReferenceResults)
+{
+    REQUIRE_CLI();
+    const FixtureCase cases[] = {
+        {"numeric/line4.txt", {"--method", "lsm", "--degree", "1"}, "numeric/line4.lsm1.tsv", 1e-12},
+        {"numeric/line4.txt", {"--method", "lsm", "--degree", "3"}, "numeric/line4.lsm3.tsv", 1e-12},
+        {"numeric/line4.txt", {"--method", "spline"}, "numeric/line4.spline.tsv", 1e-13},
+        {"numeric/sine1000.txt", {"--method=lsm", "--degree=10"}, "numeric/sine1000.lsm10.tsv", 1e-12},
+        {"numeric/sine1000.txt", {"--method", "spline", "--column", "sine"}, "numeric/sine1000.spline.tsv", 1e-13},
+    };
+    for (const FixtureCase& c : cases) {
+        std::vector<std::string> args = {"smooth", fixture(c.data)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProcessResult r = quorvex(args);
+        ASSERT_EQ(r.exitCode, 0) << c.expected << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<Point> got = parseTable(r.out);
+        const std::vector<Point> want = parseTable(readFile(fixture(c.expected)));
+        // Every listed sample; the output has all of them.
+        ASSERT_GE(got.size(), want.size()) << c.expected;
+        const double valueScale = largestAbs(want, false);
+        const double derivScale = largestAbs(want, true);
+        for (const Point& w : want) {
+            ASSERT_LT(static_cast<std::size_t>(w.index), got.size()) << c.expected;
+            const Point& g = got[static_cast<std::size_t>(w.index)];
+            ASSERT_EQ(g.index, w.index);
+            EXPECT_NEAR(g.value, w.value, c.tolerance * valueScale) << c.expected << " at " << w.index;
+            EXPECT_NEAR(std::stod(g.derivative), std::stod(w.derivative), c.tolerance * derivScale)
+                << c.expected << " at " << w.index;
+        }
+        if (want.size() == got.size())
+            continue;
+        ADD_FAILURE() << c.expected << ": " << got.size() << " points, reference lists " << want.size();
+    }
+}
+
+TEST(Quorvex, SmoothWithoutMethodPrintsTheValuesWithAnEmptyDerivative)
+{
+    REQUIRE_CLI();
+    const ProcessResult r = quorvex({"smooth", fixture("numeric/line4.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "index\tvalue\tderivative\n0\t1\t\n1\t3\t\n2\t5\t\n3\t7\t\n");
+}
+
+TEST(Quorvex, PrintsSeventeenSignificantDigits)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("digits.txt").toStdString();
+    writeFile(file, "x\r\n0,1\r\n-1e-300\r\n123456789.123456789\r\n");
+    const ProcessResult r = quorvex({"smooth", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "index\tvalue\tderivative\n0\t0.10000000000000001\t\n1\t-1e-300\t\n"
+                     "2\t123456789.12345679\t\n");
+}
+
+TEST(Quorvex, ColumnsByIndexOrHeaderInAnyInputKind)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string qsdb = dir.filePath("two.qsdb").toStdString();
+    writeFile(qsdb, "2\r\n3\r\nt\r\n0\r\n1\r\nНапряжение\r\n1,5\r\n2.5\r\n");
+    const std::string values = "index\tvalue\tderivative\n0\t1.5\t\n1\t2.5\t\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"smooth", qsdb, "--column", "1"},
+          std::vector<std::string>{"smooth", "--column=Напряжение", qsdb},
+          std::vector<std::string>{"smooth", qsdb, "--column", "Напряжение", "--method", "none"}}) {
+        const ProcessResult r = quorvex(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, values);
+    }
+    // The same bytes under another name, read as a data base by --as.
+    const std::string dat = dir.filePath("two.dat").toStdString();
+    writeFile(dat, readFile(qsdb));
+    const ProcessResult forced = quorvex({"smooth", dat, "--as", "QSDB", "--column", "1"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.out, values);
+    // Forced to text, the file is one column whose header is its first line.
+    const ProcessResult text = quorvex({"info", qsdb, "--as", "txt"});
+    EXPECT_EQ(text.out, "kind: txt\ncolumns: 1\nrows: 8\nheaders:\n0\t2\n");
+    // A file whose name is not Latin.
+    const std::string ru = dir.filePath("данные.txt").toStdString();
+    writeFile(ru, "h\r\n4\r\n");
+    EXPECT_EQ(quorvex({"smooth", ru}).out, "index\tvalue\tderivative\n0\t4\t\n");
+}
+
+struct ErrorCase {
+    const char* what;
+    std::vector<std::string> args; // "@" is replaced by the folder of test files
+    int exitCode;
+    const char* message; // part of the one line on standard error
+};
+
+TEST(Quorvex, ErrorsExitNonZeroWithOneLineOnStandardError)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    writeFile(d + "/empty-column.txt", "h\r\n\r\n5\r\n");
+    writeFile(d + "/header-only.txt", "h\r\n");
+    writeFile(d + "/bad-cell.txt", "Ток\r\n1\r\nabc\r\n3\r\n");
+    writeFile(d + "/bad-size.qsdb", "2\r\nfour\r\n");
+    writeFile(d + "/ok.txt", "h\r\n1\r\n");
+    writeFile(d + "/ok.csv", "h\r\n1\r\n");
+    const ErrorCase cases[] = {
+        {"missing file", {"smooth", "@/none.txt"}, 1, "cannot open @/none.txt: No such file or directory"},
+        {"empty first cell", {"smooth", "@/empty-column.txt"}, 1, "there is no number in column 'h'"},
+        {"header only", {"smooth", "@/header-only.txt"}, 1, "there is no number in column 'h'"},
+        {"bad cell", {"smooth", "@/bad-cell.txt"}, 1, "'abc' in column 'Ток', row 2, is not a number"},
+        {"bad size line", {"info", "@/bad-size.qsdb"}, 1, "bad-size.qsdb: line 2 is not a whole number"},
+        {"no such column index", {"smooth", "@/ok.txt", "--column", "1"}, 1, "there is no column 1"},
+        {"no such header", {"smooth", "@/ok.txt", "--column", "U"}, 1, "no column has the header 'U'"},
+        {"unknown option", {"smooth", "@/ok.txt", "--colour", "red"}, 2, "unknown option --colour"},
+        {"degree out of range", {"smooth", "@/ok.txt", "--degree", "0"}, 2, "--degree is a whole number"},
+        {"degree not a number", {"smooth", "@/ok.txt", "--degree", "seven"}, 2, "--degree is a whole number"},
+        {"unknown method", {"smooth", "@/ok.txt", "--method", "fft"}, 2, "--method is none, lsm or spline"},
+        {"option without value", {"smooth", "@/ok.txt", "--method"}, 2, "option --method needs a value"},
+        {"unknown kind", {"dump", "@/ok.csv"}, 2, "cannot tell the kind of @/ok.csv"},
+        {"unknown --as", {"dump", "@/ok.csv", "--as", "csv"}, 2, "--as is xls, xlsx, ods, qsdb, txt or qsp"},
+        {"no file", {"smooth"}, 2, "expected one FILE after smooth"},
+        {"two files", {"info", "@/ok.txt", "@/ok.txt"}, 2, "expected one FILE after info"},
+        {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {"no command", {}, 2, "no command given"},
+        {"convert to an unknown kind", {"convert", "@/ok.txt", "@/out.ods"}, 2, "name it .qsdb, .xls or .xlsx"},
+        {"convert into a missing folder", {"convert", "@/ok.txt", "@/no/out.qsdb"}, 1,
+         "cannot write @/no/out.qsdb"},
+    };
+    auto expand = [&](std::string s) {
+        for (std::size_t p; (p = s.find('@')) != std::string::npos;)
+            s.replace(p, 1, d);
+        return s;
+    };
+    for (const ErrorCase& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(expand(a));
+        const ProcessResult r = quorvex(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err.rfind("quorvex: ", 0), 0u) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(expand(c.message)), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+    }
+}
+
+TEST(Quorvex, HelpDescribesTheCommands)
+{
+    REQUIRE_CLI();
+    for (const char* flag : {"--help", "-h"}) {
+        const ProcessResult r = quorvex({flag});
+        EXPECT_EQ(r.exitCode, 0);
+        for (const char* word : {"smooth FILE", "--column", "--method none|lsm|spline", "--degree", "dump FILE",
+                                 "info FILE", "convert IN OUT", "--as xls|xlsx|ods|qsdb|txt|qsp"})
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(quorvex({"smooth", "--help"}).exitCode, 0);
+}
+
+TEST(Quorvex, DumpPrintsEveryRowAndColumnOfTheTableSize)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("d.qsdb").toStdString();
+    // 3 columns x 4 rows announced; a header with a TAB; a cell beyond the
+    // announced columns (the fourth column) is held but not shown.
+    writeFile(file, "3\r\n4\r\nt\tx\r\n0\r\n0,5\r\nU\r\n2\r\nV\r\nW\r\n9\r\n");
+    const ProcessResult r = quorvex({"dump", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "t x\tU\tV\n0\t2\t\n0,5\t\t\n\t\t\n");
+    const ProcessResult i = quorvex({"info", file});
+    EXPECT_EQ(i.out, "kind: qsdb\ncolumns: 3\nrows: 4\nheaders:\n0\tt x\n1\tU\n2\tV\n");
+}
+
+TEST(Quorvex, ConvertWritesADataBaseFile)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("in.txt").toStdString();
+    const std::string out = dir.filePath("OUT.QSDB").toStdString();
+    writeFile(in, "Temp. A\r\n0.5\r\n\r\n1 000\r\n");
+    const ProcessResult r = quorvex({"convert", in, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(out), "1\r\n4\r\nTemp,A\r\n0,5\r\n1000\r\n");
+}
+
+TEST(Quorvex, ConvertToWorkbooksReadsBack)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("in.qsdb").toStdString();
+    writeFile(in, "2\r\n3\r\nt\r\n0\r\n0,5\r\nКод\r\n1,5\r\n");
+    const ProcessResult source = quorvex({"dump", in});
+    ASSERT_EQ(source.exitCode, 0) << source.err;
+    for (const char* name : {"out.xlsx", "out.xls"}) {
+        const std::string out = dir.filePath(name).toStdString();
+        const ProcessResult r = quorvex({"convert", in, out});
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        const ProcessResult back = quorvex({"dump", out});
+        ASSERT_EQ(back.exitCode, 0) << name << ": " << back.err;
+        // The workbook reader adds two empty rows below the sheet.
+        EXPECT_EQ(back.out, source.out + "\t\n\t\n") << name;
+    }
+}
+
+}  // namespace
