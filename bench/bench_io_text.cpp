@@ -125,18 +125,29 @@ void BM_TableBytesPerCell(benchmark::State& state)
 {
     const int rows = 1048576;
     const int cols = 20;
+    std::size_t grown = 0;
     std::size_t bytes = 0;
+    std::size_t text = 0;
     for (auto _ : state) {
         io::DataTable t;
+        text = 0;
         for (int c = 0; c < cols; ++c) {
             t.setCell(c, 0, "column " + std::to_string(c));
-            for (int r = 1; r < rows; ++r)
-                t.setCell(c, r, valueText(r, c));
+            for (int r = 1; r < rows; ++r) {
+                const std::string v = valueText(r, c);
+                text += v.size();
+                t.setCell(c, r, v);
+            }
         }
+        grown = t.bytesUsed(); // as filled cell by cell, with the room of growth
+        t.squeeze();           // as the loaders leave it
         bytes = t.bytesUsed();
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["bytes_per_cell"] = static_cast<double>(bytes) / (double(rows) * cols);
+    const double cells = double(rows) * cols;
+    state.counters["text_bytes_per_cell"] = static_cast<double>(text) / cells;
+    state.counters["bytes_per_cell_growing"] = static_cast<double>(grown) / cells;
+    state.counters["bytes_per_cell"] = static_cast<double>(bytes) / cells;
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_TableBytesPerCell)->Iterations(1)->Unit(benchmark::kMillisecond);

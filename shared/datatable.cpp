@@ -117,6 +117,16 @@ void DataTable::reserve(int col, std::size_t rows, std::size_t bytes)
         columns_[ucol].bytes.reserve(bytes);
 }
 
+void DataTable::squeeze()
+{
+    for (Column& c : columns_) {
+        if (c.garbage > 0)
+            c.compact();
+        c.bytes.shrink_to_fit();
+        c.refs.shrink_to_fit();
+    }
+}
+
 int DataTable::storedRows(int col) const
 {
     if (col < 0 || col >= static_cast<int>(columns_.size()))

@@ -45,6 +45,9 @@ public:
 
     // Hint that column col will receive about rows cells (speeds up loading).
     void reserve(int col, std::size_t rows, std::size_t bytes = 0);
+    // Gives back the room that growing columns keep in reserve (a loader
+    // calls it when done; up to a third of the memory of a big table).
+    void squeeze();
 
     // Number of columns and rows that hold stored cells (may exceed the counts).
     int storedColumns() const { return static_cast<int>(columns_.size()); }

@@ -286,6 +286,7 @@ void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, cons
         grid.setCell(col, row, line);
         ++row;
     }
+    grid.squeeze();
 }
 
 void LineWriter::add(std::string_view line)

@@ -110,6 +110,14 @@ TEST(DataTable, ManyRewritesKeepEveryText)
     for (int r = 0; r < rows; ++r)
         ASSERT_EQ(t.cell(0, r), std::string(500, char('a' + r % 26)) + std::to_string(r)) << r;
     EXPECT_LT(t.bytesUsed(), std::size_t{4} * rows * 510 + (1u << 20));
+    // Squeezed, the table holds its texts and references and nothing more.
+    t.squeeze();
+    std::size_t text = 0;
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_EQ(t.cell(0, r), std::string(500, char('a' + r % 26)) + std::to_string(r)) << r;
+        text += t.cell(0, r).size();
+    }
+    EXPECT_LE(t.bytesUsed(), text + rows * sizeof(std::uint64_t) + 256);
 }
 
 TEST(DataTable, RejectsNegativeIndexesAndOverlongTexts)
