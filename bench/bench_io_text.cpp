@@ -1,6 +1,7 @@
 // Load times of text data files and data base files, the data table's bytes
-// per cell, and the command-line tool end to end (time and peak memory of the
-// child process). The files are generated here, in a temporary folder.
+// per cell, and `quorvex info` end to end (time and peak memory of the child
+// process: loading alone). The files are generated here, in a temporary folder.
+// quorvex smooth end to end is measured by bench_core_cli.
 //
 //   build/bench/bench_io_text --benchmark_filter=...
 #include "datatable.h"
@@ -189,12 +190,6 @@ void reportCli(benchmark::State& state, const std::vector<std::string>& args)
     }
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
 }
-
-void BM_CliSmoothLsm10(benchmark::State& state)
-{
-    reportCli(state, {"smooth", textFile(state.range(0)), "--method", "lsm", "--degree", "10"});
-}
-BENCHMARK(BM_CliSmoothLsm10)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CliInfoText(benchmark::State& state) { reportCli(state, {"info", textFile(state.range(0))}); }
 BENCHMARK(BM_CliInfoText)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
