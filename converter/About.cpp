@@ -37,12 +37,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ProductName->setGeometry(142, 8, 210, 23);
 
     const QString lines[] = {
-        QStringLiteral("Idea: the QUORVEX team"),
-        QStringLiteral("Programming: the QUORVEX team"),
-        QStringLiteral("File formats: the QUORVEX team"),
-        QStringLiteral("Testing: the QUORVEX team"),
-        QStringLiteral("Web: www.quorvex.example"),
-        QStringLiteral("E-mail: support@quorvex.example"),
+        QStringLiteral("Idea: QUORVEX team"),
+        QStringLiteral("Code: QUORVEX team"),
+        QStringLiteral("File formats: QUORVEX team"),
+        QStringLiteral("Tests: QUORVEX team"),
+        QStringLiteral("www.quorvex.example"),
+        QStringLiteral("mail@quorvex.example"),
     };
     const int tops[] = {37, 57, 76, 95, 114, 133};
     for (int i = 0; i < 6; ++i) {

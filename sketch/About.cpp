@@ -33,9 +33,11 @@ QPixmap aboutPicture()
     p.setPen(QPen(QColor(255, 0, 0), 3));
     p.setBrush(Qt::NoBrush);
     p.drawPath(curve);
-    p.setPen(QPen(QColor(40, 40, 40), 2));
-    p.drawLine(QPointF(98, 36), QPointF(122, 60));
-    p.drawLine(QPointF(122, 36), QPointF(98, 60));
+    // The digitizing cross-hair on the curve.
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.drawEllipse(QPointF(66, 71), 7, 7);
+    p.drawLine(QPointF(66, 58), QPointF(66, 84));
+    p.drawLine(QPointF(53, 71), QPointF(79, 71));
     return pixmap;
 }
 
@@ -69,12 +71,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ProductName->setGeometry(142, 15, 175, 25);
 
     const QString lines[] = {
-        QStringLiteral("Idea: the QUORVEX team"),
-        QStringLiteral("Programming: the QUORVEX team"),
-        QStringLiteral("Digitizing: the QUORVEX team"),
-        QStringLiteral("Testing: the QUORVEX team"),
-        QStringLiteral("Web: www.quorvex.example"),
-        QStringLiteral("E-mail: support@quorvex.example"),
+        QStringLiteral("Idea: QUORVEX team"),
+        QStringLiteral("Code: QUORVEX team"),
+        QStringLiteral("Digitizing: QUORVEX team"),
+        QStringLiteral("Tests: QUORVEX team"),
+        QStringLiteral("www.quorvex.example"),
+        QStringLiteral("mail@quorvex.example"),
     };
     const int tops[] = {46, 65, 84, 103, 122, 141};
     for (int i = 0; i < 6; ++i) {

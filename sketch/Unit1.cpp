@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "About.h"
+#include "ColorSwatch.h"
 #include "DrawingArea.h"
 #include "PictureView.h"
 #include "errorhandler.h"
@@ -190,13 +191,10 @@ QWidget* TForm1::buildDigitizingTab()
     ToolButton4 = toolButton(ToolBar1, "ToolButton4", QStringLiteral("Digitize"), Glyph::Digitize, false);
     ToolBar1->addSeparator();
     ToolButton9 = toolButton(ToolBar1, "ToolButton9", QStringLiteral("Clear"), Glyph::Clear, false);
-    Panel1 = new QFrame(ToolBar1);
+    Panel1 = new sketch::ColorSwatch(ToolBar1);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setToolTip(QStringLiteral("Graph color"));
     Panel1->setFixedSize(22, 22);
-    Panel1->setFrameShape(QFrame::Panel);
-    Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setAutoFillBackground(true);
     ToolBar1->addWidget(Panel1);
     connect(ToolButton1, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton1Click(); }));
     connect(ToolButton3, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton3Click(); }));
@@ -229,14 +227,12 @@ void TForm1::FormCreate()
 
 QColor TForm1::swatchColor() const
 {
-    return Panel1->palette().color(QPalette::Window);
+    return Panel1->color();
 }
 
 void TForm1::paintSwatch(const QColor& color)
 {
-    QPalette pal = Panel1->palette();
-    pal.setColor(QPalette::Window, color);
-    Panel1->setPalette(pal);
+    Panel1->setColor(color);
 }
 
 // ---- Drawing tab ----

@@ -9,7 +9,6 @@
 #include <QStringList>
 
 class QAction;
-class QFrame;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -17,6 +16,7 @@ class QToolButton;
 class QWidget;
 
 namespace sketch {
+class ColorSwatch;
 class DrawingArea;
 class PictureView;
 }
@@ -50,7 +50,7 @@ public:
     QToolButton* ToolButton3 = nullptr;
     QToolButton* ToolButton4 = nullptr;
     QToolButton* ToolButton9 = nullptr;
-    QFrame* Panel1 = nullptr;
+    sketch::ColorSwatch* Panel1 = nullptr;
     sketch::PictureView* Image1 = nullptr;
 
     // Sketch state.

@@ -7,7 +7,7 @@
 #include "sketch_heights.h"
 #include "test_support.h"
 
-#include <QFrame>
+#include "ColorSwatch.h"
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -76,6 +76,9 @@ protected:
     }
 
     void pick(QPoint pos) { QTest::mouseClick(form.Image1, Qt::LeftButton, {}, pos); }
+
+    // The colour the swatch shows on screen, in its middle.
+    QColor shownSwatch() const { return form.Panel1->grab().toImage().pixelColor(11, 11); }
 
     // Which of the tab's buttons are enabled: open, save as, digitize, clear.
     std::vector<bool> buttons() const
@@ -146,6 +149,7 @@ TEST_F(DigitizingTab, TheTopmostPixelOfThePickedColourWins)
     pick({60, 150});
     EXPECT_EQ(form.GraphColor, kBlue.rgb());
     EXPECT_EQ(form.swatchColor(), kBlue);
+    EXPECT_EQ(shownSwatch(), kBlue);
     EXPECT_EQ(digitize("titled"),
               heightsFile("default", concat(concat(repeated(50, 20), repeated(190, 20)), repeated(50, 60))));
 }
@@ -166,6 +170,7 @@ TEST_F(DigitizingTab, PickingClearingAndOpeningKeepsTheOldColourWithAWhiteSwatch
     form.ToolButton9->click();
     EXPECT_FALSE(form.Image1->isVisible());
     EXPECT_EQ(form.swatchColor(), QColor(Qt::white));
+    EXPECT_EQ(shownSwatch(), QColor(Qt::white));
     EXPECT_EQ(buttons(), (std::vector<bool>{true, false, false, true}));
     EXPECT_EQ(form.GraphColor, kBlue.rgb());
 

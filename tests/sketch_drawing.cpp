@@ -1,5 +1,6 @@
 // The "Drawing" tab of Skorvel driven with synthetic mouse events: what the
 // strokes save, the button states, clearing, and a failed save.
+#include "About.h"
 #include "DrawingArea.h"
 #include "Unit1.h"
 #include "heights.h"
@@ -7,6 +8,8 @@
 #include "sketch_heights.h"
 #include "test_support.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -228,6 +231,22 @@ TEST(HeightsFile, NonAsciiHeadersAreWrittenAsUtf8WithAByteOrderMark)
     const QString plain = dir.filePath("plain.txt");
     sketch::writeTextFile({"a", ""}, plain);
     EXPECT_EQ(readFile(plain.toStdString()), "a\r\n\r\n");
+}
+
+TEST(SkorvelAbout, ShowsTheProductNameAndClosesWithOK)
+{
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), "About");
+    EXPECT_EQ(box.size(), QSize(331, 182));
+    EXPECT_EQ(box.ProductName->text(), "Skorvel");
+    EXPECT_TRUE(box.ProductName->font().bold());
+    EXPECT_EQ(box.ProductName->geometry(), QRect(142, 15, 175, 25));
+    EXPECT_EQ(box.OKButton->geometry(), QRect(35, 150, 75, 25));
+    EXPECT_TRUE(box.OKButton->isDefault());
+    box.show();
+    box.OKButton->click();
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_FALSE(box.isVisible());
 }
 
 }  // namespace

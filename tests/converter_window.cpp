@@ -1,0 +1,456 @@
+// The converter window: its start state, opening each input kind, the target's
+// naming, converting to a data base file, .xls and .xlsx (read back by our own
+// readers, and the .xls by FreeXL too), the action states and failures.
+#include "About.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "datatablemodel.h"
+#include "loaders.h"
+#include "scripted_dialogs.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <freexl.h>  // linked through shared_io, which reads .xls with it
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+using Cells = std::vector<std::vector<std::string>>;  // [column][row]
+
+// The table's cells within its size.
+Cells cellsOf(const io::DataTable& t)
+{
+    Cells cells(static_cast<std::size_t>(t.colCount()));
+    for (int c = 0; c < t.colCount(); ++c)
+        for (int r = 0; r < t.rowCount(); ++r)
+            cells[static_cast<std::size_t>(c)].emplace_back(t.cell(c, r));
+    return cells;
+}
+
+// A data base file of three columns, ten cells each, announcing 3 x 12.
+const std::string kThreeByTwelve =
+    "3\r\n12\r\n"
+    "t\r\n0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"
+    "U\r\n1,5\r\n2,5\r\n-3\r\n4\r\n5e2\r\n6\r\n7\r\n8\r\n9\r\n"
+    "\xD0\x94\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5\r\n"  // "Давление"
+    "10\r\n20\r\n30\r\n40\r\n50\r\n60\r\n70\r\n80\r\n90\r\n";
+
+class ConverterWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QString file(const QString& name, const std::string& bytes) const
+    {
+        writeFile(path(name).toStdString(), bytes);
+        return path(name);
+    }
+
+    static QString workbook(const char* name)
+    {
+        return QString::fromStdString(testing_support::fixture(std::string("workbooks/") + name));
+    }
+
+    void open(const QString& fileName, int filter)
+    {
+        dialogs.answer(fileName, filter);
+        form.OpenAction->trigger();
+    }
+    void saveAs(const QString& fileName, int filter)
+    {
+        dialogs.answer(fileName, filter);
+        form.SaveAction->trigger();
+    }
+
+    QTemporaryDir dir;
+    testing_support::ScriptedDialogs dialogs;
+    TForm1 form;
+};
+
+TEST_F(ConverterWindow, StartsWithAnEmpty5x5GridAndOnlyOpenEnabled)
+{
+    EXPECT_EQ(form.windowTitle(), "\"QUORVEX\" Converter");
+    EXPECT_FALSE(form.FileLoaded);
+    EXPECT_TRUE(form.TargetFileName.isEmpty());
+    EXPECT_EQ(form.CellsModel->columnCount(), 5);
+    EXPECT_EQ(form.CellsModel->rowCount(), 5);
+    EXPECT_EQ(form.StringGrid1->model(), form.CellsModel);
+    EXPECT_EQ(form.StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(form.OpenAction->isEnabled());
+    EXPECT_TRUE(form.ConvQSDBAction->isEnabled());
+    EXPECT_TRUE(form.ConvXLSAction->isEnabled());
+    EXPECT_FALSE(form.SaveAction->isEnabled());
+    EXPECT_FALSE(form.ConvertAction->isEnabled());
+    EXPECT_EQ(form.ConvertAction->shortcut(), QKeySequence("Ctrl+Alt+C"));
+    EXPECT_EQ(form.OpenAction->text(), "Open data base");
+    EXPECT_EQ(form.SaveAction->text(), "Save as...");
+    EXPECT_EQ(form.ConvQSDBAction->text(), "Convert To *.qsdb");
+    EXPECT_EQ(form.ConvXLSAction->text(), "Convert To *.xls");
+}
+
+TEST_F(ConverterWindow, MenusAndToolBarCarryTheActions)
+{
+    EXPECT_EQ(form.File1->actions(), (QList<QAction*>{form.OpenAction, form.SaveAction, form.Exit1}));
+    EXPECT_EQ(form.ools1->actions(), QList<QAction*>{form.ConvertAction});
+    EXPECT_EQ(form.Service1->actions(), QList<QAction*>{form.Hidetoolbar1});
+    EXPECT_EQ(form.Help1->actions(), QList<QAction*>{form.About1});
+    EXPECT_EQ(form.Exit1->shortcut(), QKeySequence("Alt+F4"));
+    const char* names[] = {"ToolButton1", "ToolButton2", "ToolButton6"};
+    QAction* actions[] = {form.OpenAction, form.SaveAction, form.ConvertAction};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = form.ToolBar1->findChild<QToolButton*>(names[i]);
+        ASSERT_NE(button, nullptr) << names[i];
+        EXPECT_EQ(button->defaultAction(), actions[i]);
+        EXPECT_EQ(button->size(), QSize(39, 39));
+    }
+    EXPECT_EQ(form.ToolBar1->iconSize(), QSize(32, 32));
+    EXPECT_EQ(form.ToolBar1->height(), 39);
+}
+
+TEST_F(ConverterWindow, DialogsOfferTheInputKindsAndTheThreeTargets)
+{
+    form.OpenAction->trigger();  // cancelled: nothing changes
+    form.SaveAction->setEnabled(true);
+    form.SaveAction->trigger();  // cancelled
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(dialogs.requests[0].filters,
+              (QStringList{"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "Txt files (*.txt)"}));
+    EXPECT_FALSE(dialogs.requests[0].save);
+    EXPECT_EQ(dialogs.requests[1].filters, (QStringList{"QUORVEX system data base (*.qsdb)", "Excel files (*.xls)",
+                                                        "Excel 2007 workbook (*.xlsx)"}));
+    EXPECT_TRUE(dialogs.requests[1].save);
+    EXPECT_TRUE(dialogs.requests[1].defaultSuffix.isEmpty());
+    EXPECT_FALSE(form.FileLoaded);
+    EXPECT_FALSE(form.ConvertAction->isEnabled());
+    EXPECT_TRUE(form.TargetFileName.isEmpty());
+}
+
+TEST_F(ConverterWindow, OpensEachInputKindWithTheSharedReaders)
+{
+    struct Case {
+        const char* what;
+        QString fileName;
+        int filter;
+        void (*reader)(io::DataTable&, const QString&);
+    };
+    const Case cases[] = {
+        {"BIFF8 workbook", workbook("excel_double_precision.xls"), 0, io::ImportWorkbook},
+        {"xlsx workbook", workbook("start_at_B2.xlsx"), 0, io::ImportWorkbook},
+        {"data base", file("table.qsdb", kThreeByTwelve), 1, io::LoadDataBaseFile},
+        {"text file", file("curve.txt", "curve.txt\r\n1\r\n2\r\n3\r\n"), 2, io::LoadTextFile},
+        // The reader follows the filter, not the extension.
+        {"data base named .txt", file("table.txt", kThreeByTwelve), 1, io::LoadDataBaseFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.fileName, c.filter);
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        io::DataTable expected;
+        c.reader(expected, c.fileName);
+        EXPECT_EQ(cellsOf(form.Cells), cellsOf(expected));
+        // The view shows the table.
+        EXPECT_EQ(form.CellsModel->columnCount(), expected.colCount());
+        EXPECT_EQ(form.CellsModel->rowCount(), expected.rowCount());
+        EXPECT_EQ(form.CellsModel->index(0, 0).data().toString().toStdString(), std::string(expected.cell(0, 0)));
+        EXPECT_TRUE(form.FileLoaded);
+        EXPECT_TRUE(form.SaveAction->isEnabled());
+    }
+}
+
+TEST_F(ConverterWindow, AWorkbookFillsTheGridWithTwoEmptyRowsBelow)
+{
+    open(workbook("start_at_B2.xlsx"), 0);
+    const auto lines = testing_support::splitLines(readFile(testing_support::fixture("workbooks/start_at_B2.expected.tsv")));
+    EXPECT_EQ(form.Cells.rowCount(), static_cast<int>(lines.size()) + 2);
+    EXPECT_EQ(form.Cells.colCount(), static_cast<int>(testing_support::splitTabs(lines[0]).size()));
+    EXPECT_EQ(form.Cells.cell(0, 0), "");
+}
+
+TEST_F(ConverterWindow, ATextFileAfterAWorkbookLeavesNoOldCells)
+{
+    open(file("table.qsdb", kThreeByTwelve), 1);
+    ASSERT_EQ(form.Cells.colCount(), 3);
+    open(file("curve.txt", "h\r\n1\r\n2\r\n3\r\n4\r\n"), 2);
+    EXPECT_EQ(form.Cells.colCount(), 1);
+    EXPECT_EQ(form.Cells.rowCount(), 5);
+    // Cells kept outside the grid's size would show again when it grows.
+    form.Cells.setColCount(3);
+    form.Cells.setRowCount(12);
+    for (int c = 1; c < 3; ++c)
+        for (int r = 0; r < 12; ++r)
+            EXPECT_EQ(form.Cells.cell(c, r), "") << c << "," << r;
+    EXPECT_EQ(form.Cells.cell(0, 5), "");
+}
+
+TEST_F(ConverterWindow, SaveAsAppendsTheExtensionOnlyWhenMissing)
+{
+    open(file("curve.txt", "h\r\n1\r\n"), 2);
+    struct Case {
+        const char* chosen;
+        int filter;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"result", 0, "result.qsdb"},
+        {"result.qsdb", 0, "result.qsdb"},
+        {"RESULT.QSDB", 0, "RESULT.QSDB"},
+        {"result.xls", 0, "result.xls.qsdb"},
+        {"result", 1, "result.xls"},
+        {"result.XLS", 1, "result.XLS"},
+        {"result.qsdb", 1, "result.qsdb.xls"},
+        {"result", 2, "result.xlsx"},
+        {"result.xlsx", 2, "result.xlsx"},
+        {"result.xls", 2, "result.xls.xlsx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        form.ConvertAction->setEnabled(false);
+        saveAs(path(c.chosen), c.filter);
+        EXPECT_EQ(form.TargetFileName, path(c.target));
+        EXPECT_EQ(form.TargetFilter, c.filter);
+        EXPECT_TRUE(form.ConvertAction->isEnabled());
+        EXPECT_EQ(targetFileName(c.chosen, c.filter), c.target);
+    }
+    // Nothing is written before "Convert".
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"curve.txt"});
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ConverterWindow, ConvertsToADataBaseFile)
+{
+    open(file("curve.txt", "Temp. A\r\n0.5\r\n1 000\r\n\r\n7\r\n"), 2);
+    saveAs(path("result"), 0);
+    form.ConvertAction->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{"Converting completed"});
+    // Spaces removed and points turned into commas; the empty cell gives no line.
+    EXPECT_EQ(readFile(path("result.qsdb").toStdString()), "1\r\n5\r\nTemp,A\r\n0,5\r\n1000\r\n7\r\n");
+    io::DataTable back;
+    io::LoadDataBaseFile(back, path("result.qsdb"));
+    EXPECT_EQ(back.colCount(), 1);
+    EXPECT_EQ(back.cell(0, 0), "Temp,A");
+    EXPECT_EQ(back.cell(0, 3), "7");
+}
+
+TEST_F(ConverterWindow, ConvertsToXlsReadBackByOurReaderAndByFreeXL)
+{
+    open(file("table.qsdb", kThreeByTwelve), 1);
+    ASSERT_EQ(form.Cells.colCount(), 3);
+    ASSERT_EQ(form.Cells.rowCount(), 12);
+    saveAs(path("out"), 1);
+    form.ConvertAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(dialogs.messages, QStringList{"Converting completed"});
+
+    // Our reader: the same cells (rows 10 and 11 hold empty text, and it adds
+    // its own two empty rows).
+    io::DataTable back;
+    io::ImportWorkbook(back, path("out.xls"));
+    EXPECT_EQ(cellsOf(back), cellsOf(form.Cells));
+
+    // FreeXL: one sheet "Код 503", A1:C12 filled with the grid's texts.
+    const void* handle = nullptr;
+    ASSERT_EQ(freexl_open(path("out.xls").toLocal8Bit().constData(), &handle), FREEXL_OK);
+    unsigned int sheets = 0;
+    ASSERT_EQ(freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets), FREEXL_OK);
+    EXPECT_EQ(sheets, 1u);
+    const char* name = nullptr;
+    ASSERT_EQ(freexl_get_worksheet_name(handle, 0, &name), FREEXL_OK);
+    EXPECT_STREQ(name, "Код 503");
+    ASSERT_EQ(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    ASSERT_EQ(freexl_worksheet_dimensions(handle, &rows, &cols), FREEXL_OK);
+    EXPECT_EQ(rows, 12u);
+    EXPECT_EQ(cols, 3u);
+    for (unsigned short c = 0; c < 3; ++c) {
+        for (unsigned int r = 0; r < 12; ++r) {
+            FreeXL_CellValue value;
+            ASSERT_EQ(freexl_get_cell_value(handle, r, c, &value), FREEXL_OK);
+            ASSERT_TRUE(value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT)
+                << "cell " << c << "," << r << " type " << int(value.type);
+            EXPECT_EQ(std::string(value.value.text_value), std::string(form.Cells.cell(c, r))) << c << "," << r;
+        }
+    }
+    freexl_close(handle);
+}
+
+TEST_F(ConverterWindow, ConvertsToXlsxReadBackByOurReader)
+{
+    open(file("table.qsdb", kThreeByTwelve), 1);
+    saveAs(path("out"), 2);
+    form.ConvertAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(dialogs.messages, QStringList{"Converting completed"});
+    ASSERT_TRUE(QFileInfo::exists(path("out.xlsx")));
+    EXPECT_FALSE(QFileInfo::exists(path("out.xls")));
+    EXPECT_EQ(readFile(path("out.xlsx").toStdString()).substr(0, 2), "PK");
+    io::DataTable back;
+    io::ImportWorkbook(back, path("out.xlsx"));
+    EXPECT_EQ(cellsOf(back), cellsOf(form.Cells));
+}
+
+TEST_F(ConverterWindow, AWorkbookEndingAtC10ConvertsToADataBaseOf3By12)
+{
+    // Make a workbook whose used range is A1:C10, open it, convert it.
+    open(file("table.qsdb", kThreeByTwelve), 1);
+    saveAs(path("c10"), 2);
+    form.ConvertAction->trigger();
+    open(path("c10.xlsx"), 0);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    saveAs(path("c10"), 0);
+    form.ConvertAction->trigger();
+    const auto lines = testing_support::splitLines(readFile(path("c10.qsdb").toStdString()));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "3");
+    EXPECT_EQ(lines[1], "12");
+    EXPECT_EQ(lines.size(), 2u + 30u);
+}
+
+TEST_F(ConverterWindow, AFurtherOpenDisablesConvertUntilTheNextSaveAs)
+{
+    open(file("a.txt", "a\r\n1\r\n"), 2);
+    saveAs(path("first"), 0);
+    ASSERT_TRUE(form.ConvertAction->isEnabled());
+    open(file("b.txt", "b\r\n2\r\n"), 2);
+    EXPECT_FALSE(form.ConvertAction->isEnabled());
+    EXPECT_EQ(form.TargetFileName, path("first.qsdb"));
+    form.ConvertAction->trigger();
+    EXPECT_FALSE(QFileInfo::exists(path("first.qsdb")));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    saveAs(path("second"), 0);
+    EXPECT_TRUE(form.ConvertAction->isEnabled());
+    form.ConvertAction->trigger();
+    EXPECT_EQ(readFile(path("second.qsdb").toStdString()), "1\r\n2\r\nb\r\n2\r\n");
+}
+
+TEST_F(ConverterWindow, ConvertFollowsTheFilterOfTheLastSaveAs)
+{
+    open(file("a.txt", "a\r\n1\r\n"), 2);
+    saveAs(path("x"), 0);
+    saveAs(path("y"), 1);
+    form.ConvertAction->trigger();
+    EXPECT_TRUE(QFileInfo::exists(path("y.xls")));
+    EXPECT_FALSE(QFileInfo::exists(path("x.qsdb")));
+    EXPECT_FALSE(QFileInfo::exists(path("y.xls.qsdb")));
+}
+
+TEST_F(ConverterWindow, AReaderErrorIsShownAndKeepsTheStateBefore)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int filter;
+    };
+    const Case cases[] = {
+        {"size line not a whole number", "two\r\n3\r\nt\r\n", 1},
+        {"missing size line", "2\r\n", 1},
+        {"not a workbook", "plain text, no workbook", 0},
+    };
+    // Before any file: nothing becomes loaded.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.errors.clear();
+        open(file("bad", c.bytes), c.filter);
+        EXPECT_EQ(dialogs.errors.size(), 1);
+        EXPECT_FALSE(form.FileLoaded);
+        EXPECT_FALSE(form.SaveAction->isEnabled());
+    }
+    open(path("missing.txt"), 2);
+    EXPECT_FALSE(form.FileLoaded);
+
+    // After a file: loaded and "Save as..." stay.
+    open(file("ok.txt", "h\r\n1\r\n"), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.errors.clear();
+        open(file("bad", c.bytes), c.filter);
+        EXPECT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(form.FileLoaded);
+        EXPECT_TRUE(form.SaveAction->isEnabled());
+        EXPECT_FALSE(form.ConvertAction->isEnabled());
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ConverterWindow, AFailedWriteIsShownAndNotReportedAsCompleted)
+{
+    open(file("a.txt", "a\r\n1\r\n"), 2);
+    for (int filter : {0, 1, 2}) {
+        SCOPED_TRACE(filter);
+        dialogs.errors.clear();
+        saveAs(path("no/such/folder/out"), filter);
+        form.ConvertAction->trigger();
+        EXPECT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+        EXPECT_TRUE(form.ConvertAction->isEnabled());
+    }
+    // The direct calls raise the error for the handler's caller.
+    EXPECT_THROW(form.ConvQSDBActionExecute(), std::exception);
+    EXPECT_THROW(form.ConvXLSActionExecute(), std::exception);
+}
+
+TEST_F(ConverterWindow, ConvertingWithoutATargetDoesNothing)
+{
+    open(file("a.txt", "a\r\n1\r\n"), 2);
+    form.ConvQSDBAction->trigger();
+    form.ConvXLSAction->trigger();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
+}
+
+TEST_F(ConverterWindow, HideToolbarTicksAndShowsInTurn)
+{
+    form.show();
+    ASSERT_TRUE(form.ToolBar1->isVisible());
+    form.Hidetoolbar1->trigger();
+    EXPECT_FALSE(form.ToolBar1->isVisible());
+    EXPECT_TRUE(form.Hidetoolbar1->isChecked());
+    form.Hidetoolbar1->trigger();
+    EXPECT_TRUE(form.ToolBar1->isVisible());
+    EXPECT_FALSE(form.Hidetoolbar1->isChecked());
+}
+
+TEST(ConverterSplash, IsABorderlessPictureOfItsDesignSize)
+{
+    TForm2 splash;
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(splash.size(), QSize(837, 269));
+    ASSERT_NE(splash.Image1, nullptr);
+    EXPECT_EQ(splash.Image1->geometry(), QRect(0, 0, 839, 270));
+    EXPECT_FALSE(splash.Image1->pixmap().isNull());
+}
+
+TEST(ConverterAbout, ShowsTheProductNameAndClosesWithOK)
+{
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), "About");
+    EXPECT_EQ(box.size(), QSize(366, 175));
+    EXPECT_EQ(box.ProductName->text(), "\"QUORVEX\"  Converter");
+    EXPECT_EQ(box.ProductName->geometry(), QRect(142, 8, 210, 23));
+    EXPECT_EQ(box.OKButton->geometry(), QRect(32, 142, 75, 25));
+    EXPECT_TRUE(box.OKButton->isDefault());
+    box.show();
+    box.OKButton->click();
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_FALSE(box.isVisible());
+}
+
+}  // namespace
