@@ -203,6 +203,7 @@ Chart::Chart(const QString& name, QWidget* parent) : QCustomPlot(parent)
     legendShadow_->setVisible(false);
     walls_ = new Walls(this);
 
+    baseMargins_ = axisRect()->minimumMargins();
     setSelectionRectMode(QCP::srmCustom);
     selectionRect()->setPen(QPen(Qt::black, 1, Qt::DotLine));
     selectionRect()->setBrush(Qt::NoBrush);
@@ -354,7 +355,7 @@ int Chart::depthPixels() const
 void Chart::applyDepth()
 {
     const int d = depthPixels();
-    axisRect()->setMinimumMargins(QMargins(0, d, d, 0));
+    axisRect()->setMinimumMargins(baseMargins_ + QMargins(0, d, d, 0));
     refresh();
 }
 

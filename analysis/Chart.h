@@ -141,6 +141,7 @@ private:
     bool zoomEnabled_ = true;
     bool view3D_ = false;
     int depthPercent_ = 5;
+    QMargins baseMargins_;
     bool bottomVisible_ = true;
     bool leftVisible_ = true;
     bool throughOrigin_ = false;

@@ -1,0 +1,577 @@
+// The main window's frame: its design state, menus and tool bar bound to the
+// actions, the file dialogs, the layout on resize, the Open action with each
+// loader, and the file named on the command line.
+#include "analysis_window.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace analysis_test;
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+const QString kCaption = "\"QUORVEX\" system";
+
+QString cell(const TForm1& w, int col, int row)
+{
+    const std::string_view s = w.Grid.cell(col, row);
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString fixtureWorkbook(const char* name)
+{
+    return QString::fromStdString(testing_support::fixture(std::string("workbooks/") + name));
+}
+
+}  // namespace
+
+TEST(MainWindow, ActionsHaveTheirCaptionsHintsShortcutsAndEnabledStates)
+{
+    auto w = makeWindow();
+    struct Row {
+        const char* name;
+        const char* caption;
+        const char* hint;  // nullptr: none
+        const char* shortcut;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"OpenAction", "&Open data base", "Open data base", "Ctrl+O", true},
+        {"SaveToBitmapAction", "&Save to file", "Save as a picture", "Ctrl+Shift+S", true},
+        {"ExitAction", "E&xit", "Exit", "Alt+F4", true},
+        {"PrintAction", "&Print", "Print", "Ctrl+P", true},
+        {"AboutAction", "&About", "About", "Ctrl+A", true},
+        {"OptionsAction", "Options", "Options", "Shift+F1", true},
+        {"ClearAction", "Clear", nullptr, "", false},
+        {"AbortAction", "Abort", nullptr, "", false},
+        {"SSAction", "Stop", nullptr, "", false},
+        {"HelpAction", "QUORVEX system help", "Help", "F1", true},
+        {"OpenProjectAction", "Open project", "Open project", "Ctrl+F11", true},
+        {"SaveProjectasAction", "Save project as", "Save project as", "Ctrl+Alt+S", false},
+        {"SaveProjectAction", "Save project", "Save project", "Ctrl+S", false},
+        {"UndoAction", "Undo", nullptr, "Ctrl+Z", false},
+        {"RedoAction", "Redo", nullptr, "Ctrl+Shift+Z", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QAction* a = find<QAction>(*w, r.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), r.caption);
+        if (r.hint)
+            EXPECT_EQ(a->toolTip(), r.hint);
+        EXPECT_EQ(a->shortcut(), QKeySequence(r.shortcut));
+        EXPECT_EQ(a->isEnabled(), r.enabled);
+    }
+}
+
+TEST(MainWindow, MenusToolBarAndPopUpAreBoundToTheActions)
+{
+    auto w = makeWindow();
+    const QList<QMenu*> menus = w->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    QStringList titles;
+    for (QAction* a : w->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Service", "Help"}));
+
+    auto names = [](QWidget* m) {
+        QStringList l;
+        for (QAction* a : m->actions())
+            l << a->objectName();
+        return l;
+    };
+    EXPECT_EQ(names(w->File1), (QStringList{"Open1", "Openproject1", "Saveproject2", "Saveproject1", "Save1",
+                                            "Print1", "N1", "Exit1"}));
+    EXPECT_EQ(names(w->Edit7), (QStringList{"Undo1", "re1"}));
+    EXPECT_EQ(names(w->Servise1), (QStringList{"Options1"}));
+    EXPECT_EQ(names(w->Help2), (QStringList{"QUORVEXsystemhelp1", "Help1"}));
+    EXPECT_EQ(names(w->PopupMenu1), (QStringList{"Undo2", "re2", "Clear1", "Abort1", "Stop1"}));
+    EXPECT_EQ(w->Open1->text(), "&Open data base");
+    EXPECT_EQ(w->Save1->text(), "&Save as a picture");
+    EXPECT_EQ(w->Saveproject1->text(), "Save project as");
+    EXPECT_FALSE(w->Saveproject1->isEnabled());
+    EXPECT_TRUE(w->N1->isSeparator());
+
+    // A caption or state set on the action shows in its items at once.
+    w->SSAction->setText("Start");
+    EXPECT_EQ(w->Stop1->text(), "Start");
+    EXPECT_EQ(w->BStartStop->text(), "Start");
+    w->SaveProjectasAction->setEnabled(true);
+    EXPECT_TRUE(w->Saveproject1->isEnabled());
+
+    QStringList tools;
+    for (QAction* a : w->ToolBar1->actions())
+        tools << (a->isSeparator() ? QString("|") : a->objectName());
+    EXPECT_EQ(tools, (QStringList{"OpenAction", "OpenProjectAction", "|", "SaveProjectAction",
+                                  "SaveToBitmapAction", "PrintAction", "|", "OptionsAction", "HelpAction"}));
+    EXPECT_EQ(w->ToolButton1->defaultAction(), w->OpenAction);
+    EXPECT_EQ(w->ToolButton6->defaultAction(), w->SaveProjectAction);
+    EXPECT_EQ(w->ToolButton9->defaultAction(), w->HelpAction);
+    EXPECT_EQ(w->ToolBar1->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(w->ToolButton6->isEnabled());
+}
+
+TEST(MainWindow, AnActionRunsFromCodeOnlyWhileEnabled)
+{
+    auto w = makeWindow();
+    ScriptedDialogs dialogs;
+    w->OpenAction->setEnabled(false);
+    execute(w->OpenAction);
+    EXPECT_TRUE(dialogs.requests.empty());
+    w->OpenAction->setEnabled(true);
+    w->Open1->trigger();  // the File menu's item
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Open");
+}
+
+TEST(MainWindow, FileDialogsHaveTheirTitlesAndFilters)
+{
+    auto w = makeWindow();
+    struct Row {
+        QFileDialog* dialog;
+        const char* title;
+        QStringList filters;
+        const char* suffix;
+        bool save;
+    };
+    const Row rows[] = {
+        {w->OpenDialog1, "Open",
+         {"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)"}, "", false},
+        {w->SaveDialog1, "Save", {"bitmap file(*.bmp)"}, "", true},
+        {w->OpenDialog2, "Open project", {"QUORVEX system project(*.qsp)"}, "", false},
+        {w->SaveDialog2, "Save project as", {"QUORVEX system project(*.qsp)"}, "qsp", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        ASSERT_NE(r.dialog, nullptr);
+        EXPECT_EQ(r.dialog->windowTitle(), r.title);
+        EXPECT_EQ(r.dialog->nameFilters(), r.filters);
+        EXPECT_EQ(r.dialog->defaultSuffix(), r.suffix);
+        EXPECT_EQ(r.dialog->acceptMode() == QFileDialog::AcceptSave, r.save);
+    }
+}
+
+TEST(MainWindow, StartsEmptyWithTheDesignState)
+{
+    auto w = makeWindow();
+    EXPECT_EQ(w->windowTitle(), kCaption);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet2);
+    QStringList tabs;
+    for (int i = 0; i < w->PageControl1->count(); ++i)
+        tabs << w->PageControl1->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Data Base", "Graph", "Phase portrait", "Pseudo-phase portrait", "5 Graphs"}));
+    for (const char* b : {"consGraph", "Button5", "Button6", "Button9"})
+        EXPECT_FALSE(find<QPushButton>(*w, b)->isEnabled()) << b;
+    EXPECT_FALSE(w->DataLoaded);
+    EXPECT_EQ(w->Grid.colCount(), 1);
+    EXPECT_EQ(w->Grid.rowCount(), 1);
+    EXPECT_EQ(w->StringGrid1->model()->rowCount(), 1);
+    EXPECT_EQ(w->StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    struct Timer {
+        const char* name;
+        int interval;
+    };
+    for (Timer t : {Timer{"Timer1", 0}, Timer{"Timer2", 1000}, Timer{"Timer3", 1}, Timer{"Timer4", 1},
+                    Timer{"Timer5", 1}}) {
+        QTimer* timer = find<QTimer>(*w, t.name);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_FALSE(timer->isActive()) << t.name;
+        EXPECT_EQ(timer->interval(), t.interval) << t.name;
+    }
+}
+
+TEST(MainWindow, ViewControlsHaveTheirCaptionsAndDesignStates)
+{
+    auto w = makeWindow();
+    struct Row {
+        const char* name;
+        const char* text;  // caption or title
+        bool enabled;
+        int checked;  // -1: not a check or radio button
+    };
+    const Row rows[] = {
+        // Graph
+        {"RadioButton3", "No", true, 1}, {"RadioButton1", "LSM", true, 0}, {"RadioButton2", "Spline", true, 0},
+        {"GroupBox5", "Smoothing", true, -1}, {"consGraph", "Construct", false, -1},
+        {"BClear", "Clear", false, -1}, {"Button1", "Abort", false, -1}, {"BStartStop", "Stop", false, -1},
+        {"CheckBox5", "Derivative", false, 0}, {"CheckBox1", "Animate:", true, 0},
+        {"Label11", "7", true, -1}, {"Label12", "50 ms/p", true, -1}, {"GroupBox3", "Graph info", true, -1},
+        // Phase portrait
+        {"GroupBox6", "Smoothing", true, -1}, {"RadioButton4", "LSM", true, 1},
+        {"RadioButton5", "Spline", true, 0}, {"Button5", "Construct", false, -1},
+        {"Button4", "Abort", false, -1}, {"Button3", "Stop", false, -1}, {"Label3", "LSM degree", true, -1},
+        {"Label13", "7", true, -1}, {"CheckBox2", "Animate:", true, 0}, {"Label14", "50 ms/p", true, -1},
+        // Pseudo-phase portrait
+        {"Label9", "X - ", true, -1}, {"Label10", "Y - ", true, -1}, {"GroupBox7", "Smoothing", true, -1},
+        {"RadioButton6", "LSM", true, 1}, {"RadioButton7", "Spline", true, 0},
+        {"Button6", "Construct", false, -1}, {"Button7", "Abort", false, -1}, {"Button8", "Stop", false, -1},
+        {"Label8", "LSM degree", true, -1}, {"Label15", "7", true, -1}, {"CheckBox3", "Animate", true, 0},
+        {"Label16", "50 ms/p", true, -1},
+        // 5 Graphs
+        {"GroupBox8", "Smoothing", true, -1}, {"RadioButton8", "No", true, 1}, {"RadioButton9", "LSM", true, 0},
+        {"RadioButton10", "Spline", true, 0}, {"Button9", "Construct", false, -1},
+        {"Button11", "Abort", false, -1}, {"Button10", "Stop", false, -1}, {"Label17", "LSM degree", true, -1},
+        {"Label19", "7", true, -1}, {"Label18", "Animate", true, -1}, {"Label20", "T= 0 s.", true, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QWidget* c = find<QWidget>(*w, r.name);
+        ASSERT_NE(c, nullptr);
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(c))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(c))
+            text = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(c))
+            text = g->title();
+        EXPECT_EQ(text, r.text);
+        EXPECT_EQ(c->isEnabled(), r.enabled);
+        if (r.checked >= 0)
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(c)->isChecked(), r.checked == 1);
+    }
+    struct Spin {
+        const char* name;
+        bool enabled;
+    };
+    for (Spin s : {Spin{"UpDown2", false}, Spin{"UpDown3", true}, Spin{"UpDown1", true}, Spin{"UpDown4", false}}) {
+        UpDown* u = find<UpDown>(*w, s.name);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->minimum(), 1) << s.name;
+        EXPECT_EQ(u->maximum(), 10) << s.name;
+        EXPECT_EQ(u->position(), 7) << s.name;
+        EXPECT_EQ(u->isEnabled(), s.enabled) << s.name;
+    }
+    for (const char* t : {"TrackBar1", "TrackBar2", "TrackBar3", "TrackBar4"}) {
+        QSlider* s = find<QSlider>(*w, t);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->minimum(), 1) << t;
+        EXPECT_EQ(s->maximum(), 100) << t;
+        EXPECT_EQ(s->value(), 50) << t;
+    }
+    EXPECT_EQ(w->TrackBar2->tickPosition(), QSlider::NoTicks);
+    EXPECT_EQ(w->TrackBar3->tickPosition(), QSlider::NoTicks);
+    for (const char* p : {"ProgressBar1", "ProgressBar2", "ProgressBar3", "ProgressBar4"})
+        EXPECT_EQ(find<QProgressBar>(*w, p)->value(), 0) << p;
+    // The animation controls lie below the groups' lower edges until "Animate" is ticked.
+    EXPECT_EQ(w->GroupBox2->height(), 102);
+    EXPECT_EQ(w->GroupBox1->height(), 94);
+    EXPECT_EQ(w->GroupBox4->height(), 93);
+    EXPECT_GE(w->TrackBar1->y(), 102 - 2);
+    EXPECT_GE(w->TrackBar2->y(), 94 - 2);
+    EXPECT_GE(w->TrackBar3->y(), 93 - 2);
+    EXPECT_EQ(w->Label11->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(w->Label17->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    for (const char* c : {"ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox9"})
+        EXPECT_TRUE(find<QComboBox>(*w, c)->isEditable()) << c;
+}
+
+TEST(MainWindow, ChartsHoldTheirSeries)
+{
+    auto w = makeWindow();
+    struct S {
+        const char* name;
+        QColor colour;
+    };
+    const S graph[] = {{"Series1", Qt::red},        {"Series7", QColor(255, 128, 0)},
+                       {"Series2", QColor(0, 128, 0)}, {"Series3", Qt::black},
+                       {"Series4", Qt::blue},       {"Series5", QColor(255, 0, 255)}};
+    ASSERT_EQ(w->Chart1->seriesCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        LineSeries* s = find<LineSeries>(*w->Chart1, graph[i].name);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(w->Chart1->series(i), s);
+        EXPECT_EQ(s->color(), graph[i].colour);
+        EXPECT_EQ(s->title(), " ");
+        EXPECT_EQ(s->count(), 0);
+        EXPECT_NE(qobject_cast<QCPGraph*>(s->plottable()), nullptr) << "kept sorted by time";
+    }
+    EXPECT_DOUBLE_EQ(w->Chart1->yAxis->range().lower, -1.01);
+    EXPECT_DOUBLE_EQ(w->Chart1->yAxis->range().upper, 1.01);
+    EXPECT_DOUBLE_EQ(w->Chart1->xAxis->range().lower, 0);
+    EXPECT_DOUBLE_EQ(w->Chart1->xAxis->range().upper, 1);
+    EXPECT_FALSE(w->Chart1->xAxis->tickLabels());
+    EXPECT_TRUE(w->Chart1->legendVisible());
+    EXPECT_FALSE(w->Chart1->is3D());
+    EXPECT_EQ(w->Chart1->yAxis->grid()->pen().style(), Qt::DashLine);
+    EXPECT_EQ(w->Chart1->yAxis->grid()->pen().color(), QColor(144, 144, 144));
+
+    for (Chart* c : {w->Chart2, w->Chart3}) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        ASSERT_EQ(c->seriesCount(), 1);
+        EXPECT_NE(qobject_cast<QCPCurve*>(c->series(0)->plottable()), nullptr) << "points in insertion order";
+        EXPECT_EQ(c->series(0)->color(), QColor(64, 0, 0));
+        EXPECT_FALSE(c->legendVisible());
+        EXPECT_DOUBLE_EQ(c->xAxis->range().lower, -1.01);
+        EXPECT_DOUBLE_EQ(c->yAxis->range().upper, 1.01);
+    }
+    EXPECT_EQ(w->Chart2->series(0), w->Series6);
+    EXPECT_EQ(w->Chart3->series(0), w->LineSeries1);
+
+    Chart* five[] = {w->Chart4, w->Chart5, w->Chart6, w->Chart7, w->Chart8};
+    const char* drawing[] = {"LineSeries2", "LineSeries9", "LineSeries16", "LineSeries23", "LineSeries30"};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(five[k]->seriesCount(), 6);
+        EXPECT_EQ(five[k]->series(k)->objectName(), drawing[k]);
+        EXPECT_EQ(five[k]->series(0)->objectName(), QString("LineSeries%1").arg(2 + 6 * k));
+        EXPECT_DOUBLE_EQ(five[k]->yAxis->range().lower, -1.02);
+        EXPECT_DOUBLE_EQ(five[k]->xAxis->range().upper, 24);
+        EXPECT_FALSE(five[k]->xAxis->visible());
+        EXPECT_FALSE(five[k]->yAxis->visible());
+    }
+    EXPECT_EQ(w->LineSeries16->color(), QColor(0, 128, 0));
+    EXPECT_EQ(w->LineSeries30->color(), Qt::blue);
+}
+
+TEST(MainWindow, ResizeLaysTheChartsOut)
+{
+    auto w = makeWindow();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    // Grow the window until the tab pages are 503 high.
+    const int extra = w->height() - w->TabSheet2->height();
+    w->resize(1000, 503 + extra);
+    ASSERT_TRUE(waitFor([&] { return w->TabSheet2->height() == 503; }, 3000)) << w->TabSheet2->height();
+    const int tabW = w->TabSheet2->width();
+    EXPECT_EQ(w->Chart1->geometry(), QRect(139, 0, tabW - 140, 503));
+    EXPECT_EQ(w->Chart2->geometry(), QRect(139, 0, tabW - 139, 503));
+    EXPECT_EQ(w->Chart3->geometry(), QRect(139, 0, tabW - 139, 503));
+    const int tops[] = {-1, 100, 201, 302, 403};
+    Chart* five[] = {w->Chart4, w->Chart5, w->Chart6, w->Chart7, w->Chart8};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(five[k]->geometry(), QRect(138, tops[k], tabW - 138, 100)) << k;
+    const QSize outer = w->frameGeometry().size();
+    EXPECT_EQ(w->Label1->x(), outer.width() / 2 - 60);
+    EXPECT_EQ(w->Label2->y(), outer.height() / 2 - 60);
+}
+
+// ------------------------------------------------------------------ Open
+
+class OpenData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        w = makeWindow();
+    }
+    void expectOpened(const QString& fileName)
+    {
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        EXPECT_TRUE(w->DataLoaded);
+        EXPECT_EQ(w->windowTitle(), kCaption + " - " + fileName);
+        for (QPushButton* b : {w->consGraph, w->Button5, w->Button6, w->Button9})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(w->SaveProjectasAction->isEnabled());
+        EXPECT_TRUE(Form4->GroupBox3->isEnabled());
+    }
+    QStringList headers() const
+    {
+        QStringList h;
+        for (int c = 0; c < w->Grid.colCount(); ++c)
+            h << cell(*w, c, 0);
+        return h;
+    }
+    void expectLists(const QStringList& expected)
+    {
+        for (QComboBox* c : w->columnLists()) {
+            EXPECT_EQ(items(c), expected) << c->objectName().toStdString();
+            EXPECT_EQ(c->currentIndex(), 0) << c->objectName().toStdString();
+        }
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> w;
+};
+
+TEST_F(OpenData, EachFilterChoosesItsLoader)
+{
+    // A workbook whose data start at B2: the table still starts at A1.
+    openFile(*w, dialogs, fixtureWorkbook("start_at_B2.xlsx"), 0);
+    expectOpened("start_at_B2.xlsx");
+    EXPECT_EQ(cell(*w, 1, 1), "Apple");
+    expectLists(headers());
+    EXPECT_EQ(w->ComboBox1->itemText(0), "");
+
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3,5", "4"}, {"z", "7"}});
+    openFile(*w, dialogs, db, 1);
+    expectOpened("m.qsdb");
+    EXPECT_EQ(w->Grid.colCount(), 3);
+    expectLists({"x", "y", "z"});
+    EXPECT_EQ(cell(*w, 1, 1), "3,5");
+
+    QStringList lines{"height"};
+    for (int i = 1; i < 100; ++i)
+        lines << QString::number(i);
+    const QString txt = writeLines(dir, "h.txt", lines);
+    openFile(*w, dialogs, txt, 2);
+    expectOpened("h.txt");
+    // The old columns 1 and 2 do not come back.
+    EXPECT_EQ(w->Grid.colCount(), 1);
+    EXPECT_EQ(w->Grid.rowCount(), 100);
+    EXPECT_TRUE(cell(*w, 1, 1).isEmpty());
+    expectLists({"height"});
+    EXPECT_EQ(w->StringGrid1->model()->rowCount(), 100);
+    EXPECT_EQ(w->StringGrid1->model()->data(w->StringGrid1->model()->index(5, 0)).toString(), "5");
+    ASSERT_EQ(dialogs.requests.size(), 3u);
+    EXPECT_EQ(dialogs.requests[0].title, "Open");
+}
+
+TEST_F(OpenData, TheFilterNotTheExtensionDecides)
+{
+    // A data base file read with the "TXT" filter is read as lines of text.
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3"}});
+    openFile(*w, dialogs, db, 2);
+    expectOpened("m.qsdb");
+    EXPECT_EQ(w->Grid.colCount(), 1);
+    expectLists({"2"});  // the first line, the column count
+}
+
+TEST_F(OpenData, OpeningStartsAFreshHistoryAndClearsThePortraits)
+{
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    w->GraphHistory << "0" << "1" << "0" << "7";
+    w->ProjectFileName = "/somewhere/p.qsp";
+    w->Series6->addXY(0.5, 0.5);
+    w->Series6->setTitle("x");
+    w->Label1->setText("d(x)");
+    w->SaveProjectAction->setEnabled(true);
+    openFile(*w, dialogs, db, 1);
+    EXPECT_TRUE(w->GraphHistory.isEmpty());
+    EXPECT_TRUE(w->ProjectFileName.isEmpty());
+    EXPECT_EQ(w->Series6->count(), 0);
+    EXPECT_EQ(w->Series6->title(), " ");
+    EXPECT_TRUE(w->Label1->text().isEmpty());
+    EXPECT_TRUE(w->SaveProjectAction->isEnabled());  // keeps its state
+    expectLists({"x"});
+}
+
+TEST_F(OpenData, CancelChangesNothing)
+{
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    execute(w->OpenAction);  // no answer: cancelled
+    EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
+    expectLists({"x"});
+}
+
+TEST_F(OpenData, AFailingLoaderShowsItsErrorAndStopsTheOpen)
+{
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    const QString bad = writeLines(dir, "bad.qsdb", {"two", "3", "x"});
+    openFile(*w, dialogs, bad, 1);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_FALSE(dialogs.errors[0].isEmpty());
+    // The earlier table was emptied before the load, and stays so.
+    EXPECT_TRUE(cell(*w, 0, 0).isEmpty());
+    EXPECT_EQ(w->ComboBox1->count(), 0);
+    EXPECT_TRUE(w->DataLoaded);
+    EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
+
+    openFile(*w, dialogs, dir.filePath("missing.txt"), 2);
+    EXPECT_EQ(dialogs.errors.size(), 2);
+}
+
+// ------------------------------------------------------------ command line
+
+TEST(CommandLine, ExtensionsAllInLowerOrAllInUpperCaseLoad)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    QFile::copy(fixtureWorkbook("start_at_B2.xlsx"), dir.filePath("book.xlsx"));
+    QFile::copy(fixtureWorkbook("start_at_B2.xlsx"), dir.filePath("BOOK.XLSX"));
+    QFile::copy(fixtureWorkbook("start_at_B2.xlsx"), dir.filePath("Book.Xlsx"));
+    QFile::copy(fixtureWorkbook("one_cell_number.xls"), dir.filePath("one.XLS"));
+    writeLines(dir, "a.txt", {"alpha", "1"});
+    writeLines(dir, "A.TXT", {"alpha", "1"});
+    writeLines(dir, "a.Txt", {"alpha", "1"});
+    writeDataBase(dir, "d.qsdb", {{"p", "1"}, {"q", "2"}});
+    writeDataBase(dir, "D.QSDB", {{"p", "1"}, {"q", "2"}});
+    writeDataBase(dir, "d.QSdb", {{"p", "1"}, {"q", "2"}});
+
+    struct Case {
+        const char* file;
+        bool loads;
+        int columns;
+    };
+    const Case cases[] = {
+        {"book.xlsx", true, 4}, {"BOOK.XLSX", true, 4}, {"Book.Xlsx", false, 1}, {"one.XLS", true, 1},
+        {"a.txt", true, 1},     {"A.TXT", true, 1},     {"a.Txt", false, 1},     {"d.qsdb", true, 2},
+        {"D.QSDB", true, 2},    {"d.QSdb", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto w = makeWindow({"QUORVEX_system", dir.filePath(c.file)});
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        EXPECT_TRUE(w->DataLoaded);
+        EXPECT_EQ(w->windowTitle(), kCaption + " - " + c.file);
+        EXPECT_EQ(w->consGraph->isEnabled(), c.loads);
+        EXPECT_EQ(w->ComboBox1->count() > 0, c.loads);
+        EXPECT_EQ(w->Grid.colCount(), c.columns);
+        for (QPushButton* b : {w->Button5, w->Button6, w->Button9})
+            EXPECT_TRUE(b->isEnabled());
+        EXPECT_TRUE(w->SaveProjectasAction->isEnabled());
+        EXPECT_FALSE(w->SaveProjectAction->isEnabled());
+    }
+}
+
+TEST(CommandLine, NoFileOrAMissingOneStartsEmpty)
+{
+    ScriptedDialogs dialogs;
+    for (const QStringList& args : {QStringList{"QUORVEX_system"}, QStringList{"QUORVEX_system", ""},
+                                    QStringList{"QUORVEX_system", "/no/such/file.txt"}}) {
+        auto w = makeWindow(args);
+        EXPECT_EQ(w->windowTitle(), kCaption);
+        EXPECT_FALSE(w->DataLoaded);
+        for (QPushButton* b : {w->consGraph, w->Button5, w->Button6, w->Button9})
+            EXPECT_FALSE(b->isEnabled());
+        EXPECT_FALSE(w->SaveProjectasAction->isEnabled());
+        EXPECT_FALSE(w->SaveProjectAction->isEnabled());
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST(CommandLine, AnEmptyTextFileLoadsAsOneEmptyRow)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    writeLines(dir, "empty.txt", {});
+    auto w = makeWindow({"QUORVEX_system", dir.filePath("empty.txt")});
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(w->Grid.rowCount(), 1);
+    EXPECT_EQ(items(w->ComboBox1), QStringList{""});
+    EXPECT_EQ(w->windowTitle(), kCaption + " - empty.txt");
+    EXPECT_TRUE(w->consGraph->isEnabled());
+}
+
+TEST(CommandLine, AFileThatFailsToLoadIsReportedAndTheWindowKeepsItsDesignState)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    writeLines(dir, "bad.qsdb", {"x", "y"});
+    auto w = makeWindow({"QUORVEX_system", dir.filePath("bad.qsdb")});
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(w->windowTitle(), kCaption);
+    for (QPushButton* b : {w->consGraph, w->Button5, w->Button6, w->Button9})
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(w->SaveProjectasAction->isEnabled());
+}
+
+TEST(CommandLine, TheOptionsDialogStandsInWhileTheWindowIsMade)
+{
+    auto w = makeWindow();
+    ASSERT_NE(Form4, nullptr);
+    EXPECT_EQ(Form4->parent(), w.get());
+    EXPECT_NE(Form4->GroupBox3, nullptr);
+    w.reset();
+    EXPECT_EQ(Form4, nullptr);
+}

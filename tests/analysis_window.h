@@ -1,0 +1,144 @@
+// Helpers for the tests that drive the analysis program's main window through
+// its controls, found by object name.
+#pragma once
+
+#include "Main.h"
+#include "Options.h"
+#include "scripted_dialogs.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace analysis_test {
+
+// The child of w named name, of type T; fails the test when there is none.
+template <class T>
+T* find(QObject& w, const char* name)
+{
+    T* child = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << "no " << name;
+    return child;
+}
+
+// Runs an action as code does: only while it is enabled.
+inline void execute(QAction* action)
+{
+    TForm1::execute(action);
+}
+
+// A main window started with the given command line (program name first).
+inline std::unique_ptr<TForm1> makeWindow(const QStringList& args = {"QUORVEX_system"})
+{
+    return std::make_unique<TForm1>(args);
+}
+
+// Writes a text file of lines, each followed by CR LF.
+inline QString writeLines(const QTemporaryDir& dir, const QString& name, const QStringList& lines)
+{
+    std::string bytes;
+    for (const QString& l : lines)
+        bytes += l.toStdString() + "\r\n";
+    const QString path = dir.filePath(name);
+    testing_support::writeFile(path.toStdString(), bytes);
+    return path;
+}
+
+// A data base file of columns, each a header followed by its values.
+inline QString writeDataBase(const QTemporaryDir& dir, const QString& name,
+                             const std::vector<QStringList>& columns)
+{
+    int rows = 0;
+    QStringList lines;
+    for (const QStringList& c : columns)
+        rows = std::max(rows, static_cast<int>(c.size()));
+    lines << QString::number(columns.size()) << QString::number(rows);
+    for (const QStringList& c : columns)
+        lines << c;
+    return writeLines(dir, name, lines);
+}
+
+// Opens a file through the Open action, answering its dialog.
+// filterIndex: 0 workbook, 1 data base, 2 text.
+inline void openFile(TForm1& w, testing_support::ScriptedDialogs& dialogs, const QString& path,
+                     int filterIndex)
+{
+    dialogs.answer(path, filterIndex);
+    TForm1::execute(w.OpenAction);
+}
+
+struct Point {
+    double x, y;
+};
+
+inline std::vector<Point> points(const LineSeries* s)
+{
+    std::vector<Point> p;
+    for (int i = 0; i < s->count(); ++i)
+        p.push_back({s->x(i), s->y(i)});
+    return p;
+}
+
+// Processes events until pred holds or the time runs out; true when it held.
+template <class Pred>
+bool waitFor(Pred pred, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+// Settings for a Graph construction.
+enum class Smooth { None, Lsm, Spline };
+
+inline void chooseGraph(TForm1& w, int column, Smooth smooth, bool derivative = false, bool animate = false,
+                        int degree = 7)
+{
+    w.ComboBox1->setCurrentIndex(column);
+    (smooth == Smooth::None ? w.RadioButton3 : smooth == Smooth::Lsm ? w.RadioButton1 : w.RadioButton2)
+        ->setChecked(true);
+    w.CheckBox5->setChecked(derivative);
+    w.CheckBox1->setChecked(animate);
+    w.UpDown2->setPosition(degree);
+}
+
+inline bool animating(const TForm1& w)
+{
+    return w.graphAnimating();
+}
+
+// The texts of a combo box's items.
+inline QStringList items(const QComboBox* c)
+{
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
+}
+
+}  // namespace analysis_test
