@@ -1,0 +1,59 @@
+// The compound file container that .xls workbooks are stored in: a small file
+// system of 512-byte (or 4096-byte) sectors holding named streams. The reader
+// finds a stream by name; the writer stores a single stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QIODevice;
+
+namespace io::wb {
+
+// True when bytes begin with the compound file signature.
+bool isCompoundFile(std::string_view bytes);
+
+// Reads the streams of a compound file held in memory. Every damage found
+// (truncation, broken chains, loops) raises FormatError.
+class CompoundFileReader {
+public:
+    explicit CompoundFileReader(std::string_view bytes);
+
+    // The stream of that name (ASCII letters in any case) from the top level
+    // or any storage, or nothing when there is none.
+    std::optional<std::string> stream(std::u16string_view name) const;
+    bool hasStream(std::u16string_view name) const;
+
+private:
+    struct Entry {
+        std::u16string name;
+        std::uint8_t type = 0;
+        std::uint32_t start = 0;
+        std::uint64_t size = 0;
+    };
+
+    const Entry* find(std::u16string_view name) const;
+    std::string readChain(std::uint32_t start, std::uint64_t size, bool wholeChain) const;
+    std::string readMiniChain(std::uint32_t start, std::uint64_t size) const;
+    std::string_view sector(std::uint32_t id) const;
+
+    std::string_view bytes_;
+    unsigned sectorShift_ = 9;
+    unsigned miniShift_ = 6;
+    std::uint32_t miniCutoff_ = 4096;
+    std::uint32_t sectorCount_ = 0;
+    std::vector<std::uint32_t> fat_;
+    std::vector<std::uint32_t> miniFat_;
+    std::vector<Entry> entries_;
+    std::string miniStream_;
+};
+
+// Writes a compound file (version 3, 512-byte sectors) whose only stream is
+// data under name (at most 31 characters). Returns false when out fails.
+bool writeCompoundFile(QIODevice& out, std::u16string_view name, std::string_view data);
+
+}  // namespace io::wb

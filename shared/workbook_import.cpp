@@ -1,0 +1,205 @@
+// ImportWorkbook: the first worksheet of a workbook, from A1 to the last used
+// cell, each cell as text, with two empty rows added below.
+//
+// The reader is chosen by the file's content, not by its name: a compound
+// file is an .xls workbook (or an encrypted .xlsx), a zip package is an .xlsx
+// or an .ods by the parts it holds.
+#include "compound_file.h"
+#include "loaders.h"
+#include "workbook_reader.h"
+#include "zip_package.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <new>
+
+namespace io {
+
+namespace wb {
+
+namespace {
+
+// More cell references than this (8 bytes each) is no table anyone can use.
+constexpr std::size_t kMaxSlots = std::size_t{1} << 27;
+
+void appendCodePoint(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+template <class Unit>
+void appendUnits(std::size_t count, std::string& out, Unit unitAt)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const char16_t u = unitAt(i);
+        if (u < 0xD800 || u > 0xDFFF) {
+            appendCodePoint(u, out);
+        } else if (u <= 0xDBFF && i + 1 < count && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
+            appendCodePoint(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00), out);
+            ++i;
+        } else {
+            appendCodePoint(0xFFFD, out);
+        }
+    }
+}
+
+enum class Kind { Xls, Xlsx, Ods };
+
+// The kind of workbook a file holds, by its content.
+Kind kindOf(const QString& fileName, const std::string& path, std::string& bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FormatError("cannot open it: " + file.errorString().toStdString());
+    const QByteArray head = file.read(8);
+    if (head.isEmpty())
+        throw FormatError("the file is empty");
+    const std::string_view start(head.constData(), static_cast<std::size_t>(head.size()));
+    if (isCompoundFile(start)) {
+        file.seek(0);
+        const QByteArray all = file.readAll();
+        if (all.size() != file.size())
+            throw FormatError("cannot read it: " + file.errorString().toStdString());
+        bytes.assign(all.constData(), static_cast<std::size_t>(all.size()));
+        return Kind::Xls;
+    }
+    if (!isZip(start))
+        throw FormatError("it is neither an Excel workbook (.xls, .xlsx) nor an OpenDocument spreadsheet (.ods)");
+    file.close();
+    const ZipPackage zip(path);
+    std::vector<unsigned char> mimetype;
+    if (zip.read("mimetype", mimetype)) {
+        const std::string_view type(reinterpret_cast<const char*>(mimetype.data()), mimetype.size());
+        if (type.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0)
+            return Kind::Ods;
+        throw FormatError("it is an OpenDocument file but no spreadsheet");
+    }
+    if (!zip.find("[Content_Types].xml").empty())
+        return Kind::Xlsx;
+    if (!zip.find("content.xml").empty())
+        return Kind::Ods;
+    throw FormatError("it is a zip archive but no workbook");
+}
+
+std::vector<std::string> read(const QString& fileName, SheetBuilder* sheet)
+{
+    const CellFormatter format;
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    std::string bytes;
+    switch (kindOf(fileName, path, bytes)) {
+    case Kind::Xls: {
+        const CompoundFileReader file(bytes);
+        if (!file.hasStream(u"Workbook") && !file.hasStream(u"Book") && file.hasStream(u"EncryptedPackage"))
+            throw FormatError("the workbook is password-protected (encrypted)");
+        return readXls(bytes, sheet, format);
+    }
+    case Kind::Xlsx:
+        return readXlsx(path, sheet, format);
+    case Kind::Ods:
+        return readOds(path, sheet, format);
+    }
+    return {};
+}
+
+[[noreturn]] void fail(const QString& fileName, const std::string& reason)
+{
+    throw IoError("Cannot read the workbook \"" + QDir::toNativeSeparators(fileName).toStdString()
+                  + "\": " + reason + ".");
+}
+
+template <class Action>
+auto guarded(const QString& fileName, Action action)
+{
+    try {
+        return action();
+    } catch (const FormatError& e) {
+        fail(fileName, e.what());
+    } catch (const std::bad_alloc&) {
+        fail(fileName, "it is too large to load (out of memory)");
+    }
+}
+
+}  // namespace
+
+void appendUtf16(const char16_t* units, std::size_t count, std::string& out)
+{
+    appendUnits(count, out, [units](std::size_t i) { return units[i]; });
+}
+
+void appendUtf16le(const unsigned char* bytes, std::size_t count, std::string& out)
+{
+    appendUnits(count, out, [bytes](std::size_t i) {
+        return static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    });
+}
+
+void appendLatin1(const unsigned char* bytes, std::size_t count, std::string& out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        appendCodePoint(bytes[i], out);
+}
+
+void SheetBuilder::set(int row, int col, std::string_view text)
+{
+    if (text.empty() || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
+        return;
+    const int stored = table_.storedRows(col);
+    if (row >= stored) {
+        slots_ += static_cast<std::size_t>(row + 1 - stored);
+        if (slots_ > kMaxSlots)
+            throw FormatError("the worksheet holds more cells than a table can take");
+    }
+    table_.setCell(col, row, text);
+    lastRow_ = std::max(lastRow_, row);
+    lastCol_ = std::max(lastCol_, col);
+}
+
+void SheetBuilder::clear()
+{
+    table_ = DataTable();
+    lastRow_ = lastCol_ = -1;
+    slots_ = 0;
+}
+
+DataTable SheetBuilder::take()
+{
+    DataTable result = std::move(table_);
+    result.setColCount(lastCol_ + 1);
+    result.setRowCount(std::max(lastRow_ + 1, 1) + 2);
+    clear();
+    return result;
+}
+
+std::vector<std::string> workbookSheetNames(const QString& fileName)
+{
+    return guarded(fileName, [&] { return read(fileName, nullptr); });
+}
+
+}  // namespace wb
+
+void ImportWorkbook(DataTable& grid, const QString& fileName)
+{
+    wb::guarded(fileName, [&] {
+        wb::SheetBuilder sheet;
+        wb::read(fileName, &sheet);
+        grid = sheet.take();
+    });
+}
+
+}  // namespace io

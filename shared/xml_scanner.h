@@ -1,0 +1,286 @@
+// A small, fast, non-validating XML scanner for the parts of spreadsheet
+// packages. It feeds a handler with the members
+//   attribute(ns, name, value)  - each attribute of the element about to start
+//   start(ns, name)             - after its attributes
+//   end(ns, name)               - also right after start for <empty/> elements
+//   text(chars)                 - character data, entities decoded
+//   end_declaration()           - after <?...?>
+// where ns is the name's prefix ("" when none). Comments, processing
+// instructions and the document type are skipped; CDATA is text. Line ends
+// are normalised as XML says (CR LF and CR become LF; in attribute values
+// every white space character becomes a space). The scanner checks that
+// elements nest and close and that the document is complete, and raises
+// FormatError otherwise.
+#pragma once
+
+#include "workbook_reader.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace io::wb {
+
+namespace xml {
+
+[[noreturn]] inline void malformed(const char* part, const char* what)
+{
+    throw FormatError(std::string("the file is damaged (") + part + ": " + what + ")");
+}
+
+inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+inline void appendCodePoint(unsigned long c, std::string& out)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Decodes entities and line ends of raw character data; in an attribute
+// value (attribute = true) white space becomes spaces.
+inline void decode(std::string_view raw, bool attribute, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+            out.push_back(attribute ? ' ' : '\n');
+        } else if (attribute && (c == '\n' || c == '\t')) {
+            out.push_back(' ');
+        } else if (c == '&') {
+            const std::size_t semi = raw.find(';', i + 1);
+            const std::string_view name = semi == std::string_view::npos ? std::string_view()
+                                                                         : raw.substr(i + 1, semi - i - 1);
+            if (name == "lt")
+                out.push_back('<');
+            else if (name == "gt")
+                out.push_back('>');
+            else if (name == "amp")
+                out.push_back('&');
+            else if (name == "quot")
+                out.push_back('"');
+            else if (name == "apos")
+                out.push_back('\'');
+            else if (name.size() > 1 && name[0] == '#') {
+                const bool hex = name[1] == 'x' || name[1] == 'X';
+                unsigned long code = 0;
+                bool ok = name.size() > (hex ? 2u : 1u) && name.size() < 12;
+                for (std::size_t k = hex ? 2 : 1; ok && k < name.size(); ++k) {
+                    const char d = name[k];
+                    int v = -1;
+                    if (d >= '0' && d <= '9')
+                        v = d - '0';
+                    else if (hex && d >= 'a' && d <= 'f')
+                        v = d - 'a' + 10;
+                    else if (hex && d >= 'A' && d <= 'F')
+                        v = d - 'A' + 10;
+                    ok = v >= 0;
+                    code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+                }
+                if (!ok || code > 0x10FFFF) {
+                    out.push_back('&');  // not a character reference: kept as it stands
+                    continue;
+                }
+                appendCodePoint(code, out);
+            } else {
+                out.push_back('&');
+                continue;
+            }
+            i = semi;
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
+inline bool needsDecoding(std::string_view raw, bool attribute)
+{
+    for (char c : raw)
+        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t')))
+            return true;
+    return false;
+}
+
+}  // namespace xml
+
+template <class Handler>
+void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* part)
+{
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    const char* const end = p + bytes.size();
+    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+
+    std::vector<std::string_view> open;
+    std::size_t elements = 0;
+    std::string decoded;
+
+    auto skipTo = [&](const char* from, const char* what) -> const char* {
+        const std::size_t n = std::strlen(what);
+        for (const char* q = from; q + n <= end; ++q) {
+            q = static_cast<const char*>(std::memchr(q, what[0], static_cast<std::size_t>(end - q)));
+            if (!q || q + n > end)
+                break;
+            if (std::memcmp(q, what, n) == 0)
+                return q + n;
+        }
+        xml::malformed(part, "ends too early");
+    };
+    auto deliverText = [&](std::string_view raw) {
+        if (open.empty() || raw.empty())
+            return;
+        if (xml::needsDecoding(raw, false)) {
+            xml::decode(raw, false, decoded);
+            h.text(decoded);
+        } else {
+            h.text(raw);
+        }
+    };
+    auto readName = [&](const char*& q, std::string_view& ns, std::string_view& local) {
+        const char* begin = q;
+        const char* colon = nullptr;
+        while (q < end && !xml::isSpace(*q) && *q != '>' && *q != '/' && *q != '=') {
+            if (*q == ':' && !colon)
+                colon = q;
+            ++q;
+        }
+        if (q == begin)
+            xml::malformed(part, "a name is missing");
+        if (q >= end)
+            xml::malformed(part, "ends too early");
+        if (colon) {
+            ns = std::string_view(begin, static_cast<std::size_t>(colon - begin));
+            local = std::string_view(colon + 1, static_cast<std::size_t>(q - colon - 1));
+        } else {
+            ns = std::string_view();
+            local = std::string_view(begin, static_cast<std::size_t>(q - begin));
+        }
+        return std::string_view(begin, static_cast<std::size_t>(q - begin));
+    };
+
+    while (p < end) {
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!lt) {
+            deliverText(std::string_view(p, static_cast<std::size_t>(end - p)));
+            break;
+        }
+        deliverText(std::string_view(p, static_cast<std::size_t>(lt - p)));
+        p = lt + 1;
+        if (p >= end)
+            xml::malformed(part, "ends too early");
+
+        if (*p == '?') {
+            p = skipTo(p + 1, "?>");
+            h.end_declaration();
+            continue;
+        }
+        if (*p == '!') {
+            if (end - p >= 3 && p[1] == '-' && p[2] == '-') {
+                p = skipTo(p + 3, "-->");
+            } else if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
+                const char* close = skipTo(p + 8, "]]>");
+                if (!open.empty())
+                    h.text(std::string_view(p + 8, static_cast<std::size_t>(close - 3 - (p + 8))));
+                p = close;
+            } else {
+                int depth = 0;  // a document type, maybe with an internal subset
+                while (p < end && !(*p == '>' && depth == 0)) {
+                    if (*p == '[')
+                        ++depth;
+                    else if (*p == ']')
+                        --depth;
+                    ++p;
+                }
+                if (p >= end)
+                    xml::malformed(part, "ends too early");
+                ++p;
+            }
+            continue;
+        }
+
+        std::string_view ns, local;
+        if (*p == '/') {
+            ++p;
+            const std::string_view name = readName(p, ns, local);
+            while (p < end && xml::isSpace(*p))
+                ++p;
+            if (p >= end || *p != '>')
+                xml::malformed(part, "an end tag is not closed");
+            ++p;
+            if (open.empty() || open.back() != name)
+                xml::malformed(part, "an element closes that was not open");
+            open.pop_back();
+            h.end(ns, local);
+            continue;
+        }
+
+        const std::string_view name = readName(p, ns, local);
+        bool empty = false;
+        for (;;) {
+            while (p < end && xml::isSpace(*p))
+                ++p;
+            if (p >= end)
+                xml::malformed(part, "ends too early");
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (p + 1 >= end || p[1] != '>')
+                    xml::malformed(part, "a tag is not closed");
+                p += 2;
+                empty = true;
+                break;
+            }
+            std::string_view attrNs, attrName;
+            readName(p, attrNs, attrName);
+            while (p < end && xml::isSpace(*p))
+                ++p;
+            if (p >= end || *p != '=')
+                xml::malformed(part, "an attribute has no value");
+            ++p;
+            while (p < end && xml::isSpace(*p))
+                ++p;
+            if (p >= end || (*p != '"' && *p != '\''))
+                xml::malformed(part, "an attribute value is not quoted");
+            const char quote = *p++;
+            const char* close = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
+            if (!close)
+                xml::malformed(part, "ends too early");
+            const std::string_view raw(p, static_cast<std::size_t>(close - p));
+            p = close + 1;
+            if (xml::needsDecoding(raw, true)) {
+                xml::decode(raw, true, decoded);
+                h.attribute(attrNs, attrName, decoded);
+            } else {
+                h.attribute(attrNs, attrName, raw);
+            }
+        }
+        ++elements;
+        h.start(ns, local);
+        if (empty)
+            h.end(ns, local);
+        else
+            open.push_back(name);
+    }
+    if (!open.empty() || elements == 0)
+        xml::malformed(part, "ends too early");
+}
+
+}  // namespace io::wb
