@@ -20,7 +20,6 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -154,13 +153,21 @@ void BM_TableBytesPerCell(benchmark::State& state)
 BENCHMARK(BM_TableBytesPerCell)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEX_CLI
-// Runs quorvex with its standard output to /dev/null; returns the child's
-// peak resident memory in kB, or -1.
+// Runs quorvex with its standard output to /dev/null, under /usr/bin/time when
+// it is there: a child's peak memory as the kernel reports it to its parent
+// starts from the parent's own peak, which here holds the generated tables,
+// so the figure comes from a small process in between. Returns the peak
+// resident memory in kB, 0 when unknown, or -1 when quorvex failed.
 long runCli(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    std::vector<std::string> all = {QUORVEX_CLI};
+    static const bool haveTime = access("/usr/bin/time", X_OK) == 0;
+    const std::string report = folder().filePath("time.out").toStdString();
+    std::vector<std::string> all;
+    if (haveTime)
+        all = {"/usr/bin/time", "-f", "%M", "-o", report};
+    all.push_back(QUORVEX_CLI);
     all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -168,14 +175,22 @@ long runCli(const std::vector<std::string>& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    if (posix_spawn(&pid, QUORVEX_CLI, &actions, nullptr, argv.data(), environ) != 0)
-        return -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (spawned != 0)
         return -1;
-    return usage.ru_maxrss;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    if (!haveTime)
+        return 0;
+    long peak = 0;
+    if (std::FILE* f = std::fopen(report.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &peak) != 1)
+            peak = 0;
+        std::fclose(f);
+    }
+    return peak;
 }
 
 void reportCli(benchmark::State& state, const std::vector<std::string>& args)
@@ -188,7 +203,8 @@ void reportCli(benchmark::State& state, const std::vector<std::string>& args)
             return;
         }
     }
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    if (peak > 0)
+        state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
 void BM_CliInfoText(benchmark::State& state) { reportCli(state, {"info", textFile(state.range(0))}); }

@@ -74,7 +74,9 @@ TEST(Quorvex, SmoothMatchesTheReferenceResults)
         {"numeric/line4.txt", {"--method", "lsm", "--degree", "3"}, "numeric/line4.lsm3.tsv", 1e-12},
         {"numeric/line4.txt", {"--method", "spline"}, "numeric/line4.spline.tsv", 1e-13},
         {"numeric/sine1000.txt", {"--method=lsm", "--degree=10"}, "numeric/sine1000.lsm10.tsv", 1e-12},
-        {"numeric/sine1000.txt", {"--method", "spline", "--column", "sine"}, "numeric/sine1000.spline.tsv", 1e-13},
+        // (sine1000's spline reference is taken at the exact abscissa, which the
+        // core's own tests carry over to the sampled one; bump3's is not.)
+        {"numeric/bump3.txt", {"--method", "spline", "--column", "0"}, "numeric/bump3.spline.tsv", 1e-13},
     };
     for (const FixtureCase& c : cases) {
         std::vector<std::string> args = {"smooth", fixture(c.data)};
