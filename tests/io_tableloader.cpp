@@ -1,0 +1,86 @@
+// Choosing the loader by kind, and loading every kind into a table.
+#include "loaders.h"
+#include "tableloader.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using io::FileKind;
+using testing_support::writeFile;
+
+TEST(TableLoader, KindFromExtensionInAnyCase)
+{
+    const std::pair<const char*, std::optional<FileKind>> cases[] = {
+        {"a.xls", FileKind::Xls},        {"/x/b.XLSX", FileKind::Xlsx}, {"c.Ods", FileKind::Ods},
+        {"d.qsdb", FileKind::Qsdb},      {"e.QsDb", FileKind::Qsdb},    {"f.txt", FileKind::Txt},
+        {"g.TXT", FileKind::Txt},        {"h.qsp", FileKind::Qsp},      {"dir.xls/i", std::nullopt},
+        {"j.csv", std::nullopt},         {"noextension", std::nullopt}, {"k.txt.bak", std::nullopt},
+    };
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(io::kindFromExtension(QString::fromUtf8(name)), kind) << name;
+}
+
+TEST(TableLoader, KindNamesReadBack)
+{
+    for (FileKind k : {FileKind::Xls, FileKind::Xlsx, FileKind::Ods, FileKind::Qsdb, FileKind::Txt, FileKind::Qsp})
+        EXPECT_EQ(io::kindFromName(io::kindName(k)), k);
+    EXPECT_EQ(io::kindFromName("XLSX"), FileKind::Xlsx);
+    EXPECT_EQ(io::kindFromName("csv"), std::nullopt);
+    EXPECT_EQ(io::kindFromName(""), std::nullopt);
+}
+
+TEST(TableLoader, LoadsTheTextKindsByTheirOwnReaders)
+{
+    QTemporaryDir dir;
+    const QString qsdb = dir.filePath("a.qsdb");
+    const QString txt = dir.filePath("a.txt");
+    const QString qsp = dir.filePath("a.qsp");
+    writeFile(qsdb.toStdString(), "2\r\n3\r\nt\r\n1\r\nU\r\n2\r\n");
+    writeFile(txt.toStdString(), "2\r\n3\r\nt\r\n");
+    std::string project = "1\r\n2\r\n";
+    for (int i = 2; i < 33; ++i)
+        project += "-1\r\n";
+    writeFile(qsp.toStdString(), project + "h\r\n5\r\n");
+
+    io::DataTable a;
+    io::loadTable(a, qsdb, FileKind::Qsdb);
+    EXPECT_EQ(a.colCount(), 2);
+    EXPECT_EQ(a.cell(1, 1), "2");
+
+    // The same bytes forced to another kind go through that kind's reader.
+    io::DataTable b;
+    io::loadTable(b, qsdb, FileKind::Txt);
+    EXPECT_EQ(b.colCount(), 1);
+    EXPECT_EQ(b.rowCount(), 6);
+    EXPECT_EQ(b.cell(0, 2), "t");
+    io::DataTable c;
+    io::loadTable(c, txt, FileKind::Qsdb);
+    EXPECT_EQ(c.colCount(), 2);
+    EXPECT_EQ(c.rowCount(), 3);
+    EXPECT_EQ(c.cell(0, 0), "t");
+
+    io::DataTable d;
+    io::loadTable(d, qsp, FileKind::Qsp);
+    EXPECT_EQ(d.colCount(), 1);
+    EXPECT_EQ(d.rowCount(), 2);
+    EXPECT_EQ(d.cell(0, 0), "h");
+    EXPECT_EQ(d.cell(0, 1), "5");
+}
+
+TEST(TableLoader, WorkbookKindsGoToTheWorkbookReader)
+{
+    // A text file named as a workbook is no workbook: the workbook reader
+    // refuses it with an error, whichever workbook kind is asked for.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("not-a-book.xlsx");
+    writeFile(file.toStdString(), "t\r\n1\r\n");
+    for (FileKind k : {FileKind::Xls, FileKind::Xlsx, FileKind::Ods}) {
+        io::DataTable t;
+        EXPECT_THROW(io::loadTable(t, file, k), io::IoError) << io::kindName(k);
+    }
+}
+
+}  // namespace
