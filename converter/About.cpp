@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +34,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ProductName->setObjectName(QStringLiteral("ProductName"));
     QFont nameFont(QStringLiteral("Verdana"));
     nameFont.setPixelSize(19);
+    // Where Verdana is missing its substitute may run wider: shrink it to fit.
+    while (nameFont.pixelSize() > 12 && QFontMetrics(nameFont).horizontalAdvance(ProductName->text()) > 210)
+        nameFont.setPixelSize(nameFont.pixelSize() - 1);
     ProductName->setFont(nameFont);
     ProductName->setGeometry(142, 8, 210, 23);
 

@@ -282,9 +282,13 @@ TEST_F(ConverterWindow, ConvertsToXlsReadBackByOurReaderAndByFreeXL)
         for (unsigned int r = 0; r < 12; ++r) {
             FreeXL_CellValue value;
             ASSERT_EQ(freexl_get_cell_value(handle, r, c, &value), FREEXL_OK);
+            const std::string expected(form.Cells.cell(c, r));
+            // An empty text leaves the cell empty, as it does in a spreadsheet.
+            if (expected.empty() && value.type == FREEXL_CELL_NULL)
+                continue;
             ASSERT_TRUE(value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT)
                 << "cell " << c << "," << r << " type " << int(value.type);
-            EXPECT_EQ(std::string(value.value.text_value), std::string(form.Cells.cell(c, r))) << c << "," << r;
+            EXPECT_EQ(std::string(value.value.text_value), expected) << c << "," << r;
         }
     }
     freexl_close(handle);
@@ -315,7 +319,10 @@ TEST_F(ConverterWindow, AWorkbookEndingAtC10ConvertsToADataBaseOf3By12)
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
     saveAs(path("c10"), 0);
     form.ConvertAction->trigger();
-    const auto lines = testing_support::splitLines(readFile(path("c10.qsdb").toStdString()));
+    // A non-ASCII header makes the file UTF-8 with a byte-order mark.
+    const std::string bytes = readFile(path("c10.qsdb").toStdString());
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    const auto lines = testing_support::splitLines(bytes.substr(3));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "3");
     EXPECT_EQ(lines[1], "12");
