@@ -36,6 +36,10 @@ public:
     void addXY(double x, double y);
     // Appends many points at once (for a sorted series, X must not decrease).
     void addPoints(const QVector<double>& xs, const QVector<double>& ys);
+    // Appends n points at once, point(i) giving the i-th as {x, y} (for a sorted
+    // series X must not decrease). The fast way to draw a long curve.
+    template <class PointAt>
+    void addPointsFrom(int n, PointAt&& point);
     // Adds y at X = the number of points already in the series.
     void addY(double y);
     void clear();
@@ -62,6 +66,35 @@ private:
     QCPCurve* curve_ = nullptr;
     QColor colour_;
 };
+
+template <class PointAt>
+void LineSeries::addPointsFrom(int n, PointAt&& point)
+{
+    if (n <= 0)
+        return;
+    if (graph_) {
+        QVector<QCPGraphData> data(n);
+        for (int i = 0; i < n; ++i) {
+            const auto [x, y] = point(i);
+            data[i] = QCPGraphData(x, y);
+        }
+        if (graph_->data()->isEmpty())
+            graph_->data()->set(data, true);  // shares the buffer, no copy
+        else
+            graph_->data()->add(data, true);
+        return;
+    }
+    QVector<QCPCurveData> data(n);
+    const double first = curve_->dataCount();
+    for (int i = 0; i < n; ++i) {
+        const auto [x, y] = point(i);
+        data[i] = QCPCurveData(first + i, x, y);
+    }
+    if (curve_->data()->isEmpty())
+        curve_->data()->set(data, true);
+    else
+        curve_->data()->add(data, true);
+}
 
 class Chart : public QCustomPlot {
     Q_OBJECT

@@ -149,31 +149,24 @@ void TForm1::graph()
     }
 
     // At once: the same points as the animation would add, in one go.
-    QVector<double> xs;
-    QVector<double> ys;
     if (RadioButton2->isChecked()) {
         const TArray& curve = derivative ? SplineDerivs : SplineValues;
         const double scale = derivative ? SplineDerivsMax : SplineValuesMax;
         const int n = PointCount > 1 ? SplineCount : 0;
-        xs.resize(n);
-        ys.resize(n);
-        for (int k = 0; k < n; ++k) {
-            xs[k] = static_cast<double>(k) / SplineCount;
-            ys[k] = Normir(curve, static_cast<std::size_t>(k), scale);
-        }
+        const double count = SplineCount;
+        series->addPointsFrom(n, [&](int k) {
+            return std::pair{k / count, Normir(curve, static_cast<std::size_t>(k), scale)};
+        });
     } else {
         const bool lsm = RadioButton1->isChecked();
         const TArray& mass = !lsm ? ColumnValues : derivative ? LsmDerivs : LsmValues;
         const double obmax = !lsm ? ColumnMax : derivative ? LsmDerivsMax : LsmValuesMax;
         const int n = PointCount;
-        xs.resize(n);
-        ys.resize(n);
-        for (int i = 0; i < n; ++i) {
-            xs[i] = n > 1 ? static_cast<double>(i) / (n - 1) : 0.0;
-            ys[i] = Normir(mass, static_cast<std::size_t>(i), obmax);
-        }
+        const double span = n > 1 ? n - 1 : 1;
+        series->addPointsFrom(n, [&](int i) {
+            return std::pair{n > 1 ? i / span : 0.0, Normir(mass, static_cast<std::size_t>(i), obmax)};
+        });
     }
-    series->addPoints(xs, ys);
     Chart1->refresh();
 
     ++GraphIndex;

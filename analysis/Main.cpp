@@ -32,6 +32,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
 #include <string>
 
 TForm1* Form1 = nullptr;
@@ -55,8 +56,15 @@ QAction* boundItem(QWidget* owner, const QString& name, QAction* action, const Q
 {
     auto* item = new QAction(owner);
     item->setObjectName(name);
-    auto sync = [item, action, ownCaption]() {
-        item->setText(ownCaption.isEmpty() ? action->text() : ownCaption);
+    item->setText(ownCaption.isEmpty() ? action->text() : ownCaption);
+    // The item follows the action's caption when that caption changes, so a
+    // text given to the item itself (the language tables) stays while the
+    // action changes its state or hint.
+    auto caption = std::make_shared<QString>(action->text());
+    auto sync = [item, action, ownCaption, caption]() {
+        if (ownCaption.isEmpty() && action->text() != *caption)
+            item->setText(action->text());
+        *caption = action->text();
         item->setEnabled(action->isEnabled());
         item->setVisible(action->isVisible());
         item->setIcon(action->icon());
@@ -473,11 +481,11 @@ void TForm1::buildPhaseTab()
     Button4->setEnabled(false);
     Button3 = button(GroupBox1, "Button3", "Stop", 66, 33, 57);
     Button3->setEnabled(false);
-    Label3 = label(GroupBox1, "Label3", "LSM degree", 6, 61, 80);
-    Label13 = label(GroupBox1, "Label13", "7", 88, 61, 16);
+    Label3 = label(GroupBox1, "Label3", "LSM degree", 6, 59, 80);
+    Label13 = label(GroupBox1, "Label13", "7", 88, 59, 16);
     Label13->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    UpDown3 = upDown(GroupBox1, "UpDown3", 107, 56, true);
-    CheckBox2 = check(GroupBox1, "CheckBox2", "Animate:", 6, 74, 100);
+    UpDown3 = upDown(GroupBox1, "UpDown3", 107, 54, true);
+    CheckBox2 = check(GroupBox1, "CheckBox2", "Animate:", 6, 76, 100);
     TrackBar2 = trackBar(GroupBox1, "TrackBar2", 2, 94, 80, false);
     Label14 = label(GroupBox1, "Label14", "50 ms/p", 84, 98, 44);
     ProgressBar2 = progressBar(GroupBox1, "ProgressBar2", 6, 122, 117);
@@ -526,11 +534,11 @@ void TForm1::buildPseudoPhaseTab()
     Button7->setEnabled(false);
     Button8 = button(GroupBox4, "Button8", "Stop", 66, 33, 57);
     Button8->setEnabled(false);
-    Label8 = label(GroupBox4, "Label8", "LSM degree", 6, 61, 80);
-    Label15 = label(GroupBox4, "Label15", "7", 88, 61, 16);
+    Label8 = label(GroupBox4, "Label8", "LSM degree", 6, 59, 80);
+    Label15 = label(GroupBox4, "Label15", "7", 88, 59, 16);
     Label15->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    UpDown1 = upDown(GroupBox4, "UpDown1", 107, 56, true);
-    CheckBox3 = check(GroupBox4, "CheckBox3", "Animate", 6, 74, 100);
+    UpDown1 = upDown(GroupBox4, "UpDown1", 107, 54, true);
+    CheckBox3 = check(GroupBox4, "CheckBox3", "Animate", 6, 75, 100);
     TrackBar3 = trackBar(GroupBox4, "TrackBar3", 2, 93, 80, false);
     Label16 = label(GroupBox4, "Label16", "50 ms/p", 84, 97, 44);
     ProgressBar3 = progressBar(GroupBox4, "ProgressBar3", 6, 119, 117);
@@ -714,8 +722,9 @@ void TForm1::FormResize()
     const int W = outer.width();
     const int H = outer.height();
     QWidget* page = PageControl1->currentWidget();
-    const int tabW = page->width();
-    const int tabH = page->height();
+    // A chart is never made smaller than one pixel, so it always has a canvas.
+    const int tabW = std::max(page->width(), 141);
+    const int tabH = std::max(page->height(), 5);
 
     Label1->move(W / 2 - 60, Label1->y());
     Label2->move(Label2->x(), H / 2 - 60);
@@ -805,7 +814,12 @@ QList<QComboBox*> TForm1::columnLists() const
 
 void TForm1::loadTable(FileKind kind, const QString& fileName)
 {
-    // The view learns of the table's new state whether the loader ends well or not.
+    // The view learns of the table's new state whether the loader ends well or
+    // not (the columns are fitted after the model's reset).
+    struct FitColumns {
+        TForm1* w;
+        ~FitColumns() { w->fitColumnsToHeaders(); }
+    } fit{this};
     struct Refresh {
         io::DataTableModel* model;
         ~Refresh() { model->refresh(); }
@@ -820,6 +834,19 @@ void TForm1::loadTable(FileKind kind, const QString& fileName)
     case FileKind::Text:
         io::LoadTextFile(Grid, fileName);
         break;
+    }
+}
+
+void TForm1::fitColumnsToHeaders()
+{
+    // Wide enough for each header, at least the grid's default width.
+    QHeaderView* header = StringGrid1->horizontalHeader();
+    const QFontMetrics fm(StringGrid1->font());
+    const int columns = std::min(Grid.colCount(), 4096);
+    for (int c = 0; c < columns; ++c) {
+        const std::string_view h = Grid.cell(c, 0);
+        const int w = fm.horizontalAdvance(QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()))) + 12;
+        header->resizeSection(c, std::clamp(w, 64, 400));
     }
 }
 

@@ -34,6 +34,7 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -43,6 +44,9 @@ class QTableView;
 class QTimer;
 class QToolBar;
 class QToolButton;
+namespace io {
+class ProjectLines;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -306,6 +310,8 @@ public:
     // the view; the error of a failing loader goes on to the caller.
     enum class FileKind { Workbook, DataBase, Text };
     void loadTable(FileKind kind, const QString& fileName);
+    // Widens the table's columns to their headers.
+    void fitColumnsToHeaders();
 
     // -------------------------------------------- the core, on shared state
     void CM(int Combo);   // column Combo into ColumnValues, PointCount, ColumnMax
@@ -361,6 +367,19 @@ public:
     // Rebuilds a project from its lines (command-line open of a ".qsp").
     void OpenProjPostr(const QStringList& lines);
     // --- begin projects and pictures section ---
+    // The same from a project file read by index (errors name the file and line).
+    void OpenProjPostr(const io::ProjectLines& lines);
+    // Writes the project: the table, GraphHistory and the portrait settings.
+    void WriteProjectFile(const QString& fileName);
+    // Prints Chart1, Chart2 and Chart3, one landscape page each, as one job on
+    // the given printer, whose orientation is given back afterwards.
+    void printCharts(QPrinter& printer);
+    // Writes N.bmp, N-pp.bmp and N-ppp.bmp from the three single charts.
+    void saveChartPictures(const QString& name);
+    // The portraits' "Construct", run by the project rebuild with the tab's
+    // controls set first.
+    void constructPhasePortrait();
+    void constructPseudoPhasePortrait();
     // --- end projects and pictures section ---
 
 protected:

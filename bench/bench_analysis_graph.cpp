@@ -1,0 +1,126 @@
+// Speed of the Graph view on big columns, driven through the real main window
+// (offscreen): from pressing Construct to the finished replot, and the replot
+// after a zoom.
+//
+//   Construct/raw/1000000      a million raw values drawn at once
+//   Construct/lsm7/1000000     the same smoothed by least squares of degree 7
+//   Construct/spline/65535     the spline of 65,535 values: 3,276,700 points
+//   ZoomReplot/spline/65535    zoom into the middle of that curve and replot
+//   UndoZoomReplot/spline/65535  back to the whole curve and replot
+//
+// Each construction first clears the chart, outside the timing.
+#include "Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A main window on screen holding one column of n values of a noisy oscillation.
+std::unique_ptr<TForm1> windowWithColumn(int n)
+{
+    auto w = std::make_unique<TForm1>(QStringList{"bench"});
+    w->Grid.setColCount(1);
+    w->Grid.setRowCount(n + 1);
+    w->Grid.reserve(0, static_cast<std::size_t>(n) + 1);
+    w->Grid.setCell(0, 0, "signal");
+    unsigned state = 12345;
+    for (int i = 1; i <= n; ++i) {
+        state = state * 1103515245u + 12345u;
+        const double noise = ((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
+        const double v = 3 * std::exp(-i / (0.6 * n)) * std::cos(i * 12.0 / n * 2 * M_PI) + 0.1 * noise;
+        w->Grid.setCell(0, i, std::to_string(v));
+    }
+    w->GridModel->refresh();
+    w->ZapolnenieComboboxov();
+    w->consGraph->setEnabled(true);
+    w->DataLoaded = true;
+    w->resize(1280, 900);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+QRadioButton* smoothing(TForm1& w, const std::string& name)
+{
+    return name == "raw" ? w.RadioButton3 : name == "lsm7" ? w.RadioButton1 : w.RadioButton2;
+}
+
+void construct(benchmark::State& state, const std::string& kind, int n)
+{
+    auto w = windowWithColumn(n);
+    smoothing(*w, kind)->setChecked(true);
+    w->UpDown2->setPosition(7);
+    std::int64_t points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TForm1::execute(w->ClearAction);
+        w->Chart1->replot(QCustomPlot::rpImmediateRefresh);
+        state.ResumeTiming();
+        w->consGraph->click();
+        w->Chart1->replot(QCustomPlot::rpImmediateRefresh);
+        points = w->Series1->count();
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+
+void zoom(benchmark::State& state, bool undo)
+{
+    auto w = windowWithColumn(65535);
+    w->RadioButton2->setChecked(true);
+    w->consGraph->click();
+    Chart* c = w->Chart1;
+    c->replot(QCustomPlot::rpImmediateRefresh);
+    const QRect plot = c->axisRect()->rect();
+    const QRect middle(plot.left() + plot.width() / 3, plot.top() + plot.height() / 4, plot.width() / 5,
+                       plot.height() / 2);
+    for (auto _ : state) {
+        if (undo) {
+            state.PauseTiming();
+            c->zoomToPixels(middle);
+            c->replot(QCustomPlot::rpImmediateRefresh);
+            state.ResumeTiming();
+            c->undoZoom();
+        } else {
+            state.PauseTiming();
+            c->undoZoom();
+            c->replot(QCustomPlot::rpImmediateRefresh);
+            state.ResumeTiming();
+            c->zoomToPixels(middle);
+        }
+        c->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    state.counters["points"] = static_cast<double>(w->Series1->count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("Construct/raw/1000000", [](benchmark::State& s) { construct(s, "raw", 1000000); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Construct/lsm7/1000000", [](benchmark::State& s) { construct(s, "lsm7", 1000000); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Construct/spline/65535", [](benchmark::State& s) { construct(s, "spline", 65535); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ZoomReplot/spline/65535", [](benchmark::State& s) { zoom(s, false); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UndoZoomReplot/spline/65535", [](benchmark::State& s) { zoom(s, true); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
