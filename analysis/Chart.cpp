@@ -128,15 +128,15 @@ protected:
         const QRect back = front.translated(off);
         const QPen edge(QColor(128, 128, 128));
         painter->setPen(edge);
-        painter->setBrush(QColor(240, 240, 240));
+        painter->setBrush(QColor(200, 200, 200, 60));
         painter->drawRect(back);
         const QPolygon floor{front.bottomLeft(), front.bottomRight(), front.bottomRight() + off,
                              front.bottomLeft() + off};
         const QPolygon side{front.topLeft(), front.bottomLeft(), front.bottomLeft() + off,
                             front.topLeft() + off};
-        painter->setBrush(QColor(224, 224, 224));
+        painter->setBrush(QColor(160, 160, 160, 90));
         painter->drawPolygon(floor);
-        painter->setBrush(QColor(232, 232, 232));
+        painter->setBrush(QColor(180, 180, 180, 70));
         painter->drawPolygon(side);
     }
 
@@ -193,7 +193,7 @@ Chart::Chart(const QString& name, QWidget* parent) : QCustomPlot(parent)
     legendFont.setPixelSize(12);
     legend->setFont(legendFont);
     legend->setBrush(Qt::white);
-    legend->setIconSize(30, 12);
+    legend->setIconSize(30, 16);
     legend->setBorderPen(QPen(Qt::black));
     legend->setVisible(false);
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
@@ -300,20 +300,19 @@ void Chart::setLeftAxisVisible(bool visible)
 
 void Chart::setLegendVisible(bool visible)
 {
-    legend->setVisible(visible);
-    legendShadow_->setVisible(visible && shadow_);
-    refresh();
+    legendWanted_ = visible;
+    rebuildLegend();
 }
 
 bool Chart::legendVisible() const
 {
-    return legend->visible();
+    return legendWanted_;
 }
 
 void Chart::setLegendSwatches(bool on)
 {
     swatches_ = on;
-    legend->setIconSize(on ? 30 : 0, 12);
+    legend->setIconSize(on ? 30 : 0, 16);
     legend->setIconTextPadding(on ? 7 : 0);
     refresh();
 }
@@ -332,6 +331,10 @@ void Chart::rebuildLegend()
         if (!s->title().trimmed().isEmpty())
             s->plottable()->addToLegend(legend);
     }
+    // An empty legend would show as a small empty box.
+    const bool show = legendWanted_ && legend->itemCount() > 0;
+    legend->setVisible(show);
+    legendShadow_->setVisible(show && shadow_);
     refresh();
 }
 

@@ -122,7 +122,8 @@ public:
     bool bottomAxisVisible() const { return bottomVisible_; }
     bool leftAxisVisible() const { return leftVisible_; }
 
-    // The legend lists the series whose title is not blank, in series order.
+    // The legend lists the series whose title is not blank, in series order;
+    // with none it is not drawn.
     void setLegendVisible(bool visible);
     bool legendVisible() const;
     // Colour swatches in the legend; off lists the titles alone.
@@ -180,6 +181,7 @@ private:
     bool throughOrigin_ = false;
     bool swatches_ = true;
     bool shadow_ = false;
+    bool legendWanted_ = false;
     QPoint scrollFrom_;
     bool scrolling_ = false;
     QCPItemStraightLine* originX_ = nullptr;

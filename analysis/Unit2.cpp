@@ -42,10 +42,10 @@ QPixmap mainPicture()
 
     // A phase spiral on the right.
     QPainterPath spiral;
-    const QPointF c(690, 130);
+    const QPointF c(690, 175);
     for (int i = 0; i <= 600; ++i) {
         const double t = i / 600.0 * 5 * 2 * M_PI;
-        const double r = 105 * std::exp(-0.07 * t);
+        const double r = 78 * std::exp(-0.07 * t);
         const QPointF q(c.x() + r * std::cos(t), c.y() - r * 0.8 * std::sin(t));
         if (i == 0)
             spiral.moveTo(q);
@@ -53,8 +53,8 @@ QPixmap mainPicture()
             spiral.lineTo(q);
     }
     p.setPen(QPen(QColor(255, 255, 255, 70), 1));
-    p.drawLine(QPointF(570, 130), QPointF(810, 130));
-    p.drawLine(QPointF(690, 25), QPointF(690, 235));
+    p.drawLine(QPointF(590, 175), QPointF(790, 175));
+    p.drawLine(QPointF(690, 110), QPointF(690, 252));
     p.setPen(QPen(QColor(255, 200, 80), 2));
     p.drawPath(spiral);
 
@@ -66,15 +66,15 @@ QPixmap mainPicture()
 
     QFont title(QStringLiteral("DejaVu Sans"));
     title.setBold(true);
-    title.setPixelSize(54);
+    title.setPixelSize(50);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRectF(30, 20, 520, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\"QUORVEX\" system"));
+    p.drawText(QRectF(30, 20, 780, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\"QUORVEX\" system"));
     QFont sub(QStringLiteral("DejaVu Sans"));
-    sub.setPixelSize(17);
+    sub.setPixelSize(16);
     p.setFont(sub);
     p.setPen(QColor(210, 230, 255));
-    p.drawText(QRectF(32, 88, 520, 30), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(32, 88, 780, 30), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("curves, smoothing and phase portraits of measured time series"));
     return pm;
 }
