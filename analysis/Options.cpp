@@ -1,20 +1,332 @@
 #include "Options.h"
 
+#include "About.h"
+#include "Languages.h"
+#include "Main.h"
+#include "Settings.h"
+
+#include <QCheckBox>
 #include <QGroupBox>
-#include <QVBoxLayout>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
 
 TForm4* Form4 = nullptr;
+QString Lang;
+
+namespace {
+
+// Selects or deselects a radio button. Deselecting the selected button of a
+// pair leaves neither selected, which the stored settings can ask for.
+void setSelected(QRadioButton* button, bool on)
+{
+    if (button->isChecked() == on)
+        return;
+    if (on) {
+        button->setChecked(true);
+    } else {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+}
+
+QGroupBox* frame(QWidget* parent, const char* name, const QString& title, int x, int y, int w, int h)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(name);
+    box->setGeometry(x, y, w, h);
+    return box;
+}
+
+template <class Button>
+Button* button(QWidget* parent, const char* name, const QString& text, int top)
+{
+    auto* b = new Button(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(8, top, parent->width() - 12, 17);
+    return b;
+}
+
+// Line pen width of a chart's curves for the "Thin" and "Fat" line types.
+constexpr int kThin = 1;
+constexpr int kFat = 2;
+
+}  // namespace
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent)
 {
     setObjectName("Form4");
     setWindowTitle("Options");
-    auto* layout = new QVBoxLayout(this);
-    GroupBox3 = new QGroupBox("Language", this);
-    GroupBox3->setObjectName("GroupBox3");
-    layout->addWidget(GroupBox3);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint);
+    setFixedSize(405, 219);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(227, 242, 251));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(QFont("Tahoma", 8));
+
+    // Four groups of two frames; in each group the left frame and the right one.
+    GroupBox8 = frame(this, "GroupBox8", "General", 8, 8, 201, 82);
+    GroupBox3 = frame(GroupBox8, "GroupBox3", "Language", 6, 14, 93, 62);
+    RadioButton3 = button<QRadioButton>(GroupBox3, "RadioButton3", "English", 16);
+    RadioButton4 = button<QRadioButton>(GroupBox3, "RadioButton4", "Russian", 39);
+    GroupBox7 = frame(GroupBox8, "GroupBox7", "Menu", 102, 14, 93, 62);
+    CheckBox3 = button<QCheckBox>(GroupBox7, "CheckBox3", "Hide Toolbar", 16);
+
+    GroupBox4 = frame(this, "GroupBox4", "Graph", 215, 8, 175, 81);
+    GroupBox1 = frame(GroupBox4, "GroupBox1", "Visual", 6, 14, 80, 62);
+    CheckBox2 = button<QCheckBox>(GroupBox1, "CheckBox2", "Legend", 16);
+    CheckBox1 = button<QCheckBox>(GroupBox1, "CheckBox1", "3D", 39);
+    GroupBox2 = frame(GroupBox4, "GroupBox2", "Line type", 89, 14, 80, 62);
+    RadioButton1 = button<QRadioButton>(GroupBox2, "RadioButton1", "Thin", 16);
+    RadioButton2 = button<QRadioButton>(GroupBox2, "RadioButton2", "Fat", 39);
+
+    GroupBox5 = frame(this, "GroupBox5", "Phase portrait", 8, 96, 175, 81);
+    GroupBox9 = frame(GroupBox5, "GroupBox9", "Visual", 6, 14, 80, 62);
+    CheckBox4 = button<QCheckBox>(GroupBox9, "CheckBox4", "Legend", 16);
+    GroupBox6 = frame(GroupBox5, "GroupBox6", "Line type", 89, 14, 80, 62);
+    RadioButton5 = button<QRadioButton>(GroupBox6, "RadioButton5", "Thin", 16);
+    RadioButton6 = button<QRadioButton>(GroupBox6, "RadioButton6", "Fat", 39);
+
+    GroupBox10 = frame(this, "GroupBox10", "Pseudo-phase portrait", 189, 96, 175, 81);
+    GroupBox12 = frame(GroupBox10, "GroupBox12", "Visual", 6, 14, 80, 62);
+    CheckBox5 = button<QCheckBox>(GroupBox12, "CheckBox5", "Legend", 16);
+    GroupBox11 = frame(GroupBox10, "GroupBox11", "Line type", 89, 14, 80, 62);
+    RadioButton7 = button<QRadioButton>(GroupBox11, "RadioButton7", "Thin", 16);
+    RadioButton8 = button<QRadioButton>(GroupBox11, "RadioButton8", "Fat", 39);
+
+    Button1 = new QPushButton("OK", this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(316, 186, 74, 25);
+    Button1->setDefault(true);
+
+    // Design states: as the main window is designed.
+    RadioButton3->setChecked(true);
+    CheckBox2->setChecked(true);
+    RadioButton1->setChecked(true);
+    RadioButton5->setChecked(true);
+    RadioButton7->setChecked(true);
+
+    // A check box acts on every change of its state, by the user or by the
+    // program; a radio button each time it becomes selected.
+    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
+    const std::pair<QCheckBox*, void (TForm4::*)()> boxes[] = {
+        {CheckBox1, &TForm4::CheckBox1Click}, {CheckBox2, &TForm4::CheckBox2Click},
+        {CheckBox3, &TForm4::CheckBox3Click}, {CheckBox4, &TForm4::CheckBox4Click},
+        {CheckBox5, &TForm4::CheckBox5Click}};
+    for (auto [box, handler] : boxes)
+        connect(box, &QCheckBox::toggled, this, handler);
+    const std::pair<QRadioButton*, void (TForm4::*)()> radios[] = {
+        {RadioButton1, &TForm4::RadioButton1Click}, {RadioButton2, &TForm4::RadioButton2Click},
+        {RadioButton3, &TForm4::RadioButton3Click}, {RadioButton4, &TForm4::RadioButton4Click},
+        {RadioButton5, &TForm4::RadioButton5Click}, {RadioButton6, &TForm4::RadioButton6Click},
+        {RadioButton7, &TForm4::RadioButton7Click}, {RadioButton8, &TForm4::RadioButton8Click}};
+    for (auto [radio, handler] : radios)
+        connect(radio, &QRadioButton::toggled, this, [this, handler](bool on) {
+            if (on)
+                (this->*handler)();
+        });
 }
 
-// The stored settings and the language tables arrive with the full dialog.
-void TForm4::rulang() {}
-void TForm4::storeOptions() {}
+void TForm4::Button1Click()
+{
+    accept();
+}
+
+// --- effects on the main window ---------------------------------------------
+// The dialog acts on the main window that owns it, or else on the program's.
+
+TForm1* TForm4::mainWindow() const
+{
+    if (auto* owner = qobject_cast<TForm1*>(parentWidget()))
+        return owner;
+    return Form1;
+}
+
+void TForm4::setGraphLineWidth(int width)
+{
+    if (TForm1* m = mainWindow())
+        for (int i = 0; i < m->Chart1->seriesCount(); ++i)
+            m->Chart1->series(i)->setLineWidth(width);
+}
+
+void TForm4::setPortraitLineWidth(Chart* chart, int width)
+{
+    if (chart && chart->seriesCount() > 0)
+        chart->series(0)->setLineWidth(width);
+}
+
+void TForm4::CheckBox1Click()
+{
+    if (TForm1* m = mainWindow())
+        m->Chart1->set3D(!m->Chart1->is3D());
+}
+
+void TForm4::CheckBox2Click()
+{
+    if (TForm1* m = mainWindow())
+        m->Chart1->setLegendVisible(!m->Chart1->legendVisible());
+}
+
+void TForm4::CheckBox3Click()
+{
+    TForm1* m = mainWindow();
+    if (!m)
+        return;
+    // The tool bar's change resizes the page area but not the window, so the
+    // charts are laid out again at once.
+    m->ToolBar1->setVisible(m->ToolBar1->isHidden());
+    if (m->layout())
+        m->layout()->activate();
+    m->FormResize();
+}
+
+void TForm4::CheckBox4Click()
+{
+    if (TForm1* m = mainWindow())
+        m->Chart2->setLegendVisible(!m->Chart2->legendVisible());
+}
+
+void TForm4::CheckBox5Click()
+{
+    if (TForm1* m = mainWindow())
+        m->Chart3->setLegendVisible(!m->Chart3->legendVisible());
+}
+
+void TForm4::RadioButton1Click()
+{
+    setGraphLineWidth(kThin);
+}
+
+void TForm4::RadioButton2Click()
+{
+    setGraphLineWidth(kFat);
+}
+
+void TForm4::RadioButton5Click()
+{
+    if (TForm1* m = mainWindow())
+        setPortraitLineWidth(m->Chart2, kThin);
+}
+
+void TForm4::RadioButton6Click()
+{
+    if (TForm1* m = mainWindow())
+        setPortraitLineWidth(m->Chart2, kFat);
+}
+
+void TForm4::RadioButton7Click()
+{
+    if (TForm1* m = mainWindow())
+        setPortraitLineWidth(m->Chart3, kThin);
+}
+
+void TForm4::RadioButton8Click()
+{
+    if (TForm1* m = mainWindow())
+        setPortraitLineWidth(m->Chart3, kFat);
+}
+
+// --- stored settings ----------------------------------------------------------
+
+std::vector<TForm4::StoredOption> TForm4::storedOptions() const
+{
+    // The eleven stored numbers in the order they are read and written. Each
+    // "Fat" value is written as the complement of its "Thin" button; the reader
+    // asks for the portrait legends as "PPlegend"/"PPPlegend" and the writer
+    // stores "PPLegend"/"PPPLegend", one value as names match without case.
+    return {
+        {"HT", "HT", CheckBox3, CheckBox3, false},
+        {"GraphLegend", "GraphLegend", CheckBox2, CheckBox2, false},
+        {"Graph3D", "Graph3D", CheckBox1, CheckBox1, false},
+        {"PPlegend", "PPLegend", CheckBox4, CheckBox4, false},
+        {"PPPlegend", "PPPLegend", CheckBox5, CheckBox5, false},
+        {"GraphLineTypeThin", "GraphLineTypeThin", RadioButton1, RadioButton1, false},
+        {"GraphLineTypeFat", "GraphLineTypeFat", RadioButton2, RadioButton1, true},
+        {"PPLineTypeThin", "PPLineTypeThin", RadioButton5, RadioButton5, false},
+        {"PPLineTypeFat", "PPLineTypeFat", RadioButton6, RadioButton5, true},
+        {"PPPLineTypeThin", "PPPLineTypeThin", RadioButton7, RadioButton7, false},
+        {"PPPLineTypeFat", "PPPLineTypeFat", RadioButton8, RadioButton7, true},
+    };
+}
+
+bool TForm4::readStoredOptions()
+{
+    const auto store = settings::Store::open();
+    if (!store) {
+        RadioButton3->setEnabled(false);
+        RadioButton4->setEnabled(false);
+        return false;
+    }
+    Lang = store->readString("Languages");
+    // Each control is set as soon as its value is read, so an error stops with
+    // the options before it applied and the ones after it untouched.
+    for (const StoredOption& option : storedOptions()) {
+        const bool on = store->readNumber(option.readName) != 0;
+        if (auto* radio = qobject_cast<QRadioButton*>(option.control))
+            setSelected(radio, on);
+        else
+            option.control->setChecked(on);
+    }
+    return true;
+}
+
+void TForm4::storeOptions()
+{
+    auto store = settings::Store::open();
+    if (!store)
+        return;
+    for (const StoredOption& option : storedOptions())
+        store->writeNumber(option.writeName, option.source->isChecked() != option.complement ? 1 : 0);
+    store->save();
+}
+
+void TForm4::storeLanguage(const QString& code)
+{
+    auto store = settings::Store::open();
+    if (!store)
+        return;
+    store->writeString("Languages", code);
+    store->save();
+}
+
+void TForm4::rulang()
+{
+    if (!readStoredOptions())
+        return;
+    if (Lang == QLatin1String("Rus")) {
+        applyLanguage(true);
+        RadioButton4->setChecked(true);
+    }
+}
+
+void TForm4::englang()
+{
+    if (Lang != QLatin1String("Rus"))
+        return;
+    storeLanguage("Eng");
+    Lang = "Eng";
+    applyLanguage(false);
+}
+
+void TForm4::RadioButton3Click()
+{
+    englang();
+}
+
+void TForm4::RadioButton4Click()
+{
+    if (Lang != QLatin1String("Eng"))
+        return;
+    storeLanguage("Rus");
+    Lang = "Rus";
+    rulang();
+}
+
+void TForm4::applyLanguage(bool russian)
+{
+    lang::apply(russian ? lang::Language::Russian : lang::Language::English,
+                lang::Windows{mainWindow(), this, AboutBox});
+}

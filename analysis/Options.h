@@ -1,9 +1,24 @@
-// The Options dialog of the analysis program.
+// The Options dialog of the analysis program: interface language, the tool bar,
+// and the legends, 3D look and line widths of the three single charts. Every
+// control acts on the main window the moment it changes; the choices are read
+// from the per-user settings store when the main window is first shown
+// (rulang) and written back when it closes (storeOptions).
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <vector>
 
+class Chart;
+class TForm1;
+class QAbstractButton;
+class QCheckBox;
 class QGroupBox;
+class QPushButton;
+class QRadioButton;
+
+// The interface language code: "Eng", "Rus" or empty (nothing stored).
+extern QString Lang;
 
 class TForm4 : public QDialog {
     Q_OBJECT
@@ -11,13 +26,78 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
 
     // Reads the stored options and applies the stored language (first showing
-    // of the main window).
+    // of the main window, and the switch to Russian). A missing or mistyped
+    // stored number raises settings::SettingsError naming it; the options from
+    // that value on keep their states and no language is applied.
     void rulang();
-    // Writes the eleven stored numbers from the dialog's controls (main window close).
+    // Switches to English when the current language is Russian.
+    void englang();
+    // Writes the eleven stored numbers from the dialog's controls (main window
+    // close); nothing when there is no settings store.
     void storeOptions();
 
-    // "Language": disabled while a column is read and a view builds or animates.
-    QGroupBox* GroupBox3 = nullptr;
+    // Handlers, one per control.
+    void Button1Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void CheckBox5Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void RadioButton6Click();
+    void RadioButton7Click();
+    void RadioButton8Click();
+
+    QGroupBox* GroupBox8 = nullptr;   // "General"
+    QGroupBox* GroupBox3 = nullptr;   //   "Language": disabled while a view builds or animates
+    QRadioButton* RadioButton3 = nullptr;  // "English"
+    QRadioButton* RadioButton4 = nullptr;  // "Russian"
+    QGroupBox* GroupBox7 = nullptr;   //   "Menu"
+    QCheckBox* CheckBox3 = nullptr;   //     "Hide Toolbar"
+    QGroupBox* GroupBox4 = nullptr;   // "Graph"
+    QGroupBox* GroupBox1 = nullptr;   //   "Visual"
+    QCheckBox* CheckBox2 = nullptr;   //     "Legend"
+    QCheckBox* CheckBox1 = nullptr;   //     "3D"
+    QGroupBox* GroupBox2 = nullptr;   //   "Line type"
+    QRadioButton* RadioButton1 = nullptr;  // "Thin"
+    QRadioButton* RadioButton2 = nullptr;  // "Fat"
+    QGroupBox* GroupBox5 = nullptr;   // "Phase portrait"
+    QGroupBox* GroupBox9 = nullptr;   //   "Visual"
+    QCheckBox* CheckBox4 = nullptr;   //     "Legend"
+    QGroupBox* GroupBox6 = nullptr;   //   "Line type"
+    QRadioButton* RadioButton5 = nullptr;
+    QRadioButton* RadioButton6 = nullptr;
+    QGroupBox* GroupBox10 = nullptr;  // "Pseudo-phase portrait"
+    QGroupBox* GroupBox12 = nullptr;  //   "Visual"
+    QCheckBox* CheckBox5 = nullptr;   //     "Legend"
+    QGroupBox* GroupBox11 = nullptr;  //   "Line type"
+    QRadioButton* RadioButton7 = nullptr;
+    QRadioButton* RadioButton8 = nullptr;
+    QPushButton* Button1 = nullptr;   // "OK"
+
+private:
+    // The main window the options act on: the dialog's owner, else Form1.
+    TForm1* mainWindow() const;
+    void setGraphLineWidth(int width);
+    static void setPortraitLineWidth(Chart* chart, int width);
+    struct StoredOption {
+        const char* readName;
+        const char* writeName;
+        QAbstractButton* control;  // set from the stored value
+        QAbstractButton* source;   // stored at close
+        bool complement;           // stored as the complement of the source
+    };
+    std::vector<StoredOption> storedOptions() const;
+    // Reads the stored settings into the controls; false when there is no store.
+    bool readStoredOptions();
+    // Stores "Languages"; nothing when there is no store.
+    void storeLanguage(const QString& code);
+    // Applies one language table to the main window, this dialog and the About box.
+    void applyLanguage(bool russian);
 };
 
 // The program's Options dialog (replaced once during start-up).

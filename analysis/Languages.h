@@ -1,0 +1,71 @@
+// The two interface languages of the analysis program, as one table of texts.
+//
+// The windows are built with their design texts (English). Each row of the
+// table names one or more controls of one window by objectName, the property
+// it sets, and the text for each language; applying a language walks the table
+// and sets every row. Some English texts differ from the design texts (the menu
+// items lose their accelerator marks, "Data base", "5 graphs", ...), so the
+// table keeps the design text too.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QObject;
+class QWidget;
+
+namespace lang {
+
+enum class Language { English, Russian };
+
+// The window a row belongs to (control names repeat between windows).
+enum class Window { Main, Options, About };
+
+enum class Property {
+    Caption,        // text of an action, button, label or menu item; title of a
+                    // menu, frame or dialog; the text of a tab page's tab
+    Hint,           // tool tip
+    CaptionAndHint,
+};
+
+struct Row {
+    Window window;
+    QStringList objects;  // every one gets the same text
+    Property property;
+    QString design;
+    QString english;
+    QString russian;
+
+    const QString& text(Language language) const { return language == Language::Russian ? russian : english; }
+};
+
+// The whole table, main window first, then the Options dialog and the About box.
+const std::vector<Row>& table();
+
+// The windows a language is applied to; any may be null (its rows are skipped).
+struct Windows {
+    QWidget* main = nullptr;
+    QWidget* options = nullptr;
+    QWidget* about = nullptr;
+};
+
+// Sets every text of the table in that language.
+void apply(Language language, const Windows& windows);
+
+// The control of that name in a window: the window itself when the name is its
+// own, otherwise the first object of that name that belongs to it (not to a
+// dialog it owns). Null when there is none.
+QObject* findControl(QWidget* window, const QString& name);
+
+// Reading and setting a row's property on one control.
+QString caption(const QObject* control);
+void setCaption(QObject* control, const QString& text);
+QString hint(const QObject* control);
+void setHint(QObject* control, const QString& text);
+
+// The Graph tab's "Construct" caption in Russian: the screen is Russian
+// exactly when consGraph reads this.
+QString russianConstructCaption();
+
+}  // namespace lang

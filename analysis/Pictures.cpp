@@ -1,0 +1,117 @@
+// Printing the three single charts and saving them as bitmap pictures.
+#include "Main.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+// Gives a printer back the page orientation it had, however printing ends.
+class OrientationKeeper {
+public:
+    explicit OrientationKeeper(QPrinter& printer)
+        : printer_(printer), orientation_(printer.pageLayout().orientation())
+    {
+    }
+    ~OrientationKeeper() { printer_.setPageOrientation(orientation_); }
+    OrientationKeeper(const OrientationKeeper&) = delete;
+    OrientationKeeper& operator=(const OrientationKeeper&) = delete;
+
+private:
+    QPrinter& printer_;
+    QPageLayout::Orientation orientation_;
+};
+
+std::runtime_error printError(const QPrinter& printer, const QString& what)
+{
+    const QString name = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    return std::runtime_error(QStringLiteral("Printing on %1 failed: %2").arg(name, what).toStdString());
+}
+
+// Draws a chart over the whole page area, its texts and lines in the
+// proportions they have on the screen: the chart is laid out at its on-screen
+// width (the page's height in proportion) and scaled to the page.
+void drawChartOnPage(Chart* chart, QCPPainter& painter)
+{
+    const QRect page = painter.viewport();
+    const int logicalWidth = qMax(chart->width(), 640);
+    const double scale = double(page.width()) / logicalWidth;
+    const int logicalHeight = qMax(1, int(page.height() / scale));
+    painter.save();
+    painter.scale(scale, scale);
+    chart->toPainter(&painter, logicalWidth, logicalHeight);
+    painter.restore();
+}
+
+// One picture: the chart as shown, at its current size, on white.
+void writePicture(Chart* chart, const QString& fileName)
+{
+    const QPixmap shown = chart->picture();
+    QImage image(shown.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, shown);
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: %2")
+                                     .arg(fileName, file.errorString())
+                                     .toStdString());
+}
+
+}  // namespace
+
+void TForm1::PrintActionExecute()
+{
+    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    if (target.isNull())
+        throw std::runtime_error("There is no printer to print on.");
+    QPrinter printer(target, QPrinter::HighResolution);
+    printCharts(printer);
+}
+
+void TForm1::printCharts(QPrinter& printer)
+{
+    OrientationKeeper keeper(printer);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QStringLiteral("Chart1, Chart2, Chart3"));
+    QCPPainter painter;
+    if (!painter.begin(&printer))
+        throw printError(printer, QStringLiteral("the printer could not be started."));
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    bool first = true;
+    for (Chart* chart : {Chart1, Chart2, Chart3}) {
+        if (!first && !printer.newPage())
+            throw printError(printer, QStringLiteral("no new page for %1.").arg(chart->objectName()));
+        first = false;
+        drawChartOnPage(chart, painter);
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw printError(printer, QStringLiteral("the print job was not accepted."));
+}
+
+void TForm1::SaveToBitmapActionExecute()
+{
+    const auto choice = ui::runFileDialog(*SaveDialog1);
+    if (!choice)
+        return;
+    saveChartPictures(choice->fileName);
+}
+
+void TForm1::saveChartPictures(const QString& name)
+{
+    // A chosen "P.bmp" writes P.bmp, P-pp.bmp and P-ppp.bmp, not P.bmp.bmp.
+    QString base = name;
+    if (base.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+        base.chop(4);
+    writePicture(Chart1, base + QStringLiteral(".bmp"));
+    writePicture(Chart2, base + QStringLiteral("-pp.bmp"));
+    writePicture(Chart3, base + QStringLiteral("-ppp.bmp"));
+}

@@ -1,0 +1,278 @@
+// The two interface languages: every row of the text table switches to Russian
+// and back, the guards on the current language, what is stored at a switch,
+// the texts that stay, the Stop captions, and the About box's texts.
+#include "analysis_options_support.h"
+
+#include "Languages.h"
+#include "Settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+QWidget* windowOf(const lang::Row& row)
+{
+    switch (row.window) {
+    case lang::Window::Main:
+        return Form1;
+    case lang::Window::Options:
+        return Form4;
+    case lang::Window::About:
+        return AboutBox;
+    }
+    return nullptr;
+}
+
+// Checks that every control of every row shows the text of one column.
+void expectTable(const char* column, QString (*text)(const lang::Row&))
+{
+    for (const lang::Row& row : lang::table()) {
+        for (const QString& name : row.objects) {
+            QObject* control = lang::findControl(windowOf(row), name);
+            ASSERT_NE(control, nullptr) << name.toStdString();
+            const std::string where = std::string(column) + " text of " + name.toStdString();
+            if (row.property != lang::Property::Hint)
+                EXPECT_EQ(lang::caption(control), text(row)) << where;
+            if (row.property != lang::Property::Caption)
+                EXPECT_EQ(lang::hint(control), text(row)) << where << " (hint)";
+        }
+    }
+}
+
+QString designText(const lang::Row& row) { return row.design; }
+QString englishText(const lang::Row& row) { return row.english; }
+QString russianText(const lang::Row& row) { return row.russian; }
+
+}  // namespace
+
+class InterfaceLanguages : public AnalysisWindowTest {
+protected:
+    TForm1* start(const std::string& store)
+    {
+        writeStore(store);
+        TForm1* m = makeWindow();
+        m->show();  // the first showing reads the store
+        return m;
+    }
+};
+
+TEST_F(InterfaceLanguages, EveryRowSwitchesToRussianAndBackToEnglish)
+{
+    installStore();
+    start(storeText());
+    expectTable("design", designText);
+    Form4->RadioButton4->click();
+    EXPECT_TRUE(errors().empty());
+    expectTable("Russian", russianText);
+    EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Rus");
+    Form4->RadioButton3->click();
+    expectTable("English", englishText);
+    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Eng");
+    EXPECT_TRUE(Form4->RadioButton3->isChecked());
+}
+
+TEST_F(InterfaceLanguages, TheTableCorrectsTheThreeMisspellings)
+{
+    const auto textOf = [](const char* name, lang::Window window, lang::Language language) {
+        for (const lang::Row& row : lang::table())
+            if (row.window == window && row.objects.contains(name))
+                return row.text(language);
+        return QString();
+    };
+    EXPECT_EQ(textOf("RadioButton2", lang::Window::Main, lang::Language::English), "Spline");
+    EXPECT_EQ(textOf("TabSheet4", lang::Window::Main, lang::Language::English), "Pseudo-phase portrait");
+    EXPECT_EQ(textOf("GroupBox10", lang::Window::Options, lang::Language::English), "Pseudo-phase portrait");
+    EXPECT_EQ(textOf("Help1", lang::Window::Main, lang::Language::Russian), QString::fromUtf8("О программе"));
+    // The Options dialog's pseudo-phase frame reads as the main window's tab.
+    for (auto language : {lang::Language::English, lang::Language::Russian})
+        EXPECT_EQ(textOf("GroupBox10", lang::Window::Options, language), textOf("TabSheet4", lang::Window::Main, language));
+}
+
+TEST_F(InterfaceLanguages, RussianStoredStartsInRussian)
+{
+    installStore();
+    std::string store = storeText();
+    store.replace(store.find("Languages=Eng"), 13, "languages=Rus");
+    TForm1* m = start(store);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(Lang, "Rus");
+    EXPECT_TRUE(Form4->RadioButton4->isChecked());
+    EXPECT_EQ(m->Help1->text(), QString::fromUtf8("О программе"));
+    EXPECT_EQ(m->AboutAction->toolTip(), QString::fromUtf8("О программе"));
+    EXPECT_EQ(AboutBox->windowTitle(), QString::fromUtf8("О программе"));
+    EXPECT_EQ(m->TabSheet1 ? m->PageControl1->tabText(0) : QString(), QString::fromUtf8("База данных"));
+
+    // Texts in neither table stay as designed.
+    EXPECT_EQ(Form4->GroupBox4->title(), "Graph");
+    EXPECT_EQ(Form4->CheckBox1->text(), "3D");
+    EXPECT_EQ(Form4->Button1->text(), "OK");
+    EXPECT_EQ(AboutBox->ProductName->text(), "QUORVEX system");
+    EXPECT_EQ(AboutBox->OKButton->text(), "OK");
+    EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system");
+    EXPECT_EQ(m->HelpAction->text(), "QUORVEX system help");
+    EXPECT_EQ(m->QUORVEXsystemhelp1->text(), "QUORVEX system help");
+
+    // The file dialogs are titled in Russian.
+    m->SaveProjectasActionExecute();
+    m->SaveToBitmapActionExecute();
+    m->OpenProjectActionExecute();
+    ASSERT_EQ(dialogTitles.size(), 3u);
+    EXPECT_EQ(dialogTitles[0], QString::fromUtf8("Сохранить проект как"));
+    EXPECT_EQ(dialogTitles[1], QString::fromUtf8("Сохранить"));
+    EXPECT_EQ(dialogTitles[2], QString::fromUtf8("Открыть проект"));
+}
+
+TEST_F(InterfaceLanguages, EnglishAfterRussianDropsTheAcceleratorsAndKeepsTheCorrectedSpelling)
+{
+    installStore();
+    TForm1* m = start(storeText());
+    EXPECT_EQ(m->Open1->text(), "&Open data base");
+    Form4->RadioButton4->click();
+    Form4->RadioButton3->click();
+    EXPECT_EQ(m->Open1->text(), "Open data base");
+    EXPECT_EQ(m->Save1->text(), "Save as a picture");
+    EXPECT_EQ(m->Print1->text(), "Print");
+    EXPECT_EQ(m->Exit1->text(), "Exit");
+    EXPECT_EQ(m->Help1->text(), "About");
+    EXPECT_EQ(m->RadioButton2->text(), "Spline");
+    EXPECT_EQ(m->PageControl1->tabText(4), "5 graphs");
+    // The items keep their own texts while their actions change state.
+    m->OpenAction->setEnabled(false);
+    m->OpenAction->setEnabled(true);
+    EXPECT_EQ(m->Open1->text(), "Open data base");
+}
+
+TEST_F(InterfaceLanguages, TheGuardsOnTheCurrentLanguage)
+{
+    // English while English: nothing changes and nothing is written.
+    installStore();
+    TForm1* m = start(storeText());
+    const std::string before = storeText();
+    Form4->RadioButton4->setChecked(true);  // Russian, then
+    Form4->RadioButton3->click();           // English again
+    EXPECT_EQ(storeText(), before);
+    // Every store write replaces the file, so the same file means no write.
+    const auto inode = [this] {
+        struct stat st{};
+        ::stat(QFile::encodeName(storeName()).constData(), &st);
+        return st.st_ino;
+    };
+    const auto fileBefore = inode();
+    Form4->RadioButton3->click();  // English while English
+    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(inode(), fileBefore);
+    EXPECT_EQ(m->consGraph->text(), "Construct");
+    window.reset();
+
+    // No language stored: the buttons move, but no text changes and nothing is stored.
+    std::string noLanguage = before;
+    noLanguage.erase(0, noLanguage.find('\n') + 1);
+    m = start(noLanguage);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(Lang, "");
+    Form4->RadioButton4->click();
+    EXPECT_TRUE(Form4->RadioButton4->isChecked());
+    EXPECT_EQ(m->consGraph->text(), "Construct");
+    EXPECT_EQ(Form4->windowTitle(), "Options");
+    EXPECT_EQ(storeText(), noLanguage);
+    Form4->RadioButton3->click();
+    EXPECT_EQ(storeText(), noLanguage);
+
+    // Any other stored language counts as none.
+    window.reset();
+    m = start("Languages=Deu\n" + noLanguage);
+    Form4->RadioButton4->click();
+    EXPECT_EQ(m->consGraph->text(), "Construct");
+    EXPECT_EQ(Lang, "Deu");
+}
+
+TEST_F(InterfaceLanguages, TheLanguageCannotChangeWhileAViewBuilds)
+{
+    installStore();
+    TForm1* m = start(storeText());
+    m->lockConstruction(true);
+    Form4->RadioButton4->click();  // the frame is disabled: the click does nothing
+    EXPECT_FALSE(Form4->RadioButton4->isChecked());
+    EXPECT_EQ(Lang, "Eng");
+    m->lockConstruction(false);
+}
+
+TEST_F(InterfaceLanguages, StopCaptionsFollowTheScreensLanguage)
+{
+    installStore();
+    const QString data = dir.filePath("wave.txt");
+    std::string text = "wave\n";
+    for (int i = 0; i < 40; ++i)
+        text += std::to_string(i % 7) + "\n";
+    testing_support::writeFile(data.toStdString(), text);
+
+    struct Case {
+        bool russian;
+        const char* stop;
+        const char* start;
+    };
+    for (const Case& c : {Case{false, "Stop", "Start"}, Case{true, "Пауза", "Возобн."}}) {
+        TForm1* m = start(storeText());
+        if (c.russian)
+            Form4->RadioButton4->click();
+        m->loadTable(TForm1::FileKind::Text, data);
+        m->ZapolnenieComboboxov();
+        m->DataLoaded = true;
+        m->CheckBox1->setChecked(true);
+        m->TrackBar1->setValue(100);
+        m->consGraphClick();
+        ASSERT_TRUE(m->SSAction->isEnabled());
+        EXPECT_EQ(m->SSAction->text(), QString::fromUtf8(c.stop));
+        m->SSAction->trigger();
+        EXPECT_EQ(m->SSAction->text(), QString::fromUtf8(c.start));
+        m->SSAction->trigger();
+        EXPECT_EQ(m->SSAction->text(), QString::fromUtf8(c.stop));
+        m->AbortAction->trigger();
+        window.reset();
+    }
+}
+
+TEST_F(InterfaceLanguages, TheAboutBox)
+{
+    makeWindow();
+    TAboutBox* a = AboutBox;
+    EXPECT_EQ(a->size(), QSize(348, 181));
+    EXPECT_EQ(a->ProgramIcon->geometry(), QRect(8, 8, 128, 128));
+    ASSERT_FALSE(a->ProgramIcon->pixmap().isNull());
+    EXPECT_EQ(a->ProductName->text(), "QUORVEX system");
+    EXPECT_EQ(a->ProductName->geometry(), QRect(142, 8, 194, 28));
+    EXPECT_EQ(a->ProductName->font().pixelSize(), 23);
+    const QLabel* lines[] = {a->Lab10, a->Label2, a->Label1, a->Label5, a->Label3, a->Label4};
+    const int tops[] = {42, 62, 81, 100, 119, 138};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(lines[i]->x(), 150);
+        EXPECT_EQ(lines[i]->y(), tops[i]);
+        EXPECT_FALSE(lines[i]->text().isEmpty());
+        // Each line fits its label, inside the box, in both languages.
+        EXPECT_LE(lines[i]->geometry().right(), a->width());
+        for (const lang::Row& row : lang::table())
+            if (row.window == lang::Window::About && row.objects.contains(lines[i]->objectName()))
+                for (const QString& t : {row.english, row.russian})
+                    EXPECT_LE(QFontMetrics(lines[i]->font()).horizontalAdvance(t), lines[i]->width())
+                        << t.toStdString() << " is too wide";
+    }
+    EXPECT_TRUE(a->Label3->text().contains("www."));
+    EXPECT_TRUE(a->Label4->text().contains("@"));
+    EXPECT_EQ(a->OKButton->geometry(), QRect(35, 148, 75, 25));
+    EXPECT_TRUE(a->OKButton->isDefault());
+    QTimer::singleShot(0, a, [a] { a->OKButton->click(); });
+    window->AboutActionExecute();
+    EXPECT_EQ(a->result(), QDialog::Accepted);
+}
