@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint16_t kCellXf = 15;  // the first cell format after the 15 style formats
+constexpr std::uint32_t kNoString = 0xFFFFFFFFu;
 
 enum RecordType : std::uint16_t {
     kEof = 0x000A,
@@ -22,7 +23,6 @@ enum RecordType : std::uint16_t {
     kWindow1 = 0x003D,
     kFont = 0x0031,
     kBoundSheet = 0x0085,
-    kMulBlank = 0x00BE,
     kXf = 0x00E0,
     kSst = 0x00FC,
     kLabelSst = 0x00FD,
@@ -222,8 +222,7 @@ std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheet
 
     // Shared strings, each text once.
     SharedStrings sst;
-    std::vector<std::uint32_t> index(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
-                                     0xFFFFFFFFu);
+    std::vector<std::uint32_t> index(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), kNoString);
     {
         std::unordered_map<std::string_view, std::uint32_t> seen;
         for (int c = 0; c < cols; ++c) {
@@ -311,15 +310,37 @@ std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheet
         b.u16(0);
         s.record(kDimensions, d);
     }
+    // The cell table, in blocks of 32 rows: the rows' ROW records, then their
+    // cells. Empty cells need no record; a blank cell at A1 and at the last
+    // cell, when they are empty, makes the sheet span the whole grid.
+    auto cellAt = [&](int r, int c) {
+        return index[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)];
+    };
+    auto isCorner = [&](int r, int c) { return (r == 0 && c == 0) || (r == rows - 1 && c == cols - 1); };
+    auto rowSpan = [&](int r, int& first, int& last) {
+        first = -1;
+        last = -1;
+        for (int c = 0; c < cols; ++c) {
+            if (cellAt(r, c) != kNoString || isCorner(r, c)) {
+                if (first < 0)
+                    first = c;
+                last = c;
+            }
+        }
+        return first >= 0;
+    };
     std::string d;
     for (int block = 0; block < rows; block += 32) {
         const int end = std::min(rows, block + 32);
+        int first = 0, last = 0;
         for (int r = block; r < end; ++r) {
+            if (!rowSpan(r, first, last))
+                continue;
             d.clear();
             Bytes b(d);
             b.u16(static_cast<unsigned>(r));
-            b.u16(0);
-            b.u16(static_cast<unsigned>(cols));
+            b.u16(static_cast<unsigned>(first));
+            b.u16(static_cast<unsigned>(last + 1));
             b.u16(0x00FF);  // default height
             b.u16(0);
             b.u16(0);
@@ -328,35 +349,21 @@ std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheet
             s.record(kRow, d);
         }
         for (int r = block; r < end; ++r) {
-            const std::uint32_t* rowIndex = &index[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols)];
-            for (int c = 0; c < cols;) {
-                if (rowIndex[c] != 0xFFFFFFFFu) {
-                    d.clear();
-                    Bytes b(d);
-                    b.u16(static_cast<unsigned>(r));
-                    b.u16(static_cast<unsigned>(c));
-                    b.u16(kCellXf);
-                    b.u32(rowIndex[c]);
-                    s.record(kLabelSst, d);
-                    ++c;
+            for (int c = 0; c < cols; ++c) {
+                const std::uint32_t string = cellAt(r, c);
+                if (string == kNoString && !isCorner(r, c))
                     continue;
-                }
-                int last = c;
-                while (last + 1 < cols && rowIndex[last + 1] == 0xFFFFFFFFu)
-                    ++last;
                 d.clear();
                 Bytes b(d);
                 b.u16(static_cast<unsigned>(r));
                 b.u16(static_cast<unsigned>(c));
-                for (int k = c; k <= last; ++k)
-                    b.u16(kCellXf);
-                if (last == c) {
+                b.u16(kCellXf);
+                if (string == kNoString) {
                     s.record(kBlank, d);
                 } else {
-                    b.u16(static_cast<unsigned>(last));
-                    s.record(kMulBlank, d);
+                    b.u32(string);
+                    s.record(kLabelSst, d);
                 }
-                c = last + 1;
             }
         }
     }

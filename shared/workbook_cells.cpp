@@ -311,8 +311,8 @@ bool CellFormatter::numberText(std::string_view text, std::string& out) const
         return false;
     double value = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-        return false;
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value))
+        return false;  // also "nan" and "inf", which from_chars takes
     number(value, out);
     return true;
 }

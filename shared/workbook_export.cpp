@@ -17,6 +17,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -74,6 +75,26 @@ QFileDevice::Permissions permissionsFor(const QString& fileName)
     return p;
 }
 
+// The text to give libxlsxwriter for a cell. It writes characters XML cannot
+// hold as escapes _xHHHH_ but leaves such sequences in the text itself as
+// they are, so readers would turn them into characters; their underscore is
+// escaped here ("_x005F_"), as spreadsheet programs write them.
+void literalText(std::string_view cell, std::string& out)
+{
+    out.assign(cell);
+    std::size_t i = out.find("_x");
+    while (i != std::string::npos) {
+        bool escape = i + 7 <= out.size() && out[i + 6] == '_';
+        for (std::size_t k = i + 2; escape && k < i + 6; ++k)
+            escape = std::isxdigit(static_cast<unsigned char>(out[k])) != 0;
+        if (escape) {
+            out.insert(i + 1, "x005F_");
+            i += 7;
+        }
+        i = out.find("_x", i + 1);
+    }
+}
+
 void writeXlsxCells(const DataTable& grid, const std::string& path, const QString& fileName)
 {
     // The area written: the grid's size, less empty rows and columns beyond
@@ -111,7 +132,8 @@ void writeXlsxCells(const DataTable& grid, const std::string& path, const QStrin
 
     const QByteArray sheetName = QString::fromStdU16String(kSheetName).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.constData());
-    // Empty cells are written as blank cells, so the sheet covers the grid.
+    // Empty cells stay empty; a blank cell at A1 and at the last cell, when
+    // they are empty, makes the sheet span the whole grid.
     lxw_format* blank = workbook_add_format(workbook);
     if (!sheet || !blank)
         fail(fileName, "cannot create the worksheet");
@@ -119,13 +141,13 @@ void writeXlsxCells(const DataTable& grid, const std::string& path, const QStrin
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             const std::string_view cell = grid.cell(c, r);
-            lxw_error error;
-            if (cell.empty()) {
-                error = worksheet_write_blank(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), blank);
-            } else {
-                text.assign(cell);
+            lxw_error error = LXW_NO_ERROR;
+            if (!cell.empty()) {
+                literalText(cell, text);
                 error = worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                                text.c_str(), nullptr);
+            } else if ((r == 0 && c == 0) || (r == rows - 1 && c == cols - 1)) {
+                error = worksheet_write_blank(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), blank);
             }
             if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
                 fail(fileName, "cell " + wb::cellName(c, r) + " holds more than 32,767 characters, "

@@ -1,6 +1,9 @@
 #include "zip_package.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <memory>
 #include <new>
 
 namespace io::wb {
@@ -49,6 +52,76 @@ int escapeAt(const std::string& text, std::size_t i)
     return unit;
 }
 
+std::uint32_t get16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8); }
+std::uint32_t get32(const unsigned char* p) { return get16(p) | get16(p + 2) << 16; }
+
+// Checks the sizes the zip directory declares before anything is unpacked:
+// a damaged size would otherwise make the archive reader allocate gigabytes
+// for a part. A deflated part is at most about 1032 times its packed size; a
+// stored part is its packed size; both lie inside the file, and its local
+// header agrees.
+void checkDeclaredSizes(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return;  // the archive reader reports it
+    auto readAt = [&](std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out) {
+        out.resize(n);
+        return std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) == 0
+            && std::fread(out.data(), 1, n, file.get()) == n;
+    };
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return;
+    const long end = std::ftell(file.get());
+    if (end < 22)
+        return;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(end);
+    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 65557));
+    std::vector<unsigned char> buf;
+    if (!readAt(fileSize - tail, tail, buf))
+        return;
+    std::size_t eocd = std::string::npos;
+    for (std::size_t i = tail - 22 + 1; i-- > 0;)
+        if (get32(&buf[i]) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd == std::string::npos)
+        return;  // no directory: the archive reader reports it
+    const std::uint32_t entries = get16(&buf[eocd + 10]);
+    const std::uint64_t dirSize = get32(&buf[eocd + 12]);
+    const std::uint64_t dirOffset = get32(&buf[eocd + 16]);
+    if (dirOffset == 0xFFFFFFFFu || dirSize == 0xFFFFFFFFu)
+        return;  // 64-bit archive
+    if (dirOffset + dirSize > fileSize)
+        throw FormatError("the file is damaged (its zip directory lies outside the file)");
+    std::vector<unsigned char> dir;
+    if (!readAt(dirOffset, static_cast<std::size_t>(dirSize), dir))
+        throw FormatError("the file is damaged (cannot read its zip directory)");
+    std::size_t at = 0;
+    std::vector<unsigned char> local;
+    for (std::uint32_t i = 0; i < entries && at + 46 <= dir.size(); ++i) {
+        const unsigned char* e = &dir[at];
+        if (get32(e) != 0x02014b50)
+            throw FormatError("the file is damaged (its zip directory is broken)");
+        const std::uint32_t method = get16(e + 10);
+        const std::uint64_t packed = get32(e + 20);
+        const std::uint64_t size = get32(e + 24);
+        const std::uint64_t offset = get32(e + 42);
+        at += 46 + get16(e + 28) + get16(e + 30) + get16(e + 32);
+        if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || offset == 0xFFFFFFFFu)
+            continue;  // sizes in a 64-bit extra field
+        const bool plausible = packed <= fileSize && offset + packed <= fileSize
+            && (method == 0 ? size == packed : method != 8 || size <= packed * 1040 + 1024);
+        bool agrees = readAt(offset, 30, local) && get32(local.data()) == 0x04034b50;
+        if (agrees && !(get16(local.data() + 6) & 0x08))  // sizes in the local header too
+            agrees = (get32(local.data() + 18) == packed || get32(local.data() + 18) == 0)
+                  && (get32(local.data() + 22) == size || get32(local.data() + 22) == 0);
+        if (!plausible || !agrees)
+            throw FormatError("the file is damaged (a part's size in its zip directory is wrong)");
+    }
+}
+
 }  // namespace
 
 bool isZip(std::string_view bytes)
@@ -59,6 +132,7 @@ bool isZip(std::string_view bytes)
 
 ZipPackage::ZipPackage(const std::string& path)
 {
+    checkDeclaredSizes(path);
     try {
         stream_ = std::make_unique<orcus::zip_archive_stream_fd>(path.c_str());
         archive_ = std::make_unique<orcus::zip_archive>(stream_.get());

@@ -1,0 +1,179 @@
+// Damaged workbooks: every fixture cut short at many lengths, bytes changed
+// at random, and random bytes under workbook names. ImportWorkbook either
+// reads the file or raises IoError; nothing else escapes and nothing crashes.
+#include "io_workbook_support.h"
+#include "loaders.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace {
+
+using io::DataTable;
+using io::ImportWorkbook;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+enum class Outcome { Loaded, Refused };
+
+// Loads a file; any exception but IoError fails the test.
+Outcome tryLoad(const QString& file, DataTable& t)
+{
+    try {
+        ImportWorkbook(t, file);
+        return Outcome::Loaded;
+    } catch (const io::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find(QFileInfo(file).fileName().toStdString()), std::string::npos)
+            << e.what();
+        return Outcome::Refused;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not an IoError: " << e.what();
+    } catch (...) {
+        ADD_FAILURE() << "not an exception of the standard library";
+    }
+    return Outcome::Refused;
+}
+
+bool sameTable(const DataTable& a, const DataTable& b)
+{
+    if (a.colCount() != b.colCount() || a.rowCount() != b.rowCount())
+        return false;
+    for (int c = 0; c < a.colCount(); ++c)
+        for (int r = 0; r < a.rowCount(); ++r)
+            if (a.cell(c, r) != b.cell(c, r))
+                return false;
+    return true;
+}
+
+class DamagedWorkbooks : public ::testing::Test {
+protected:
+    wbtest::LocaleScope locale_{QLocale::c()};
+    QTemporaryDir dir_;
+
+    QString write(const std::string& name, const std::string& bytes) const
+    {
+        const QString file = dir_.filePath(QString::fromStdString(name));
+        writeFile(file.toStdString(), bytes);
+        return file;
+    }
+};
+
+// A cut-off file is refused; only where the part cut off was unused by any
+// stream (trailing free sectors of a compound file) may it read, and then
+// exactly as the whole file does. A zip archive keeps its directory at the
+// end, so every cut-off package is refused.
+TEST_F(DamagedWorkbooks, TruncatedFixturesAreRefused)
+{
+    for (const std::string& name : wbtest::fixtureNames()) {
+        const std::string bytes = readFile(wbtest::fixture(name));
+        DataTable whole;
+        ASSERT_EQ(tryLoad(QString::fromStdString(wbtest::fixture(name)), whole), Outcome::Loaded) << name;
+        const std::size_t n = bytes.size();
+        std::set<std::size_t> cuts = {0, 1, 4, 7, 8, 30, 64, 511, 512, 513, 1024, 2048, 4096,
+                                      n / 8, n / 4, n / 3, n / 2, 2 * n / 3, 3 * n / 4, 7 * n / 8};
+        for (std::size_t back : {1, 2, 21, 22, 23, 100, 511, 512, 513, 4096})
+            if (back < n)
+                cuts.insert(n - back);
+        const bool zip = name.back() == 'x';
+        int refused = 0;
+        for (std::size_t cut : cuts) {
+            if (cut >= n)
+                continue;
+            const QString file = write("cut_" + name, bytes.substr(0, cut));
+            DataTable t;
+            if (tryLoad(file, t) == Outcome::Refused) {
+                ++refused;
+                continue;
+            }
+            EXPECT_FALSE(zip) << name << " cut at " << cut << " loaded";
+            EXPECT_TRUE(sameTable(t, whole)) << name << " cut at " << cut << " loaded something else";
+        }
+        EXPECT_GE(refused, static_cast<int>(cuts.size()) / 2) << name;
+    }
+}
+
+TEST_F(DamagedWorkbooks, ChangedBytesAreReadOrRefused)
+{
+    std::mt19937 random(2024);
+    int loaded = 0, refused = 0;
+    for (const std::string& name : wbtest::fixtureNames()) {
+        const std::string bytes = readFile(wbtest::fixture(name));
+        if (bytes.size() > 100000)
+            continue;
+        std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
+        std::uniform_int_distribution<int> count(1, 8), value(0, 255);
+        for (int i = 0; i < 150; ++i) {
+            std::string changed = bytes;
+            for (int k = count(random); k > 0; --k)
+                changed[at(random)] = static_cast<char>(value(random));
+            DataTable t;
+            (tryLoad(write("changed_" + name, changed), t) == Outcome::Loaded ? loaded : refused)++;
+        }
+    }
+    EXPECT_GT(loaded + refused, 0);
+}
+
+// Our own writer's compound file and record layout, changed at random.
+TEST_F(DamagedWorkbooks, ChangedExportsAreReadOrRefused)
+{
+    DataTable grid;
+    for (int r = 0; r < 300; ++r)
+        for (int c = 0; c < 5; ++c)
+            grid.setCell(c, r, "Ячейка " + std::to_string(r * 5 + c));
+    std::mt19937 random(99);
+    for (const char* name : {"export.xls", "export.xlsx"}) {
+        const QString file = write(name, "");
+        io::ExportWorkbook(grid, file);
+        const std::string bytes = readFile(file.toStdString());
+        std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
+        for (int i = 0; i < 200; ++i) {
+            std::string changed = bytes;
+            for (int k = 0; k < 4; ++k)
+                changed[at(random)] = static_cast<char>(random());
+            DataTable t;
+            tryLoad(write(std::string("changed_") + name, changed), t);
+        }
+    }
+}
+
+TEST_F(DamagedWorkbooks, RandomBytesUnderWorkbookNamesAreRefused)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(0, 6000);
+    const std::string heads[] = {"", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), "PK\x03\x04", "PK\x05\x06"};
+    int files = 0;
+    for (const char* ext : {".xls", ".xlsx", ".ods"}) {
+        for (const std::string& head : heads) {
+            for (int i = 0; i < 25; ++i) {
+                std::string bytes = head;
+                for (int k = length(random); k > 0; --k)
+                    bytes.push_back(static_cast<char>(random()));
+                DataTable t;
+                EXPECT_EQ(tryLoad(write(std::string("random") + ext, bytes), t), Outcome::Refused);
+                ++files;
+            }
+        }
+    }
+    EXPECT_EQ(files, 300);
+}
+
+// A compound file whose header is right but whose tables point anywhere.
+TEST_F(DamagedWorkbooks, CompoundFileWithWildSectorNumbersIsRefused)
+{
+    const std::string good = wbtest::compoundFile(u"Workbook", wbtest::biffWorkbook({}, {}) + std::string(5000, '\0'));
+    std::mt19937 random(5);
+    for (int i = 0; i < 200; ++i) {
+        std::string bytes = good;
+        // header fields: allocation table count and sectors, directory,
+        // small-sector table, extension chain (offsets 44 to 80).
+        const std::size_t at = 44 + static_cast<std::size_t>(random() % 36);
+        bytes[at] = static_cast<char>(random());
+        DataTable t;
+        tryLoad(write("wild.xls", bytes), t);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// ExportWorkbook: .xls (our BIFF8 writer) and .xlsx (libxlsxwriter) files
+// read back the grid exactly, by our reader and by FreeXL; the sheet's name
+// and size; the limits of the formats; and writes that fail leave the old
+// file whole.
+#include "io_workbook_support.h"
+#include "loaders.h"
+#include "workbook_cells.h"
+#include "workbook_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <freexl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using io::DataTable;
+using io::ExportWorkbook;
+using io::ImportWorkbook;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+const char* kSheet = "Код 503";
+
+// A grid as ImportWorkbook leaves one: texts of every kind, empty cells
+// inside, and two empty rows at the bottom.
+DataTable sampleGrid()
+{
+    DataTable g;
+    g.setColCount(4);
+    g.setRowCount(9);
+    const char* cells[7][4] = {
+        {"Время", "Значение", "", "note"},
+        {"0", "1.5", "", " leading and trailing "},
+        {"1", "-2,25", "x", "line\r\nbreak\tand tab"},
+        {"2", "1e-05", "", "Ёжик в тумане"},
+        {"", "", "", ""},
+        {"4", "3.14159265358979", "y", "&<>\"' and _x000D_ as text"},
+        {"5", "TRUE", "", "ةةلك 中文 😀"},
+    };
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 4; ++c)
+            g.setCell(c, r, cells[r][c]);
+    return g;
+}
+
+::testing::AssertionResult sameGrid(const DataTable& a, const DataTable& b)
+{
+    if (a.colCount() != b.colCount() || a.rowCount() != b.rowCount())
+        return ::testing::AssertionFailure() << a.colCount() << " x " << a.rowCount() << " instead of "
+                                             << b.colCount() << " x " << b.rowCount();
+    for (int c = 0; c < a.colCount(); ++c)
+        for (int r = 0; r < a.rowCount(); ++r)
+            if (a.cell(c, r) != b.cell(c, r))
+                return ::testing::AssertionFailure() << io::wb::cellName(c, r) << ": \"" << a.cell(c, r)
+                                                     << "\" instead of \"" << b.cell(c, r) << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+class WorkbookExport : public ::testing::Test {
+protected:
+    wbtest::LocaleScope locale_{QLocale::c()};
+    QTemporaryDir dir_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    static DataTable load(const QString& file)
+    {
+        DataTable t;
+        ImportWorkbook(t, file);
+        return t;
+    }
+};
+
+TEST_F(WorkbookExport, BothFormatsReadBackTheGridExactly)
+{
+    const DataTable grid = sampleGrid();
+    for (const char* name : {"out.xls", "out.xlsx", "upper.XLS", "mixed.XlsX"}) {
+        const QString file = path(QString::fromUtf8(name));
+        ExportWorkbook(grid, file);
+        EXPECT_TRUE(sameGrid(load(file), grid)) << name;
+        EXPECT_EQ(io::wb::workbookSheetNames(file), std::vector<std::string>{kSheet}) << name;
+    }
+    // The two writers make different files.
+    EXPECT_EQ(readFile(path("out.xls").toStdString()).substr(0, 4), "\xD0\xCF\x11\xE0");
+    EXPECT_EQ(readFile(path("out.xlsx").toStdString()).substr(0, 2), "PK");
+}
+
+TEST_F(WorkbookExport, FixturesSurviveAnExportAndImport)
+{
+    for (const char* name : {"strings_10000rows.xls", "cyrillic_formulas_dates.xlsx", "prices_349rows.xlsx",
+                             "start_at_B2.xlsx", "gnumeric_only_A4.xls"}) {
+        const DataTable original = load(QString::fromStdString(wbtest::fixture(name)));
+        for (const char* ext : {".xls", ".xlsx"}) {
+            const QString file = path(QString::fromUtf8(name) + QString::fromUtf8(ext));
+            ExportWorkbook(original, file);
+            EXPECT_TRUE(sameGrid(load(file), original)) << name << ext;
+        }
+    }
+}
+
+TEST_F(WorkbookExport, GridOf3By12FillsA1ToC12AsFreeXlReadsIt)
+{
+    DataTable grid;
+    grid.setColCount(3);
+    grid.setRowCount(12);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 3; ++c)
+            if ((r + c) % 4 != 1)
+                grid.setCell(c, r, r == 0 ? "Заголовок " + std::to_string(c) : std::to_string(r * 10 + c));
+    const QString file = path(QStringLiteral("grid.xls"));
+    ExportWorkbook(grid, file);
+
+    const void* handle = nullptr;
+    ASSERT_EQ(freexl_open(QFile::encodeName(file).constData(), &handle), FREEXL_OK);
+    unsigned int count = 0;
+    ASSERT_EQ(freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count), FREEXL_OK);
+    EXPECT_EQ(count, 1u);
+    const char* name = nullptr;
+    ASSERT_EQ(freexl_get_worksheet_name(handle, 0, &name), FREEXL_OK);
+    EXPECT_STREQ(name, kSheet);
+    ASSERT_EQ(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    ASSERT_EQ(freexl_worksheet_dimensions(handle, &rows, &cols), FREEXL_OK);
+    EXPECT_EQ(rows, 12u);
+    EXPECT_EQ(cols, 3u);
+    for (unsigned r = 0; r < 12; ++r) {
+        for (unsigned short c = 0; c < 3; ++c) {
+            FreeXL_CellValue v;
+            ASSERT_EQ(freexl_get_cell_value(handle, r, c, &v), FREEXL_OK);
+            const std::string_view expected = grid.cell(c, static_cast<int>(r));
+            if (expected.empty()) {
+                EXPECT_EQ(v.type, FREEXL_CELL_NULL) << io::wb::cellName(c, static_cast<int>(r));
+            } else {
+                ASSERT_EQ(v.type, FREEXL_CELL_SST_TEXT) << io::wb::cellName(c, static_cast<int>(r));
+                EXPECT_EQ(std::string_view(v.value.text_value), expected);
+            }
+        }
+    }
+    freexl_close(handle);
+
+    // Our reader: the worksheet's rows and two empty ones, as it was.
+    EXPECT_TRUE(sameGrid(load(file), grid));
+    const QString xlsx = path(QStringLiteral("grid.xlsx"));
+    ExportWorkbook(grid, xlsx);
+    EXPECT_TRUE(sameGrid(load(xlsx), grid));
+}
+
+// Many and long strings: the .xls shared string table runs over many
+// records and splits strings, in both character widths.
+TEST_F(WorkbookExport, LongAndManyStrings)
+{
+    DataTable grid;
+    grid.setColCount(3);
+    grid.setRowCount(3002);
+    std::string wide, narrow;
+    for (int i = 0; i < 32767; ++i)
+        narrow.push_back(static_cast<char>('a' + i % 26));
+    for (int i = 0; i < 10000; ++i)
+        wide += (i % 2 ? "Ж" : "z");
+    grid.setCell(0, 0, narrow);
+    grid.setCell(1, 0, wide);
+    for (int r = 1; r < 3000; ++r) {
+        grid.setCell(0, r, "строка " + std::to_string(r));
+        grid.setCell(1, r, std::string(static_cast<std::size_t>(r % 50), 'q') + std::to_string(r));
+        grid.setCell(2, r, std::to_string(r % 7));  // repeated texts share one entry
+    }
+    for (const char* name : {"long.xls", "long.xlsx"}) {
+        const QString file = path(QString::fromUtf8(name));
+        ExportWorkbook(grid, file);
+        EXPECT_TRUE(sameGrid(load(file), grid)) << name;
+    }
+}
+
+TEST_F(WorkbookExport, LimitsOfTheFormats)
+{
+    // Empty rows and columns beyond an .xls sheet are left out...
+    DataTable tall;
+    tall.setColCount(300);
+    tall.setRowCount(70000);
+    tall.setCell(0, 0, "top");
+    tall.setCell(255, 65535, "last cell of a worksheet");
+    const QString xls = path(QStringLiteral("tall.xls"));
+    ExportWorkbook(tall, xls);
+    const DataTable back = load(xls);
+    EXPECT_EQ(back.colCount(), 256);
+    EXPECT_EQ(back.rowCount(), 65538);
+    EXPECT_EQ(back.cell(255, 65535), "last cell of a worksheet");
+
+    // ... but a text there is refused, naming the cell.
+    struct Case {
+        int col, row;
+        const char* cell;
+    };
+    for (const Case& c : {Case{0, 65536, "A65537"}, Case{256, 0, "IW1"}}) {
+        DataTable g = tall;
+        g.setCell(c.col, c.row, "too far");
+        try {
+            ExportWorkbook(g, path(QStringLiteral("refused.xls")));
+            ADD_FAILURE() << c.cell << " written";
+        } catch (const io::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.cell), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(".xlsx"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("refused.xls"))));
+    }
+    // .xlsx holds the wider sheet.
+    DataTable wide = tall;
+    wide.setCell(256, 0, "column 257");
+    const QString xlsx = path(QStringLiteral("wide.xlsx"));
+    ExportWorkbook(wide, xlsx);
+    EXPECT_EQ(load(xlsx).cell(256, 0), "column 257");
+
+    // A cell holds at most 32,767 characters in either format.
+    DataTable longCell;
+    longCell.setCell(0, 0, std::string(32768, 'x'));
+    for (const char* name : {"toolong.xls", "toolong.xlsx"})
+        EXPECT_THROW(ExportWorkbook(longCell, path(QString::fromUtf8(name))), io::IoError) << name;
+
+    EXPECT_THROW(ExportWorkbook(sampleGrid(), path(QStringLiteral("table.csv"))), io::IoError);
+}
+
+TEST_F(WorkbookExport, FailedWritesLeaveTheOldFileWhole)
+{
+    for (const char* name : {"old.xls", "old.xlsx"}) {
+        const QString file = path(QString::fromUtf8(name));
+        writeFile(file.toStdString(), "the old file");
+        // A text too long for a cell at the grid's end fails the write
+        // after everything before it was written.
+        DataTable g = sampleGrid();
+        g.setCell(3, 8, std::string(40000, 'y'));
+        EXPECT_THROW(ExportWorkbook(g, file), io::IoError) << name;
+        EXPECT_EQ(readFile(file.toStdString()), "the old file") << name;
+        // and no temporary file stays behind.
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << name;
+        QFile::remove(file);
+    }
+    // A folder that does not exist, or a folder in the target's place.
+    EXPECT_THROW(ExportWorkbook(sampleGrid(), path(QStringLiteral("no/such/folder/a.xlsx"))), io::IoError);
+    EXPECT_THROW(ExportWorkbook(sampleGrid(), path(QStringLiteral("no/such/folder/a.xls"))), io::IoError);
+    QDir(dir_.path()).mkdir(QStringLiteral("taken.xlsx"));
+    EXPECT_THROW(ExportWorkbook(sampleGrid(), path(QStringLiteral("taken.xlsx"))), io::IoError);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("taken.xlsx"))).isDir());
+}
+
+TEST_F(WorkbookExport, ReplacesAnExistingFileWithTheUsualPermissions)
+{
+    const QString reference = path(QStringLiteral("reference"));
+    writeFile(reference.toStdString(), "x");
+    for (const char* name : {"new.xls", "new.xlsx"}) {
+        const QString file = path(QString::fromUtf8(name));
+        ExportWorkbook(sampleGrid(), file);
+        EXPECT_EQ(QFile::permissions(file), QFile::permissions(reference)) << name;
+        DataTable other;
+        other.setCell(0, 0, "second version");
+        ExportWorkbook(other, file);
+        EXPECT_EQ(load(file).cell(0, 0), "second version") << name;
+    }
+}
+
+}  // namespace
