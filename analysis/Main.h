@@ -28,6 +28,7 @@
 #include <QStringList>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -347,12 +348,103 @@ public:
     // constructor calls it after building every control.
     void connectPhaseViews();
     // --- begin phase views section ---
+    // Phase portrait: the smoothed column against its own derivative.
+    void Button5Click();   // "Construct"
+    void Timer2Timer();    // one animation step
+    void Button3Click();   // "Stop"/"Start"
+    void Button4Click();   // "Abort"
+    void CheckBox2Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void UpDown3MouseDown();
+    void TrackBar2Change();
+    void Chart2Zoom();
+    void Chart2UndoZoom();
+
+    // Pseudo-phase portrait: one smoothed column against another.
+    TArray PseudoXValues, PseudoYValues;
+    double PseudoXScale = 0, PseudoYScale = 0;
+    void Button6Click();   // "Construct"
+    void Timer3Timer();
+    void Button8Click();   // "Stop"/"Start"
+    void Button7Click();   // "Abort"
+    void timerend2();      // the tab back to idle
+    void CheckBox3Click();
+    void RadioButton6Click();
+    void RadioButton7Click();
+    void UpDown1MouseDown();
+    void TrackBar3Change();
+    void Chart3Zoom();
+    void Chart3UndoZoom();
+
+    // Elements 0..n-1 of rarray into mas (sized n), counting with PointIndex.
+    void graphspostr(TArray& mas, const TArray& rarray, int n);
+
+    // What the portrait and five-graphs animations share with each other:
+    // True from the start of an animation of that view until it ends or is
+    // aborted, paused or not.
+    bool phaseAnimating = false;
+    bool pseudoAnimating = false;
+    bool fiveAnimating = false;
+    // Any of the four views animating: no other construction may start.
+    bool constructionRunning() const;
+    // Starts and ends a portrait or five-graphs animation: the four Construct
+    // buttons, the language group and the Open commands locked, and Redo (a
+    // Graph construction run from code) held disabled until the end, when it
+    // takes back the state the Graph view has given it meanwhile.
+    void lockViewAnimation(bool locked);
+    // The table column chosen in a column list: the selected item, or the item
+    // whose text was typed. Typed text that names no column is refused with a
+    // message (which names the list as "which") and gives -1.
+    int chosenColumn(QComboBox* list, const QString& which);
+    // The pause button's caption after a click ("Stop" <-> "Start", "Пауза" <->
+    // "Возобн."; others stay), and after an abort ("Stop" or "Пауза").
+    static QString toggledStopCaption(const QString& caption);
+    static QString resetStopCaption(const QString& caption);
+    // True when the values between min and max differ by rounding only: the
+    // least-squares fit of a constant column is constant to about 1e-15 of its
+    // size, and that noise, scaled by its own range, would fill -1..1.
+    static bool roundingFlat(double max, double min);
+    // The font colour of a degree caption: black when the degree counts, grey
+    // when it does not.
+    static void setLabelColour(QLabel* label, const QColor& colour);
+    static inline const QColor kGreyText{128, 128, 128};
+
+    // The curve the running phase animation draws (set when it starts).
+    bool phaseAnimSpline = false;
+    double phaseAnimXScale = 0, phaseAnimYScale = 0;
+    bool pseudoAnimSpline = false;
+    QActionGroup* redoHold = nullptr;  // disabled while a view animates
     // --- end phase views section ---
 
     // ======================================================================
     // Five graphs view (FiveGraphs.cpp); connectFiveGraphs() as above.
     void connectFiveGraphs();
     // --- begin five graphs section ---
+    // Values, maximum and minimum of charts 1..5, and the same as tables.
+    TArray FiveValues1, FiveValues2, FiveValues3, FiveValues4, FiveValues5;
+    double FiveMax1 = 0, FiveMax2 = 0, FiveMax3 = 0, FiveMax4 = 0, FiveMax5 = 0;
+    double FiveMin1 = 0, FiveMin2 = 0, FiveMin3 = 0, FiveMin4 = 0, FiveMin5 = 0;
+    TArray* const fiveValues[5] = {&FiveValues1, &FiveValues2, &FiveValues3, &FiveValues4, &FiveValues5};
+    double* const fiveMax[5] = {&FiveMax1, &FiveMax2, &FiveMax3, &FiveMax4, &FiveMax5};
+    double* const fiveMin[5] = {&FiveMin1, &FiveMin2, &FiveMin3, &FiveMin4, &FiveMin5};
+    bool FiveSpline = false;  // the running animation is driven by Timer5
+    // Points the longest of the five columns draws: the animation's length.
+    int fiveLength = 0;
+    // The chart of row k (0..4) and the one series it draws with.
+    Chart* fiveChart(int k) const;
+    LineSeries* fiveSeries(int k) const { return FiveSeries[k][k]; }
+
+    void Button9Click();   // "Construct": always animates
+    void Timer4Timer();    // one step, "No" and "LSM"
+    void Timer5Timer();    // one step, "Spline"
+    void t45e(QTimer* timer);  // stops the timer, the tab back to idle
+    void Button10Click();  // "Stop"/"Start"
+    void Button11Click();  // "Abort"
+    void RadioButton8Click();
+    void RadioButton9Click();
+    void RadioButton10Click();
+    void UpDown4MouseDown();
     // --- end five graphs section ---
 
     // ======================================================================
