@@ -31,8 +31,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ProductName = new QLabel("QUORVEX system", this);
     ProductName->setObjectName("ProductName");
     ProductName->setGeometry(142, 8, 194, 28);
+    // Verdana 23 px; where another face stands in for Verdana and is wider, the
+    // name takes the largest size that fits its place.
     QFont nameFont("Verdana");
     nameFont.setPixelSize(23);
+    while (nameFont.pixelSize() > 12
+           && QFontMetrics(nameFont).horizontalAdvance(ProductName->text()) > ProductName->width())
+        nameFont.setPixelSize(nameFont.pixelSize() - 1);
     ProductName->setFont(nameFont);
 
     // The six lines in their order on the box, 13-pixel text; their texts come

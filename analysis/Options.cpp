@@ -6,6 +6,7 @@
 #include "Settings.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLayout>
 #include <QPushButton>
@@ -44,7 +45,7 @@ Button* button(QWidget* parent, const char* name, const QString& text, int top)
 {
     auto* b = new Button(text, parent);
     b->setObjectName(name);
-    b->setGeometry(8, top, parent->width() - 12, 17);
+    b->setGeometry(6, top, parent->width() - 8, 17);
     return b;
 }
 
@@ -65,14 +66,19 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     pal.setColor(QPalette::Window, QColor(227, 242, 251));
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(QFont("Tahoma", 8));
+    // Tahoma 8 pt where it exists; otherwise a narrow sans serif as wide as
+    // that, so the texts of both languages fit the frames.
+    QFont dialogFont = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+                           ? QFont(QStringLiteral("Tahoma"), 8)
+                           : QFont(QStringLiteral("DejaVu Sans Condensed"), 7);
+    setFont(dialogFont);
 
     // Four groups of two frames; in each group the left frame and the right one.
     GroupBox8 = frame(this, "GroupBox8", "General", 8, 8, 201, 82);
-    GroupBox3 = frame(GroupBox8, "GroupBox3", "Language", 6, 14, 93, 62);
+    GroupBox3 = frame(GroupBox8, "GroupBox3", "Language", 5, 14, 88, 62);
     RadioButton3 = button<QRadioButton>(GroupBox3, "RadioButton3", "English", 16);
     RadioButton4 = button<QRadioButton>(GroupBox3, "RadioButton4", "Russian", 39);
-    GroupBox7 = frame(GroupBox8, "GroupBox7", "Menu", 102, 14, 93, 62);
+    GroupBox7 = frame(GroupBox8, "GroupBox7", "Menu", 96, 14, 100, 62);
     CheckBox3 = button<QCheckBox>(GroupBox7, "CheckBox3", "Hide Toolbar", 16);
 
     GroupBox4 = frame(this, "GroupBox4", "Graph", 215, 8, 175, 81);

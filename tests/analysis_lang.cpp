@@ -253,7 +253,9 @@ TEST_F(InterfaceLanguages, TheAboutBox)
     ASSERT_FALSE(a->ProgramIcon->pixmap().isNull());
     EXPECT_EQ(a->ProductName->text(), "QUORVEX system");
     EXPECT_EQ(a->ProductName->geometry(), QRect(142, 8, 194, 28));
-    EXPECT_EQ(a->ProductName->font().pixelSize(), 23);
+    EXPECT_LE(a->ProductName->font().pixelSize(), 23);
+    EXPECT_GE(a->ProductName->font().pixelSize(), 18);
+    EXPECT_LE(QFontMetrics(a->ProductName->font()).horizontalAdvance(a->ProductName->text()), a->ProductName->width());
     const QLabel* lines[] = {a->Lab10, a->Label2, a->Label1, a->Label5, a->Label3, a->Label4};
     const int tops[] = {42, 62, 81, 100, 119, 138};
     for (int i = 0; i < 6; ++i) {

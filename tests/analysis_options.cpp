@@ -397,3 +397,27 @@ TEST_F(OptionsDialog, TheLanguageFrameFollowsTheConstructions)
     m->lockConstruction(false);
     EXPECT_TRUE(Form4->GroupBox3->isEnabled());
 }
+
+TEST_F(OptionsDialog, EveryTextFitsItsControlInBothLanguages)
+{
+    installStore();
+    TForm1* m = makeWindow();
+    m->FormShow();
+    for (bool russian : {false, true}) {
+        if (russian)
+            Form4->RadioButton4->click();
+        QList<QAbstractButton*> buttons;
+        for (QCheckBox* b : Form4->findChildren<QCheckBox*>())
+            buttons << b;
+        for (QRadioButton* b : Form4->findChildren<QRadioButton*>())
+            buttons << b;
+        for (QAbstractButton* b : buttons) {
+            EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+            EXPECT_LE(b->geometry().right(), b->parentWidget()->width()) << b->text().toStdString();
+        }
+        for (QGroupBox* g : Form4->findChildren<QGroupBox*>()) {
+            EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(g->title()) + 8, g->width()) << g->title().toStdString();
+            EXPECT_LE(g->geometry().right(), g->parentWidget()->width()) << g->title().toStdString();
+        }
+    }
+}
