@@ -7,6 +7,7 @@
 #include "column.h"
 #include "loaders.h"
 #include "lsm.h"
+#include "project.h"
 #include "spline.h"
 
 #include <QAction>
@@ -662,7 +663,7 @@ void TForm1::FormCreate(const QStringList& arguments)
         ZapolnenieComboboxov();
         consGraph->setEnabled(true);
     } else if (is(".qsp")) {
-        OpenProjPostr(io::readLines(file));
+        OpenProjPostr(io::ProjectLines::read(file));
         ProjectFileName = file;
         consGraph->setEnabled(GraphIndex < 6);
     } else if (is(".qsdb")) {

@@ -456,10 +456,9 @@ public:
     void SaveToBitmapActionExecute();
     void PrintActionExecute();
     void HelpActionExecute();
-    // Rebuilds a project from its lines (command-line open of a ".qsp").
-    void OpenProjPostr(const QStringList& lines);
     // --- begin projects and pictures section ---
-    // The same from a project file read by index (errors name the file and line).
+    // Rebuilds a project from its file's lines, read by index (Open project and
+    // the command-line open of a ".qsp"); errors name the file and the line.
     void OpenProjPostr(const io::ProjectLines& lines);
     // Writes the project: the table, GraphHistory and the portrait settings.
     void WriteProjectFile(const QString& fileName);
@@ -468,10 +467,6 @@ public:
     void printCharts(QPrinter& printer);
     // Writes N.bmp, N-pp.bmp and N-ppp.bmp from the three single charts.
     void saveChartPictures(const QString& name);
-    // The portraits' "Construct", run by the project rebuild with the tab's
-    // controls set first.
-    void constructPhasePortrait();
-    void constructPseudoPhasePortrait();
     // --- end projects and pictures section ---
 
 protected:

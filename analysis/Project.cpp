@@ -88,12 +88,6 @@ void TForm1::OpenProjectActionExecute()
     SaveProjectAction->setEnabled(false);
 }
 
-void TForm1::OpenProjPostr(const QStringList& lines)
-{
-    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
-    OpenProjPostr(io::ProjectLines(io::TextLines::fromBytes(text.toStdString()), QStringLiteral("project")));
-}
-
 void TForm1::OpenProjPostr(const io::ProjectLines& lines)
 {
     namespace line = io::projectline;
@@ -163,7 +157,7 @@ void TForm1::OpenProjPostr(const io::ProjectLines& lines)
         default:
             break;
         }
-        constructPhasePortrait();
+        Button5Click();
     }
 
     // Pseudo-phase portrait: both columns must be given.
@@ -184,19 +178,9 @@ void TForm1::OpenProjPostr(const io::ProjectLines& lines)
         default:
             break;
         }
-        constructPseudoPhasePortrait();
+        Button6Click();
     } else {
         ComboBox3->setCurrentIndex(ComboBox3->count() > 1 ? 1 : -1);
         ComboBox4->setCurrentIndex(ComboBox4->count() > 1 ? 1 : -1);
     }
-}
-
-void TForm1::constructPhasePortrait()
-{
-    emit Button5->clicked();
-}
-
-void TForm1::constructPseudoPhasePortrait()
-{
-    emit Button6->clicked();
 }

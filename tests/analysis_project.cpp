@@ -164,38 +164,59 @@ TEST_F(Projects, ThreeGraphsAreWrittenLineByLineAndReopenTheSame)
     EXPECT_FALSE(r->SaveProjectAction->isEnabled());
 }
 
-TEST_F(Projects, PortraitSettingsAreWrittenAndSetTheirControlsOnReopening)
+std::vector<std::pair<double, double>> pointsOf(LineSeries* s)
 {
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < s->count(); ++i)
+        out.emplace_back(s->x(i), s->y(i));
+    return out;
+}
+
+TEST_F(Projects, PortraitsAreWrittenAndDrawnAgainOnReopening)
+{
+    const Columns columns = {{"t", "0", "1", "2", "3", "4", "5"}, {"U", "1", "3", "2", "5", "4", "6"}};
     TForm1* m = makeWindow();
-    loadColumns(m, kExample, 4);
-    m->PhaseBuilt = true;
-    m->PhaseColumn = 1;
-    m->PhaseSmoothing = 1;
-    m->PhaseDegree = 4;
-    m->PseudoPhaseBuilt = true;
-    m->PseudoXColumn = 0;
-    m->PseudoYColumn = 1;
-    m->PseudoSmoothing = 2;
-    m->PseudoDegree = 7;
+    loadColumns(m, columns, 7);
+    m->ComboBox2->setCurrentIndex(1);
+    m->RadioButton4->setChecked(true);
+    m->UpDown3->setPosition(2);
+    m->UpDown3MouseDown();
+    m->Button5Click();
+    m->ComboBox3->setCurrentIndex(0);
+    m->ComboBox4->setCurrentIndex(1);
+    m->RadioButton7->setChecked(true);
+    m->Button6Click();
+    ASSERT_TRUE(errors().empty());
+    const auto phase = pointsOf(m->Series6);
+    const auto pseudo = pointsOf(m->LineSeries1);
+    ASSERT_EQ(phase.size(), 6u);
+    ASSERT_GT(pseudo.size(), 6u);
+
     const QString file = dir.filePath("portraits.qsp");
     m->WriteProjectFile(file);
     const auto lines = splitLines(readFile(file.toStdString()));
     ASSERT_GE(lines.size(), 33u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 26, lines.begin() + 33),
-              (std::vector<std::string>{"1", "1", "4", "0", "1", "2", "7"}));
+              (std::vector<std::string>{"1", "1", "2", "0", "1", "2", "7"}));
 
     window.reset();
     TForm1* r = makeWindow();
+    r->RadioButton5->setChecked(true);  // the project's choice wins over the tab's
     answerFileDialog(file);
     r->OpenProjectAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
     EXPECT_EQ(r->ComboBox2->currentIndex(), 1);
     EXPECT_TRUE(r->RadioButton4->isChecked());
-    EXPECT_EQ(r->UpDown3->position(), 4);
-    EXPECT_EQ(r->Label13->text(), "4");
+    EXPECT_EQ(r->UpDown3->position(), 2);
+    EXPECT_EQ(r->Label13->text(), "2");
     EXPECT_EQ(r->ComboBox3->currentIndex(), 0);
     EXPECT_EQ(r->ComboBox4->currentIndex(), 1);
     EXPECT_TRUE(r->RadioButton7->isChecked());
+    EXPECT_EQ(pointsOf(r->Series6), phase);
+    EXPECT_EQ(pointsOf(r->LineSeries1), pseudo);
+    EXPECT_EQ(r->Series6->title(), "U");
     EXPECT_EQ(r->GraphIndex, 0);
+    EXPECT_TRUE(r->PhaseBuilt && r->PseudoPhaseBuilt);
 }
 
 TEST_F(Projects, CommandLineProjectEnablesConstructWhileASlotIsFree)
@@ -341,4 +362,15 @@ TEST_F(Projects, OpeningWhileDataIsLoadedKeepsUndoneRecordsInFront)
     ASSERT_TRUE(errors().empty());
     EXPECT_EQ(m->GraphHistory, (QStringList{"1", "1", "0", "7", "0", "1", "0", "7"}));
     EXPECT_EQ(m->ComboBox1->count(), 1);  // the old headers are gone
+}
+
+TEST_F(Projects, ABrokenProjectOnTheCommandLineIsNamedAndTheWindowStartsEmpty)
+{
+    const QString file = dir.filePath("cut.qsp");
+    writeFile(file.toStdString(), "1\r\n4\r\n0\r\n");
+    TForm1* m = makeWindow({"QUORVEX_system", file});
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].contains("cut.qsp: line 4 is missing")) << errors()[0].toStdString();
+    EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system");
+    EXPECT_EQ(m->ProjectFileName, "");
 }
