@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -32,15 +33,52 @@ bool isElapsedBracket(std::string_view inside)
     return true;
 }
 
-// The decimal digits and exponent of a finite non-zero double, rounded to at
-// most 15 significant digits, trailing zeros removed: value = 0.d1d2... * 10^(exp+1).
+// A decimal number as significant digits and the exponent of the first:
+// value = d1.d2d3... * 10^exponent, no leading or trailing zeros.
 struct Decimal {
+    static constexpr int kRoom = 17;  // digits kept; more never change the rounding
     bool negative = false;
-    char digits[24];
+    char digits[kRoom + 1];
     int count = 0;
-    int exponent = 0;  // of the first digit
+    int exponent = 0;
 };
 
+void stripTrailingZeros(Decimal& d)
+{
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+}
+
+// Rounds d to 15 significant digits the way the double nearest to it rounds.
+// d lies within half a unit in the last place of that double, at most 11.1
+// units of its 17th significant digit; so unless the 16th and 17th digits
+// lie within 12 units of the midpoint (38 to 61), rounding the digits rounds
+// the double. Returns false, d unchanged, in that case.
+bool roundToFifteen(Decimal& d)
+{
+    if (d.count <= kMaxDigits)
+        return true;
+    const int tail = (d.digits[kMaxDigits] - '0') * 10 + (d.count > kMaxDigits + 1 ? d.digits[kMaxDigits + 1] - '0' : 0);
+    if (tail >= 38 && tail <= 61)
+        return false;
+    d.count = kMaxDigits;
+    if (tail >= 62) {
+        int i = kMaxDigits - 1;
+        while (i >= 0 && d.digits[i] == '9')
+            d.digits[i--] = '0';
+        if (i < 0) {
+            d.digits[0] = '1';
+            d.count = 1;
+            ++d.exponent;
+        } else {
+            ++d.digits[i];
+        }
+    }
+    stripTrailingZeros(d);
+    return true;
+}
+
+// The digits of std::to_chars's scientific form ("-1.2345e+02").
 void parseScientific(const char* begin, const char* end, Decimal& d)
 {
     const char* p = begin;
@@ -49,7 +87,7 @@ void parseScientific(const char* begin, const char* end, Decimal& d)
         ++p;
     d.count = 0;
     for (; p != end && *p != 'e'; ++p)
-        if (*p != '.')
+        if (*p != '.' && d.count < Decimal::kRoom)
             d.digits[d.count++] = *p;
     if (p != end)
         ++p;  // 'e'
@@ -58,20 +96,77 @@ void parseScientific(const char* begin, const char* end, Decimal& d)
     int exponent = 0;
     std::from_chars(p, end, exponent);
     d.exponent = exponent;
-    while (d.count > 1 && d.digits[d.count - 1] == '0')
-        --d.count;
+    stripTrailingZeros(d);
 }
 
+// A finite non-zero double's digits, rounded to 15 significant digits.
 void toDecimal(double value, Decimal& d)
 {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     parseScientific(buf, r.ptr, d);
-    if (d.count > kMaxDigits) {
-        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                          kMaxDigits - 1);
+    if (!roundToFifteen(d)) {
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, kMaxDigits - 1);
         parseScientific(buf, r.ptr, d);
     }
+}
+
+// Reads a decimal text ("-12.50", "1E-3", ".5", "+7"). Returns false when it
+// is no such text; zero gives count 0.
+bool parseDecimal(std::string_view text, Decimal& d)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    d.negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+'))
+        d.negative = text[i++] == '-';
+    d.count = 0;
+    int integerDigits = 0;   // digits before the point
+    int leadingZeros = 0;    // zeros before the first significant digit
+    bool anyDigit = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            anyDigit = true;
+            if (!point)
+                ++integerDigits;
+            if (d.count == 0 && c == '0')
+                ++leadingZeros;
+            else if (d.count < Decimal::kRoom)
+                d.digits[d.count++] = c;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return false;
+    long long exponent = 0;
+    if (i < n) {
+        if (text[i] != 'e' && text[i] != 'E')
+            return false;
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == '-' || text[i] == '+'))
+            negativeExponent = text[i++] == '-';
+        if (i == n)
+            return false;
+        for (; i < n; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            if (exponent < 100000)
+                exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    stripTrailingZeros(d);
+    if (d.count == 1 && d.digits[0] == '0')
+        d.count = 0;
+    d.exponent = static_cast<int>(std::clamp<long long>(integerDigits - leadingZeros - 1 + exponent, -100000, 100000));
+    return true;
 }
 
 void layout(const Decimal& d, const std::string& point, std::string& out)
@@ -113,44 +208,6 @@ void layout(const Decimal& d, const std::string& point, std::string& out)
     out.append(d.digits, static_cast<std::size_t>(intDigits));
     out += point;
     out.append(d.digits + intDigits, static_cast<std::size_t>(d.count - intDigits));
-}
-
-// True when text is already the general-format text of its own value: an
-// optional '-', an integer part without leading zeros, an optional fraction
-// without trailing zeros, no exponent, at most 15 significant digits, and a
-// magnitude the fixed form is used for (from 1e-4 up to below 1e15).
-bool isCanonicalDecimal(std::string_view text)
-{
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    if (i < n && text[i] == '-')
-        ++i;
-    const std::size_t intBegin = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    const std::size_t intDigits = i - intBegin;
-    if (intDigits == 0 || intDigits > static_cast<std::size_t>(kMaxDigits))
-        return false;
-    const bool zeroInt = text[intBegin] == '0';
-    if (zeroInt && intDigits > 1)
-        return false;
-    if (i == n)
-        return !(zeroInt && intBegin == 1);  // "-0" is written "0"
-    if (text[i] != '.')
-        return false;
-    ++i;
-    const std::size_t fracBegin = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i != n || i == fracBegin || text[n - 1] == '0')
-        return false;
-    const std::size_t fracDigits = n - fracBegin;
-    if (!zeroInt)
-        return intDigits + fracDigits <= static_cast<std::size_t>(kMaxDigits);
-    std::size_t leadingZeros = 0;
-    while (text[fracBegin + leadingZeros] == '0')
-        ++leadingZeros;
-    return leadingZeros <= 3 && fracDigits - leadingZeros <= static_cast<std::size_t>(kMaxDigits);
 }
 
 QString withoutTimeZone(const QString& format)
@@ -290,29 +347,30 @@ void CellFormatter::number(double value, std::string& out) const
 
 bool CellFormatter::numberText(std::string_view text, std::string& out) const
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'
-                             || text.front() == '\r'))
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'
-                             || text.back() == '\r'))
+    while (!text.empty() && space(text.back()))
         text.remove_suffix(1);
-    if (isCanonicalDecimal(text)) {
-        out.assign(text.data(), text.size());
-        if (decimalPoint_ != ".") {
-            const std::size_t dot = out.find('.');
-            if (dot != std::string::npos)
-                out.replace(dot, 1, decimalPoint_);
-        }
+    Decimal d;
+    if (!parseDecimal(text, d))
+        return false;
+    if (d.count == 0) {
+        out.assign("0");
+        return true;
+    }
+    // Within the range of normal doubles the digits decide; elsewhere (and
+    // near a rounding midpoint) the double does.
+    if (d.exponent > -300 && d.exponent < 300 && roundToFifteen(d)) {
+        layout(d, decimalPoint_, out);
         return true;
     }
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
-    if (text.empty())
-        return false;
     double value = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value))
-        return false;  // also "nan" and "inf", which from_chars takes
+        return false;
     number(value, out);
     return true;
 }

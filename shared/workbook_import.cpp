@@ -23,6 +23,9 @@ namespace {
 
 // More cell references than this (8 bytes each) is no table anyone can use.
 constexpr std::size_t kMaxSlots = std::size_t{1} << 27;
+// Room made ahead for the rows a sheet announces, at most (a wrong
+// announcement costs address space, not memory in use).
+constexpr std::size_t kMaxReserved = std::size_t{1} << 25;
 
 void appendCodePoint(char32_t c, std::string& out)
 {
@@ -160,6 +163,10 @@ void SheetBuilder::set(int row, int col, std::string_view text)
     if (text.empty() || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
         return;
     const int stored = table_.storedRows(col);
+    if (stored == 0 && row < expectedRows_ && reserved_ + static_cast<std::size_t>(expectedRows_) <= kMaxReserved) {
+        table_.reserve(col, static_cast<std::size_t>(expectedRows_));
+        reserved_ += static_cast<std::size_t>(expectedRows_);
+    }
     if (row >= stored) {
         slots_ += static_cast<std::size_t>(row + 1 - stored);
         if (slots_ > kMaxSlots)
@@ -170,11 +177,18 @@ void SheetBuilder::set(int row, int col, std::string_view text)
     lastCol_ = std::max(lastCol_, col);
 }
 
+void SheetBuilder::expectRows(int rows)
+{
+    expectedRows_ = std::clamp(rows, 0, kMaxRows);
+}
+
 void SheetBuilder::clear()
 {
     table_ = DataTable();
     lastRow_ = lastCol_ = -1;
     slots_ = 0;
+    expectedRows_ = 0;
+    reserved_ = 0;
 }
 
 DataTable SheetBuilder::take()
@@ -182,6 +196,7 @@ DataTable SheetBuilder::take()
     DataTable result = std::move(table_);
     result.setColCount(lastCol_ + 1);
     result.setRowCount(std::max(lastRow_ + 1, 1) + 2);
+    result.squeeze();
     clear();
     return result;
 }

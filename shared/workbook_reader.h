@@ -35,7 +35,10 @@ public:
     // Puts text at (row, col), both from 0. Empty texts and cells outside the
     // largest sheet are left out.
     void set(int row, int col, std::string_view text);
-    // Forgets every cell (another sheet turned out to be the first worksheet).
+    // The sheet says it spans this many rows (a hint: room is made in each
+    // column for them, up to a limit).
+    void expectRows(int rows);
+    // Forgets every cell.
     void clear();
     // The table: the rectangle, at least one cell, with two empty rows below.
     DataTable take();
@@ -45,6 +48,8 @@ private:
     int lastRow_ = -1;
     int lastCol_ = -1;
     std::size_t slots_ = 0;  // cell references the table holds
+    int expectedRows_ = 0;
+    std::size_t reserved_ = 0;  // cell references made room for
 };
 
 // Strings stored back to back and found by index (shared string tables).

@@ -279,7 +279,18 @@ public:
 
     void attribute(std::string_view ns, std::string_view name, std::string_view value)
     {
-        if (!ns.empty() || name.size() != 1)
+        if (!ns.empty())
+            return;
+        if (!inSheetData_) {
+            if (name == "ref") {  // <dimension ref="A1:J1000">: its last row
+                int col = 0;
+                const std::size_t colon = value.find(':');
+                parseReference(colon == std::string_view::npos ? value : value.substr(colon + 1), dimensionLastRow_, col);
+                ++dimensionLastRow_;
+            }
+            return;
+        }
+        if (name.size() != 1)
             return;
         switch (name[0]) {
         case 'r':
@@ -326,6 +337,8 @@ public:
             }
         } else if (name == "sheetData") {
             inSheetData_ = true;
+        } else if (name == "dimension" && dimensionLastRow_ > 0) {
+            sheet_.expectRows(dimensionLastRow_);
         }
         resetAttributes();
     }
@@ -444,6 +457,7 @@ private:
     int phonetic_ = 0;
     int row_ = -1, col_ = -1;
     int cellRow_ = 0, cellCol_ = 0;
+    int dimensionLastRow_ = 0;
     CellType type_ = CellType::Number;
     long long style_ = 0;
     std::string value_, inline_, text_;
@@ -508,8 +522,14 @@ std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet, 
     }
     const std::vector<NumberKind> kinds = styles.kinds();
     SheetHandler handler(*sheet, format, strings, kinds, workbook.epoch1904);
-    if (!parsePart(zip, firstSheetPart, handler))
+    std::vector<unsigned char> bytes;
+    if (!zip.read(firstSheetPart, bytes))
         throw FormatError("the file is damaged (the first worksheet's part " + firstSheetPart + " is missing)");
+    std::size_t released = 0;
+    parseXml(bytes, handler, firstSheetPart.c_str(), [&](std::size_t parsed) {
+        releaseBytes(bytes, released, parsed);
+        released = parsed;
+    });
     return names;
 }
 

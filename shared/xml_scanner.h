@@ -31,6 +31,17 @@ namespace xml {
 
 inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
+// Names are short: a plain loop beats a call of memcmp.
+inline bool same(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 inline void appendCodePoint(unsigned long c, std::string& out)
 {
     if (c < 0x80) {
@@ -119,15 +130,27 @@ inline bool needsDecoding(std::string_view raw, bool attribute)
 
 }  // namespace xml
 
-template <class Handler>
-void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* part)
+struct NoProgress {
+    void operator()(std::size_t) const {}
+};
+
+// progress(n) is called now and then with the number of bytes parsed; the
+// scanner does not look at them again, so the caller may release them.
+template <class Handler, class Progress = NoProgress>
+void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* part, Progress progress = {})
 {
-    const char* p = reinterpret_cast<const char*>(bytes.data());
+    const char* const begin = reinterpret_cast<const char*>(bytes.data());
+    const char* p = begin;
     const char* const end = p + bytes.size();
     if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
         p += 3;
+    constexpr std::size_t kProgressStep = std::size_t{16} << 20;
+    std::size_t nextProgress = kProgressStep;
 
-    std::vector<std::string_view> open;
+    // The names of the open elements, kept apart from the bytes.
+    std::string openNames;
+    std::vector<std::size_t> openStarts;
+    auto openEmpty = [&] { return openStarts.empty(); };
     std::size_t elements = 0;
     std::string decoded;
 
@@ -143,7 +166,7 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
         xml::malformed(part, "ends too early");
     };
     auto deliverText = [&](std::string_view raw) {
-        if (open.empty() || raw.empty())
+        if (openEmpty() || raw.empty())
             return;
         if (xml::needsDecoding(raw, false)) {
             xml::decode(raw, false, decoded);
@@ -195,7 +218,7 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
                 p = skipTo(p + 3, "-->");
             } else if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
                 const char* close = skipTo(p + 8, "]]>");
-                if (!open.empty())
+                if (!openEmpty())
                     h.text(std::string_view(p + 8, static_cast<std::size_t>(close - 3 - (p + 8))));
                 p = close;
             } else {
@@ -223,9 +246,10 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
             if (p >= end || *p != '>')
                 xml::malformed(part, "an end tag is not closed");
             ++p;
-            if (open.empty() || open.back() != name)
+            if (openEmpty() || !xml::same(std::string_view(openNames).substr(openStarts.back()), name))
                 xml::malformed(part, "an element closes that was not open");
-            open.pop_back();
+            openNames.resize(openStarts.back());
+            openStarts.pop_back();
             h.end(ns, local);
             continue;
         }
@@ -274,12 +298,18 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
         }
         ++elements;
         h.start(ns, local);
-        if (empty)
+        if (empty) {
             h.end(ns, local);
-        else
-            open.push_back(name);
+        } else {
+            openStarts.push_back(openNames.size());
+            openNames.append(name);
+        }
+        if (static_cast<std::size_t>(p - begin) >= nextProgress) {
+            progress(static_cast<std::size_t>(p - begin));
+            nextProgress += kProgressStep;
+        }
     }
-    if (!open.empty() || elements == 0)
+    if (!openEmpty() || elements == 0)
         xml::malformed(part, "ends too early");
 }
 

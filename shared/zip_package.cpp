@@ -6,6 +6,11 @@
 #include <memory>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace io::wb {
 
 namespace {
@@ -178,6 +183,25 @@ bool ZipPackage::read(std::string_view name, std::vector<unsigned char>& out) co
         throw FormatError("the file is damaged (" + stored + ": " + e.what() + ")");
     }
     return true;
+}
+
+void releaseBytes(std::vector<unsigned char>& bytes, std::size_t from, std::size_t to)
+{
+#ifdef __linux__
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    to = std::min(to, bytes.size());
+    if (from >= to || page == 0)
+        return;
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t first = (base + from + page - 1) / page * page;
+    const std::uintptr_t last = (base + to) / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)bytes;
+    (void)from;
+    (void)to;
+#endif
 }
 
 long long parseInteger(std::string_view text, long long fallback)

@@ -36,6 +36,11 @@ private:
     std::vector<std::string> names_;
 };
 
+// Gives the memory of bytes[from, to) back to the system (whole pages inside
+// it); those bytes read as zeros afterwards. The readers use it on the part of
+// a big XML part already parsed, so that the table grows where the XML was.
+void releaseBytes(std::vector<unsigned char>& bytes, std::size_t from, std::size_t to);
+
 // Parses a decimal attribute value; fallback when it is none.
 long long parseInteger(std::string_view text, long long fallback);
 // Replaces the escapes _xHHHH_ that spreadsheet XML uses for characters XML

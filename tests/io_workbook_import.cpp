@@ -12,6 +12,8 @@
 #include <xlsxwriter.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <cmath>
 #include <random>
@@ -305,10 +307,21 @@ TEST(WorkbookCellText, NumbersGivenAsTextAreWrittenTheSameWay)
     }
 }
 
-// Random values: at most 15 significant digits, close to the value, the
-// shortest text when one of 15 digits or fewer exists, and the same text
-// whether the value comes as a double or as its full text.
-TEST(WorkbookCellText, GeneralFormatRoundTrips)
+// The C library's "%.15g" is the general format: 15 significant digits
+// correctly rounded, trailing zeros dropped, exponent form below 1e-4 and
+// from 1e15 on.
+std::string printf15(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v == 0 ? 0.0 : v);
+    return buf;
+}
+
+// Random values, many of them on or near a rounding midpoint of the 15th
+// digit, as doubles and as the texts writers store them ("%.16G", "%.17G",
+// shortest, and longer digit strings): always the text of the value's
+// correct 15-digit rounding.
+TEST(WorkbookCellText, GeneralFormatAgreesWithCorrectRounding)
 {
     wbtest::LocaleScope locale(QLocale::c());
     const CellFormatter f;
@@ -316,26 +329,39 @@ TEST(WorkbookCellText, GeneralFormatRoundTrips)
     std::uniform_real_distribution<double> mantissa(-10, 10);
     std::uniform_int_distribution<int> exponent(-30, 30);
     std::uniform_int_distribution<int> digits(1, 15);
-    std::string out, viaText;
-    for (int i = 0; i < 20000; ++i) {
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string out;
+    char buf[64];
+    for (int i = 0; i < 30000; ++i) {
         double v = mantissa(random) * std::pow(10.0, exponent(random));
-        if (i % 2) {  // a value that has a short decimal form
-            char buf[64];
+        if (i % 3 == 1) {  // a value with a short decimal form
             const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits(random) - 1);
             std::from_chars(buf, r.ptr, v);
+        } else if (i % 3 == 2) {  // 15 digits, then a 5 and a few more: near a midpoint
+            std::string text = std::to_string(1 + digit(random) % 9);
+            for (int k = 0; k < 14; ++k)
+                text.push_back(static_cast<char>('0' + digit(random)));
+            text += "5";
+            for (int k = digit(random) % 4; k > 0; --k)
+                text.push_back(static_cast<char>('0' + digit(random) % 2 * 9));
+            text += "e" + std::to_string(exponent(random));
+            std::from_chars(text.data(), text.data() + text.size(), v);
+            ASSERT_TRUE(f.numberText(text, out));
+            EXPECT_EQ(out, printf15(v)) << text;
         }
         f.number(v, out);
+        EXPECT_EQ(out, printf15(v)) << v;
         EXPECT_LE(significantDigits(out), 15) << out;
-        const auto back = asNumber(out);
-        ASSERT_TRUE(back) << out;
-        EXPECT_LE(std::fabs(*back - v), 5e-15 * std::fabs(v)) << out;
-        char shortest[64];
-        const auto r = std::to_chars(shortest, shortest + sizeof shortest, v);
-        const std::string s(shortest, r.ptr);
-        if (significantDigits(s) <= 15)
-            EXPECT_EQ(*back, v) << out << " for " << s;
-        ASSERT_TRUE(f.numberText(s, viaText));
-        EXPECT_EQ(viaText, out) << s;
+        for (const char* format : {"%.16G", "%.17G", "%.20g"}) {
+            std::snprintf(buf, sizeof buf, format, v);
+            double stored = 0;
+            std::from_chars(buf, buf + std::strlen(buf), stored);
+            ASSERT_TRUE(f.numberText(buf, out)) << buf;
+            EXPECT_EQ(out, printf15(stored)) << buf;
+        }
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        ASSERT_TRUE(f.numberText(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), out));
+        EXPECT_EQ(out, printf15(v)) << buf;
     }
 }
 
