@@ -35,17 +35,17 @@ std::runtime_error printError(const QPrinter& printer, const QString& what)
 
 // Draws a chart over the whole page area, its texts and lines in the
 // proportions they have on the screen: the chart is laid out at its on-screen
-// width (the page's height in proportion) and scaled to the page.
-void drawChartOnPage(Chart* chart, QCPPainter& painter)
+// width (the page's height in proportion) and rendered finely enough for paper.
+// Rendering it as an image keeps point-sized and pixel-sized texts alike on
+// printers of any resolution.
+void drawChartOnPage(Chart* chart, QPainter& painter)
 {
     const QRect page = painter.viewport();
     const int logicalWidth = qMax(chart->width(), 640);
-    const double scale = double(page.width()) / logicalWidth;
-    const int logicalHeight = qMax(1, int(page.height() / scale));
-    painter.save();
-    painter.scale(scale, scale);
-    chart->toPainter(&painter, logicalWidth, logicalHeight);
-    painter.restore();
+    const int logicalHeight = qMax(1, int(double(page.height()) * logicalWidth / page.width()));
+    const double fineness = qBound(1.0, double(page.width()) / logicalWidth, 4.0);
+    const QPixmap shown = chart->toPixmap(logicalWidth, logicalHeight, fineness);
+    painter.drawPixmap(QRect(0, 0, page.width(), page.height()), shown);
 }
 
 // One picture: the chart as shown, at its current size, on white.
@@ -81,11 +81,10 @@ void TForm1::printCharts(QPrinter& printer)
     OrientationKeeper keeper(printer);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QStringLiteral("Chart1, Chart2, Chart3"));
-    QCPPainter painter;
+    QPainter painter;
     if (!painter.begin(&printer))
         throw printError(printer, QStringLiteral("the printer could not be started."));
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     bool first = true;
     for (Chart* chart : {Chart1, Chart2, Chart3}) {
         if (!first && !printer.newPage())
