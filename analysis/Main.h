@@ -380,7 +380,6 @@ public:
     // Elements 0..n-1 of rarray into mas (sized n), counting with PointIndex.
     void graphspostr(TArray& mas, const TArray& rarray, int n);
 
-    // What the portrait and five-graphs animations share with each other:
     // True from the start of an animation of that view until it ends or is
     // aborted, paused or not.
     bool phaseAnimating = false;
