@@ -2,8 +2,6 @@
 
 #include "workbook_reader.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <unordered_map>
 
@@ -142,16 +140,31 @@ void unicodeName(Bytes& b, std::u16string_view name)
 // a fresh option byte there.
 class SharedStrings {
 public:
-    std::vector<std::u16string> strings;
-    std::uint32_t total = 0;
+    std::uint32_t total = 0;  // cells that refer to a string
+
+    std::size_t size() const { return ends_.size(); }
+
+    // Adds a text; false when it is longer than a cell holds.
+    bool add(std::string_view utf8)
+    {
+        const std::size_t begin = units_.size();
+        appendUtf8AsUtf16(utf8, units_);
+        if (units_.size() - begin > kMaxCellText) {
+            units_.resize(begin);
+            return false;
+        }
+        ends_.push_back(units_.size());
+        return true;
+    }
 
     void write(Stream& s) const
     {
-        const std::size_t unique = strings.size();
+        const std::size_t unique = size();
         const std::size_t perBucket = std::max<std::size_t>(8, (unique + 127) / 128);
         std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
 
         std::string rec;
+        rec.reserve(kMaxRecordData);
         Bytes b(rec);
         b.u32(total);
         b.u32(static_cast<std::uint32_t>(unique));
@@ -162,30 +175,33 @@ public:
             first = false;
         };
         for (std::size_t i = 0; i < unique; ++i) {
-            const std::u16string& text = strings[i];
-            const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+            const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+            const std::size_t length = ends_[i] - begin;
+            const char16_t* text = units_.data() + begin;
+            const bool wide = std::any_of(text, text + length, [](char16_t c) { return c > 0xFF; });
             const std::size_t charSize = wide ? 2 : 1;
             if (rec.size() + 3 + charSize > kMaxRecordData)
                 flush();
             if (i % perBucket == 0)
                 buckets.emplace_back(static_cast<std::uint32_t>(s.size() + 4 + rec.size()),
                                      static_cast<std::uint16_t>(4 + rec.size()));
-            b.u16(static_cast<unsigned>(text.size()));
+            b.u16(static_cast<unsigned>(length));
             b.u8(wide ? 1 : 0);
             std::size_t done = 0;
-            while (done < text.size()) {
+            while (done < length) {
                 std::size_t room = (kMaxRecordData - rec.size()) / charSize;
                 if (room == 0) {
                     flush();
                     b.u8(wide ? 1 : 0);
                     room = (kMaxRecordData - rec.size()) / charSize;
                 }
-                const std::size_t n = std::min(room, text.size() - done);
+                const std::size_t n = std::min(room, length - done);
+                std::size_t at = rec.size();
+                rec.resize(at + n * charSize);
                 for (std::size_t k = done; k < done + n; ++k) {
+                    rec[at++] = static_cast<char>(text[k] & 0xFF);
                     if (wide)
-                        b.u16(text[k]);
-                    else
-                        b.u8(text[k]);
+                        rec[at++] = static_cast<char>(text[k] >> 8);
                 }
                 done += n;
             }
@@ -202,6 +218,10 @@ public:
         }
         s.record(kExtSst, ext);
     }
+
+private:
+    std::u16string units_;          // the texts back to back
+    std::vector<std::size_t> ends_;  // where each ends
 };
 
 }  // namespace
@@ -224,21 +244,21 @@ std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheet
     SharedStrings sst;
     std::vector<std::uint32_t> index(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), kNoString);
     {
+        std::size_t cells = 0;
+        for (int c = 0; c < cols; ++c)
+            cells += static_cast<std::size_t>(std::min(grid.storedRows(c), rows));
         std::unordered_map<std::string_view, std::uint32_t> seen;
+        seen.reserve(cells);
         for (int c = 0; c < cols; ++c) {
             const int stored = std::min(grid.storedRows(c), rows);
             for (int r = 0; r < stored; ++r) {
                 const std::string_view text = grid.cell(c, r);
                 if (text.empty())
                     continue;
-                auto [it, fresh] = seen.try_emplace(text, static_cast<std::uint32_t>(sst.strings.size()));
-                if (fresh) {
-                    const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-                    if (static_cast<std::size_t>(q.size()) > kMaxCellText)
-                        throw FormatError("cell " + cellName(c, r) + " holds " + std::to_string(q.size())
-                                          + " characters; a spreadsheet cell holds at most 32,767");
-                    sst.strings.push_back(q.toStdU16String());
-                }
+                auto [it, fresh] = seen.try_emplace(text, static_cast<std::uint32_t>(sst.size()));
+                if (fresh && !sst.add(text))
+                    throw FormatError("cell " + cellName(c, r) + " holds more than 32,767 characters, "
+                                      "the most a spreadsheet cell holds");
                 index[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)] = it->second;
                 ++sst.total;
             }

@@ -158,6 +158,42 @@ void appendLatin1(const unsigned char* bytes, std::size_t count, std::string& ou
         appendCodePoint(bytes[i], out);
 }
 
+void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        char32_t c = length == 4 ? b & 0x07 : length == 3 ? b & 0x0F : b & 0x1F;
+        bool valid = length > 0 && b < 0xF5 && i + static_cast<std::size_t>(length) <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (p[i + static_cast<std::size_t>(k)] & 0xC0) == 0x80;
+            c = c << 6 | (p[i + static_cast<std::size_t>(k)] & 0x3F);
+        }
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            valid = false;
+        if (!valid) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += static_cast<std::size_t>(length);
+    }
+}
+
 void SheetBuilder::set(int row, int col, std::string_view text)
 {
     if (text.empty() || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)

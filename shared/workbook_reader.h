@@ -79,6 +79,9 @@ void appendUtf16(const char16_t* units, std::size_t count, std::string& out);
 void appendUtf16le(const unsigned char* bytes, std::size_t count, std::string& out);
 // Appends 8-bit Latin-1 characters as UTF-8.
 void appendLatin1(const unsigned char* bytes, std::size_t count, std::string& out);
+// Appends UTF-8 text as UTF-16 code units (a byte that starts no valid
+// sequence becomes U+FFFD).
+void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out);
 
 // The readers. Each fills sheet (when not null) with the first worksheet, in
 // the workbook's order of sheets (chart sheets are no worksheets), and returns
