@@ -617,6 +617,37 @@ TEST_F(WorkbookImport, XlsxCellKindsAndStrings)
     EXPECT_EQ(t.rowCount(), 6);
 }
 
+// Parts whose elements carry a namespace prefix, as some writers make them,
+// and XML's own line-end rules: a CR LF in the file is one LF, a character
+// reference keeps its character.
+TEST_F(WorkbookImport, XlsxPrefixedElementsAndLineEnds)
+{
+    const std::string ns = "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const std::string bytes = wbtest::makeZip({
+        {"[Content_Types].xml", "<Types/>"},
+        {"xl/workbook.xml", "<x:workbook " + ns + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/>"
+                            "</x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<?xml version=\"1.0\"?>\r\n<!-- made by hand -->\r\n<x:worksheet " + ns + ">\r\n  <x:sheetData>\r\n"
+         "    <x:row r=\"1\"><x:c r=\"A1\"><x:v>12.5</x:v></x:c>"
+         "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>one\r\ntwo</x:t></x:is></x:c>"
+         "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>one&#13;&#10;two</x:t></x:is></x:c>"
+         "<x:c r=\"D1\" t=\"str\"><x:v><![CDATA[<raw> & text]]></x:v></x:c></x:row>\r\n"
+         "  </x:sheetData>\r\n</x:worksheet>\r\n"},
+    });
+    const DataTable t = load(write("prefixed.xlsx", bytes));
+    EXPECT_EQ(t.cell(0, 0), "12.5");
+    EXPECT_EQ(t.cell(1, 0), "one\ntwo");
+    EXPECT_EQ(t.cell(2, 0), "one\r\ntwo");
+    EXPECT_EQ(t.cell(3, 0), "<raw> & text");
+    EXPECT_EQ(t.colCount(), 4);
+    EXPECT_EQ(t.rowCount(), 3);
+}
+
 TEST_F(WorkbookImport, XlsxDateSystem1904)
 {
     wbtest::XlsxParts p;
