@@ -60,6 +60,46 @@ DataTable sampleGrid()
     return ::testing::AssertionSuccess();
 }
 
+// The first sheet of an .xls as FreeXL reads it: name, size and texts.
+struct FreeXlSheet {
+    std::string name;
+    DataTable cells;
+};
+
+FreeXlSheet readWithFreeXl(const QString& file)
+{
+    FreeXlSheet sheet;
+    const void* handle = nullptr;
+    if (freexl_open(QFile::encodeName(file).constData(), &handle) != FREEXL_OK) {
+        ADD_FAILURE() << "FreeXL cannot open " << file.toStdString();
+        return sheet;
+    }
+    const char* name = nullptr;
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    EXPECT_EQ(freexl_get_worksheet_name(handle, 0, &name), FREEXL_OK);
+    sheet.name = name ? name : "";
+    EXPECT_EQ(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
+    EXPECT_EQ(freexl_worksheet_dimensions(handle, &rows, &cols), FREEXL_OK);
+    sheet.cells.setColCount(cols);
+    sheet.cells.setRowCount(static_cast<int>(rows));
+    for (unsigned r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) {
+                ADD_FAILURE() << "FreeXL cannot read " << io::wb::cellName(c, static_cast<int>(r));
+                continue;
+            }
+            if (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT)
+                sheet.cells.setCell(c, static_cast<int>(r), v.value.text_value);
+            else
+                EXPECT_EQ(v.type, FREEXL_CELL_NULL) << io::wb::cellName(c, static_cast<int>(r));
+        }
+    }
+    freexl_close(handle);
+    return sheet;
+}
+
 class WorkbookExport : public ::testing::Test {
 protected:
     wbtest::LocaleScope locale_{QLocale::c()};
@@ -83,6 +123,9 @@ TEST_F(WorkbookExport, BothFormatsReadBackTheGridExactly)
         EXPECT_TRUE(sameGrid(load(file), grid)) << name;
         EXPECT_EQ(io::wb::workbookSheetNames(file), std::vector<std::string>{kSheet}) << name;
     }
+    const FreeXlSheet other = readWithFreeXl(path(QStringLiteral("out.xls")));
+    EXPECT_EQ(other.name, kSheet);
+    EXPECT_TRUE(sameGrid(other.cells, grid));
     // The two writers make different files.
     EXPECT_EQ(readFile(path("out.xls").toStdString()).substr(0, 4), "\xD0\xCF\x11\xE0");
     EXPECT_EQ(readFile(path("out.xlsx").toStdString()).substr(0, 2), "PK");
@@ -173,6 +216,13 @@ TEST_F(WorkbookExport, LongAndManyStrings)
         ExportWorkbook(grid, file);
         EXPECT_TRUE(sameGrid(load(file), grid)) << name;
     }
+    // FreeXL (1.0.6) refuses, or crashes on, .xls files with texts that run
+    // over three records of the string table (such as these two); it reads
+    // a string table of many texts continued from record to record.
+    grid.setCell(0, 0, narrow.substr(0, 10000));
+    grid.setCell(1, 0, "");
+    ExportWorkbook(grid, path(QStringLiteral("many.xls")));
+    EXPECT_TRUE(sameGrid(readWithFreeXl(path(QStringLiteral("many.xls"))).cells, grid));
 }
 
 TEST_F(WorkbookExport, LimitsOfTheFormats)
