@@ -112,9 +112,6 @@ void TForm1::Button9Click()
             }
             *fiveMax[k] = Maxm(values, values.size());
             *fiveMin[k] = Mina(values, values.size());
-            // A fitted constant is constant up to rounding: it draws flat.
-            if (roundingFlat(*fiveMax[k], *fiveMin[k]))
-                *fiveMin[k] = *fiveMax[k];
             setBottomMaximum(fiveChart(k), smoothing == FiveSmoothing::Spline ? length : n - 1);
             longestColumn = std::max(longestColumn, n);
             fiveLength = std::max(fiveLength, length);

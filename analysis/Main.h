@@ -400,10 +400,6 @@ public:
     // "Возобн."; others stay), and after an abort ("Stop" or "Пауза").
     static QString toggledStopCaption(const QString& caption);
     static QString resetStopCaption(const QString& caption);
-    // True when the values between min and max differ by rounding only: the
-    // least-squares fit of a constant column is constant to about 1e-15 of its
-    // size, and that noise, scaled by its own range, would fill -1..1.
-    static bool roundingFlat(double max, double min);
     // The font colour of a degree caption: black when the degree counts, grey
     // when it does not.
     static void setLabelColour(QLabel* label, const QColor& colour);

@@ -134,11 +134,6 @@ void TForm1::setLabelColour(QLabel* label, const QColor& colour)
     label->setPalette(pal);
 }
 
-bool TForm1::roundingFlat(double max, double min)
-{
-    return max - min <= 1e-12 * std::max(std::fabs(max), std::fabs(min));
-}
-
 void TForm1::graphspostr(TArray& mas, const TArray& rarray, int n)
 {
     const int count = std::clamp(n, 0, static_cast<int>(rarray.size()));
@@ -187,9 +182,6 @@ void TForm1::Button5Click()
     phaseAnimSpline = spline;
     phaseAnimXScale = spline ? SplineValuesMax : LsmValuesMax;
     phaseAnimYScale = spline ? SplineDerivsMax : LsmDerivsMax;
-    // A flat curve has no slope: its derivative is rounding noise.
-    if (roundingFlat(Maxm(values, count), Mina(values, count)))
-        phaseAnimYScale = 0;
 
     ProgressBar2->setMaximum(std::max(count, 1));
 

@@ -184,3 +184,23 @@ TEST(Mnk, SmoothingIntoAnEarlierResultGivesTheSameResult)
 }
 
 }  // namespace
+
+namespace {
+
+// A constant column has no slope at all: its derivative must be exactly zero, not
+// rounding noise, because the views scale the derivative by its own maximum.
+TEST(Mnk, ConstantColumnsHaveAnExactlyZeroDerivative)
+{
+    const double levels[] = {-4.5, 0.1, 1e-7, 123456.789, 3.0};
+    const std::size_t lengths[] = {2, 3, 7, 50, 1001, 65535, 200000};
+    for (double level : levels)
+        for (std::size_t n : lengths)
+            for (int m : {1, 2, 5, 7, 10}) {
+                SCOPED_TRACE(testing::Message() << level << " x " << n << ", degree " << m);
+                const core::LsmResult r = core::mnk(TArray(n, level), m);
+                EXPECT_EQ(r.derivsMax, 0.0);
+                EXPECT_NEAR(r.valuesMax, std::fabs(level), 1e-13 * std::fabs(level));
+            }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 // The fit works in the basis of the discrete orthogonal (Gram) polynomials of the
 // abscissa 0 .. n-1 scaled onto [-1, 1]: t_k = (2k - (n-1)) / (n-1). They are the
@@ -61,13 +63,20 @@ inline void abscissa(std::size_t start, std::size_t len, std::size_t n, double i
         t[k] = (base + 2.0 * static_cast<double>(k)) * inv;
 }
 
-// Sums y_k Q_j(t_k) over all points, j = 0 .. degree.
-std::array<double, kMaxDegree + 1> projections(const TArray& y, const Recurrence& rec)
+struct Projections {
+    std::array<double, kMaxDegree + 1> sum{};       // sum_k y_k Q_j(t_k)
+    std::array<double, kMaxDegree + 1> magnitude{}; // sum_k |y_k Q_j(t_k)|
+};
+
+// Sums y_k Q_j(t_k) over all points, j = 0 .. degree, with the sums of the terms'
+// magnitudes, which bound the rounding error of each sum.
+Projections projections(const TArray& y, const Recurrence& rec)
 {
     const std::size_t n = y.size();
     const int d = rec.degree;
     const double inv = 1.0 / static_cast<double>(n - 1);
     alignas(64) double lanes[kMaxDegree + 1][kBlock] = {};
+    alignas(64) double sizes[kMaxDegree + 1][kBlock] = {};
     alignas(64) double t[kBlock], qa[kBlock], qb[kBlock], qc[kBlock];
     for (std::size_t start = 0; start < n; start += kBlock) {
         const std::size_t len = std::min(kBlock, n - start);
@@ -76,6 +85,8 @@ std::array<double, kMaxDegree + 1> projections(const TArray& y, const Recurrence
         for (std::size_t k = 0; k < len; ++k) {
             lanes[0][k] += yk[k];
             lanes[1][k] += yk[k] * t[k];
+            sizes[0][k] += std::fabs(yk[k]);
+            sizes[1][k] += std::fabs(yk[k] * t[k]);
         }
         double* __restrict prev = qa;
         double* __restrict cur = qb;
@@ -87,10 +98,12 @@ std::array<double, kMaxDegree + 1> projections(const TArray& y, const Recurrence
         for (int j = 1; j < d; ++j) {
             const double a = rec.alpha[j], b = rec.beta[j];
             double* __restrict lane = lanes[j + 1];
+            double* __restrict size = sizes[j + 1];
             for (std::size_t k = 0; k < len; ++k) {
                 const double q = a * t[k] * cur[k] - b * prev[k];
                 next[k] = q;
                 lane[k] += yk[k] * q;
+                size[k] += std::fabs(yk[k] * q);
             }
             double* const spare = prev;
             prev = cur;
@@ -98,17 +111,26 @@ std::array<double, kMaxDegree + 1> projections(const TArray& y, const Recurrence
             next = spare;
         }
     }
-    std::array<double, kMaxDegree + 1> sums{};
+    Projections p;
     for (int j = 0; j <= d; ++j) {
         // Pairwise over the lanes.
         double* lane = lanes[j];
+        double* size = sizes[j];
         for (std::size_t width = kBlock / 2; width >= 1; width /= 2)
-            for (std::size_t k = 0; k < width; ++k)
+            for (std::size_t k = 0; k < width; ++k) {
                 lane[k] += lane[k + width];
-        sums[j] = lane[0];
+                size[k] += size[k + width];
+            }
+        p.sum[j] = lane[0];
+        p.magnitude[j] = size[0];
     }
-    return sums;
+    return p;
 }
+
+// A projection no larger than the rounding error of its own sum (and of the basis
+// values in it) is zero as far as the data can tell: a constant column has no
+// slope, not a slope of rounding noise that the views would scale up to +-1.
+constexpr double kNoiseFactor = 64.0 * std::numeric_limits<double>::epsilon();
 
 // values[k] = sum_j coef_j Q_j(t_k); derivs[k] = sum_j coef_j Q_j'(t_k) * dt/dk.
 void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n, double* values,
@@ -183,10 +205,10 @@ void mnk(const TArray& y, int m, LsmResult& r)
     const Recurrence rec = makeRecurrence(n, d);
 
     // Normal equations G c = b of the orthogonal basis: G is diagonal.
-    const std::array<double, kMaxDegree + 1> sums = projections(y, rec);
+    const Projections p = projections(y, rec);
     Eigen::VectorXd rhs(d + 1), gram(d + 1);
     for (int j = 0; j <= d; ++j) {
-        rhs[j] = sums[j];
+        rhs[j] = std::fabs(p.sum[j]) <= kNoiseFactor * p.magnitude[j] ? 0.0 : p.sum[j];
         gram[j] = rec.norm[j];
     }
     const Eigen::VectorXd coef = gram.asDiagonal().inverse() * rhs;
