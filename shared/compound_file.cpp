@@ -171,6 +171,7 @@ std::string CompoundFileReader::readChain(std::uint32_t start, std::uint64_t siz
 {
     if (!wholeChain && size > bytes_.size())
         damaged("stream larger than the file");
+    const std::size_t sectorSize = std::size_t{1} << sectorShift_;
     std::string out;
     if (!wholeChain)
         out.reserve(static_cast<std::size_t>(size));
@@ -185,13 +186,9 @@ std::string CompoundFileReader::readChain(std::uint32_t start, std::uint64_t siz
         if (id >= fat_.size() || id >= sectorCount_ || ++steps > fat_.size())
             damaged("broken sector chain");
         const std::string_view s = sector(id);
-        const std::size_t want = wholeChain ? s.size()
-                                            : std::min<std::size_t>(s.size(), static_cast<std::size_t>(size) - out.size());
-        if (s.size() < (wholeChain ? (std::size_t{1} << sectorShift_) : want))
+        if (s.size() < sectorSize)
             damaged("truncated");
-        out.append(s.data(), want);
-        if (!wholeChain && s.size() < (std::size_t{1} << sectorShift_) && out.size() < size)
-            damaged("truncated");
+        out.append(s.data(), wholeChain ? sectorSize : std::min<std::size_t>(sectorSize, static_cast<std::size_t>(size) - out.size()));
         id = fat_[id];
     }
     return out;
