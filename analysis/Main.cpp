@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "UiFont.h"
+
 #include "About.h"
 #include "Icons.h"
 #include "Options.h"
@@ -183,9 +185,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setWindowIcon(icons::application());
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(8);
-    setFont(f);
+    setFont(ui::interfaceFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "UiFont.h"
+
 #include "About.h"
 #include "Languages.h"
 #include "Main.h"
@@ -66,12 +68,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     pal.setColor(QPalette::Window, QColor(227, 242, 251));
     setPalette(pal);
     setAutoFillBackground(true);
-    // Tahoma 8 pt where it exists; otherwise a narrow sans serif as wide as
-    // that, so the texts of both languages fit the frames.
-    QFont dialogFont = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
-                           ? QFont(QStringLiteral("Tahoma"), 8)
-                           : QFont(QStringLiteral("DejaVu Sans Condensed"), 7);
-    setFont(dialogFont);
+    setFont(ui::interfaceFont());
 
     // Four groups of two frames; in each group the left frame and the right one.
     GroupBox8 = frame(this, "GroupBox8", "General", 8, 8, 201, 82);

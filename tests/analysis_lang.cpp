@@ -278,3 +278,30 @@ TEST_F(InterfaceLanguages, TheAboutBox)
     window->AboutActionExecute();
     EXPECT_EQ(a->result(), QDialog::Accepted);
 }
+
+// The control panels of the chart tabs are laid out at fixed sizes: every
+// caption must fit its control in both languages, or the user reads "Построит".
+TEST_F(InterfaceLanguages, MainWindowCaptionsFitTheirControlsInBothLanguages)
+{
+    installStore();
+    TForm1* m = start(storeText());
+    for (bool russian : {false, true}) {
+        if (russian)
+            Form4->RadioButton4->click();
+        ASSERT_EQ(Lang, russian ? "Rus" : "Eng");
+        for (QWidget* tab : {m->TabSheet2, m->TabSheet3, m->TabSheet4, m->TabSheet5}) {
+            for (QAbstractButton* b : tab->findChildren<QAbstractButton*>()) {
+                if (b->text().isEmpty() || !b->isVisibleTo(tab))
+                    continue;
+                const std::string what = b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"";
+                if (qobject_cast<QPushButton*>(b))
+                    EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 6, b->width()) << what;
+                else
+                    EXPECT_LE(b->sizeHint().width(), b->width()) << what;
+            }
+            for (QGroupBox* g : tab->findChildren<QGroupBox*>())
+                EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(g->title()) + 8, g->width())
+                    << g->objectName().toStdString() << " \"" << g->title().toStdString() << "\"";
+        }
+    }
+}
