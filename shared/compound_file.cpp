@@ -229,14 +229,32 @@ const CompoundFileReader::Entry* CompoundFileReader::find(std::u16string_view na
 
 bool CompoundFileReader::hasStream(std::u16string_view name) const { return find(name) != nullptr; }
 
-std::optional<std::string> CompoundFileReader::stream(std::u16string_view name) const
+bool CompoundFileReader::isContiguous(std::uint32_t start, std::uint64_t size) const
+{
+    const std::size_t sectorSize = std::size_t{1} << sectorShift_;
+    const std::uint64_t count = (size + sectorSize - 1) / sectorSize;
+    if (count == 0 || start >= sectorCount_ || start + count > sectorCount_ || start + count > fat_.size())
+        return false;
+    for (std::uint64_t i = 0; i + 1 < count; ++i)
+        if (fat_[start + i] != start + i + 1)
+            return false;
+    const std::size_t offset = (static_cast<std::size_t>(start) + 1) << sectorShift_;
+    return offset + size <= bytes_.size();
+}
+
+std::optional<std::string_view> CompoundFileReader::stream(std::u16string_view name, std::string& storage) const
 {
     const Entry* e = find(name);
     if (!e)
         return std::nullopt;
-    if (e->size < miniCutoff_)
-        return readMiniChain(e->start, e->size);
-    return readChain(e->start, e->size, false);
+    if (e->size < miniCutoff_) {
+        storage = readMiniChain(e->start, e->size);
+        return std::string_view(storage);
+    }
+    if (isContiguous(e->start, e->size))
+        return bytes_.substr((static_cast<std::size_t>(e->start) + 1) << sectorShift_, static_cast<std::size_t>(e->size));
+    storage = readChain(e->start, e->size, false);
+    return std::string_view(storage);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,8 +24,10 @@ public:
     explicit CompoundFileReader(std::string_view bytes);
 
     // The stream of that name (ASCII letters in any case) from the top level
-    // or any storage, or nothing when there is none.
-    std::optional<std::string> stream(std::u16string_view name) const;
+    // or any storage, or nothing when there is none. The bytes stay in the
+    // file's memory when the stream's sectors follow each other there, and are
+    // gathered into storage otherwise.
+    std::optional<std::string_view> stream(std::u16string_view name, std::string& storage) const;
     bool hasStream(std::u16string_view name) const;
 
 private:
@@ -37,6 +39,7 @@ private:
     };
 
     const Entry* find(std::u16string_view name) const;
+    bool isContiguous(std::uint32_t start, std::uint64_t size) const;
     std::string readChain(std::uint32_t start, std::uint64_t size, bool wholeChain) const;
     std::string readMiniChain(std::uint32_t start, std::uint64_t size) const;
     std::string_view sector(std::uint32_t id) const;

@@ -75,11 +75,9 @@ Kind kindOf(const QString& fileName, const std::string& path, std::string& bytes
         throw FormatError("the file is empty");
     const std::string_view start(head.constData(), static_cast<std::size_t>(head.size()));
     if (isCompoundFile(start)) {
-        file.seek(0);
-        const QByteArray all = file.readAll();
-        if (all.size() != file.size())
+        bytes.resize(static_cast<std::size_t>(file.size()));
+        if (!file.seek(0) || file.read(bytes.data(), file.size()) != file.size())
             throw FormatError("cannot read it: " + file.errorString().toStdString());
-        bytes.assign(all.constData(), static_cast<std::size_t>(all.size()));
         return Kind::Xls;
     }
     if (!isZip(start))
@@ -106,12 +104,8 @@ std::vector<std::string> read(const QString& fileName, SheetBuilder* sheet)
     const std::string path = QFile::encodeName(fileName).toStdString();
     std::string bytes;
     switch (kindOf(fileName, path, bytes)) {
-    case Kind::Xls: {
-        const CompoundFileReader file(bytes);
-        if (!file.hasStream(u"Workbook") && !file.hasStream(u"Book") && file.hasStream(u"EncryptedPackage"))
-            throw FormatError("the workbook is password-protected (encrypted)");
+    case Kind::Xls:
         return readXls(bytes, sheet, format);
-    }
     case Kind::Xlsx:
         return readXlsx(path, sheet, format);
     case Kind::Ods:

@@ -554,9 +554,12 @@ private:
 std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet, const CellFormatter& format)
 {
     const CompoundFileReader file(fileBytes);
-    std::optional<std::string> stream = file.stream(u"Workbook");
+    std::string storage;
+    std::optional<std::string_view> stream = file.stream(u"Workbook", storage);
     if (!stream)
-        stream = file.stream(u"Book");
+        stream = file.stream(u"Book", storage);
+    if (!stream && file.hasStream(u"EncryptedPackage"))  // an .xlsx with a password
+        throw FormatError("the workbook is password-protected (encrypted)");
     if (!stream)
         throw FormatError("it holds no Excel workbook stream");
 

@@ -918,6 +918,39 @@ TEST_F(WorkbookImport, XlsFirstWorksheetSkipsOtherSheetKinds)
     EXPECT_EQ(io::wb::workbookSheetNames(file), std::vector<std::string>{"Data"});
 }
 
+// A workbook stream whose sectors do not follow each other in the file:
+// the first two sectors of our own file are swapped and its chain mended.
+TEST_F(WorkbookImport, XlsStreamInScatteredSectors)
+{
+    std::string cells;
+    for (unsigned r = 0; r < 400; ++r)
+        cells += number(r, 0, r + 0.5);
+    std::string file = wbtest::compoundFile(u"Workbook", wbtest::biffWorkbook({}, cells));
+    ASSERT_GT(file.size(), 512u * 4);
+    auto get32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8
+                                          | static_cast<unsigned char>(file[at + 2]) << 16
+                                          | static_cast<unsigned char>(file[at + 3]) << 24);
+    };
+    auto set32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    const std::size_t fat = (get32(76) + 1) * 512;   // the first allocation table sector
+    const std::size_t entry = (get32(48) + 1) * 512 + 128;  // the stream's directory entry
+    ASSERT_EQ(get32(entry + 116), 0u);
+    ASSERT_EQ(get32(fat), 1u);
+    ASSERT_EQ(get32(fat + 4), 2u);
+    std::swap_ranges(file.begin() + 512, file.begin() + 1024, file.begin() + 1024);
+    set32(entry + 116, 1);  // the stream starts in sector 1, goes on in 0, then 2
+    set32(fat + 4, 0);
+    set32(fat, 2);
+    const DataTable t = load(write("scattered.xls", file));
+    EXPECT_EQ(t.rowCount(), 402);
+    EXPECT_EQ(t.cell(0, 0), "0.5");
+    EXPECT_EQ(t.cell(0, 399), "399.5");
+}
+
 // --- choosing the reader, and what cannot be read ------------------------------
 
 TEST_F(WorkbookImport, ReaderIsChosenByContentNotByName)
