@@ -1,5 +1,7 @@
 #include "textlines.h"
 
+#include "utf8.h"
+
 #include "numbers.h"
 
 #include <QFile>
@@ -35,24 +37,6 @@ constexpr char16_t kCp1251High[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
@@ -123,7 +107,7 @@ std::string fromCp1251(const std::string& bytes)
         if (b < 0x80)
             out.push_back(ch);
         else
-            appendUtf8(out, kCp1251High[b - 0x80]);
+            utf8::appendCodePoint(kCp1251High[b - 0x80], out);
     }
     return out;
 }
@@ -140,23 +124,9 @@ std::string fromUtf16(const std::string& bytes, bool bigEndian)
         const auto b = static_cast<unsigned char>(bytes[3 + 2 * k]);
         return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
     };
-    for (std::size_t k = 0; k < units; ++k) {
-        const char16_t u = unit(k);
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
-            const char16_t v = unit(k + 1);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(v) - 0xDC00));
-                ++k;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF)
-            appendUtf8(out, 0xFFFD);
-        else
-            appendUtf8(out, u);
-    }
+    utf8::appendUtf16(units, out, unit);
     if (bytes.size() % 2)
-        appendUtf8(out, 0xFFFD);
+        utf8::appendCodePoint(0xFFFD, out);
     return out;
 }
 

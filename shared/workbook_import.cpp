@@ -6,6 +6,7 @@
 // or an .ods by the parts it holds.
 #include "compound_file.h"
 #include "loaders.h"
+#include "utf8.h"
 #include "workbook_reader.h"
 #include "zip_package.h"
 
@@ -26,41 +27,6 @@ constexpr std::size_t kMaxSlots = std::size_t{1} << 27;
 // Room made ahead for the rows a sheet announces, at most (a wrong
 // announcement costs address space, not memory in use).
 constexpr std::size_t kMaxReserved = std::size_t{1} << 25;
-
-void appendCodePoint(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-template <class Unit>
-void appendUnits(std::size_t count, std::string& out, Unit unitAt)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        const char16_t u = unitAt(i);
-        if (u < 0xD800 || u > 0xDFFF) {
-            appendCodePoint(u, out);
-        } else if (u <= 0xDBFF && i + 1 < count && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
-            appendCodePoint(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00), out);
-            ++i;
-        } else {
-            appendCodePoint(0xFFFD, out);
-        }
-    }
-}
 
 enum class Kind { Xls, Xlsx, Ods };
 
@@ -136,12 +102,12 @@ auto guarded(const QString& fileName, Action action)
 
 void appendUtf16(const char16_t* units, std::size_t count, std::string& out)
 {
-    appendUnits(count, out, [units](std::size_t i) { return units[i]; });
+    utf8::appendUtf16(count, out, [units](std::size_t i) { return units[i]; });
 }
 
 void appendUtf16le(const unsigned char* bytes, std::size_t count, std::string& out)
 {
-    appendUnits(count, out, [bytes](std::size_t i) {
+    utf8::appendUtf16(count, out, [bytes](std::size_t i) {
         return static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     });
 }
@@ -149,7 +115,7 @@ void appendUtf16le(const unsigned char* bytes, std::size_t count, std::string& o
 void appendLatin1(const unsigned char* bytes, std::size_t count, std::string& out)
 {
     for (std::size_t i = 0; i < count; ++i)
-        appendCodePoint(bytes[i], out);
+        utf8::appendCodePoint(bytes[i], out);
 }
 
 void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "workbook_reader.h"
+#include "utf8.h"
 
 #include <cstring>
 #include <string>
@@ -42,24 +43,6 @@ inline bool same(std::string_view a, std::string_view b)
     return true;
 }
 
-inline void appendCodePoint(unsigned long c, std::string& out)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // Decodes entities and line ends of raw character data; in an attribute
 // value (attribute = true) white space becomes spaces.
@@ -108,7 +91,7 @@ inline void decode(std::string_view raw, bool attribute, std::string& out)
                     out.push_back('&');  // not a character reference: kept as it stands
                     continue;
                 }
-                appendCodePoint(code, out);
+                utf8::appendCodePoint(static_cast<char32_t>(code), out);
             } else {
                 out.push_back('&');
                 continue;
