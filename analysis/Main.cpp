@@ -44,10 +44,10 @@ namespace {
 
 const QString kCaption = QStringLiteral("\"QUORVEX\" system");
 
-QColor tcolor(int delphiColour)
+QColor tcolor(int designColour)
 {
     // A colour as the design stores it: 0x00BBGGRR.
-    return QColor(delphiColour & 0xFF, (delphiColour >> 8) & 0xFF, (delphiColour >> 16) & 0xFF);
+    return QColor(designColour & 0xFF, (designColour >> 8) & 0xFF, (designColour >> 16) & 0xFF);
 }
 
 const QColor kGrey(128, 128, 128);
@@ -463,6 +463,26 @@ void TForm1::buildGraphTab()
     Series5 = Chart1->addSeries("Series5", QColor(255, 0, 255));
 }
 
+namespace {
+// A portrait chart: fixed axes -1.01..1.01 crossing at the origin, no tick
+// labels, a dashed grid, the legend at the top centre (hidden until asked for).
+Chart* portraitChart(const char* name, QWidget* tab)
+{
+    auto* chart = new Chart(name, tab);
+    chart->move(139, 0);
+    chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
+    chart->xAxis->setTickLabels(false);
+    chart->yAxis->setTickLabels(false);
+    chart->setGrid(QColor(144, 144, 144), true, false);
+    chart->setAxesThroughOrigin(true);
+    chart->setGradientEnd(tcolor(16577246));
+    chart->setLegendSwatches(false);
+    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
+    chart->setLegendVisible(false);
+    return chart;
+}
+}  // namespace
+
 void TForm1::buildPhaseTab()
 {
     TabSheet3 = new QWidget;
@@ -491,17 +511,7 @@ void TForm1::buildPhaseTab()
     Label14 = label(GroupBox1, "Label14", "50 ms/p", 84, 98, 44);
     ProgressBar2 = progressBar(GroupBox1, "ProgressBar2", 6, 122, 117);
 
-    Chart2 = new Chart("Chart2", t);
-    Chart2->move(139, 0);
-    Chart2->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
-    Chart2->xAxis->setTickLabels(false);
-    Chart2->yAxis->setTickLabels(false);
-    Chart2->setGrid(QColor(144, 144, 144), true, false);
-    Chart2->setAxesThroughOrigin(true);
-    Chart2->setGradientEnd(tcolor(16577246));
-    Chart2->setLegendSwatches(false);
-    Chart2->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
-    Chart2->setLegendVisible(false);
+    Chart2 = portraitChart("Chart2", t);
     Series6 = Chart2->addSeries("Series6", tcolor(64), LineSeries::Order::Insertion);
     Label1 = label(Chart2, "Label1", "", 0, 4, 200);
     Label2 = label(Chart2, "Label2", "", 4, 0, 200);
@@ -544,17 +554,7 @@ void TForm1::buildPseudoPhaseTab()
     Label16 = label(GroupBox4, "Label16", "50 ms/p", 84, 97, 44);
     ProgressBar3 = progressBar(GroupBox4, "ProgressBar3", 6, 119, 117);
 
-    Chart3 = new Chart("Chart3", t);
-    Chart3->move(139, 0);
-    Chart3->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
-    Chart3->xAxis->setTickLabels(false);
-    Chart3->yAxis->setTickLabels(false);
-    Chart3->setGrid(QColor(144, 144, 144), true, false);
-    Chart3->setAxesThroughOrigin(true);
-    Chart3->setGradientEnd(tcolor(16577246));
-    Chart3->setLegendSwatches(false);
-    Chart3->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
-    Chart3->setLegendVisible(false);
+    Chart3 = portraitChart("Chart3", t);
     LineSeries1 = Chart3->addSeries("LineSeries1", tcolor(64), LineSeries::Order::Insertion);
 }
 

@@ -195,20 +195,20 @@ io::DataTable load(const Options& o, const std::string& file)
     return table;
 }
 
-int resolveColumn(const io::DataTable& table, const std::optional<std::string>& spec)
+int resolveColumn(const io::DataTable& table, const std::optional<std::string>& wanted)
 {
-    if (!spec)
+    if (!wanted)
         return 0;
-    if (const std::optional<int> index = core::parseInteger(*spec)) {
+    if (const std::optional<int> index = core::parseInteger(*wanted)) {
         if (*index < 0 || *index >= table.colCount())
-            throw Failure{"there is no column " + *spec + ": the table has " +
+            throw Failure{"there is no column " + *wanted + ": the table has " +
                           std::to_string(table.colCount()) + " column(s), numbered from 0"};
         return *index;
     }
     for (int col = 0; col < table.colCount(); ++col)
-        if (table.cell(col, 0) == *spec)
+        if (table.cell(col, 0) == *wanted)
             return col;
-    throw Failure{"no column has the header '" + *spec + "'"};
+    throw Failure{"no column has the header '" + *wanted + "'"};
 }
 
 int smooth(const std::vector<std::string>& args)
