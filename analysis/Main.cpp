@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "UiFont.h"
+#include "busycursor.h"
 
 #include "About.h"
 #include "Icons.h"
@@ -825,6 +826,7 @@ void TForm1::loadTable(FileKind kind, const QString& fileName)
         io::DataTableModel* model;
         ~Refresh() { model->refresh(); }
     } refresh{GridModel};
+    const ui::BusyCursor busy;
     switch (kind) {
     case FileKind::Workbook:
         io::ImportWorkbook(Grid, fileName);

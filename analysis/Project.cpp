@@ -1,6 +1,7 @@
 // Projects: saving the table with what was drawn, and rebuilding it all by
 // setting each view's controls and running its "Construct".
 #include "Main.h"
+#include "busycursor.h"
 
 #include "project.h"
 
@@ -57,6 +58,7 @@ void TForm1::WriteProjectFile(const QString& fileName)
     state.pseudoYColumn = PseudoYColumn;
     state.pseudoSmoothing = PseudoSmoothing;
     state.pseudoDegree = PseudoDegree;
+    const ui::BusyCursor busy;
     io::WriteProjectFile(Grid, state, fileName);
 }
 
@@ -74,7 +76,10 @@ void TForm1::OpenProjectActionExecute()
     ClearC2C3();
     execute(ClearAction);
 
-    OpenProjPostr(io::ProjectLines::read(choice->fileName));
+    {
+        const ui::BusyCursor busy;
+        OpenProjPostr(io::ProjectLines::read(choice->fileName));
+    }
 
     ProjectFileName = choice->fileName;
     setWindowTitle(kCaptionPrefix + QFileInfo(choice->fileName).fileName());

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "busycursor.h"
 
 #include "About.h"
 #include "datatablemodel.h"
@@ -211,6 +212,7 @@ void TForm1::OpenActionExecute()
         TForm1* form;
         ~Refresh() { form->refreshGrid(); }
     } refresh{this};
+    const ui::BusyCursor busy;
     switch (choice->filterIndex) {
     case DataBase: io::LoadDataBaseFile(Cells, choice->fileName); break;
     case TxtFiles: io::LoadTextFile(Cells, choice->fileName); break;
@@ -243,7 +245,10 @@ void TForm1::ConvQSDBActionExecute()
 {
     if (TargetFileName.isEmpty())
         return;
-    io::SaveDataBaseFile(Cells, TargetFileName);
+    {
+        const ui::BusyCursor busy;
+        io::SaveDataBaseFile(Cells, TargetFileName);
+    }
     ui::showMessage(this, QStringLiteral("Converting completed"));
 }
 
@@ -252,7 +257,10 @@ void TForm1::ConvXLSActionExecute()
     if (TargetFileName.isEmpty())
         return;
     // A failed save raises an error, which is shown instead of the message.
-    io::ExportWorkbook(Cells, TargetFileName);
+    {
+        const ui::BusyCursor busy;
+        io::ExportWorkbook(Cells, TargetFileName);
+    }
     ui::showMessage(this, QStringLiteral("Converting completed"));
 }
 
