@@ -66,6 +66,10 @@ void TForm1::connectGraphView()
 
 void TForm1::consGraphClick()
 {
+    // Another view's animation draws from the shared column and smoothing
+    // results that a construction would replace.
+    if (constructionRunning())
+        return;
     NoNumber = false;
     Chart1->undoZoom();
     Timer1->setInterval(TrackBar1->value());
@@ -368,7 +372,8 @@ void TForm1::ClearActionExecute()
     }
     GraphIndex = 0;
     Chart1->refresh();
-    consGraph->setEnabled(true);
+    // While another view animates, its end opens Construct again.
+    consGraph->setEnabled(!constructionRunning());
     ClearAction->setEnabled(false);
     GraphHistory.clear();
     Label4->clear();
@@ -386,7 +391,7 @@ void TForm1::UndoActionExecute()
     graphSeries(GraphIndex)->clear();
     graphSeries(GraphIndex)->setTitle(" ");
     Chart1->refresh();
-    consGraph->setEnabled(true);
+    consGraph->setEnabled(!constructionRunning());
     if (GraphIndex == 0) {
         UndoAction->setEnabled(false);
         ClearAction->setEnabled(false);

@@ -193,3 +193,51 @@ TEST_F(UndoRedo, OpeningNewDataClearsTheCurvesAndForgetsRedo)
     EXPECT_EQ(states(), States(false, false, false));
     EXPECT_TRUE(w->GraphHistory.isEmpty());
 }
+
+TEST_F(UndoRedo, ClearAndUndoDoNotReopenConstructWhileAnotherViewAnimates)
+{
+    // Clear and Undo stay open during a portrait animation (they only touch the
+    // Graph chart), but Construct on the Graph tab must wait for its end: the
+    // portrait draws from the column and smoothing that a construction replaces.
+    struct Case {
+        const char* name;
+        QAction* action;
+    };
+    for (const Case& c : {Case{"Undo", w->UndoAction}, Case{"Clear", w->ClearAction}}) {
+        SCOPED_TRACE(c.name);
+        draw(0, Smooth::None);
+        w->ComboBox2->setCurrentIndex(2);
+        w->RadioButton4->setChecked(true);
+        w->CheckBox2->setChecked(true);
+        w->Button5->click();
+        ASSERT_TRUE(w->phaseAnimating);
+        ASSERT_FALSE(w->consGraph->isEnabled());
+        w->Timer2Timer();
+        const int drawnBefore = w->Series6->count();
+        const int pointIndex = w->PointIndex;
+        const int pointCount = w->PointCount;
+
+        ASSERT_TRUE(c.action->isEnabled());
+        execute(c.action);
+        EXPECT_EQ(w->GraphIndex, 0);
+        EXPECT_FALSE(w->consGraph->isEnabled());
+        // Run from code, Construct does nothing either.
+        chooseGraph(*w, 1, Smooth::Lsm);
+        w->consGraphClick();
+        EXPECT_EQ(w->GraphIndex, 0);
+        EXPECT_EQ(w->Series1->count(), 0);
+        EXPECT_EQ(w->PointIndex, pointIndex);
+        EXPECT_EQ(w->PointCount, pointCount);
+        EXPECT_TRUE(w->phaseAnimating);
+        EXPECT_EQ(w->Series6->count(), drawnBefore);
+
+        for (int i = 0; i < 100 && w->phaseAnimating; ++i)
+            w->Timer2Timer();
+        ASSERT_FALSE(w->phaseAnimating);
+        EXPECT_EQ(w->Series6->count(), 6);  // the portrait of column "c" whole
+        EXPECT_TRUE(w->consGraph->isEnabled());
+        w->CheckBox2->setChecked(false);
+        if (w->ClearAction->isEnabled())
+            execute(w->ClearAction);
+    }
+}
