@@ -68,6 +68,10 @@ bool parseDuration(std::string_view text, double& seconds)
         }
         i = end + 1;
     }
+    // Beyond about 30 billion years a count of seconds no longer fits the
+    // clock's whole numbers: such a value is not shown as a duration.
+    if (!(total < 1e18))
+        return false;
     seconds = negative ? -total : total;
     return true;
 }
@@ -194,7 +198,7 @@ private:
             for (int i = 0; i < cellRepeat_ && col_ + i < SheetBuilder::kMaxColumns; ++i)
                 rowCells_.push_back({col_ + i, stored});
         }
-        col_ += cellRepeat_;
+        col_ = std::min(col_ + cellRepeat_, SheetBuilder::kMaxColumns);
     }
 
     std::string_view cellText()

@@ -239,6 +239,7 @@ private:
             if (nextBreak_ < breaks_.size() && breaks_[nextBreak_] == pos_) {
                 wide = u8() & 0x01;
                 ++nextBreak_;
+                continue;  // past the breaks of empty records, up to the next one
             }
             const std::size_t limit = nextBreak_ < breaks_.size() ? breaks_[nextBreak_] : data_.size();
             const std::size_t available = (limit - pos_) / (wide ? 2 : 1);

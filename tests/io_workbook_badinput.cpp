@@ -176,4 +176,62 @@ TEST_F(DamagedWorkbooks, CompoundFileWithWildSectorNumbersIsRefused)
     }
 }
 
+
+// A string of the shared string table whose characters go on after an empty
+// CONTINUE record: the option byte of the next record applies, and a string
+// longer than the records that hold it is refused, never read past their end.
+TEST_F(DamagedWorkbooks, SharedStringAfterAnEmptyContinueRecord)
+{
+    auto workbook = [](unsigned characters) {
+        std::string sst;
+        wbtest::put32(sst, 1);
+        wbtest::put32(sst, 1);
+        wbtest::put16(sst, characters);
+        sst.push_back(0);
+        sst += "abc";
+        std::string more;
+        more.push_back(1);
+        for (char16_t c : std::u16string(u"ЖЗИ"))
+            wbtest::put16(more, c);
+        std::string label;
+        wbtest::put16(label, 0);
+        wbtest::put16(label, 0);
+        wbtest::put16(label, 0);
+        wbtest::put32(label, 0);
+        const std::string globals = wbtest::record(0x00FC, sst) + wbtest::record(0x003C, {})
+                                  + wbtest::record(0x003C, more);
+        return wbtest::compoundFile(u"Workbook", wbtest::biffWorkbook(globals, wbtest::record(0x00FD, label)));
+    };
+    DataTable t;
+    ASSERT_EQ(tryLoad(write("empty_continue.xls", workbook(6)), t), Outcome::Loaded);
+    EXPECT_EQ(t.cell(0, 0), "abcЖЗИ");
+    for (unsigned characters : {7u, 200u, 4000u}) {
+        DataTable u;
+        EXPECT_EQ(tryLoad(write("empty_continue_long.xls", workbook(characters)), u), Outcome::Refused)
+            << characters;
+    }
+}
+
+// .ods values out of every range: a duration of more seconds than a clock
+// can count shows the cell's own text, and cells repeated past the last
+// column of a row, however many, never come round to the first columns again.
+TEST_F(DamagedWorkbooks, OdsDurationsAndRepeatsBeyondTheSheet)
+{
+    std::string row = "<table:table-row>"
+                      "<table:table-cell office:value-type=\"string\"><text:p>a</text:p></table:table-cell>"
+                      "<table:table-cell office:value-type=\"time\" office:time-value=\"PT99999999999999999999H\">"
+                      "<text:p>forever</text:p></table:table-cell>";
+    // 2^18 cells of 2^14 columns: 2^32 columns, which an int would wrap to 0.
+    for (int i = 0; i < (1 << 18); ++i)
+        row += "<table:table-cell table:number-columns-repeated=\"16384\"/>";
+    row += "<table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row>";
+    DataTable t;
+    ASSERT_EQ(tryLoad(write("beyond.ods", wbtest::makeOds("<table:table table:name=\"A\">" + row + "</table:table>")), t),
+              Outcome::Loaded);
+    EXPECT_EQ(t.colCount(), 2);
+    EXPECT_EQ(t.cell(0, 0), "a");
+    EXPECT_EQ(t.cell(1, 0), "forever");
+    EXPECT_EQ(t.cell(2, 0), "");
+}
+
 }  // namespace
