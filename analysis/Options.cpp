@@ -6,6 +6,7 @@
 #include "Languages.h"
 #include "Main.h"
 #include "Settings.h"
+#include "errorhandler.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -113,24 +114,26 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     RadioButton7->setChecked(true);
 
     // A check box acts on every change of its state, by the user or by the
-    // program; a radio button each time it becomes selected.
+    // program; a radio button each time it becomes selected. An error of a
+    // handler (the store at a language switch) is shown by the general error
+    // message and goes no further than the handler.
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     const std::pair<QCheckBox*, void (TForm4::*)()> boxes[] = {
         {CheckBox1, &TForm4::CheckBox1Click}, {CheckBox2, &TForm4::CheckBox2Click},
         {CheckBox3, &TForm4::CheckBox3Click}, {CheckBox4, &TForm4::CheckBox4Click},
         {CheckBox5, &TForm4::CheckBox5Click}};
     for (auto [box, handler] : boxes)
-        connect(box, &QCheckBox::toggled, this, handler);
+        connect(box, &QCheckBox::toggled, this, ui::guard(this, [this, handler](bool) { (this->*handler)(); }));
     const std::pair<QRadioButton*, void (TForm4::*)()> radios[] = {
         {RadioButton1, &TForm4::RadioButton1Click}, {RadioButton2, &TForm4::RadioButton2Click},
         {RadioButton3, &TForm4::RadioButton3Click}, {RadioButton4, &TForm4::RadioButton4Click},
         {RadioButton5, &TForm4::RadioButton5Click}, {RadioButton6, &TForm4::RadioButton6Click},
         {RadioButton7, &TForm4::RadioButton7Click}, {RadioButton8, &TForm4::RadioButton8Click}};
     for (auto [radio, handler] : radios)
-        connect(radio, &QRadioButton::toggled, this, [this, handler](bool on) {
-            if (on)
-                (this->*handler)();
-        });
+        connect(radio, &QRadioButton::toggled, this, ui::guard(this, [this, handler](bool on) {
+                    if (on)
+                        (this->*handler)();
+                }));
 }
 
 void TForm4::Button1Click()

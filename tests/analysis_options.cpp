@@ -6,6 +6,7 @@
 #include "Settings.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -341,6 +342,36 @@ TEST_F(OptionsDialog, ABadOrMissingNumberStopsTheReadingAndIsNamed)
         window.reset();
         messages.clear();
     }
+}
+
+TEST_F(OptionsDialog, AnErrorDuringTheSwitchIsShownAndStopsOnlyTheSwitch)
+{
+    // A bad number met when the switch to Russian reads the options again is
+    // shown by the general error message; the click itself goes on normally.
+    writeStore(storeWith({{"PPPLegend", "on"}}));
+    TForm1* m = makeWindow();
+    m->show();
+    ASSERT_EQ(errors().size(), 1u);  // at the first showing
+    messages.clear();
+    EXPECT_NO_THROW(Form4->RadioButton4->click());
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].contains("\"PPPlegend\"", Qt::CaseInsensitive)) << errors()[0].toStdString();
+    EXPECT_EQ(m->consGraph->text(), "Construct");  // no Russian texts
+    EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Rus");
+
+    // A store that vanished under the switch: the error is shown, nothing is made.
+    window.reset();
+    messages.clear();
+    Lang.clear();
+    writeStore(kDesignStore);
+    m = makeWindow();
+    m->show();
+    ASSERT_TRUE(errors().empty());
+    QFile::remove(storeName());
+    ASSERT_TRUE(QDir().mkpath(storeName()));  // a folder where the file was: unreadable
+    EXPECT_NO_THROW(Form4->RadioButton4->click());
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_EQ(m->consGraph->text(), "Construct");
 }
 
 TEST_F(OptionsDialog, CloseStoresTheControlsInOrder)
