@@ -22,6 +22,15 @@ TEST(Splash, DesignOfTheWindowItsPicturesAndTimers)
     EXPECT_EQ(splash.Timer2->interval(), 5000);
 }
 
+TEST(Splash, DoesNotStayAboveOtherWindows)
+{
+    // An error in the file named on the command line is shown while the splash
+    // is up; a splash kept above every window would hide that message box, and
+    // the program would sit behind its splash waiting for an answer.
+    TForm2 splash;
+    EXPECT_FALSE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
 TEST(Splash, PictureSlidesThreePixelsATickAndReturnsAt801)
 {
     TForm2 splash;
