@@ -409,6 +409,8 @@ void TForm1::RedoActionExecute()
     CheckBox5->setChecked(LastDerivative);
     ComboBox1->setCurrentIndex(LastColumn);
     UpDown2->setPosition(LastDegree);
+    // The degree shown is the one drawn with and recorded for the project.
+    UpDown2MouseDown();
     consGraphClick();
     RedoAction->setEnabled(false);
 }

@@ -241,3 +241,18 @@ TEST_F(UndoRedo, ClearAndUndoDoNotReopenConstructWhileAnotherViewAnimates)
             execute(w->ClearAction);
     }
 }
+
+TEST_F(UndoRedo, RedoShowsAndRecordsTheDegreeItDrawsWith)
+{
+    w->Label11->setText("2");  // as a user's clicks down to 2 leave it
+    draw(1, Smooth::Lsm, false, false, 2);
+    QTest::mouseClick(w->UpDown2->upButton(), Qt::LeftButton);
+    ASSERT_EQ(w->Label11->text(), "3");
+    execute(w->UndoAction);
+    execute(w->RedoAction);
+    EXPECT_EQ(w->UpDown2->position(), 2);
+    EXPECT_EQ(w->Label11->text(), "2");
+    // The redone curve's record names degree 2, so a saved project draws it again.
+    ASSERT_EQ(w->GraphHistory.size(), 8);
+    EXPECT_EQ(w->GraphHistory.mid(4), (QStringList{"1", "2", "0", "2"}));
+}
