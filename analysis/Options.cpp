@@ -62,8 +62,9 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
 {
     setObjectName("Form4");
     setWindowTitle("Options");
+    // The system menu's border: its close box, and a minimize box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint);
+                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     setFixedSize(405, 219);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(227, 242, 251));

@@ -97,6 +97,11 @@ TEST_F(OptionsDialog, HasItsGroupsAndControlsInDesignState)
     TForm4* f = Form4;
     EXPECT_EQ(f->windowTitle(), "Options");
     EXPECT_EQ(f->size(), QSize(405, 219));
+    // A border with the system menu (whose close box closes the dialog) and a
+    // minimize box; no maximize box.
+    EXPECT_TRUE(f->windowFlags().testFlags(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                           | Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(f->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     struct Frame {
         QGroupBox* box;
         const char* title;
