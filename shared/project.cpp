@@ -86,8 +86,8 @@ int ProjectLines::lineInt(int i) const
 
 void ProjectLines::loadTable(DataTable& grid) const
 {
-    grid.setColCount(lineInt(projectline::ColCount));
-    grid.setRowCount(lineInt(projectline::RowCount));
+    grid.setColCount(columnCountLine(lines_, projectline::ColCount, fileName_));
+    grid.setRowCount(rowCountLine(lines_, projectline::RowCount, fileName_));
     placeCells(grid, lines_, projectline::FirstCell, fileName_);
 }
 

@@ -43,8 +43,8 @@ void LoadTextFile(DataTable& grid, const QString& fileName)
 void LoadDataBaseFile(DataTable& grid, const QString& fileName)
 {
     const TextLines lines = TextLines::readFile(fileName);
-    grid.setColCount(wholeNumberLine(lines, 0, fileName));
-    grid.setRowCount(wholeNumberLine(lines, 1, fileName));
+    grid.setColCount(columnCountLine(lines, 0, fileName));
+    grid.setRowCount(rowCountLine(lines, 1, fileName));
     placeCells(grid, lines, 2, fileName);
 }
 

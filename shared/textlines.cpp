@@ -240,6 +240,29 @@ int wholeNumberLine(const TextLines& lines, std::size_t index, const QString& fi
     return *value;
 }
 
+namespace {
+int boundedCountLine(const TextLines& lines, std::size_t index, const QString& fileName, int limit,
+                     const char* what)
+{
+    const int value = wholeNumberLine(lines, index, fileName);
+    if (value > limit)
+        throw IoError(displayName(fileName) + ": " + lineNumber(index) + " announces " +
+                      std::to_string(value) + " " + what + ", more than the " + std::to_string(limit) +
+                      " a table may have");
+    return value;
+}
+}  // namespace
+
+int columnCountLine(const TextLines& lines, std::size_t index, const QString& fileName)
+{
+    return boundedCountLine(lines, index, fileName, kMaxAnnouncedColumns, "columns");
+}
+
+int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileName)
+{
+    return boundedCountLine(lines, index, fileName, kMaxAnnouncedRows, "rows");
+}
+
 void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName)
 {
     int col = 0;

@@ -70,6 +70,19 @@ std::string decodeText(std::string bytes);
 // number", N counted from 1.
 int wholeNumberLine(const TextLines& lines, std::size_t index, const QString& fileName);
 
+// The largest table a file may announce in its size lines. The counts size the
+// grid, its view and the nine column lists before any cell is read, so a damaged
+// or hostile file announcing billions of rows or millions of columns would
+// freeze the program or exhaust memory. These are far beyond any real table
+// (workbooks stop at 1,048,576 rows and 16,384 columns).
+inline constexpr int kMaxAnnouncedColumns = 65536;
+inline constexpr int kMaxAnnouncedRows = 1 << 24;
+
+// The column count (line 0) and row count (line 1) of a table file, as
+// wholeNumberLine reads them, refused with IoError when they exceed the limits.
+int columnCountLine(const TextLines& lines, std::size_t index, const QString& fileName);
+int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileName);
+
 // Places table cells from line `first` onward, column after column, the way the
 // data base and project readers do: a line that is a number goes into the
 // current column at the current row; any other line is a header that starts a

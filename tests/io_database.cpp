@@ -192,6 +192,9 @@ TEST_F(DataBase, BadSizeLinesRaiseAndKeepWhatWasSetBefore)
         {"2\r\n", "data.qsdb: line 2 is missing", 2},
         {"2\r\nfour\r\nt\r\n1\r\n", "data.qsdb: line 2 is not a whole number", 2},
         {"2\r\n\r\nt\r\n", "data.qsdb: line 2 is not a whole number", 2},
+        // A few bytes announcing a table that would freeze the window or exhaust memory.
+        {"3000000\r\n4\r\n", "data.qsdb: line 1 announces 3000000 columns, more than the 65536 a table may have", 1},
+        {"2\r\n2000000000\r\n", "data.qsdb: line 2 announces 2000000000 rows, more than the 16777216 a table may have", 2},
     };
     for (const Case& c : cases) {
         writeFile(path("data.qsdb"), c.bytes);

@@ -197,6 +197,8 @@ TEST_F(Project, TheTablePartSetsCountsAsItReadsThem)
         {"x\r\n", "project.qsp: line 1 is not a whole number", 1},
         {"5\r\n", "project.qsp: line 2 is missing", 5},
         {"5\r\n1e3\r\n", "project.qsp: line 2 is not a whole number", 5},
+        {"3000000\r\n4\r\n", "project.qsp: line 1 announces 3000000 columns, more than the 65536 a table may have", 1},
+        {"5\r\n2000000000\r\n", "project.qsp: line 2 announces 2000000000 rows, more than the 16777216 a table may have", 5},
     };
     for (const Case& c : cases) {
         const io::ProjectLines p = linesOf(c.bytes);
