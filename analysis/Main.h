@@ -9,7 +9,9 @@
 //   GraphView.cpp   the Graph tab, Clear, Undo, Redo
 //   PhaseViews.cpp  the phase and pseudo-phase portrait tabs
 //   FiveGraphs.cpp  the "5 Graphs" tab
-//   Project.cpp, Pictures.cpp, PendingHandlers.cpp  projects, pictures, printing, help
+//   Project.cpp     projects
+//   Pictures.cpp    printing and pictures
+//   Help.cpp        help and About
 //
 // Handlers that other code runs (Redo, rebuilding a project) are called as
 // methods, not through a button's click(): an error they raise then stops the
@@ -443,8 +445,7 @@ public:
     // --- end five graphs section ---
 
     // ======================================================================
-    // Projects, pictures, printing and help (Project.cpp, Pictures.cpp; until
-    // they arrive, PendingHandlers.cpp holds handlers that do nothing).
+    // Projects, pictures, printing and help (Project.cpp, Pictures.cpp, Help.cpp).
     void OpenProjectActionExecute();
     void SaveProjectActionExecute();
     void SaveProjectasActionExecute();
