@@ -11,7 +11,7 @@
 //   FiveGraphs.cpp  the "5 Graphs" tab
 //   Project.cpp     projects
 //   Pictures.cpp    printing and pictures
-//   Help.cpp        help and About
+//   Help.cpp        help
 //
 // Handlers that other code runs (Redo, rebuilding a project) are called as
 // methods, not through a button's click(): an error they raise then stops the
