@@ -7,32 +7,23 @@
 #include "datatable.h"
 #include "loaders.h"
 
+#include "bench_support.h"
+
 #include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using bench::folder;
 
 // A measured-looking value with 6 decimals, as text ("0.841471").
 std::string valueText(long row, int col)
@@ -153,58 +144,11 @@ void BM_TableBytesPerCell(benchmark::State& state)
 BENCHMARK(BM_TableBytesPerCell)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEX_CLI
-// Runs quorvex with its standard output to /dev/null, under /usr/bin/time when
-// it is there: a child's peak memory as the kernel reports it to its parent
-// starts from the parent's own peak, which here holds the generated tables,
-// so the figure comes from a small process in between. Returns the peak
-// resident memory in kB, 0 when unknown, or -1 when quorvex failed.
-long runCli(const std::vector<std::string>& args)
-{
-    static const bool haveTime = access("/usr/bin/time", X_OK) == 0;
-    const std::string report = folder().filePath("time.out").toStdString();
-    std::vector<std::string> all;
-    if (haveTime)
-        all = {"/usr/bin/time", "-f", "%M", "-o", report};
-    all.push_back(QUORVEX_CLI);
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    if (!haveTime)
-        return 0;
-    long peak = 0;
-    if (std::FILE* f = std::fopen(report.c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &peak) != 1)
-            peak = 0;
-        std::fclose(f);
-    }
-    return peak;
-}
-
 void reportCli(benchmark::State& state, const std::vector<std::string>& args)
 {
-    long peak = 0;
-    for (auto _ : state) {
-        peak = runCli(args);
-        if (peak < 0) {
-            state.SkipWithError("quorvex failed");
-            return;
-        }
-    }
-    if (peak > 0)
-        state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    std::vector<std::string> command = {QUORVEX_CLI};
+    command.insert(command.end(), args.begin(), args.end());
+    bench::reportPeakMemory(state, command);
 }
 
 void BM_CliInfoText(benchmark::State& state) { reportCli(state, {"info", textFile(state.range(0))}); }

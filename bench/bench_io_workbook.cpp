@@ -12,9 +12,10 @@
 #include "datatable.h"
 #include "loaders.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QString>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -23,25 +24,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int kColumns = 10;
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using bench::folder;
 
 // A measured-looking value at full precision.
 double value(long row, int col)
@@ -133,53 +125,18 @@ void BM_ExportXlsx(benchmark::State& state) { save(state, ".xlsx"); }
 BENCHMARK(BM_ExportXlsx)->Arg(65535)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peak resident memory of a fresh process that loads the file (this program
-// with --load, under /usr/bin/time): the benchmark process itself holds the
-// generated files' tables and cannot tell.
-long peakKilobytes(const std::string& file)
-{
-    if (access("/usr/bin/time", X_OK) != 0)
-        return 0;
-    const std::string report = folder().filePath("time.out").toStdString();
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return -1;
-    self[n] = '\0';
-    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", report, self, "--load", file};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    long peak = 0;
-    if (std::FILE* f = std::fopen(report.c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &peak) != 1)
-            peak = 0;
-        std::fclose(f);
-    }
-    return peak;
-}
-
+// with --load): the benchmark process itself holds the generated files' tables
+// and cannot tell.
 void peak(benchmark::State& state, const std::string& file)
 {
-    long kb = 0;
-    for (auto _ : state) {
-        kb = peakKilobytes(file);
-        if (kb < 0) {
-            state.SkipWithError("the loading process failed");
-            return;
-        }
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        state.SkipWithError("cannot find this program");
+        return;
     }
-    if (kb > 0)
-        state.counters["peak_MB"] = static_cast<double>(kb) / 1024.0;
+    self[n] = '\0';
+    bench::reportPeakMemory(state, {self, "--load", file});
 }
 
 void BM_PeakMemoryXlsx(benchmark::State& state) { peak(state, xlsxFile(state.range(0))); }
