@@ -65,9 +65,10 @@ void TForm1::Button9Click()
     QComboBox* const lists[5] = {ComboBox5, ComboBox6, ComboBox7, ComboBox8, ComboBox9};
     int columns[5];
     for (int k = 0; k < 5; ++k) {
-        columns[k] = chosenColumn(lists[k], QStringLiteral("of chart %1").arg(k + 1));
-        if (columns[k] < 0)
+        const std::optional<int> chosen = chosenColumn(lists[k], QStringLiteral("of chart %1").arg(k + 1));
+        if (!chosen)
             return;
+        columns[k] = *chosen;
     }
 
     fiveAnimating = true;

@@ -27,6 +27,8 @@
 #include "qvx.h"
 
 #include <QMainWindow>
+
+#include <optional>
 #include <QStringList>
 
 class QAction;
@@ -395,9 +397,11 @@ public:
     // takes back the state the Graph view has given it meanwhile.
     void lockViewAnimation(bool locked);
     // The table column chosen in a column list: the selected item, or the item
-    // whose text was typed. Typed text that names no column is refused with a
-    // message (which names the list as "which") and gives -1.
-    int chosenColumn(QComboBox* list, const QString& which);
+    // whose text was typed; -1 when nothing is selected or typed (a project
+    // naming a column beyond the list), which reads as a column with no number.
+    // Typed text that names no column is refused with a message (which names
+    // the list as "which") and gives nothing.
+    std::optional<int> chosenColumn(QComboBox* list, const QString& which);
     // The pause button's caption after a click ("Stop" <-> "Start", "Пауза" <->
     // "Возобн."; others stay), and after an abort ("Stop" or "Пауза").
     static QString toggledStopCaption(const QString& caption);

@@ -86,12 +86,14 @@ void TForm1::lockViewAnimation(bool locked)
     redoHold->setEnabled(!locked);
 }
 
-int TForm1::chosenColumn(QComboBox* list, const QString& which)
+std::optional<int> TForm1::chosenColumn(QComboBox* list, const QString& which)
 {
     const int index = list->currentIndex();
     const QString text = list->currentText();
     if (index >= 0 && list->itemText(index) == text)
         return index;
+    if (index < 0 && text.isEmpty())
+        return -1;
     // Typed text: the column whose header it is.
     const int typed = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (typed >= 0) {
@@ -102,7 +104,7 @@ int TForm1::chosenColumn(QComboBox* list, const QString& which)
                               ? QStringLiteral("Pick a column from the list %1.").arg(which)
                               : QStringLiteral("\"%1\" is not a column of the table: pick a column from the list %2.")
                                     .arg(text, which));
-    return -1;
+    return std::nullopt;
 }
 
 QString TForm1::toggledStopCaption(const QString& caption)
@@ -149,9 +151,10 @@ void TForm1::Button5Click()
 {
     if (constructionRunning())
         return;
-    const int column = chosenColumn(ComboBox2, QStringLiteral("of the phase portrait"));
-    if (column < 0)
+    const std::optional<int> chosen = chosenColumn(ComboBox2, QStringLiteral("of the phase portrait"));
+    if (!chosen)
         return;
+    const int column = *chosen;
 
     Chart2->undoZoom();
     Timer2->setInterval(TrackBar2->value());
@@ -350,12 +353,14 @@ void TForm1::Button6Click()
 {
     if (constructionRunning())
         return;
-    const int xColumn = chosenColumn(ComboBox3, QStringLiteral("X of the pseudo-phase portrait"));
-    if (xColumn < 0)
+    const std::optional<int> xChosen = chosenColumn(ComboBox3, QStringLiteral("X of the pseudo-phase portrait"));
+    if (!xChosen)
         return;
-    const int yColumn = chosenColumn(ComboBox4, QStringLiteral("Y of the pseudo-phase portrait"));
-    if (yColumn < 0)
+    const std::optional<int> yChosen = chosenColumn(ComboBox4, QStringLiteral("Y of the pseudo-phase portrait"));
+    if (!yChosen)
         return;
+    const int xColumn = *xChosen;
+    const int yColumn = *yChosen;
 
     LineSeries1->setTitle(ComboBox4->itemText(yColumn) + " (" + ComboBox3->itemText(xColumn) + ")");
     RadioButton6->setEnabled(false);

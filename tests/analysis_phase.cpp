@@ -256,11 +256,14 @@ TEST_F(PhasePortrait, TypedTextThatIsNoColumnIsRefusedAndAHeaderIsTaken)
     EXPECT_EQ(w->Series6->count(), 4);
     EXPECT_TRUE(w->Button5->isEnabled());
     EXPECT_TRUE(Form4->GroupBox3->isEnabled());
-    // Nothing typed at all.
+    // No item selected and nothing typed (a project naming a column beyond the
+    // list leaves it so): the column holds no number.
     list->setCurrentIndex(-1);
     w->Button5->click();
     ASSERT_EQ(dialogs.messages.size(), 2);
-    EXPECT_TRUE(dialogs.messages.back().contains("Pick a column"));
+    EXPECT_EQ(dialogs.messages.back(), "There is no number in column!");
+    EXPECT_TRUE(w->Button5->isEnabled());
+    EXPECT_TRUE(Form4->GroupBox3->isEnabled());
     // A header typed in full chooses its column.
     list->setCurrentIndex(kShort);
     list->setEditText("ramp");

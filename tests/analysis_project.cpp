@@ -374,3 +374,21 @@ TEST_F(Projects, ABrokenProjectOnTheCommandLineIsNamedAndTheWindowStartsEmpty)
     EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system");
     EXPECT_EQ(m->ProjectFileName, "");
 }
+
+// A portrait column beyond the table's columns leaves its list without a
+// selection, and the view reports the column as holding no number.
+TEST_F(Projects, APortraitColumnBeyondTheListsHoldsNoNumber)
+{
+    const QString file = dir.filePath("beyond.qsp");
+    writeFile(file.toStdString(), projectText(1, 4, {}, {"5", "1", "7"}, {"t", "1", "2", "3"}));
+    TForm1* m = makeWindow();
+    answerFileDialog(file);
+    m->OpenProjectAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    EXPECT_EQ(m->ComboBox2->currentIndex(), -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "There is no number in column!");
+    EXPECT_EQ(m->Series6->count(), 0);
+    EXPECT_EQ(m->ProjectFileName, file);
+    EXPECT_TRUE(m->Button5->isEnabled());
+}
