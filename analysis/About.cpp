@@ -1,6 +1,6 @@
-#include "About.h"
+#include "analysis/About.h"
 
-#include "Languages.h"
+#include "analysis/Languages.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Chart.h"
+#include "analysis/Chart.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The "5 Graphs" tab: up to five columns as time curves in five stacked charts,
 // each mapped from its own minimum and maximum onto -1..1, drawn together one
 // sample (or one spline interval) per timer step.
-#include "Main.h"
+#include "analysis/Main.h"
 
-#include "spline.h"
+#include "core/spline.h"
 
 #include <QComboBox>
 #include <QLabel>

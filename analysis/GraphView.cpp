@@ -1,9 +1,9 @@
 // The Graph tab: up to six curves of columns against normalised time, raw,
 // least-squares or spline, drawn at once or animated; and Clear, Undo, Redo.
-#include "Main.h"
+#include "analysis/Main.h"
 
-#include "column.h"
-#include "spline.h"
+#include "core/column.h"
+#include "core/spline.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "Help.h"
+#include "analysis/Help.h"
 
-#include "Languages.h"
-#include "Main.h"
+#include "analysis/Languages.h"
+#include "analysis/Main.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "Icons.h"
+#include "analysis/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "Languages.h"
+#include "analysis/Languages.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,17 +1,17 @@
-#include "Main.h"
+#include "analysis/Main.h"
 
-#include "UiFont.h"
-#include "busycursor.h"
+#include "analysis/UiFont.h"
+#include "widgets/busycursor.h"
 
-#include "About.h"
-#include "Icons.h"
-#include "Options.h"
+#include "analysis/About.h"
+#include "analysis/Icons.h"
+#include "analysis/Options.h"
 
-#include "column.h"
-#include "loaders.h"
-#include "lsm.h"
-#include "project.h"
-#include "spline.h"
+#include "core/column.h"
+#include "io/loaders.h"
+#include "core/lsm.h"
+#include "io/project.h"
+#include "core/spline.h"
 
 #include <QAction>
 #include <QCheckBox>

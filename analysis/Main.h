@@ -18,13 +18,13 @@
 // caller too, as it reaches the general error handler at the edge of the event.
 #pragma once
 
-#include "Chart.h"
-#include "UpDown.h"
+#include "analysis/Chart.h"
+#include "analysis/UpDown.h"
 
-#include "datatable.h"
-#include "errorhandler.h"
-#include "datatablemodel.h"
-#include "qvx.h"
+#include "io/datatable.h"
+#include "widgets/errorhandler.h"
+#include "io/datatablemodel.h"
+#include "qvx/qvx.h"
 
 #include <QMainWindow>
 

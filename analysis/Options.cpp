@@ -1,12 +1,12 @@
-#include "Options.h"
+#include "analysis/Options.h"
 
-#include "UiFont.h"
+#include "analysis/UiFont.h"
 
-#include "About.h"
-#include "Languages.h"
-#include "Main.h"
-#include "Settings.h"
-#include "errorhandler.h"
+#include "analysis/About.h"
+#include "analysis/Languages.h"
+#include "analysis/Main.h"
+#include "analysis/Settings.h"
+#include "widgets/errorhandler.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

@@ -2,9 +2,9 @@
 // pseudo-phase portrait tab (one smoothed column against another), each drawn at
 // once or animated; and what the animated views share: one construction at a
 // time, the pause button's captions, the choice of a column.
-#include "Main.h"
+#include "analysis/Main.h"
 
-#include "spline.h"
+#include "core/spline.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,5 +1,5 @@
 // Printing the three single charts and saving them as bitmap pictures.
-#include "Main.h"
+#include "analysis/Main.h"
 
 #include <QImage>
 #include <QPainter>

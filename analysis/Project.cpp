@@ -1,9 +1,9 @@
 // Projects: saving the table with what was drawn, and rebuilding it all by
 // setting each view's controls and running its "Construct".
-#include "Main.h"
-#include "busycursor.h"
+#include "analysis/Main.h"
+#include "widgets/busycursor.h"
 
-#include "project.h"
+#include "io/project.h"
 
 #include <QCheckBox>
 #include <QComboBox>

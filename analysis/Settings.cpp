@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "analysis/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Unit3.h"
+#include "analysis/Unit3.h"
 
 TForm3::TForm3(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

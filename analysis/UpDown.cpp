@@ -1,4 +1,4 @@
-#include "UpDown.h"
+#include "analysis/UpDown.h"
 
 #include <QToolButton>
 

@@ -1,11 +1,11 @@
 // QUORVEX_system: the splash screen, then the main window, the About box and the
 // Options dialog; the splash stays until its 5-second timer has fired.
-#include "About.h"
-#include "Main.h"
-#include "Options.h"
-#include "Unit2.h"
+#include "analysis/About.h"
+#include "analysis/Main.h"
+#include "analysis/Options.h"
+#include "analysis/Unit2.h"
 
-#include "errorhandler.h"
+#include "widgets/errorhandler.h"
 
 #include <QTimer>
 

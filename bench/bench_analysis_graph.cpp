@@ -9,7 +9,7 @@
 //   UndoZoomReplot/spline/65535  back to the whole curve and replot
 //
 // Each construction first clears the chart, outside the timing.
-#include "Main.h"
+#include "analysis/Main.h"
 
 #include <QAction>
 #include <QApplication>

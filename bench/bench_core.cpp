@@ -2,9 +2,9 @@
 // "Fresh" runs build new result arrays every time (as a first construction does);
 // "Reused" runs smooth into the same result again (as a window that keeps its
 // results does), so they show the arithmetic without the cost of new memory.
-#include "column.h"
-#include "lsm.h"
-#include "spline.h"
+#include "core/column.h"
+#include "core/lsm.h"
+#include "core/spline.h"
 
 #include <benchmark/benchmark.h>
 

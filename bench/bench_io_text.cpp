@@ -4,8 +4,8 @@
 // quorvex smooth end to end is measured by bench_core_cli.
 //
 //   build/bench/bench_io_text --benchmark_filter=...
-#include "datatable.h"
-#include "loaders.h"
+#include "io/datatable.h"
+#include "io/loaders.h"
 
 #include "bench_support.h"
 

@@ -9,8 +9,8 @@
 //   build/bench/bench_io_workbook --benchmark_filter=...
 //   build/bench/bench_io_workbook --load FILE   (loads FILE once and prints
 //        the time; run it under /usr/bin/time -v for the peak memory by hand)
-#include "datatable.h"
-#include "loaders.h"
+#include "io/datatable.h"
+#include "io/loaders.h"
 
 #include "bench_support.h"
 

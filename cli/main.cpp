@@ -1,11 +1,11 @@
 // quorvex: the toolset's command-line tool over the file formats and the
 // numeric core: smooth a column, dump or describe a table, convert a table.
-#include "column.h"
-#include "loaders.h"
-#include "lsm.h"
-#include "numbers.h"
-#include "spline.h"
-#include "tableloader.h"
+#include "core/column.h"
+#include "io/loaders.h"
+#include "core/lsm.h"
+#include "core/numbers.h"
+#include "core/spline.h"
+#include "io/tableloader.h"
 
 #include <QFileInfo>
 #include <QString>

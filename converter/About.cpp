@@ -1,4 +1,4 @@
-#include "About.h"
+#include "converter/About.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "Unit1.h"
-#include "busycursor.h"
+#include "converter/Unit1.h"
+#include "widgets/busycursor.h"
 
-#include "About.h"
-#include "datatablemodel.h"
-#include "errorhandler.h"
-#include "loaders.h"
+#include "converter/About.h"
+#include "io/datatablemodel.h"
+#include "widgets/errorhandler.h"
+#include "io/loaders.h"
 
 #include <QAction>
 #include <QApplication>

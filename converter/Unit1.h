@@ -3,7 +3,7 @@
 // or a workbook with the shared writers.
 #pragma once
 
-#include "datatable.h"
+#include "io/datatable.h"
 
 #include <QMainWindow>
 #include <QString>

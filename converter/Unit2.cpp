@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "converter/Unit2.h"
 
 #include <QGuiApplication>
 #include <QLabel>

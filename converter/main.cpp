@@ -1,9 +1,9 @@
 // Start-up: the splash screen first, then the converter window and the About
 // box; the splash stays for its time, and then the window takes over.
-#include "About.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "errorhandler.h"
+#include "converter/About.h"
+#include "converter/Unit1.h"
+#include "converter/Unit2.h"
+#include "widgets/errorhandler.h"
 
 #include <QEventLoop>
 #include <QTimer>

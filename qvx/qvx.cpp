@@ -1,4 +1,4 @@
-#include "qvx.h"
+#include "qvx/qvx.h"
 
 #include <algorithm>
 #include <cmath>

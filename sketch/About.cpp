@@ -1,4 +1,4 @@
-#include "About.h"
+#include "sketch/About.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ColorSwatch.h"
+#include "sketch/ColorSwatch.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "DrawingArea.h"
+#include "sketch/DrawingArea.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "PictureView.h"
+#include "sketch/PictureView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

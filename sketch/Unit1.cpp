@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "sketch/Unit1.h"
 
-#include "About.h"
-#include "ColorSwatch.h"
-#include "DrawingArea.h"
-#include "PictureView.h"
-#include "errorhandler.h"
-#include "heights.h"
+#include "sketch/About.h"
+#include "sketch/ColorSwatch.h"
+#include "sketch/DrawingArea.h"
+#include "sketch/PictureView.h"
+#include "widgets/errorhandler.h"
+#include "sketch/heights.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "heights.h"
+#include "sketch/heights.h"
 
 #include <QSaveFile>
 

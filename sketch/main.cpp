@@ -1,6 +1,6 @@
-#include "About.h"
-#include "Unit1.h"
-#include "errorhandler.h"
+#include "sketch/About.h"
+#include "sketch/Unit1.h"
+#include "widgets/errorhandler.h"
 
 int main(int argc, char** argv)
 {

@@ -2,7 +2,7 @@
 // pause, resume, abort, and the errors of a column.
 #include "analysis_window.h"
 
-#include "qvx.h"
+#include "qvx/qvx.h"
 
 using namespace analysis_test;
 using testing_support::ScriptedDialogs;

@@ -3,8 +3,8 @@
 // the texts that stay, the Stop captions, and the About box's texts.
 #include "analysis_options_support.h"
 
-#include "Languages.h"
-#include "Settings.h"
+#include "analysis/Languages.h"
+#include "analysis/Settings.h"
 
 #include <QAction>
 #include <QCheckBox>

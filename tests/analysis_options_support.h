@@ -3,10 +3,10 @@
 // Messages and file dialogs are answered by the fixture instead of a user.
 #pragma once
 
-#include "About.h"
-#include "Main.h"
-#include "Options.h"
-#include "errorhandler.h"
+#include "analysis/About.h"
+#include "analysis/Main.h"
+#include "analysis/Options.h"
+#include "widgets/errorhandler.h"
 #include "test_support.h"
 
 #include <QFile>

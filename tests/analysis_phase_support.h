@@ -4,7 +4,7 @@
 
 #include "analysis_window.h"
 
-#include "qvx.h"
+#include "qvx/qvx.h"
 
 #include <cmath>
 #include <numbers>

@@ -2,8 +2,8 @@
 // its controls, found by object name.
 #pragma once
 
-#include "Main.h"
-#include "Options.h"
+#include "analysis/Main.h"
+#include "analysis/Options.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 

@@ -1,11 +1,11 @@
 // The converter window: its start state, opening each input kind, the target's
 // naming, converting to a data base file, .xls and .xlsx (read back by our own
 // readers, and the .xls by FreeXL too), the action states and failures.
-#include "About.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "datatablemodel.h"
-#include "loaders.h"
+#include "converter/About.h"
+#include "converter/Unit1.h"
+#include "converter/Unit2.h"
+#include "io/datatablemodel.h"
+#include "io/loaders.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 

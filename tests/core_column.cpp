@@ -1,5 +1,5 @@
 // Reading one column of cell texts into numbers.
-#include "column.h"
+#include "core/column.h"
 
 #include <gtest/gtest.h>
 

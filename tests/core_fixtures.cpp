@@ -1,8 +1,8 @@
 // Least squares and the spline against exact references: every case and every
 // degree in the numeric fixtures folder, values and derivatives.
-#include "column.h"
-#include "lsm.h"
-#include "spline.h"
+#include "core/column.h"
+#include "core/lsm.h"
+#include "core/spline.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

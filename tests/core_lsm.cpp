@@ -1,5 +1,5 @@
 // Least-squares smoothing: exact cases, the degree rules and stability.
-#include "lsm.h"
+#include "core/lsm.h"
 
 #include <gtest/gtest.h>
 

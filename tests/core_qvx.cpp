@@ -1,5 +1,5 @@
 // The numeric helper library: scales, normalisation and the two text helpers.
-#include "qvx.h"
+#include "qvx/qvx.h"
 
 #include <gtest/gtest.h>
 

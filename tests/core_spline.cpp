@@ -1,5 +1,5 @@
 // The natural cubic spline: its system, its samples and its edge cases.
-#include "spline.h"
+#include "core/spline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Truncated and random bytes for every text-based reader: each either reads
 // the file or raises IoError; nothing else escapes and nothing crashes.
-#include "loaders.h"
-#include "project.h"
+#include "io/loaders.h"
+#include "io/project.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>

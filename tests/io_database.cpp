@@ -1,6 +1,6 @@
 // The data base file (.qsdb): writing, reading, the value/header rule, and the
 // size lines.
-#include "loaders.h"
+#include "io/loaders.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The data table: cells outside the size, clearing, overwriting, and the Qt
 // model over it.
-#include "datatable.h"
-#include "datatablemodel.h"
+#include "io/datatable.h"
+#include "io/datatablemodel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

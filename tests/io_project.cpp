@@ -1,6 +1,6 @@
 // Project files (.qsp): the line layout written, lazy reading by index with
 // its errors, and the table part read back.
-#include "project.h"
+#include "io/project.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Choosing the loader by kind, and loading every kind into a table.
-#include "loaders.h"
-#include "tableloader.h"
+#include "io/loaders.h"
+#include "io/tableloader.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Reading and writing text lines (encodings, line ends, atomic writes) and the
 // text data file loader.
-#include "loaders.h"
-#include "textlines.h"
+#include "io/loaders.h"
+#include "io/textlines.h"
 #include "test_support.h"
 
 #include <QDir>

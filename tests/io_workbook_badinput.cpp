@@ -2,7 +2,7 @@
 // at random, and random bytes under workbook names. ImportWorkbook either
 // reads the file or raises IoError; nothing else escapes and nothing crashes.
 #include "io_workbook_support.h"
-#include "loaders.h"
+#include "io/loaders.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // and size; the limits of the formats; and writes that fail leave the old
 // file whole.
 #include "io_workbook_support.h"
-#include "loaders.h"
-#include "workbook_cells.h"
-#include "workbook_reader.h"
+#include "io/loaders.h"
+#include "io/workbook/workbook_cells.h"
+#include "io/workbook/workbook_reader.h"
 
 #include <QDir>
 #include <QFile>

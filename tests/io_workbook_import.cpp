@@ -2,9 +2,9 @@
 // cell texts (numbers, booleans, dates, errors), and the edge cases of the
 // readers (.xls, .xlsx, .ods) on small workbooks built for the case.
 #include "io_workbook_support.h"
-#include "loaders.h"
-#include "workbook_cells.h"
-#include "workbook_reader.h"
+#include "io/loaders.h"
+#include "io/workbook/workbook_cells.h"
+#include "io/workbook/workbook_reader.h"
 
 #include <QDate>
 #include <QTime>

@@ -3,7 +3,7 @@
 // fixture list, and a temporary folder.
 #pragma once
 
-#include "compound_file.h"
+#include "io/workbook/compound_file.h"
 #include "test_support.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 // user, through the hooks of errorhandler.h, for as long as the object lives.
 #pragma once
 
-#include "errorhandler.h"
+#include "widgets/errorhandler.h"
 
 #include <QFileDialog>
 #include <QString>

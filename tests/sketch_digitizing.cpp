@@ -1,13 +1,13 @@
 // The "Digiting" tab of Skorvel: opening pictures, picking the colour with the
 // mouse, tracing, clearing, the window's size limit, and failures.
-#include "PictureView.h"
-#include "Unit1.h"
-#include "heights.h"
+#include "sketch/PictureView.h"
+#include "sketch/Unit1.h"
+#include "sketch/heights.h"
 #include "scripted_dialogs.h"
 #include "sketch_heights.h"
 #include "test_support.h"
 
-#include "ColorSwatch.h"
+#include "sketch/ColorSwatch.h"
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>

@@ -1,9 +1,9 @@
 // The "Drawing" tab of Skorvel driven with synthetic mouse events: what the
 // strokes save, the button states, clearing, and a failed save.
-#include "About.h"
-#include "DrawingArea.h"
-#include "Unit1.h"
-#include "heights.h"
+#include "sketch/About.h"
+#include "sketch/DrawingArea.h"
+#include "sketch/Unit1.h"
+#include "sketch/heights.h"
 #include "scripted_dialogs.h"
 #include "sketch_heights.h"
 #include "test_support.h"

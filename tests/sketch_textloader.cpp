@@ -1,9 +1,9 @@
 // What Skorvel saves opens in the programs' text loader as a one-column table
 // whose header is the file's name and whose column reads as the drawn heights.
-#include "DrawingArea.h"
-#include "Unit1.h"
-#include "column.h"
-#include "loaders.h"
+#include "sketch/DrawingArea.h"
+#include "sketch/Unit1.h"
+#include "core/column.h"
+#include "io/loaders.h"
 #include "scripted_dialogs.h"
 
 #include <QTemporaryDir>

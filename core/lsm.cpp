@@ -1,0 +1,230 @@
+#include "core/lsm.h"
+
+#include "core/arrays.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+// The fit works in the basis of the discrete orthogonal (Gram) polynomials of the
+// abscissa 0 .. n-1 scaled onto [-1, 1]: t_k = (2k - (n-1)) / (n-1). They are the
+// discrete counterpart of Legendre's polynomials and obey the three-term recurrence
+//   (j+1) Q_{j+1}(t) = (2j+1) t Q_j(t) - j (n^2 - j^2) / (n-1)^2 Q_{j-1}(t),
+// with Q_0 = 1, Q_1 = t, and are exactly orthogonal over the n points, with
+//   sum_k Q_j(t_k)^2 = n / (2j+1) * prod_{i=1..j} (n^2 - i^2) / (n-1)^2.
+// So the normal equations of the fit are diagonal with known entries and perfectly
+// conditioned; only the projections sum_k y_k Q_j(t_k) are accumulated. The same
+// polynomial is then evaluated, with its derivative, by the recurrence again.
+//
+// Both passes run over blocks of points with the degree loop outside and the point
+// loop inside, so the inner loops are plain element-wise arithmetic the compiler
+// vectorises; the projections are summed in one partial sum per lane of the block,
+// which also keeps the rounding of a million-term sum small.
+
+namespace core {
+
+namespace {
+constexpr int kMaxDegree = 10;
+constexpr std::size_t kBlock = 128;
+
+struct Recurrence {
+    int degree = 0;
+    std::array<double, kMaxDegree + 1> alpha{};  // (2j+1)/(j+1)
+    std::array<double, kMaxDegree + 1> beta{};   // j (n^2 - j^2) / ((j+1) (n-1)^2)
+    std::array<double, kMaxDegree + 1> norm{};   // sum_k Q_j(t_k)^2
+};
+
+Recurrence makeRecurrence(std::size_t n, int degree)
+{
+    Recurrence r;
+    r.degree = degree;
+    const double nn = static_cast<double>(n);
+    const double span2 = (nn - 1.0) * (nn - 1.0);
+    double product = 1.0;
+    for (int j = 0; j <= degree; ++j) {
+        const double jj = j;
+        r.alpha[j] = (2.0 * jj + 1.0) / (jj + 1.0);
+        r.beta[j] = jj * ((nn * nn - jj * jj) / span2) / (jj + 1.0);
+        if (j > 0)
+            product *= (nn * nn - jj * jj) / span2;
+        r.norm[j] = nn / (2.0 * jj + 1.0) * product;
+    }
+    return r;
+}
+
+// The abscissa of the points start .. start+len-1 on [-1, 1]. The numerator is an
+// exact integer in double, so t_{n-1-k} = -t_k holds exactly.
+inline void abscissa(std::size_t start, std::size_t len, std::size_t n, double inv, double* t)
+{
+    const double base = 2.0 * static_cast<double>(start) - static_cast<double>(n - 1);
+    for (std::size_t k = 0; k < len; ++k)
+        t[k] = (base + 2.0 * static_cast<double>(k)) * inv;
+}
+
+struct Projections {
+    std::array<double, kMaxDegree + 1> sum{};       // sum_k y_k Q_j(t_k)
+    std::array<double, kMaxDegree + 1> magnitude{}; // sum_k |y_k Q_j(t_k)|
+};
+
+// Sums y_k Q_j(t_k) over all points, j = 0 .. degree, with the sums of the terms'
+// magnitudes, which bound the rounding error of each sum.
+Projections projections(const TArray& y, const Recurrence& rec)
+{
+    const std::size_t n = y.size();
+    const int d = rec.degree;
+    const double inv = 1.0 / static_cast<double>(n - 1);
+    alignas(64) double lanes[kMaxDegree + 1][kBlock] = {};
+    alignas(64) double sizes[kMaxDegree + 1][kBlock] = {};
+    alignas(64) double t[kBlock], qa[kBlock], qb[kBlock], qc[kBlock];
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t len = std::min(kBlock, n - start);
+        const double* __restrict yk = y.data() + start;
+        abscissa(start, len, n, inv, t);
+        for (std::size_t k = 0; k < len; ++k) {
+            lanes[0][k] += yk[k];
+            lanes[1][k] += yk[k] * t[k];
+            sizes[0][k] += std::fabs(yk[k]);
+            sizes[1][k] += std::fabs(yk[k] * t[k]);
+        }
+        double* __restrict prev = qa;
+        double* __restrict cur = qb;
+        double* __restrict next = qc;
+        for (std::size_t k = 0; k < len; ++k) {
+            prev[k] = 1.0;
+            cur[k] = t[k];
+        }
+        for (int j = 1; j < d; ++j) {
+            const double a = rec.alpha[j], b = rec.beta[j];
+            double* __restrict lane = lanes[j + 1];
+            double* __restrict size = sizes[j + 1];
+            for (std::size_t k = 0; k < len; ++k) {
+                const double q = a * t[k] * cur[k] - b * prev[k];
+                next[k] = q;
+                lane[k] += yk[k] * q;
+                size[k] += std::fabs(yk[k] * q);
+            }
+            double* const spare = prev;
+            prev = cur;
+            cur = next;
+            next = spare;
+        }
+    }
+    Projections p;
+    for (int j = 0; j <= d; ++j) {
+        // Pairwise over the lanes.
+        double* lane = lanes[j];
+        double* size = sizes[j];
+        for (std::size_t width = kBlock / 2; width >= 1; width /= 2)
+            for (std::size_t k = 0; k < width; ++k) {
+                lane[k] += lane[k + width];
+                size[k] += size[k + width];
+            }
+        p.sum[j] = lane[0];
+        p.magnitude[j] = size[0];
+    }
+    return p;
+}
+
+// A projection no larger than the rounding error of its own sum (and of the basis
+// values in it) is zero as far as the data can tell: a constant column has no
+// slope, not a slope of rounding noise that the views would scale up to +-1.
+constexpr double kNoiseFactor = 64.0 * std::numeric_limits<double>::epsilon();
+
+// values[k] = sum_j coef_j Q_j(t_k); derivs[k] = sum_j coef_j Q_j'(t_k) * dt/dk.
+void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n, double* values,
+              double* derivs)
+{
+    const int d = rec.degree;
+    const double inv = 1.0 / static_cast<double>(n - 1);
+    const double slope = 2.0 * inv;  // dt/dk
+    alignas(64) double t[kBlock], qa[kBlock], qb[kBlock], qc[kBlock], pa[kBlock], pb[kBlock],
+        pc[kBlock], v[kBlock], dv[kBlock];
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t len = std::min(kBlock, n - start);
+        abscissa(start, len, n, inv, t);
+        double* __restrict prev = qa;
+        double* __restrict cur = qb;
+        double* __restrict next = qc;
+        double* __restrict dprev = pa;
+        double* __restrict dcur = pb;
+        double* __restrict dnext = pc;
+        const double c0 = coef[0], c1 = coef[1];
+        for (std::size_t k = 0; k < len; ++k) {
+            prev[k] = 1.0;
+            cur[k] = t[k];
+            dprev[k] = 0.0;
+            dcur[k] = 1.0;
+            v[k] = c0 + c1 * t[k];
+            dv[k] = c1;
+        }
+        for (int j = 1; j < d; ++j) {
+            const double a = rec.alpha[j], b = rec.beta[j], c = coef[j + 1];
+            for (std::size_t k = 0; k < len; ++k) {
+                const double q = a * t[k] * cur[k] - b * prev[k];
+                const double dq = a * (cur[k] + t[k] * dcur[k]) - b * dprev[k];
+                next[k] = q;
+                dnext[k] = dq;
+                v[k] += c * q;
+                dv[k] += c * dq;
+            }
+            double* const spare = prev;
+            prev = cur;
+            cur = next;
+            next = spare;
+            double* const dspare = dprev;
+            dprev = dcur;
+            dcur = dnext;
+            dnext = dspare;
+        }
+        double* __restrict outV = values + start;
+        double* __restrict outD = derivs + start;
+        for (std::size_t k = 0; k < len; ++k) {
+            outV[k] = v[k];
+            outD[k] = dv[k] * slope;
+        }
+    }
+}
+}  // namespace
+
+void mnk(const TArray& y, int m, LsmResult& r)
+{
+    const std::size_t n = y.size();
+    r.valuesMax = 0.0;
+    r.derivsMax = 0.0;
+    if (n <= 1) {
+        // One value is its own curve, with no slope.
+        r.values.assign(y.begin(), y.end());
+        r.derivs.assign(n, 0.0);
+        r.valuesMax = Maxa(r.values, n);
+        return;
+    }
+    m = std::clamp(m, 1, kMaxDegree);
+    const int d = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), n - 1));
+    const Recurrence rec = makeRecurrence(n, d);
+
+    // Normal equations G c = b of the orthogonal basis: G is diagonal.
+    const Projections p = projections(y, rec);
+    Eigen::VectorXd rhs(d + 1), gram(d + 1);
+    for (int j = 0; j <= d; ++j) {
+        rhs[j] = std::fabs(p.sum[j]) <= kNoiseFactor * p.magnitude[j] ? 0.0 : p.sum[j];
+        gram[j] = rec.norm[j];
+    }
+    const Eigen::VectorXd coef = gram.asDiagonal().inverse() * rhs;
+
+    resizeForOverwrite(r.values, n);
+    resizeForOverwrite(r.derivs, n);
+    evaluate(coef, rec, n, r.values.data(), r.derivs.data());
+    r.valuesMax = Maxa(r.values, n);
+    r.derivsMax = Maxa(r.derivs, n);
+}
+
+LsmResult mnk(const TArray& y, int m)
+{
+    LsmResult r;
+    mnk(y, m, r);
+    return r;
+}
+
+}  // namespace core

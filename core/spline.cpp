@@ -1,0 +1,146 @@
+#include "core/spline.h"
+
+#include "core/arrays.h"
+
+namespace core {
+
+void System_3D(const TArray& a, TArray& b, const TArray& c, TArray& d)
+{
+    const std::size_t L = a.size();
+    if (L < 3)
+        return;
+    for (std::size_t i = 2; i + 2 <= L; ++i) {
+        b[i] = b[i] - c[i - 1] * a[i] / b[i - 1];
+        d[i] = d[i] - d[i - 1] * a[i] / b[i - 1];
+    }
+    d[L - 2] = d[L - 2] / b[L - 2];
+    for (std::size_t i = L - 2; i-- > 1;)
+        d[i] = (d[i] - d[i + 1] * c[i]) / b[i];
+}
+
+void SetSystem3D(const TArray& y, SplineCoefficients& s)
+{
+    const std::size_t N = y.size();
+    // The system's four arrays live in the coefficient arrays, each in the one
+    // that step 5 overwrites after the solve: sub-diagonal in a, diagonal in b,
+    // super-diagonal in d, right-hand side in c (the solution is c itself).
+    TArray& alpha = s.a;
+    TArray& beta = s.b;
+    TArray& rho = s.c;
+    TArray& gamma = s.d;
+    for (TArray* v : {&alpha, &beta, &rho, &gamma}) {
+        resizeForOverwrite(*v, N);
+        if (N > 0) {
+            (*v)[0] = 0.0;
+            (*v)[N - 1] = 0.0;
+        }
+    }
+    for (std::size_t i = 1; i + 1 < N; ++i) {
+        alpha[i] = 1.0 / 3.0;
+        beta[i] = 4.0 / 3.0;
+        gamma[i] = 1.0 / 3.0;
+        rho[i] = (y[i + 1] - y[i]) - (y[i] - y[i - 1]);
+    }
+    if (N >= 3)
+        System_3D(alpha, beta, gamma, rho);
+    // Natural ends: c_0 = c_{N-1} = 0, which rho already holds.
+    TArray& c = s.c;
+    for (std::size_t i = 1; i < N; ++i) {
+        s.a[i] = y[i];
+        s.d[i] = (c[i] - c[i - 1]) / 3.0;
+        s.b[i] = ((y[i] - y[i - 1]) + c[i - 1] / 3.0) + (2.0 * c[i]) / 3.0;
+    }
+}
+
+SplineCoefficients SetSystem3D(const TArray& y)
+{
+    SplineCoefficients s;
+    SetSystem3D(y, s);
+    return s;
+}
+
+namespace {
+// The piece of interval i at t = u - i, in the order F3 and F3p define.
+inline double pieceValue(double a, double b, double c, double d, double t, double t2, double t3)
+{
+    return t3 * d + t2 * c + t * b + a;
+}
+inline double pieceSlope(double b, double c, double d, double t, double t2)
+{
+    return t2 * (3.0 * d) + (2.0 * c) * t + b;
+}
+}  // namespace
+
+double F3(const SplineCoefficients& s, std::size_t i, double u)
+{
+    const double t = u - static_cast<double>(i);
+    return pieceValue(s.a[i], s.b[i], s.c[i], s.d[i], t, t * t, t * t * t);
+}
+
+double F3p(const SplineCoefficients& s, std::size_t i, double u)
+{
+    const double t = u - static_cast<double>(i);
+    return pieceSlope(s.b[i], s.c[i], s.d[i], t, t * t);
+}
+
+void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
+{
+    const std::size_t N = y.size();
+    if (N < 2) {
+        r.values.clear();
+        r.derivs.clear();
+        r.valuesMax = 0.0;
+        r.derivsMax = 0.0;
+        return;
+    }
+    SetSystem3D(y, s);
+
+    // The offsets t = u - i of the 50 samples are the same for every interval
+    // whose left knot i - 1 lies in the same binade [2^e, 2^(e+1)): the integer
+    // i - 1 is a multiple of both rounding grids there, so rounding u depends only
+    // on s * 0.02 and e. They (and their squares and cubes) are therefore formed
+    // once per binade, from sampleAbscissa itself, and every sample equals
+    // F3(i, sampleAbscissa(i, step)) and F3p(...) to the last bit.
+    constexpr int S = kSamplesPerInterval;
+    double t[S], t2[S], t3[S];
+
+    const std::size_t count = static_cast<std::size_t>(S) * (N - 1);
+    resizeForOverwrite(r.values, count);
+    resizeForOverwrite(r.derivs, count);
+    double* __restrict values = r.values.data();
+    double* __restrict derivs = r.derivs.data();
+    for (std::size_t i = 1; i < N; ++i) {
+        const std::size_t left = i - 1;
+        if ((left & (left - 1)) == 0) {  // 0 or a power of two: a new binade
+            for (int k = 0; k < S; ++k) {
+                t[k] = sampleAbscissa(i, k + 1) - static_cast<double>(i);
+                t2[k] = t[k] * t[k];
+                t3[k] = t2[k] * t[k];
+            }
+        }
+        const double a = s.a[i], b = s.b[i], c = s.c[i], d = s.d[i];
+        double* __restrict v = values + left * S;
+        double* __restrict dv = derivs + left * S;
+        for (int k = 0; k < S; ++k) {
+            v[k] = pieceValue(a, b, c, d, t[k], t2[k], t3[k]);
+            dv[k] = pieceSlope(b, c, d, t[k], t2[k]);
+        }
+    }
+    r.valuesMax = Maxa(r.values, count);
+    r.derivsMax = Maxa(r.derivs, count);
+}
+
+void spline(const TArray& y, SplineResult& r)
+{
+    SplineCoefficients s;
+    spline(y, r, s);
+}
+
+SplineResult spline(const TArray& y)
+{
+    SplineResult r;
+    spline(y, r);
+    return r;
+}
+
+}  // namespace core

@@ -1,0 +1,52 @@
+// Natural cubic spline through values at unit-spaced knots 0 .. N-1.
+#pragma once
+
+#include "qvx/qvx.h"
+
+#include <cstddef>
+
+namespace core {
+
+// Piece i (1 .. N-1) runs from knot i-1 to knot i:
+// S_i(u) = a_i + b_i t + c_i t^2 + d_i t^3 with t = u - i.
+struct SplineCoefficients {
+    TArray a, b, c, d;
+};
+
+struct SplineResult {
+    TArray values;        // S at u = (k + 1) / 50, 50 samples per interval
+    TArray derivs;        // S' per unit of u at the same samples
+    double valuesMax = 0; // Maxa(values, count)
+    double derivsMax = 0;
+    std::size_t count() const { return values.size(); }
+};
+
+inline constexpr int kSamplesPerInterval = 50;
+
+// Three-diagonal solver (Thomas, no pivoting) on rows 1 .. L-2; d receives the
+// solution; b is working storage.
+void System_3D(const TArray& a, TArray& b, const TArray& c, TArray& d);
+// Coefficients of the natural spline through y.
+SplineCoefficients SetSystem3D(const TArray& y);
+// The same into s, reusing its arrays' storage.
+void SetSystem3D(const TArray& y, SplineCoefficients& s);
+// S_i(u) and S_i'(u).
+double F3(const SplineCoefficients& s, std::size_t i, double u);
+double F3p(const SplineCoefficients& s, std::size_t i, double u);
+// Abscissa u of sample `step` (1 .. 50) of interval i (1 .. N-1):
+// u = step * 0.02 + (i - 1), with 0.02 the double closest to it, formed in
+// extended precision and rounded to double once. Sample k of the whole curve is
+// step k % 50 + 1 of interval k / 50 + 1; step 50 lands on knot i.
+inline double sampleAbscissa(std::size_t i, int step)
+{
+    return static_cast<double>(static_cast<long double>(step) * static_cast<long double>(0.02) +
+                               static_cast<long double>(i - 1));
+}
+// Samples 50 per interval; one value (or none) gives no samples.
+SplineResult spline(const TArray& y);
+// The same into r (and the coefficients into s), reusing their arrays' storage:
+// a caller that smooths again and again allocates only when a column grows.
+void spline(const TArray& y, SplineResult& r);
+void spline(const TArray& y, SplineResult& r, SplineCoefficients& s);
+
+}  // namespace core

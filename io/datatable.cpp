@@ -1,0 +1,145 @@
+#include "io/datatable.h"
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+namespace io {
+
+namespace {
+constexpr int kLengthBits = 24;
+constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
+static_assert(kMaxLength == DataTable::kMaxCellBytes);
+constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << (64 - kLengthBits)) - 1;
+
+std::uint64_t offsetOf(std::uint64_t ref) { return ref >> kLengthBits; }
+std::uint64_t lengthOf(std::uint64_t ref) { return ref & kMaxLength; }
+std::uint64_t makeRef(std::uint64_t offset, std::uint64_t length)
+{
+    return (offset << kLengthBits) | length;
+}
+}  // namespace
+
+std::string_view DataTable::cell(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= static_cast<int>(columns_.size()))
+        return {};
+    const Column& c = columns_[static_cast<std::size_t>(col)];
+    if (static_cast<std::size_t>(row) >= c.refs.size())
+        return {};
+    const std::uint64_t ref = c.refs[static_cast<std::size_t>(row)];
+    return std::string_view(c.bytes.data() + offsetOf(ref), lengthOf(ref));
+}
+
+void DataTable::setCell(int col, int row, std::string_view text)
+{
+    if (col < 0 || row < 0)
+        throw std::out_of_range("negative cell index");
+    if (text.size() > kMaxLength)
+        throw std::length_error("cell text longer than 16 MiB");
+    const auto ucol = static_cast<std::size_t>(col);
+    const auto urow = static_cast<std::size_t>(row);
+    if (ucol >= columns_.size()) {
+        if (text.empty())
+            return;
+        columns_.resize(ucol + 1);
+    }
+    Column& c = columns_[ucol];
+    if (urow >= c.refs.size()) {
+        if (text.empty())
+            return;
+        c.refs.resize(urow + 1, 0);
+    }
+    std::uint64_t& ref = c.refs[urow];
+    const std::uint64_t oldLength = lengthOf(ref);
+    if (text.size() <= oldLength) {
+        // Fits where the old text was: overwrite in place (memmove, as the
+        // text may be a piece of this very column).
+        const std::uint64_t offset = offsetOf(ref);
+        if (!text.empty())
+            std::memmove(c.bytes.data() + offset, text.data(), text.size());
+        c.garbage += oldLength - text.size();
+        ref = text.empty() ? 0 : makeRef(offset, text.size());
+        return;
+    }
+    const std::uint64_t offset = c.bytes.size();
+    if (offset + text.size() > kMaxOffset)
+        throw std::length_error("column text too large");
+    const char* begin = c.bytes.data();
+    const std::less<const char*> before;
+    if (!before(text.data(), begin) && before(text.data(), begin + c.bytes.size())) {
+        // A piece of this column: copy it before the arena may move.
+        const std::string copy(text);
+        c.bytes.insert(c.bytes.end(), copy.begin(), copy.end());
+    } else {
+        c.bytes.insert(c.bytes.end(), text.begin(), text.end());
+    }
+    c.garbage += oldLength;
+    ref = makeRef(offset, text.size());
+    if (c.garbage > (1u << 20) && c.garbage > c.bytes.size() / 2)
+        c.compact();
+}
+
+void DataTable::Column::compact()
+{
+    std::vector<char> fresh;
+    fresh.reserve(bytes.size() - garbage);
+    for (std::uint64_t& ref : refs) {
+        const std::uint64_t length = lengthOf(ref);
+        if (length == 0) {
+            ref = 0;
+            continue;
+        }
+        const std::uint64_t offset = fresh.size();
+        const char* from = bytes.data() + offsetOf(ref);
+        fresh.insert(fresh.end(), from, from + length);
+        ref = makeRef(offset, length);
+    }
+    bytes.swap(fresh);
+    garbage = 0;
+}
+
+void DataTable::clearCells()
+{
+    columns_.clear();
+    columns_.shrink_to_fit();
+}
+
+void DataTable::reserve(int col, std::size_t rows, std::size_t bytes)
+{
+    if (col < 0)
+        return;
+    const auto ucol = static_cast<std::size_t>(col);
+    if (ucol >= columns_.size())
+        columns_.resize(ucol + 1);
+    columns_[ucol].refs.reserve(rows);
+    if (bytes)
+        columns_[ucol].bytes.reserve(bytes);
+}
+
+void DataTable::squeeze()
+{
+    for (Column& c : columns_) {
+        if (c.garbage > 0)
+            c.compact();
+        c.bytes.shrink_to_fit();
+        c.refs.shrink_to_fit();
+    }
+}
+
+int DataTable::storedRows(int col) const
+{
+    if (col < 0 || col >= static_cast<int>(columns_.size()))
+        return 0;
+    return static_cast<int>(columns_[static_cast<std::size_t>(col)].refs.size());
+}
+
+std::size_t DataTable::bytesUsed() const
+{
+    std::size_t total = columns_.capacity() * sizeof(Column);
+    for (const Column& c : columns_)
+        total += c.bytes.capacity() + c.refs.capacity() * sizeof(std::uint64_t);
+    return total;
+}
+
+}  // namespace io

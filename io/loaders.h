@@ -1,0 +1,38 @@
+// The loaders and writers shared by the analysis program, the converter and the
+// command-line tool. Every one raises io::IoError with a clear message; none
+// shows anything.
+#pragma once
+
+#include "io/datatable.h"
+#include "io/ioerror.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace io {
+
+// The first worksheet of a workbook (.xls BIFF5/BIFF8, .xlsx, .ods) from A1 to
+// the last used cell, each cell as text, two empty rows added below.
+void ImportWorkbook(DataTable& grid, const QString& fileName);
+
+// A text data file: each line into column 0, line i in row i.
+void LoadTextFile(DataTable& grid, const QString& fileName);
+
+// The data base file (.qsdb).
+void LoadDataBaseFile(DataTable& grid, const QString& fileName);
+void SaveDataBaseFile(const DataTable& grid, const QString& fileName);
+
+// One worksheet "Код 503" holding every grid cell as text; .xls or .xlsx by the
+// target's extension.
+void ExportWorkbook(const DataTable& grid, const QString& fileName);
+
+// The lines of a text file, decoded: a UTF-8 or UTF-16 byte-order mark as it
+// says, otherwise valid UTF-8 as UTF-8 and anything else as Windows-1251; lines
+// end at CR LF, CR or LF.
+QStringList readLines(const QString& fileName);
+
+// Writes lines with CR LF after each, atomically: plain bytes when all text is
+// ASCII, otherwise UTF-8 with a byte-order mark.
+void writeLines(const QStringList& lines, const QString& fileName);
+
+}  // namespace io

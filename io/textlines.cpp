@@ -1,0 +1,334 @@
+#include "io/textlines.h"
+
+#include "io/utf8.h"
+
+#include "core/numbers.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace io {
+
+namespace {
+
+// Windows-1251, bytes 0x80 to 0xFF. 0x98 has no character; it maps to U+0098
+// as the original platform's conversion does, so no byte is lost.
+constexpr char16_t kCp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Index of the first byte at or after i that is not ASCII, or size.
+std::size_t skipAscii(const std::string& s, std::size_t i)
+{
+    const std::size_t n = s.size();
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & kHighBits)
+            break;
+        i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(const std::string& s, std::size_t i)
+{
+    const std::size_t n = s.size();
+    for (;;) {
+        i = skipAscii(s, i);
+        if (i >= n)
+            return true;
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            len = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            len = 3;
+            if (b0 == 0xE0)
+                lo = 0xA0;
+            else if (b0 == 0xED)
+                hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            len = 4;
+            if (b0 == 0xF0)
+                lo = 0x90;
+            else if (b0 == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        if (b1 < lo || b1 > hi)
+            return false;
+        for (std::size_t k = 2; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if (b < 0x80 || b > 0xBF)
+                return false;
+        }
+        i += len;
+    }
+}
+
+std::string fromCp1251(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            out.push_back(ch);
+        else
+            utf8::appendCodePoint(kCp1251High[b - 0x80], out);
+    }
+    return out;
+}
+
+// UTF-16 after its byte-order mark; a lone surrogate or an odd last byte
+// becomes U+FFFD.
+std::string fromUtf16(const std::string& bytes, bool bigEndian)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    const std::size_t units = (bytes.size() - 2) / 2;
+    auto unit = [&](std::size_t k) -> char16_t {
+        const auto a = static_cast<unsigned char>(bytes[2 + 2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[3 + 2 * k]);
+        return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    utf8::appendUtf16(units, out, unit);
+    if (bytes.size() % 2)
+        utf8::appendCodePoint(0xFFFD, out);
+    return out;
+}
+
+bool startsWith(const std::string& s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::string lineNumber(std::size_t index) { return "line " + std::to_string(index + 1); }
+
+}  // namespace
+
+std::string displayName(const QString& fileName) { return fileName.toStdString(); }
+
+std::string decodeText(std::string bytes)
+{
+    if (startsWith(bytes, "\xEF\xBB\xBF")) {
+        bytes.erase(0, 3);
+        return bytes;
+    }
+    if (startsWith(bytes, "\xFF\xFE"))
+        return fromUtf16(bytes, false);
+    if (startsWith(bytes, "\xFE\xFF"))
+        return fromUtf16(bytes, true);
+    if (isValidUtf8(bytes, 0))
+        return bytes;
+    return fromCp1251(bytes);
+}
+
+TextLines TextLines::fromBytes(std::string bytes, const QString& fileName)
+{
+    TextLines t;
+    t.text_ = decodeText(std::move(bytes));
+    t.split(fileName);
+    return t;
+}
+
+void TextLines::split(const QString& fileName)
+{
+    const char* data = text_.data();
+    const std::size_t n = text_.size();
+    auto find = [&](char c, std::size_t from) -> std::size_t {
+        const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : n;
+    };
+    // One allocation for files with LF or CR LF line ends.
+    lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+    std::size_t i = 0;
+    std::size_t nextLf = find('\n', i);
+    std::size_t nextCr = find('\r', i);
+    while (i < n) {
+        if (nextLf < i)
+            nextLf = find('\n', i);
+        if (nextCr < i)
+            nextCr = find('\r', i);
+        const std::size_t end = nextLf < nextCr ? nextLf : nextCr;
+        const std::size_t length = end - i;
+        if (length > kMaxLength)
+            throw IoError(displayName(fileName) + ": " + lineNumber(lines_.size()) +
+                          " is longer than 16 MiB");
+        lines_.push_back(static_cast<std::uint64_t>(i) << kLengthBits | length);
+        if (end >= n)
+            break;
+        i = (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? end + 2 : end + 1;
+    }
+}
+
+TextLines TextLines::readFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IoError("cannot open " + displayName(fileName) + ": " + file.errorString().toStdString());
+    std::string bytes;
+    auto fail = [&]() {
+        throw IoError("cannot read " + displayName(fileName) + ": " + file.errorString().toStdString());
+    };
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = file.read(bytes.data() + got, size - got);
+            if (n < 0)
+                fail();
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.resize(static_cast<std::size_t>(got));
+    }
+    // Whatever is left: a file that grew, or one whose size is not known.
+    char chunk[1 << 16];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0)
+            fail();
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return fromBytes(std::move(bytes), fileName);
+}
+
+int wholeNumberLine(const TextLines& lines, std::size_t index, const QString& fileName)
+{
+    if (index >= lines.size())
+        throw IoError(displayName(fileName) + ": " + lineNumber(index) + " is missing");
+    const std::optional<int> value = core::parseInteger(lines[index]);
+    if (!value)
+        throw IoError(displayName(fileName) + ": " + lineNumber(index) + " is not a whole number");
+    return *value;
+}
+
+namespace {
+int boundedCountLine(const TextLines& lines, std::size_t index, const QString& fileName, int limit,
+                     const char* what)
+{
+    const int value = wholeNumberLine(lines, index, fileName);
+    if (value > limit)
+        throw IoError(displayName(fileName) + ": " + lineNumber(index) + " announces " +
+                      std::to_string(value) + " " + what + ", more than the " + std::to_string(limit) +
+                      " a table may have");
+    return value;
+}
+}  // namespace
+
+int columnCountLine(const TextLines& lines, std::size_t index, const QString& fileName)
+{
+    return boundedCountLine(lines, index, fileName, kMaxAnnouncedColumns, "columns");
+}
+
+int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileName)
+{
+    return boundedCountLine(lines, index, fileName, kMaxAnnouncedRows, "rows");
+}
+
+void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName)
+{
+    int col = 0;
+    int row = 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (!core::parseNumber(line)) {
+            if (i != first)
+                ++col;
+            row = 0;
+        }
+        if (row == DataTable::kMaxIndex || col == DataTable::kMaxIndex)
+            throw IoError(displayName(fileName) + ": " + lineNumber(i) + " lies beyond the largest table");
+        grid.setCell(col, row, line);
+        ++row;
+    }
+    grid.squeeze();
+}
+
+void LineWriter::add(std::string_view line)
+{
+    buffer_.append(line);
+    buffer_.append("\r\n", 2);
+}
+
+void LineWriter::addNumber(long long value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    add(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void LineWriter::addCell(std::string_view cell)
+{
+    const std::size_t start = buffer_.size();
+    buffer_.append(cell);
+    for (std::size_t i = start; i < buffer_.size(); ++i)
+        if (buffer_[i] == '\r' || buffer_[i] == '\n')
+            buffer_[i] = ' ';
+    buffer_.append("\r\n", 2);
+}
+
+void LineWriter::save(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    auto fail = [&]() {
+        throw IoError("cannot write " + displayName(fileName) + ": " + file.errorString().toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    const bool ascii = skipAscii(buffer_, 0) == buffer_.size();
+    if (!ascii && file.write("\xEF\xBB\xBF", 3) != 3)
+        fail();
+    const char* data = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+        const qint64 n = file.write(data, static_cast<qint64>(left));
+        if (n <= 0) {
+            file.cancelWriting();
+            fail();
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (!file.commit())
+        fail();
+}
+
+}  // namespace io

@@ -1,0 +1,116 @@
+// Text files as the table formats use them: read whole, decoded to UTF-8 and
+// split into lines; written as lines with CR LF after each, atomically.
+//
+// Reading decodes a UTF-8 or UTF-16 (LE/BE) byte-order mark as it says; a file
+// without one is UTF-8 when it is valid UTF-8 and Windows-1251 otherwise (files
+// made on the original platform). A line ends at CR LF, at a lone CR or at a
+// lone LF; a final line break does not make an empty last line, so "a\r\nb\r\n"
+// holds the two lines a and b, and an empty file holds none.
+//
+// Writing puts plain bytes when every line is ASCII and UTF-8 with a byte-order
+// mark otherwise, through a temporary file renamed over the target, so a failed
+// write leaves the old file whole.
+//
+// A line holds at most DataTable::kMaxCellBytes bytes (16 MiB - 1); a longer
+// one raises IoError, as no cell could hold it.
+//
+// Error messages count lines from 1, as a text editor shows them.
+#pragma once
+
+#include "io/datatable.h"
+#include "io/ioerror.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace io {
+
+class TextLines {
+public:
+    TextLines() = default;
+
+    // Decodes raw file bytes and splits them into lines; fileName only names
+    // the file in the error for an overlong line.
+    static TextLines fromBytes(std::string bytes, const QString& fileName = {});
+    // Reads a whole file; IoError "cannot open NAME: reason" / "cannot read ...".
+    static TextLines readFile(const QString& fileName);
+
+    std::size_t size() const { return lines_.size(); }
+    bool empty() const { return lines_.empty(); }
+    // Line i (from 0) as UTF-8; valid as long as this object lives.
+    std::string_view operator[](std::size_t i) const
+    {
+        const std::uint64_t span = lines_[i];
+        return std::string_view(text_.data() + (span >> kLengthBits), span & kMaxLength);
+    }
+    // Total bytes of the decoded text.
+    std::size_t textBytes() const { return text_.size(); }
+
+private:
+    // One line is offset << 24 | length: 8 bytes a line.
+    static constexpr int kLengthBits = 24;
+    static constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
+    static_assert(kMaxLength == DataTable::kMaxCellBytes);
+    void split(const QString& fileName);
+
+    std::string text_;
+    std::vector<std::uint64_t> lines_;
+};
+
+// Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).
+std::string decodeText(std::string bytes);
+
+// Line `index` (from 0) as a whole number, for the size lines of the table
+// formats. IoError "NAME: line N is missing" or "NAME: line N is not a whole
+// number", N counted from 1.
+int wholeNumberLine(const TextLines& lines, std::size_t index, const QString& fileName);
+
+// The largest table a file may announce in its size lines. The counts size the
+// grid, its view and the nine column lists before any cell is read, so a damaged
+// or hostile file announcing billions of rows or millions of columns would
+// freeze the program or exhaust memory. These are far beyond any real table
+// (workbooks stop at 1,048,576 rows and 16,384 columns).
+inline constexpr int kMaxAnnouncedColumns = 65536;
+inline constexpr int kMaxAnnouncedRows = 1 << 24;
+
+// The column count (line 0) and row count (line 1) of a table file, as
+// wholeNumberLine reads them, refused with IoError when they exceed the limits.
+int columnCountLine(const TextLines& lines, std::size_t index, const QString& fileName);
+int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileName);
+
+// Places table cells from line `first` onward, column after column, the way the
+// data base and project readers do: a line that is a number goes into the
+// current column at the current row; any other line is a header that starts a
+// new column (unless it is line `first` itself) in row 0; the row advances after
+// every line. Nothing is placed when there are no lines from `first` on.
+void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName);
+
+// Collects lines and writes them as described above.
+class LineWriter {
+public:
+    void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
+    // Appends one line (UTF-8) and a CR LF.
+    void add(std::string_view line);
+    // Appends a whole number and a CR LF.
+    void addNumber(long long value);
+    // Appends a cell's text, each CR and each LF in it turned into a space so
+    // that one cell stays one line of the file, and a CR LF.
+    void addCell(std::string_view cell);
+    // Writes the collected lines to fileName; IoError "cannot write NAME: reason".
+    void save(const QString& fileName) const;
+
+    const std::string& bytes() const { return buffer_; }
+
+private:
+    std::string buffer_;
+};
+
+// The name used in error messages: the file name as the caller gave it.
+std::string displayName(const QString& fileName);
+
+}  // namespace io

@@ -1,0 +1,293 @@
+// The .ods reader (OpenDocument spreadsheets).
+//
+// content.xml holds the sheets as tables of rows of cells. A row or a cell may
+// stand for several equal ones (number-rows-repeated, number-columns-repeated);
+// a cell's value is in its attributes by value type, and its shown text in
+// paragraphs.
+#include "io/workbook/zip_package.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace io::wb {
+
+namespace {
+
+enum class ValueType { None, Float, Date, Time, Boolean, String, Error };
+
+ValueType valueType(std::string_view v)
+{
+    if (v == "float" || v == "percentage" || v == "currency")
+        return ValueType::Float;
+    if (v == "date")
+        return ValueType::Date;
+    if (v == "time")
+        return ValueType::Time;
+    if (v == "boolean")
+        return ValueType::Boolean;
+    if (v == "string")
+        return ValueType::String;
+    if (v == "error")
+        return ValueType::Error;
+    return ValueType::None;
+}
+
+// An ISO 8601 duration such as "PT12H30M05S" or "-P1DT2H" in seconds.
+bool parseDuration(std::string_view text, double& seconds)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    if (i >= text.size() || text[i] != 'P')
+        return false;
+    ++i;
+    bool inTime = false;
+    double total = 0;
+    while (i < text.size()) {
+        if (text[i] == 'T') {
+            inTime = true;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+            ++end;
+        if (end == i || end >= text.size())
+            return false;
+        const double value = std::strtod(std::string(text.substr(i, end - i)).c_str(), nullptr);
+        switch (text[end]) {
+        case 'D': total += value * 86400; break;
+        case 'H': total += value * 3600; break;
+        case 'M': total += inTime ? value * 60 : value * 30 * 86400; break;
+        case 'S': total += value; break;
+        case 'Y': total += value * 365 * 86400; break;
+        default: return false;
+        }
+        i = end + 1;
+    }
+    // Beyond about 30 billion years a count of seconds no longer fits the
+    // clock's whole numbers: such a value is not shown as a duration.
+    if (!(total < 1e18))
+        return false;
+    seconds = negative ? -total : total;
+    return true;
+}
+
+class ContentHandler {
+public:
+    ContentHandler(SheetBuilder* sheet, const CellFormatter& format)
+        : sheet_(sheet), format_(format)
+    {
+    }
+
+    std::vector<std::string> names;
+
+    void end_declaration() { reset(); }
+
+    void attribute(std::string_view ns, std::string_view name, std::string_view value)
+    {
+        if (name == "number-rows-repeated" || name == "number-columns-repeated")
+            repeat_ = std::clamp<long long>(parseInteger(value, 1), 1, SheetBuilder::kMaxRows);
+        else if (name == "value-type")
+            (ns == "calcext" ? calcType_ : officeType_) = valueType(value);
+        else if (name == "value" || name == "date-value" || name == "time-value"
+                 || name == "boolean-value")
+            value_ = value;
+        else if (name == "string-value") {
+            stringValue_ = value;
+            hasStringValue_ = true;
+        } else if (name == "name")
+            name_ = value;
+        else if (name == "c")
+            spaces_ = std::clamp<long long>(parseInteger(value, 1), 1, 65536);
+    }
+
+    void start(std::string_view, std::string_view name)
+    {
+        if (name == "table" && tableDepth_++ == 0) {
+            names.push_back(name_);
+            row_ = 0;
+        } else if (tableDepth_ == 1 && firstTable() && annotation_ == 0) {
+            if (name == "table-row") {
+                rowRepeat_ = static_cast<int>(repeat_);
+                rowCells_.clear();
+                col_ = 0;
+            } else if (name == "table-cell" || name == "covered-table-cell") {
+                startCell();
+            } else if (inCell_) {
+                if (name == "annotation")
+                    ++annotation_;
+                else if (name == "p" || name == "h") {
+                    if (paragraphs_++ > 0)
+                        text_.push_back('\n');
+                } else if (name == "s")
+                    text_.append(static_cast<std::size_t>(spaces_), ' ');
+                else if (name == "tab")
+                    text_.push_back('\t');
+                else if (name == "line-break")
+                    text_.push_back('\n');
+            }
+        } else if (name == "annotation" && inCell_) {
+            ++annotation_;
+        }
+        reset();
+    }
+
+    void end(std::string_view, std::string_view name)
+    {
+        if (name == "table") {
+            --tableDepth_;
+            return;
+        }
+        if (tableDepth_ != 1 || !firstTable())
+            return;
+        if (name == "annotation") {
+            if (annotation_ > 0)
+                --annotation_;
+            return;
+        }
+        if (annotation_ > 0)
+            return;
+        if (name == "table-cell" || name == "covered-table-cell")
+            endCell();
+        else if (name == "table-row")
+            endRow();
+    }
+
+    void text(std::string_view chars)
+    {
+        if (inCell_ && annotation_ == 0 && paragraphs_ > 0)
+            text_.append(chars);
+    }
+
+private:
+    bool firstTable() const { return names.size() == 1 && sheet_; }
+
+    void reset()
+    {
+        repeat_ = 1;
+        officeType_ = calcType_ = ValueType::None;
+        value_.clear();
+        stringValue_.clear();
+        hasStringValue_ = false;
+        name_.clear();
+        spaces_ = 1;
+    }
+
+    void startCell()
+    {
+        inCell_ = true;
+        cellRepeat_ = static_cast<int>(std::min<long long>(repeat_, SheetBuilder::kMaxColumns));
+        cellType_ = calcType_ == ValueType::Error ? ValueType::Error : officeType_;
+        cellValue_ = value_;
+        cellString_ = stringValue_;
+        cellHasString_ = hasStringValue_;
+        text_.clear();
+        paragraphs_ = 0;
+    }
+
+    void endCell()
+    {
+        inCell_ = false;
+        const std::string_view text = cellText();
+        if (!text.empty()) {
+            const std::string stored(text);
+            for (int i = 0; i < cellRepeat_ && col_ + i < SheetBuilder::kMaxColumns; ++i)
+                rowCells_.push_back({col_ + i, stored});
+        }
+        col_ = std::min(col_ + cellRepeat_, SheetBuilder::kMaxColumns);
+    }
+
+    std::string_view cellText()
+    {
+        switch (cellType_) {
+        case ValueType::Float:
+            if (format_.numberText(cellValue_, out_))
+                return out_;
+            return text_;
+        case ValueType::Date:
+            if (format_.isoDateTime(cellValue_, out_))
+                return out_;
+            return text_;
+        case ValueType::Time: {
+            double seconds = 0;
+            if (!parseDuration(cellValue_, seconds))
+                return text_;
+            format_.duration(seconds, out_);
+            return out_;
+        }
+        case ValueType::Boolean:
+            return CellFormatter::boolean(cellValue_ == "true" || cellValue_ == "1");
+        case ValueType::String:
+            return cellHasString_ ? std::string_view(cellString_) : std::string_view(text_);
+        case ValueType::Error:
+        case ValueType::None:
+            return text_;
+        }
+        return text_;
+    }
+
+    void endRow()
+    {
+        if (!rowCells_.empty()) {
+            for (int r = 0; r < rowRepeat_ && row_ + r < SheetBuilder::kMaxRows; ++r)
+                for (const auto& [col, text] : rowCells_)
+                    sheet_->set(row_ + r, col, text);
+        }
+        row_ = static_cast<int>(std::min<long long>(static_cast<long long>(row_) + rowRepeat_,
+                                                    SheetBuilder::kMaxRows));
+    }
+
+    SheetBuilder* sheet_;
+    const CellFormatter& format_;
+
+    // attributes of the element about to start
+    long long repeat_ = 1;
+    ValueType officeType_ = ValueType::None, calcType_ = ValueType::None;
+    std::string value_, stringValue_, name_;
+    bool hasStringValue_ = false;
+    long long spaces_ = 1;
+
+    int tableDepth_ = 0;
+    int annotation_ = 0;
+    int row_ = 0, col_ = 0, rowRepeat_ = 1;
+    std::vector<std::pair<int, std::string>> rowCells_;
+
+    bool inCell_ = false;
+    int cellRepeat_ = 1;
+    ValueType cellType_ = ValueType::None;
+    std::string cellValue_, cellString_, text_, out_;
+    bool cellHasString_ = false;
+    int paragraphs_ = 0;
+};
+
+bool isEncrypted(const ZipPackage& zip)
+{
+    std::vector<unsigned char> manifest;
+    if (!zip.read("META-INF/manifest.xml", manifest))
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(manifest.data()), manifest.size());
+    return text.find("encryption-data") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> readOds(const std::string& path, SheetBuilder* sheet, const CellFormatter& format)
+{
+    const ZipPackage zip(path);
+    if (isEncrypted(zip))
+        throw FormatError("the workbook is password-protected (encrypted)");
+    std::vector<unsigned char> content;
+    if (!zip.read("content.xml", content))
+        throw FormatError("it is no spreadsheet: the package holds no content.xml");
+    ContentHandler handler(sheet, format);
+    parseXml(content, handler, "content.xml");
+    if (sheet && handler.names.empty())
+        throw FormatError("the workbook holds no sheet");
+    return handler.names;
+}
+
+}  // namespace io::wb

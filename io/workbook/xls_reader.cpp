@@ -1,0 +1,586 @@
+// The .xls reader: Excel 5.0/95 (BIFF5) and Excel 97-2003 (BIFF8) workbooks.
+//
+// The workbook stream of the compound file is a sequence of records: the
+// workbook globals (code page, date system, number formats, cell formats, the
+// shared string table, the list of sheets), then one substream per sheet
+// holding its cell records. We read the globals, then the substream of the
+// first worksheet, and turn each cell record into its text.
+#include "io/workbook/compound_file.h"
+#include "io/workbook/workbook_reader.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+#include <unordered_map>
+
+namespace io::wb {
+
+namespace {
+
+enum RecordType : std::uint16_t {
+    kFormula = 0x0006,
+    kEof = 0x000A,
+    kDateMode = 0x0022,
+    kFilePass = 0x002F,
+    kContinue = 0x003C,
+    kCodePage = 0x0042,
+    kBoundSheet = 0x0085,
+    kMulRk = 0x00BD,
+    kRString = 0x00D6,
+    kXf = 0x00E0,
+    kSst = 0x00FC,
+    kLabelSst = 0x00FD,
+    kNumber = 0x0203,
+    kLabel = 0x0204,
+    kBoolErr = 0x0205,
+    kString = 0x0207,
+    kRk = 0x027E,
+    kFormat = 0x041E,
+    kBof = 0x0809,
+};
+
+constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr std::uint16_t kGlobalsSubstream = 0x0005;
+constexpr std::uint16_t kWorksheetSubstream = 0x0010;
+constexpr std::uint8_t kWorksheetSheet = 0;
+
+[[noreturn]] void truncated()
+{
+    throw FormatError("the file is damaged (a record runs past the end of its stream)");
+}
+
+std::uint16_t get16(std::string_view s, std::size_t at)
+{
+    if (at + 2 > s.size())
+        truncated();
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at])
+                                      | static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+std::uint32_t get32(std::string_view s, std::size_t at)
+{
+    return static_cast<std::uint32_t>(get16(s, at)) | static_cast<std::uint32_t>(get16(s, at + 2)) << 16;
+}
+
+double getDouble(std::string_view s, std::size_t at)
+{
+    if (at + 8 > s.size())
+        truncated();
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// An RK value: a 30-bit integer or the top 30 bits of a double, maybe / 100.
+double rkValue(std::uint32_t rk)
+{
+    double v;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
+
+struct Record {
+    std::uint16_t type = 0;
+    std::string_view data;
+};
+
+class Records {
+public:
+    Records(std::string_view stream, std::size_t pos)
+        : stream_(stream), pos_(pos)
+    {
+    }
+
+    bool atEnd() const { return pos_ >= stream_.size(); }
+
+    Record next()
+    {
+        if (pos_ + 4 > stream_.size())
+            truncated();
+        Record r;
+        r.type = get16(stream_, pos_);
+        const std::size_t length = get16(stream_, pos_ + 2);
+        if (pos_ + 4 + length > stream_.size())
+            truncated();
+        r.data = stream_.substr(pos_ + 4, length);
+        pos_ += 4 + length;
+        return r;
+    }
+
+    bool nextIs(std::uint16_t type) const
+    {
+        return pos_ + 4 <= stream_.size() && get16(stream_, pos_) == type;
+    }
+
+private:
+    std::string_view stream_;
+    std::size_t pos_;
+};
+
+// The 8-bit code page of a BIFF5 workbook.
+class CodePage {
+public:
+    void set(int codePage)
+    {
+        decoder_ = QStringDecoder(name(codePage));
+        if (!decoder_.isValid())
+            decoder_ = QStringDecoder("windows-1252");
+    }
+
+    void append(const unsigned char* p, std::size_t n, std::string& out)
+    {
+        bool ascii = true;
+        for (std::size_t i = 0; i < n && ascii; ++i)
+            ascii = p[i] < 0x80;
+        if (ascii) {
+            out.append(reinterpret_cast<const char*>(p), n);
+            return;
+        }
+        if (!decoder_.isValid()) {
+            appendLatin1(p, n, out);
+            return;
+        }
+        decoder_.resetState();
+        const QString text = decoder_.decode(QByteArrayView(reinterpret_cast<const char*>(p),
+                                                            static_cast<qsizetype>(n)));
+        out += text.toStdString();
+    }
+
+private:
+    static QByteArray name(int codePage)
+    {
+        if (codePage >= 1250 && codePage <= 1258)
+            return "windows-" + QByteArray::number(codePage);
+        if (codePage >= 437 && codePage <= 869)
+            return "IBM" + QByteArray::number(codePage);
+        switch (codePage) {
+        case 874: return "windows-874";
+        case 932: return "Shift_JIS";
+        case 936: return "GBK";
+        case 949: return "windows-949";
+        case 950: return "Big5";
+        case 10000:
+        case 32768: return "macintosh";
+        default: return "windows-1252";  // also 367 (ASCII) and 32769
+        }
+    }
+
+    QStringDecoder decoder_{"windows-1252"};
+};
+
+// A record with the CONTINUE records after it, read as one run of bytes. A
+// string whose characters cross into a continuation gets a new option byte
+// there saying whether the rest is 8-bit or 16-bit.
+class Continued {
+public:
+    Continued(Records& records, std::string_view first)
+        : data_(first)
+    {
+        while (records.nextIs(kContinue)) {
+            breaks_.push_back(data_.size());
+            data_.append(records.next().data);
+        }
+    }
+
+    bool atEnd() const { return pos_ >= data_.size(); }
+
+    std::uint8_t u8()
+    {
+        if (pos_ >= data_.size())
+            truncated();
+        return static_cast<std::uint8_t>(data_[pos_++]);
+    }
+    std::uint16_t u16()
+    {
+        const std::uint16_t v = get16(data_, pos_);
+        pos_ += 2;
+        return v;
+    }
+    std::uint32_t u32()
+    {
+        const std::uint32_t v = get32(data_, pos_);
+        pos_ += 4;
+        return v;
+    }
+    void skip(std::size_t n)
+    {
+        if (n > data_.size() - pos_)
+            truncated();
+        pos_ += n;
+    }
+
+    // A BIFF8 unicode string: count characters, option byte, optional rich
+    // text and phonetic blocks.
+    void unicodeString(std::size_t count, std::string& out)
+    {
+        out.clear();
+        const std::uint8_t options = u8();
+        const std::size_t runs = (options & 0x08) ? u16() : 0;
+        const std::size_t extra = (options & 0x04) ? u32() : 0;
+        characters(count, options & 0x01, out);
+        skip(4 * runs);
+        skip(extra);
+    }
+
+private:
+    void characters(std::size_t count, bool wide, std::string& out)
+    {
+        while (count > 0) {
+            while (nextBreak_ < breaks_.size() && breaks_[nextBreak_] < pos_)
+                ++nextBreak_;
+            if (nextBreak_ < breaks_.size() && breaks_[nextBreak_] == pos_) {
+                wide = u8() & 0x01;
+                ++nextBreak_;
+                continue;  // past the breaks of empty records, up to the next one
+            }
+            const std::size_t limit = nextBreak_ < breaks_.size() ? breaks_[nextBreak_] : data_.size();
+            const std::size_t available = (limit - pos_) / (wide ? 2 : 1);
+            if (available == 0)
+                truncated();
+            const std::size_t n = std::min(count, available);
+            const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+            if (wide)
+                appendUtf16le(p, n, out);
+            else
+                appendLatin1(p, n, out);
+            pos_ += wide ? 2 * n : n;
+            count -= n;
+        }
+    }
+
+    std::string data_;
+    std::vector<std::size_t> breaks_;
+    std::size_t nextBreak_ = 0;
+    std::size_t pos_ = 0;
+};
+
+struct SheetEntry {
+    std::string name;
+    std::uint32_t offset = 0;
+    std::uint8_t type = 0;
+};
+
+struct Globals {
+    bool biff8 = true;
+    bool epoch1904 = false;
+    CodePage codePage;
+    std::vector<std::uint16_t> xfFormats;
+    std::unordered_map<std::uint16_t, NumberKind> formatKinds;
+    std::vector<NumberKind> xfKinds;
+    StringPool sst;
+    std::vector<SheetEntry> sheets;
+
+    NumberKind kindOf(std::uint16_t xf) const
+    {
+        return xf < xfKinds.size() ? xfKinds[xf] : NumberKind::Plain;
+    }
+};
+
+// A string inside a single record at offset at: BIFF8 unicode (count of
+// countBytes bytes, option byte, characters) or BIFF5 8-bit text. Characters
+// missing at the record's end are left out.
+void recordString(Globals& g, std::string_view data, std::size_t at, int countBytes, std::string& out)
+{
+    out.clear();
+    if (at + static_cast<std::size_t>(countBytes) > data.size())
+        truncated();
+    std::size_t count = countBytes == 1 ? static_cast<unsigned char>(data[at]) : get16(data, at);
+    at += static_cast<std::size_t>(countBytes);
+    if (!g.biff8) {
+        count = std::min(count, data.size() - at);
+        g.codePage.append(reinterpret_cast<const unsigned char*>(data.data() + at), count, out);
+        return;
+    }
+    if (at >= data.size())
+        return;
+    const std::uint8_t options = static_cast<std::uint8_t>(data[at++]);
+    if (options & 0x08)
+        at += 2;
+    if (options & 0x04)
+        at += 4;
+    if (at > data.size())
+        truncated();
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+    if (options & 0x01)
+        appendUtf16le(p, std::min(count, (data.size() - at) / 2), out);
+    else
+        appendLatin1(p, std::min(count, data.size() - at), out);
+}
+
+void readSst(Globals& g, Continued& c)
+{
+    c.skip(4);  // total count of strings in the workbook
+    const std::uint32_t unique = c.u32();
+    g.sst.reserve(std::min<std::size_t>(unique, 1u << 20));
+    std::string text;
+    for (std::uint32_t i = 0; i < unique && !c.atEnd(); ++i) {
+        const std::uint16_t count = c.u16();
+        c.unicodeString(count, text);
+        g.sst.add(text);
+    }
+}
+
+Globals readGlobals(std::string_view stream)
+{
+    Globals g;
+    Records records(stream, 0);
+    if (records.atEnd())
+        throw FormatError("the workbook stream is empty");
+    const Record bof = records.next();
+    if (bof.type == 0x0009 || bof.type == 0x0209 || bof.type == 0x0409)
+        throw FormatError("it is an Excel 2.x-4.x workbook; only Excel 5.0 and later .xls files can be read");
+    if (bof.type != kBof || bof.data.size() < 4)
+        throw FormatError("the workbook stream does not begin with a workbook header");
+    g.biff8 = get16(bof.data, 0) == kBiff8;
+    if (get16(bof.data, 2) != kGlobalsSubstream)
+        throw FormatError("the workbook stream does not begin with the workbook globals");
+    g.codePage.set(1252);
+
+    std::string text;
+    bool ended = false;
+    while (!records.atEnd()) {
+        const Record r = records.next();
+        switch (r.type) {
+        case kEof:
+            ended = true;
+            break;
+        case kFilePass:
+            throw FormatError("the workbook is password-protected (encrypted)");
+        case kCodePage:
+            if (!g.biff8)
+                g.codePage.set(get16(r.data, 0));
+            break;
+        case kDateMode:
+            g.epoch1904 = get16(r.data, 0) != 0;
+            break;
+        case kFormat: {
+            const std::uint16_t id = get16(r.data, 0);
+            recordString(g, r.data, 2, g.biff8 ? 2 : 1, text);
+            g.formatKinds[id] = formatCodeKind(text);
+            break;
+        }
+        case kXf:
+            g.xfFormats.push_back(get16(r.data, 2));
+            break;
+        case kSst: {
+            Continued c(records, r.data);
+            readSst(g, c);
+            break;
+        }
+        case kBoundSheet: {
+            SheetEntry sheet;
+            sheet.offset = get32(r.data, 0);
+            if (r.data.size() < 7)
+                truncated();
+            sheet.type = static_cast<std::uint8_t>(r.data[5]);
+            recordString(g, r.data, 6, 1, sheet.name);
+            g.sheets.push_back(std::move(sheet));
+            break;
+        }
+        default:
+            break;
+        }
+        if (ended)
+            break;
+    }
+    if (!ended)
+        truncated();
+    g.xfKinds.reserve(g.xfFormats.size());
+    for (std::uint16_t id : g.xfFormats) {
+        const auto it = g.formatKinds.find(id);
+        g.xfKinds.push_back(it != g.formatKinds.end() ? it->second : builtinFormatKind(id));
+    }
+    return g;
+}
+
+class SheetReader {
+public:
+    SheetReader(Globals& g, SheetBuilder& sheet, const CellFormatter& format)
+        : g_(g), sheet_(sheet), format_(format)
+    {
+    }
+
+    // Reads the worksheet substream at offset; false when it is no worksheet.
+    bool read(std::string_view stream, std::uint32_t offset)
+    {
+        if (offset >= stream.size())
+            throw FormatError("the file is damaged (a sheet lies outside the workbook stream)");
+        Records records(stream, offset);
+        const Record bof = records.next();
+        if (bof.type != kBof || bof.data.size() < 4)
+            throw FormatError("the file is damaged (a sheet has no header)");
+        if (get16(bof.data, 2) != kWorksheetSubstream)
+            return false;
+        int depth = 1;
+        bool pendingString = false;
+        int pendingRow = 0, pendingCol = 0;
+        while (depth > 0) {
+            if (records.atEnd())
+                truncated();
+            const Record r = records.next();
+            if (r.type == kBof) {
+                ++depth;  // an embedded chart
+                continue;
+            }
+            if (r.type == kEof) {
+                --depth;
+                continue;
+            }
+            if (depth > 1)
+                continue;
+            if (r.type == kString) {
+                if (pendingString) {
+                    Continued c(records, r.data);
+                    readFormulaString(c, text_);
+                    sheet_.set(pendingRow, pendingCol, text_);
+                }
+                pendingString = false;
+                continue;
+            }
+            if (isCell(r.type))
+                pendingString = false;
+            switch (r.type) {
+            case kNumber:
+                numberCell(r.data, getDouble(r.data, 6));
+                break;
+            case kRk:
+                numberCell(r.data, rkValue(get32(r.data, 6)));
+                break;
+            case kMulRk: {
+                const int row = get16(r.data, 0);
+                const int first = get16(r.data, 2);
+                const std::size_t count = r.data.size() >= 6 ? (r.data.size() - 6) / 6 : 0;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::size_t at = 4 + 6 * i;
+                    value(row, first + static_cast<int>(i), get16(r.data, at), rkValue(get32(r.data, at + 2)));
+                }
+                break;
+            }
+            case kLabel:
+            case kRString:
+                recordString(g_, r.data, 6, 2, text_);
+                sheet_.set(get16(r.data, 0), get16(r.data, 2), text_);
+                break;
+            case kLabelSst: {
+                const std::uint32_t index = get32(r.data, 6);
+                if (index < g_.sst.size())
+                    sheet_.set(get16(r.data, 0), get16(r.data, 2), g_.sst[index]);
+                break;
+            }
+            case kBoolErr: {
+                if (r.data.size() < 8)
+                    truncated();
+                const auto v = static_cast<std::uint8_t>(r.data[6]);
+                sheet_.set(get16(r.data, 0), get16(r.data, 2),
+                           r.data[7] ? biffErrorText(v) : CellFormatter::boolean(v != 0));
+                break;
+            }
+            case kFormula: {
+                if (r.data.size() < 14)
+                    truncated();
+                const int row = get16(r.data, 0);
+                const int col = get16(r.data, 2);
+                if (get16(r.data, 12) != 0xFFFF) {
+                    numberCell(r.data, getDouble(r.data, 6));
+                    break;
+                }
+                const auto kind = static_cast<std::uint8_t>(r.data[6]);
+                const auto v = static_cast<std::uint8_t>(r.data[8]);
+                if (kind == 0) {  // the text follows in a STRING record
+                    pendingString = true;
+                    pendingRow = row;
+                    pendingCol = col;
+                } else if (kind == 1) {
+                    sheet_.set(row, col, CellFormatter::boolean(v != 0));
+                } else if (kind == 2) {
+                    sheet_.set(row, col, biffErrorText(v));
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    static bool isCell(std::uint16_t type)
+    {
+        return type == kNumber || type == kRk || type == kMulRk || type == kLabel || type == kRString
+            || type == kLabelSst || type == kBoolErr || type == kFormula;
+    }
+
+    void numberCell(std::string_view data, double v)
+    {
+        value(get16(data, 0), get16(data, 2), get16(data, 4), v);
+    }
+
+    void value(int row, int col, std::uint16_t xf, double v)
+    {
+        format_.serial(v, g_.kindOf(xf), g_.epoch1904, text_);
+        sheet_.set(row, col, text_);
+    }
+
+    void readFormulaString(Continued& c, std::string& out)
+    {
+        const std::uint16_t count = c.u16();
+        if (g_.biff8) {
+            c.unicodeString(count, out);
+            return;
+        }
+        out.clear();
+        std::string bytes;
+        for (std::uint16_t i = 0; i < count && !c.atEnd(); ++i)
+            bytes.push_back(static_cast<char>(c.u8()));
+        g_.codePage.append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+    }
+
+    Globals& g_;
+    SheetBuilder& sheet_;
+    const CellFormatter& format_;
+    std::string text_;
+};
+
+}  // namespace
+
+std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet, const CellFormatter& format)
+{
+    const CompoundFileReader file(fileBytes);
+    std::string storage;
+    std::optional<std::string_view> stream = file.stream(u"Workbook", storage);
+    if (!stream)
+        stream = file.stream(u"Book", storage);
+    if (!stream && file.hasStream(u"EncryptedPackage"))  // an .xlsx with a password
+        throw FormatError("the workbook is password-protected (encrypted)");
+    if (!stream)
+        throw FormatError("it holds no Excel workbook stream");
+
+    Globals g = readGlobals(*stream);
+    std::vector<std::string> names;
+    bool found = false;
+    for (const SheetEntry& entry : g.sheets) {
+        if (entry.type != kWorksheetSheet)
+            continue;
+        names.push_back(entry.name);
+        if (sheet && !found) {
+            SheetReader reader(g, *sheet, format);
+            found = reader.read(*stream, entry.offset);
+            if (!found)
+                names.pop_back();
+        }
+    }
+    if (sheet && !found)
+        throw FormatError("the workbook holds no worksheet");
+    return names;
+}
+
+}  // namespace io::wb

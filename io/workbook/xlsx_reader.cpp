@@ -1,0 +1,536 @@
+// The .xlsx reader (Office Open XML spreadsheets).
+//
+// The package's relationships lead from the root to the workbook part, and
+// from the workbook to its sheets, shared strings and styles. We read the
+// workbook (sheet order, date system), the relationships (which sheet is a
+// worksheet and where it lies), the styles (which cell formats show dates),
+// the shared strings, and then stream the first worksheet's cells straight
+// into the table.
+#include "io/workbook/zip_package.h"
+
+#include <charconv>
+#include <unordered_map>
+
+namespace io::wb {
+
+namespace {
+
+constexpr std::string_view kOfficeDocument = "/officeDocument";
+constexpr std::string_view kWorksheet = "/worksheet";
+constexpr std::string_view kSharedStrings = "/sharedStrings";
+constexpr std::string_view kStyles = "/styles";
+
+bool endsWith(std::string_view s, std::string_view tail)
+{
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+std::string folderOf(std::string_view part)
+{
+    const std::size_t slash = part.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash));
+}
+
+std::string relationshipsOf(std::string_view part)
+{
+    const std::size_t slash = part.rfind('/');
+    if (slash == std::string_view::npos)
+        return "_rels/" + std::string(part) + ".rels";
+    return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
+}
+
+// A relationship target resolved against the folder of its source part.
+std::string resolve(const std::string& folder, std::string_view target)
+{
+    std::string joined;
+    if (!target.empty() && target.front() == '/')
+        joined = std::string(target.substr(1));
+    else
+        joined = folder.empty() ? std::string(target) : folder + "/" + std::string(target);
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    while (begin <= joined.size()) {
+        std::size_t end = joined.find_first_of("/\\", begin);
+        if (end == std::string::npos)
+            end = joined.size();
+        const std::string piece = joined.substr(begin, end - begin);
+        if (piece == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        begin = end + 1;
+    }
+    std::string result;
+    for (const std::string& p : parts)
+        result += (result.empty() ? "" : "/") + p;
+    return result;
+}
+
+// Handlers see every attribute before the start of its element.
+struct HandlerBase {
+    void end_declaration() {}
+    void text(std::string_view) {}
+};
+
+struct Relationship {
+    std::string type;
+    std::string target;
+};
+
+struct RelationshipsHandler : HandlerBase {
+    std::unordered_map<std::string, Relationship> byId;
+    std::string id, type, target;
+    bool external = false;
+
+    void attribute(std::string_view, std::string_view name, std::string_view value)
+    {
+        if (name == "Id")
+            id = value;
+        else if (name == "Type")
+            type = value;
+        else if (name == "Target")
+            target = value;
+        else if (name == "TargetMode")
+            external = value == "External";
+    }
+    void start(std::string_view, std::string_view name)
+    {
+        if (name == "Relationship" && !external)
+            byId[id] = Relationship{type, target};
+        id.clear();
+        type.clear();
+        target.clear();
+        external = false;
+    }
+    void end(std::string_view, std::string_view) {}
+};
+
+struct WorkbookHandler : HandlerBase {
+    struct Sheet {
+        std::string name;
+        std::string relationship;
+    };
+    std::vector<Sheet> sheets;
+    bool epoch1904 = false;
+    std::string name, relationship, date1904;
+
+    void attribute(std::string_view ns, std::string_view attr, std::string_view value)
+    {
+        if (attr == "name")
+            name = value;
+        else if (attr == "id" && !ns.empty())
+            relationship = value;
+        else if (attr == "date1904")
+            date1904 = value;
+    }
+    void start(std::string_view, std::string_view element)
+    {
+        if (element == "sheet")
+            sheets.push_back(Sheet{name, relationship});
+        else if (element == "workbookPr")
+            epoch1904 = date1904 == "1" || date1904 == "true";
+        name.clear();
+        relationship.clear();
+        date1904.clear();
+    }
+    void end(std::string_view, std::string_view) {}
+};
+
+struct StylesHandler : HandlerBase {
+    std::unordered_map<long long, NumberKind> formats;
+    std::vector<long long> cellFormats;  // number format of each cell format
+    bool inCellXfs = false;
+    long long numFmtId = 0;
+    std::string formatCode;
+
+    void attribute(std::string_view, std::string_view name, std::string_view value)
+    {
+        if (name == "numFmtId")
+            numFmtId = parseInteger(value, 0);
+        else if (name == "formatCode")
+            formatCode = value;
+    }
+    void start(std::string_view, std::string_view name)
+    {
+        if (name == "numFmt")
+            formats[numFmtId] = formatCodeKind(formatCode);
+        else if (name == "cellXfs")
+            inCellXfs = true;
+        else if (name == "xf" && inCellXfs)
+            cellFormats.push_back(numFmtId);
+        numFmtId = 0;
+        formatCode.clear();
+    }
+    void end(std::string_view, std::string_view name)
+    {
+        if (name == "cellXfs")
+            inCellXfs = false;
+    }
+
+    std::vector<NumberKind> kinds() const
+    {
+        std::vector<NumberKind> result;
+        result.reserve(cellFormats.size());
+        for (long long id : cellFormats) {
+            const auto it = formats.find(id);
+            result.push_back(it != formats.end() ? it->second
+                                                 : builtinFormatKind(static_cast<int>(id)));
+        }
+        return result;
+    }
+};
+
+struct SharedStringsHandler {
+    StringPool& pool;
+    std::string current;
+    bool inItem = false;
+    bool inText = false;
+    int phonetic = 0;
+
+    explicit SharedStringsHandler(StringPool& p)
+        : pool(p)
+    {
+    }
+    void end_declaration() {}
+    void attribute(std::string_view, std::string_view, std::string_view) {}
+    void start(std::string_view, std::string_view name)
+    {
+        if (name == "si") {
+            inItem = true;
+            current.clear();
+        } else if (name == "rPh") {
+            ++phonetic;
+        } else if (name == "t" && inItem && phonetic == 0) {
+            inText = true;
+        }
+    }
+    void end(std::string_view, std::string_view name)
+    {
+        if (name == "si") {
+            decodeEscapes(current);
+            pool.add(current);
+            inItem = false;
+        } else if (name == "rPh") {
+            --phonetic;
+        } else if (name == "t") {
+            inText = false;
+        }
+    }
+    void text(std::string_view chars)
+    {
+        if (inText)
+            current.append(chars);
+    }
+};
+
+// A cell reference such as "B12" (column letters, row digits), both parts
+// optional; -1 for a part that is missing or out of range.
+void parseReference(std::string_view ref, int& row, int& col)
+{
+    std::size_t i = 0;
+    long long c = 0;
+    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        if (c <= SheetBuilder::kMaxColumns)
+            c = c * 26 + ((ref[i] | 0x20) - 'a' + 1);
+        ++i;
+    }
+    const std::size_t digits = i;
+    long long r = 0;
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9') {
+        if (r <= SheetBuilder::kMaxRows)
+            r = r * 10 + (ref[i] - '0');
+        ++i;
+    }
+    const bool valid = i == ref.size();
+    col = (valid && digits > 0 && c <= SheetBuilder::kMaxColumns) ? static_cast<int>(c - 1) : -1;
+    row = (valid && i > digits && r >= 1 && r <= SheetBuilder::kMaxRows) ? static_cast<int>(r - 1) : -1;
+}
+
+enum class CellType { Number, SharedString, InlineString, FormulaString, Boolean, Error, Date };
+
+CellType cellType(std::string_view t)
+{
+    if (t == "s")
+        return CellType::SharedString;
+    if (t == "inlineStr")
+        return CellType::InlineString;
+    if (t == "str")
+        return CellType::FormulaString;
+    if (t == "b")
+        return CellType::Boolean;
+    if (t == "e")
+        return CellType::Error;
+    if (t == "d")
+        return CellType::Date;
+    return CellType::Number;
+}
+
+class SheetHandler {
+public:
+    SheetHandler(SheetBuilder& sheet, const CellFormatter& format, const StringPool& strings,
+                 const std::vector<NumberKind>& cellKinds, bool epoch1904)
+        : sheet_(sheet), format_(format), strings_(strings), kinds_(cellKinds), epoch1904_(epoch1904)
+    {
+    }
+
+    void end_declaration() { resetAttributes(); }
+
+    void attribute(std::string_view ns, std::string_view name, std::string_view value)
+    {
+        if (!ns.empty())
+            return;
+        if (!inSheetData_) {
+            if (name == "ref") {  // <dimension ref="A1:J1000">: its last row
+                int col = 0;
+                const std::size_t colon = value.find(':');
+                parseReference(colon == std::string_view::npos ? value : value.substr(colon + 1), dimensionLastRow_, col);
+                ++dimensionLastRow_;
+            }
+            return;
+        }
+        if (name.size() != 1)
+            return;
+        switch (name[0]) {
+        case 'r':
+            parseReference(value, attrRow_, attrCol_);
+            break;
+        case 't':
+            attrType_ = cellType(value);
+            break;
+        case 's':
+            attrStyle_ = parseInteger(value, 0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void start(std::string_view, std::string_view name)
+    {
+        if (inSheetData_) {
+            if (name == "c") {
+                cellRow_ = attrRow_ >= 0 ? attrRow_ : (row_ < 0 ? 0 : row_);
+                cellCol_ = attrCol_ >= 0 ? attrCol_ : col_ + 1;
+                col_ = cellCol_;
+                type_ = attrType_;
+                style_ = attrStyle_;
+                value_.clear();
+                inline_.clear();
+                hasInline_ = false;
+                inCell_ = true;
+            } else if (inCell_) {
+                if (name == "v") {
+                    inValue_ = true;
+                } else if (name == "is") {
+                    inInline_ = true;
+                    hasInline_ = true;
+                } else if (name == "rPh") {
+                    ++phonetic_;
+                } else if (name == "t" && inInline_ && phonetic_ == 0) {
+                    inText_ = true;
+                }
+            } else if (name == "row") {
+                row_ = attrRow_ >= 0 ? attrRow_ : row_ + 1;
+                col_ = -1;
+            }
+        } else if (name == "sheetData") {
+            inSheetData_ = true;
+        } else if (name == "dimension" && dimensionLastRow_ > 0) {
+            sheet_.expectRows(dimensionLastRow_);
+        }
+        resetAttributes();
+    }
+
+    void end(std::string_view, std::string_view name)
+    {
+        if (!inCell_) {
+            if (name == "sheetData")
+                inSheetData_ = false;
+            return;
+        }
+        if (name == "v")
+            inValue_ = false;
+        else if (name == "t")
+            inText_ = false;
+        else if (name == "rPh")
+            --phonetic_;
+        else if (name == "is")
+            inInline_ = false;
+        else if (name == "c") {
+            inCell_ = false;
+            finishCell();
+        }
+    }
+
+    void text(std::string_view chars)
+    {
+        if (inValue_)
+            value_.append(chars);
+        else if (inText_)
+            inline_.append(chars);
+    }
+
+private:
+    void resetAttributes()
+    {
+        attrRow_ = -1;
+        attrCol_ = -1;
+        attrType_ = CellType::Number;
+        attrStyle_ = 0;
+    }
+
+    NumberKind kindOf(long long style) const
+    {
+        return style >= 0 && static_cast<std::size_t>(style) < kinds_.size()
+            ? kinds_[static_cast<std::size_t>(style)]
+            : NumberKind::Plain;
+    }
+
+    void put(std::string_view text) { sheet_.set(cellRow_, cellCol_, text); }
+
+    void finishCell()
+    {
+        switch (type_) {
+        case CellType::Number: {
+            if (value_.empty())
+                return;
+            const NumberKind kind = kindOf(style_);
+            if (kind == NumberKind::Plain) {
+                put(format_.numberText(value_, text_) ? std::string_view(text_) : std::string_view(value_));
+                return;
+            }
+            double v = 0;
+            const auto r = std::from_chars(value_.data(), value_.data() + value_.size(), v);
+            if (r.ec != std::errc()) {
+                put(value_);
+                return;
+            }
+            format_.serial(v, kind, epoch1904_, text_);
+            put(text_);
+            return;
+        }
+        case CellType::SharedString: {
+            const long long index = parseInteger(value_, -1);
+            if (index >= 0 && static_cast<std::size_t>(index) < strings_.size())
+                put(strings_[static_cast<std::size_t>(index)]);
+            return;
+        }
+        case CellType::InlineString:
+            if (hasInline_)
+                value_.swap(inline_);
+            [[fallthrough]];
+        case CellType::FormulaString:
+            decodeEscapes(value_);
+            put(value_);
+            return;
+        case CellType::Boolean:
+            if (!value_.empty())
+                put(CellFormatter::boolean(value_ == "1" || value_ == "true"));
+            return;
+        case CellType::Error:
+            put(value_);
+            return;
+        case CellType::Date:
+            put(format_.isoDateTime(value_, text_) ? std::string_view(text_) : std::string_view(value_));
+            return;
+        }
+    }
+
+    SheetBuilder& sheet_;
+    const CellFormatter& format_;
+    const StringPool& strings_;
+    const std::vector<NumberKind>& kinds_;
+    const bool epoch1904_;
+
+    int attrRow_ = -1, attrCol_ = -1;
+    CellType attrType_ = CellType::Number;
+    long long attrStyle_ = 0;
+
+    bool inSheetData_ = false;
+    bool inCell_ = false;
+    bool inValue_ = false;
+    bool inInline_ = false;
+    bool inText_ = false;
+    bool hasInline_ = false;
+    int phonetic_ = 0;
+    int row_ = -1, col_ = -1;
+    int cellRow_ = 0, cellCol_ = 0;
+    int dimensionLastRow_ = 0;
+    CellType type_ = CellType::Number;
+    long long style_ = 0;
+    std::string value_, inline_, text_;
+};
+
+template <class Handler>
+bool parsePart(const ZipPackage& zip, const std::string& part, Handler& handler)
+{
+    std::vector<unsigned char> bytes;
+    if (!zip.read(part, bytes))
+        return false;
+    parseXml(bytes, handler, part.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet, const CellFormatter& format)
+{
+    const ZipPackage zip(path);
+
+    RelationshipsHandler root;
+    std::string workbookPart = "xl/workbook.xml";
+    if (parsePart(zip, "_rels/.rels", root))
+        for (const auto& [id, rel] : root.byId)
+            if (endsWith(rel.type, kOfficeDocument))
+                workbookPart = resolve("", rel.target);
+    if (endsWith(workbookPart, ".bin"))
+        throw FormatError("it is an Excel binary workbook (.xlsb); save it as .xlsx or .xls");
+
+    WorkbookHandler workbook;
+    if (!parsePart(zip, workbookPart, workbook))
+        throw FormatError("it is no spreadsheet: the package holds no workbook part");
+    RelationshipsHandler relationships;
+    parsePart(zip, relationshipsOf(workbookPart), relationships);
+    const std::string folder = folderOf(workbookPart);
+
+    std::vector<std::string> names;
+    std::string firstSheetPart;
+    for (const WorkbookHandler::Sheet& s : workbook.sheets) {
+        const auto it = relationships.byId.find(s.relationship);
+        if (it == relationships.byId.end() || !endsWith(it->second.type, kWorksheet))
+            continue;  // chart sheets, dialog sheets and macro sheets hold no cells
+        names.push_back(s.name);
+        if (firstSheetPart.empty())
+            firstSheetPart = resolve(folder, it->second.target);
+    }
+    if (!sheet)
+        return names;
+    if (firstSheetPart.empty())
+        throw FormatError("the workbook holds no worksheet");
+
+    StylesHandler styles;
+    StringPool strings;
+    for (const auto& [id, rel] : relationships.byId) {
+        if (endsWith(rel.type, kStyles)) {
+            parsePart(zip, resolve(folder, rel.target), styles);
+        } else if (endsWith(rel.type, kSharedStrings)) {
+            SharedStringsHandler handler(strings);
+            parsePart(zip, resolve(folder, rel.target), handler);
+        }
+    }
+    const std::vector<NumberKind> kinds = styles.kinds();
+    SheetHandler handler(*sheet, format, strings, kinds, workbook.epoch1904);
+    std::vector<unsigned char> bytes;
+    if (!zip.read(firstSheetPart, bytes))
+        throw FormatError("the file is damaged (the first worksheet's part " + firstSheetPart + " is missing)");
+    std::size_t released = 0;
+    parseXml(bytes, handler, firstSheetPart.c_str(), [&](std::size_t parsed) {
+        releaseBytes(bytes, released, parsed);
+        released = parsed;
+    });
+    return names;
+}
+
+}  // namespace io::wb
