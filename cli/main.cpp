@@ -5,7 +5,7 @@
 #include "core/lsm.h"
 #include "core/numbers.h"
 #include "core/spline.h"
-#include "io/tableloader.h"
+#include "io/filekinds.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,6 +1,7 @@
-// Choosing the loader by kind, and loading every kind into a table.
+// The table of file kinds: choosing the reader and writer, and loading every kind into a table.
+#include "io/ioerror.h"
 #include "io/loaders.h"
-#include "io/tableloader.h"
+#include "io/filekinds.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -21,6 +22,42 @@ TEST(TableLoader, KindFromExtensionInAnyCase)
     };
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(io::kindFromExtension(QString::fromUtf8(name)), kind) << name;
+}
+
+TEST(TableLoader, TheAnalysisCommandLineTakesExtensionsInOneCaseOnly)
+{
+    const std::pair<const char*, std::optional<FileKind>> cases[] = {
+        {"a.xls", FileKind::Xls}, {"a.XLS", FileKind::Xls}, {"a.Xls", std::nullopt},
+        {"b.qsp", FileKind::Qsp}, {"b.QSP", FileKind::Qsp}, {"b.qSp", std::nullopt},
+    };
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(io::kindFromExtension(QString::fromUtf8(name), false), kind) << name;
+}
+
+TEST(TableLoader, TheOpenFilterNotTheExtensionDecidesTheReader)
+{
+    EXPECT_EQ(io::openFilters("TXT"), (QStringList{"Excel files (*.xls *.xlsx)",
+                                                   "QUORVEX system data base (*.qsdb)", "TXT (*.txt)"}));
+    const std::tuple<int, const char*, FileKind> cases[] = {
+        {0, "a.xlsx", FileKind::Xlsx}, {0, "a.ods", FileKind::Ods},  {0, "a.qsdb", FileKind::Xls},
+        {0, "noext", FileKind::Xls},   {1, "a.txt", FileKind::Qsdb}, {2, "a.xls", FileKind::Txt},
+        {-1, "a.xlsx", FileKind::Xlsx}, {7, "a.txt", FileKind::Xls},
+    };
+    for (const auto& [index, name, kind] : cases)
+        EXPECT_EQ(io::kindForOpenFilter(index, QString::fromUtf8(name)), kind) << index << " " << name;
+}
+
+TEST(TableLoader, SaveTargetsGetTheirExtensionOnce)
+{
+    const std::tuple<int, const char*, const char*> cases[] = {
+        {0, "out", "out.qsdb"},  {0, "out.QSDB", "out.QSDB"}, {1, "out.xls", "out.xls"},
+        {1, "out.xlsx", "out.xlsx.xls"}, {2, "out.xls", "out.xls.xlsx"}, {9, "x", "x.qsdb"},
+    };
+    for (const auto& [index, chosen, target] : cases)
+        EXPECT_EQ(io::withExtension(QString::fromUtf8(chosen), io::kindForSaveFilter(index)), QString::fromUtf8(target));
+    QTemporaryDir dir;
+    io::DataTable t;
+    EXPECT_THROW(io::saveTable(t, dir.filePath("x.txt"), FileKind::Txt), io::IoError);
 }
 
 TEST(TableLoader, KindNamesReadBack)
