@@ -280,11 +280,9 @@ std::vector<std::string> readOds(const std::string& path, SheetBuilder* sheet, c
     const ZipPackage zip(path);
     if (isEncrypted(zip))
         throw FormatError("the workbook is password-protected (encrypted)");
-    std::vector<unsigned char> content;
-    if (!zip.read("content.xml", content))
-        throw FormatError("it is no spreadsheet: the package holds no content.xml");
     ContentHandler handler(sheet, format);
-    parseXml(content, handler, "content.xml");
+    if (!parsePart(zip, "content.xml", handler))
+        throw FormatError("it is no spreadsheet: the package holds no content.xml");
     if (sheet && handler.names.empty())
         throw FormatError("the workbook holds no sheet");
     return handler.names;

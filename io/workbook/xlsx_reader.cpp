@@ -463,16 +463,6 @@ private:
     std::string value_, inline_, text_;
 };
 
-template <class Handler>
-bool parsePart(const ZipPackage& zip, const std::string& part, Handler& handler)
-{
-    std::vector<unsigned char> bytes;
-    if (!zip.read(part, bytes))
-        return false;
-    parseXml(bytes, handler, part.c_str());
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet, const CellFormatter& format)
@@ -522,14 +512,8 @@ std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet, 
     }
     const std::vector<NumberKind> kinds = styles.kinds();
     SheetHandler handler(*sheet, format, strings, kinds, workbook.epoch1904);
-    std::vector<unsigned char> bytes;
-    if (!zip.read(firstSheetPart, bytes))
+    if (!parsePart(zip, firstSheetPart, handler))
         throw FormatError("the file is damaged (the first worksheet's part " + firstSheetPart + " is missing)");
-    std::size_t released = 0;
-    parseXml(bytes, handler, firstSheetPart.c_str(), [&](std::size_t parsed) {
-        releaseBytes(bytes, released, parsed);
-        released = parsed;
-    });
     return names;
 }
 

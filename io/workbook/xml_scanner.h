@@ -16,6 +16,7 @@
 #include "io/workbook/workbook_reader.h"
 #include "io/utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -113,22 +114,129 @@ inline bool needsDecoding(std::string_view raw, bool attribute)
 
 }  // namespace xml
 
-struct NoProgress {
-    void operator()(std::size_t) const {}
+// Elements nest at most this deep; deeper nesting is no spreadsheet part.
+constexpr std::size_t kMaxXmlDepth = 256;
+
+namespace xml {
+
+// Bytes held in memory, read as a stream.
+struct MemorySource {
+    const char* p;
+    std::size_t left;
+    std::size_t read(char* out, std::size_t n)
+    {
+        n = n < left ? n : left;
+        std::memcpy(out, p, n);
+        p += n;
+        left -= n;
+        return n;
+    }
 };
 
-// progress(n) is called now and then with the number of bytes parsed; the
-// scanner does not look at them again, so the caller may release them.
-template <class Handler, class Progress = NoProgress>
-void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* part, Progress progress = {})
+// Where the markup starting at p ('<') ends (one past its '>'), or null when
+// the bytes up to end do not hold all of it yet.
+inline const char* markupEnd(const char* p, const char* end)
 {
-    const char* const begin = reinterpret_cast<const char*>(bytes.data());
-    const char* p = begin;
-    const char* const end = p + bytes.size();
-    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-        p += 3;
-    constexpr std::size_t kProgressStep = std::size_t{16} << 20;
-    std::size_t nextProgress = kProgressStep;
+    auto after = [end](const char* from, const char* what, std::size_t n) -> const char* {
+        for (const char* q = from; q + n <= end; ++q) {
+            q = static_cast<const char*>(std::memchr(q, what[0], static_cast<std::size_t>(end - q)));
+            if (!q || q + n > end)
+                return nullptr;
+            if (std::memcmp(q, what, n) == 0)
+                return q + n;
+        }
+        return nullptr;
+    };
+    if (end - p < 2)
+        return nullptr;
+    if (p[1] == '?')
+        return after(p + 2, "?>", 2);
+    if (p[1] == '!') {
+        static constexpr char kCdata[] = "<![CDATA[";
+        const std::size_t have = static_cast<std::size_t>(end - p);
+        if (have >= 4 && p[2] == '-' && p[3] == '-')
+            return after(p + 4, "-->", 3);
+        if (std::memcmp(p, kCdata, have < 9 ? have : 9) == 0)
+            return have < 9 ? nullptr : after(p + 9, "]]>", 3);
+        if (have < 4 && p[2] == '-')
+            return nullptr;
+        int depth = 0;  // a document type, maybe with an internal subset
+        for (const char* q = p + 2; q < end; ++q) {
+            if (*q == '[')
+                ++depth;
+            else if (*q == ']')
+                --depth;
+            else if (*q == '>' && depth == 0)
+                return q + 1;
+        }
+        return nullptr;
+    }
+    for (const char* q = p + 1; q < end; ++q) {
+        if (*q == '"' || *q == '\'') {
+            q = static_cast<const char*>(std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1)));
+            if (!q)
+                return nullptr;
+        } else if (*q == '>') {
+            return q + 1;
+        }
+    }
+    return nullptr;
+}
+
+// How much of raw character data at the end of the bytes read so far may be
+// given now: not a character reference or a CR that the next bytes complete.
+inline std::size_t safeTextCut(const char* p, std::size_t n)
+{
+    const std::size_t look = n < 12 ? n : 12;
+    for (std::size_t k = n; k-- > n - look;) {
+        if (p[k] == ';')
+            break;
+        if (p[k] == '&') {
+            n = k;
+            break;
+        }
+    }
+    if (n > 0 && p[n - 1] == '\r')
+        --n;
+    return n;
+}
+
+}  // namespace xml
+
+// Parses XML read from source (a member read(char* out, size_t n) giving up
+// to n bytes, 0 at the end). The bytes pass through a window of a few MB that
+// grows only for single pieces of markup larger than that; character data of
+// any length is given to the handler in pieces.
+template <class Source, class Handler>
+void parseXml(Source& source, Handler& h, const char* part)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::vector<char> buf;
+    std::size_t filled = 0;
+    bool done = false;
+    bool first = true;
+
+    // Keeps buf[from, filled), moved to the front, and reads more after it;
+    // false when the source has nothing more.
+    auto refill = [&](std::size_t from) -> bool {
+        if (from > 0) {
+            std::memmove(buf.data(), buf.data() + from, filled - from);
+            filled -= from;
+        }
+        if (done)
+            return false;
+        if (buf.size() < filled + kChunk)
+            buf.resize(std::max(filled + kChunk, 2 * buf.size()));
+        while (filled < buf.size()) {
+            const std::size_t n = source.read(buf.data() + filled, buf.size() - filled);
+            if (n == 0) {
+                done = true;
+                break;
+            }
+            filled += n;
+        }
+        return true;
+    };
 
     // The names of the open elements, kept apart from the bytes.
     std::string openNames;
@@ -137,17 +245,6 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
     std::size_t elements = 0;
     std::string decoded;
 
-    auto skipTo = [&](const char* from, const char* what) -> const char* {
-        const std::size_t n = std::strlen(what);
-        for (const char* q = from; q + n <= end; ++q) {
-            q = static_cast<const char*>(std::memchr(q, what[0], static_cast<std::size_t>(end - q)));
-            if (!q || q + n > end)
-                break;
-            if (std::memcmp(q, what, n) == 0)
-                return q + n;
-        }
-        xml::malformed(part, "ends too early");
-    };
     auto deliverText = [&](std::string_view raw) {
         if (openEmpty() || raw.empty())
             return;
@@ -158,68 +255,40 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
             h.text(raw);
         }
     };
-    auto readName = [&](const char*& q, std::string_view& ns, std::string_view& local) {
-        const char* begin = q;
-        const char* colon = nullptr;
-        while (q < end && !xml::isSpace(*q) && *q != '>' && *q != '/' && *q != '=') {
-            if (*q == ':' && !colon)
-                colon = q;
-            ++q;
-        }
-        if (q == begin)
-            xml::malformed(part, "a name is missing");
-        if (q >= end)
-            xml::malformed(part, "ends too early");
-        if (colon) {
-            ns = std::string_view(begin, static_cast<std::size_t>(colon - begin));
-            local = std::string_view(colon + 1, static_cast<std::size_t>(q - colon - 1));
-        } else {
-            ns = std::string_view();
-            local = std::string_view(begin, static_cast<std::size_t>(q - begin));
-        }
-        return std::string_view(begin, static_cast<std::size_t>(q - begin));
-    };
 
-    while (p < end) {
-        const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-        if (!lt) {
-            deliverText(std::string_view(p, static_cast<std::size_t>(end - p)));
-            break;
-        }
-        deliverText(std::string_view(p, static_cast<std::size_t>(lt - p)));
-        p = lt + 1;
-        if (p >= end)
-            xml::malformed(part, "ends too early");
-
+    // One piece of markup, [p, end), complete.
+    auto markup = [&](const char* p, const char* const end) {
+        auto readName = [&](const char*& q, std::string_view& ns, std::string_view& local) {
+            const char* begin = q;
+            const char* colon = nullptr;
+            while (q < end && !xml::isSpace(*q) && *q != '>' && *q != '/' && *q != '=') {
+                if (*q == ':' && !colon)
+                    colon = q;
+                ++q;
+            }
+            if (q == begin)
+                xml::malformed(part, "a name is missing");
+            if (q >= end)
+                xml::malformed(part, "ends too early");
+            if (colon) {
+                ns = std::string_view(begin, static_cast<std::size_t>(colon - begin));
+                local = std::string_view(colon + 1, static_cast<std::size_t>(q - colon - 1));
+            } else {
+                ns = std::string_view();
+                local = std::string_view(begin, static_cast<std::size_t>(q - begin));
+            }
+            return std::string_view(begin, static_cast<std::size_t>(q - begin));
+        };
+        ++p;  // the '<'
         if (*p == '?') {
-            p = skipTo(p + 1, "?>");
             h.end_declaration();
-            continue;
+            return;
         }
         if (*p == '!') {
-            if (end - p >= 3 && p[1] == '-' && p[2] == '-') {
-                p = skipTo(p + 3, "-->");
-            } else if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
-                const char* close = skipTo(p + 8, "]]>");
-                if (!openEmpty())
-                    h.text(std::string_view(p + 8, static_cast<std::size_t>(close - 3 - (p + 8))));
-                p = close;
-            } else {
-                int depth = 0;  // a document type, maybe with an internal subset
-                while (p < end && !(*p == '>' && depth == 0)) {
-                    if (*p == '[')
-                        ++depth;
-                    else if (*p == ']')
-                        --depth;
-                    ++p;
-                }
-                if (p >= end)
-                    xml::malformed(part, "ends too early");
-                ++p;
-            }
-            continue;
+            if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0 && !openEmpty())
+                h.text(std::string_view(p + 8, static_cast<std::size_t>(end - 3 - (p + 8))));
+            return;  // comments and the document type are skipped
         }
-
         std::string_view ns, local;
         if (*p == '/') {
             ++p;
@@ -228,15 +297,13 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
                 ++p;
             if (p >= end || *p != '>')
                 xml::malformed(part, "an end tag is not closed");
-            ++p;
             if (openEmpty() || !xml::same(std::string_view(openNames).substr(openStarts.back()), name))
                 xml::malformed(part, "an element closes that was not open");
             openNames.resize(openStarts.back());
             openStarts.pop_back();
             h.end(ns, local);
-            continue;
+            return;
         }
-
         const std::string_view name = readName(p, ns, local);
         bool empty = false;
         for (;;) {
@@ -244,14 +311,11 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
                 ++p;
             if (p >= end)
                 xml::malformed(part, "ends too early");
-            if (*p == '>') {
-                ++p;
+            if (*p == '>')
                 break;
-            }
             if (*p == '/') {
                 if (p + 1 >= end || p[1] != '>')
                     xml::malformed(part, "a tag is not closed");
-                p += 2;
                 empty = true;
                 break;
             }
@@ -280,6 +344,8 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
             }
         }
         ++elements;
+        if (!empty && openStarts.size() >= kMaxXmlDepth)
+            xml::malformed(part, "its elements nest more than 256 levels deep");
         h.start(ns, local);
         if (empty) {
             h.end(ns, local);
@@ -287,13 +353,61 @@ void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* p
             openStarts.push_back(openNames.size());
             openNames.append(name);
         }
-        if (static_cast<std::size_t>(p - begin) >= nextProgress) {
-            progress(static_cast<std::size_t>(p - begin));
-            nextProgress += kProgressStep;
+    };
+
+    std::size_t at = 0;
+    refill(0);
+    for (;;) {
+        if (first && filled - at >= 3) {
+            if (std::memcmp(buf.data() + at, "\xEF\xBB\xBF", 3) == 0)
+                at += 3;
+            first = false;
         }
+        if (at == filled) {
+            if (!refill(at))
+                break;
+            at = 0;
+            if (filled == 0)
+                break;
+            continue;
+        }
+        const char* const p = buf.data() + at;
+        const char* const end = buf.data() + filled;
+        if (*p != '<') {
+            const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+            if (lt) {
+                deliverText(std::string_view(p, static_cast<std::size_t>(lt - p)));
+                at = static_cast<std::size_t>(lt - buf.data());
+                continue;
+            }
+            const std::size_t n = done ? static_cast<std::size_t>(end - p) : xml::safeTextCut(p, static_cast<std::size_t>(end - p));
+            deliverText(std::string_view(p, n));
+            at += n;
+            if (!refill(at))
+                break;
+            at = 0;
+            continue;
+        }
+        const char* const close = xml::markupEnd(p, end);
+        if (!close) {
+            if (!refill(at))
+                xml::malformed(part, "ends too early");
+            at = 0;
+            continue;
+        }
+        markup(p, close);
+        at = static_cast<std::size_t>(close - buf.data());
     }
     if (!openEmpty() || elements == 0)
         xml::malformed(part, "ends too early");
+}
+
+// Parses XML held whole in memory.
+template <class Handler>
+void parseXml(const std::vector<unsigned char>& bytes, Handler& h, const char* part)
+{
+    xml::MemorySource source{reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    parseXml(source, h, part);
 }
 
 }  // namespace io::wb

@@ -1,15 +1,11 @@
 #include "io/workbook/zip_package.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <memory>
 #include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace io::wb {
 
@@ -59,73 +55,134 @@ int escapeAt(const std::string& text, std::size_t i)
 
 std::uint32_t get16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8); }
 std::uint32_t get32(const unsigned char* p) { return get16(p) | get16(p + 2) << 16; }
+std::uint64_t get64(const unsigned char* p) { return get32(p) | std::uint64_t{get32(p + 4)} << 32; }
 
-// Checks the sizes the zip directory declares before anything is unpacked:
-// a damaged size would otherwise make the archive reader allocate gigabytes
-// for a part. A deflated part is at most about 1032 times its packed size; a
-// stored part is its packed size; both lie inside the file, and its local
-// header agrees.
-void checkDeclaredSizes(const std::string& path)
+constexpr std::uint32_t kMarker = 0xFFFFFFFFu;
+
+[[noreturn]] void damaged(const std::string& what)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        return;  // the archive reader reports it
-    auto readAt = [&](std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out) {
-        out.resize(n);
-        return std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) == 0
-            && std::fread(out.data(), 1, n, file.get()) == n;
-    };
-    if (std::fseek(file.get(), 0, SEEK_END) != 0)
-        return;
-    const long end = std::ftell(file.get());
-    if (end < 22)
-        return;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(end);
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 65557));
-    std::vector<unsigned char> buf;
-    if (!readAt(fileSize - tail, tail, buf))
-        return;
-    std::size_t eocd = std::string::npos;
-    for (std::size_t i = tail - 22 + 1; i-- > 0;)
-        if (get32(&buf[i]) == 0x06054b50) {
-            eocd = i;
-            break;
-        }
-    if (eocd == std::string::npos)
-        return;  // no directory: the archive reader reports it
-    const std::uint32_t entries = get16(&buf[eocd + 10]);
-    const std::uint64_t dirSize = get32(&buf[eocd + 12]);
-    const std::uint64_t dirOffset = get32(&buf[eocd + 16]);
-    if (dirOffset == 0xFFFFFFFFu || dirSize == 0xFFFFFFFFu)
-        return;  // 64-bit archive
-    if (dirOffset + dirSize > fileSize)
-        throw FormatError("the file is damaged (its zip directory lies outside the file)");
-    std::vector<unsigned char> dir;
-    if (!readAt(dirOffset, static_cast<std::size_t>(dirSize), dir))
-        throw FormatError("the file is damaged (cannot read its zip directory)");
-    std::size_t at = 0;
-    std::vector<unsigned char> local;
-    for (std::uint32_t i = 0; i < entries && at + 46 <= dir.size(); ++i) {
-        const unsigned char* e = &dir[at];
-        if (get32(e) != 0x02014b50)
-            throw FormatError("the file is damaged (its zip directory is broken)");
-        const std::uint32_t method = get16(e + 10);
-        const std::uint64_t packed = get32(e + 20);
-        const std::uint64_t size = get32(e + 24);
-        const std::uint64_t offset = get32(e + 42);
-        at += 46 + get16(e + 28) + get16(e + 30) + get16(e + 32);
-        if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || offset == 0xFFFFFFFFu)
-            continue;  // sizes in a 64-bit extra field
-        const bool plausible = packed <= fileSize && offset + packed <= fileSize
-            && (method == 0 ? size == packed : method != 8 || size <= packed * 1040 + 1024);
-        bool agrees = readAt(offset, 30, local) && get32(local.data()) == 0x04034b50;
-        if (agrees && !(get16(local.data() + 6) & 0x08))  // sizes in the local header too
-            agrees = (get32(local.data() + 18) == packed || get32(local.data() + 18) == 0)
-                  && (get32(local.data() + 22) == size || get32(local.data() + 22) == 0);
-        if (!plausible || !agrees)
-            throw FormatError("the file is damaged (a part's size in its zip directory is wrong)");
-    }
+    throw FormatError("the file is damaged (" + what + ")");
 }
+
+bool readAt(std::ifstream& file, std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out)
+{
+    out.resize(n);
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));
+    return file && static_cast<std::size_t>(file.gcount()) == n;
+}
+
+std::string megabytes(std::uint64_t bytes)
+{
+    if (bytes < (1u << 20))
+        return std::to_string((bytes + 1023) / 1024) + " KB";
+    return std::to_string((bytes + (1u << 19)) >> 20) + " MB";
+}
+
+// Unpacks one part: stored bytes as they are, deflated ones through zlib.
+// The packed bytes are read in pieces; the unpacked size and check sum are
+// compared with the directory's at the end.
+class PartStream final : public ZipPackage::Stream {
+public:
+    PartStream(const std::string& path, const ZipPackage::Entry& e, std::uint64_t dataOffset)
+        : entry_(e), file_(path, std::ios::binary), packedLeft_(e.packed)
+    {
+        if (!file_)
+            damaged("cannot read " + e.name);
+        file_.seekg(static_cast<std::streamoff>(dataOffset));
+        if (e.method == 8) {
+            zs_ = std::make_unique<z_stream>();
+            *zs_ = z_stream{};
+            if (inflateInit2(zs_.get(), -MAX_WBITS) != Z_OK) {
+                zs_.reset();
+                throw std::bad_alloc();
+            }
+        }
+    }
+    ~PartStream() override
+    {
+        if (zs_)
+            inflateEnd(zs_.get());
+    }
+
+    std::size_t read(char* out, std::size_t n) override
+    {
+        if (finished_ || n == 0)
+            return 0;
+        std::size_t got = entry_.method == 8 ? inflateInto(out, n) : copyInto(out, n);
+        produced_ += got;
+        if (produced_ > entry_.size)
+            damaged(entry_.name + " unpacks to more than its zip directory says");
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
+        if (got == 0 || finished_) {
+            finished_ = true;
+            if (produced_ != entry_.size)
+                damaged(entry_.name + " unpacks to less than its zip directory says");
+            if (crc_ != entry_.crc)
+                damaged(entry_.name + " fails its check sum");
+        }
+        return got;
+    }
+
+private:
+    bool fill()
+    {
+        if (packedLeft_ == 0)
+            return false;
+        input_.resize(std::size_t{1} << 16);
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(packedLeft_, input_.size()));
+        file_.read(reinterpret_cast<char*>(input_.data()), static_cast<std::streamsize>(want));
+        if (static_cast<std::size_t>(file_.gcount()) != want)
+            damaged(entry_.name + " is cut short");
+        packedLeft_ -= want;
+        zs_->next_in = input_.data();
+        zs_->avail_in = static_cast<uInt>(want);
+        return true;
+    }
+
+    std::size_t inflateInto(char* out, std::size_t n)
+    {
+        n = std::min<std::size_t>(n, 1u << 30);
+        zs_->next_out = reinterpret_cast<Bytef*>(out);
+        zs_->avail_out = static_cast<uInt>(n);
+        while (zs_->avail_out > 0) {
+            if (zs_->avail_in == 0 && !fill())
+                damaged(entry_.name + " ends too early");
+            const int r = inflate(zs_.get(), Z_NO_FLUSH);
+            if (r == Z_STREAM_END) {
+                finished_ = true;
+                break;
+            }
+            if (r == Z_MEM_ERROR)
+                throw std::bad_alloc();
+            if (r != Z_OK)
+                damaged(entry_.name + " cannot be unpacked");
+        }
+        return n - zs_->avail_out;
+    }
+
+    std::size_t copyInto(char* out, std::size_t n)
+    {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(packedLeft_, n));
+        file_.read(out, static_cast<std::streamsize>(want));
+        if (static_cast<std::size_t>(file_.gcount()) != want)
+            damaged(entry_.name + " is cut short");
+        packedLeft_ -= want;
+        if (packedLeft_ == 0)
+            finished_ = true;
+        return want;
+    }
+
+    const ZipPackage::Entry entry_;
+    std::ifstream file_;
+    std::uint64_t packedLeft_;
+    std::unique_ptr<z_stream> zs_;
+    std::vector<unsigned char> input_;
+    std::uint64_t produced_ = 0;
+    uLong crc_ = crc32(0, nullptr, 0);
+    bool finished_ = false;
+};
 
 }  // namespace
 
@@ -135,73 +192,168 @@ bool isZip(std::string_view bytes)
         && ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
 }
 
+// Reads the central directory. Sizes and offsets that do not fit 32 bits
+// (the marker 0xFFFFFFFF) come from the entry's 64-bit extra field; an entry
+// with the marker and no such field is refused, as its size is unknown.
 ZipPackage::ZipPackage(const std::string& path)
+    : path_(path)
 {
-    checkDeclaredSizes(path);
-    try {
-        stream_ = std::make_unique<orcus::zip_archive_stream_fd>(path.c_str());
-        archive_ = std::make_unique<orcus::zip_archive>(stream_.get());
-        archive_->load();
-        const std::size_t count = archive_->get_file_entry_count();
-        names_.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            names_.emplace_back(archive_->get_file_entry_name(i));
-    } catch (const std::bad_alloc&) {
-        throw FormatError("the file is damaged (its zip directory is too large)");
-    } catch (const std::exception& e) {
-        throw FormatError(std::string("the file is damaged (") + e.what() + ")");
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        damaged("cannot open it as a zip archive");
+    fileSize_ = static_cast<std::uint64_t>(file.tellg());
+    if (fileSize_ < 22)
+        damaged("it is too short for a zip archive");
+    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize_, 65557));
+    std::vector<unsigned char> buf;
+    if (!readAt(file, fileSize_ - tail, tail, buf))
+        damaged("cannot read its zip directory");
+    std::size_t eocd = std::string::npos;
+    for (std::size_t i = tail - 22 + 1; i-- > 0;)
+        if (get32(&buf[i]) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd == std::string::npos)
+        damaged("it has no zip directory");
+    std::uint64_t entries = get16(&buf[eocd + 10]);
+    std::uint64_t dirSize = get32(&buf[eocd + 12]);
+    std::uint64_t dirOffset = get32(&buf[eocd + 16]);
+    if ((entries == 0xFFFF || dirSize == kMarker || dirOffset == kMarker) && eocd >= 20
+        && get32(&buf[eocd - 20]) == 0x07064b50) {
+        // A 64-bit archive: its own end record, found through the locator.
+        const std::uint64_t at = get64(&buf[eocd - 20 + 8]);
+        std::vector<unsigned char> record;
+        if (at > fileSize_ || !readAt(file, at, 56, record) || get32(record.data()) != 0x06064b50)
+            damaged("its 64-bit zip directory is broken");
+        entries = get64(&record[32]);
+        dirSize = get64(&record[40]);
+        dirOffset = get64(&record[48]);
+    }
+    if (dirOffset > fileSize_ || dirSize > fileSize_ - dirOffset)
+        damaged("its zip directory lies outside the file");
+    std::vector<unsigned char> dir;
+    if (!readAt(file, dirOffset, static_cast<std::size_t>(dirSize), dir))
+        damaged("cannot read its zip directory");
+    if (entries > dir.size() / 46)
+        damaged("its zip directory is broken");
+    entries_.reserve(static_cast<std::size_t>(entries));
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (at + 46 > dir.size() || get32(&dir[at]) != 0x02014b50)
+            damaged("its zip directory is broken");
+        const unsigned char* e = &dir[at];
+        const std::size_t nameLength = get16(e + 28), extraLength = get16(e + 30), commentLength = get16(e + 32);
+        if (at + 46 + nameLength + extraLength + commentLength > dir.size())
+            damaged("its zip directory is broken");
+        Entry entry;
+        entry.flags = get16(e + 8);
+        entry.method = get16(e + 10);
+        entry.crc = get32(e + 16);
+        entry.packed = get32(e + 20);
+        entry.size = get32(e + 24);
+        entry.offset = get32(e + 42);
+        entry.name.assign(reinterpret_cast<const char*>(e + 46), nameLength);
+        const bool wide[3] = {entry.size == kMarker, entry.packed == kMarker, entry.offset == kMarker};
+        if (wide[0] || wide[1] || wide[2]) {
+            bool found = false;
+            const unsigned char* x = e + 46 + nameLength;
+            const unsigned char* const xEnd = x + extraLength;
+            while (!found && x + 4 <= xEnd) {
+                const std::size_t id = get16(x), length = get16(x + 2);
+                if (x + 4 + length > xEnd)
+                    break;
+                if (id == 0x0001) {
+                    const unsigned char* v = x + 4;
+                    std::uint64_t* fields[3] = {&entry.size, &entry.packed, &entry.offset};
+                    found = true;
+                    for (int k = 0; k < 3; ++k) {
+                        if (!wide[k])
+                            continue;
+                        if (v + 8 > x + 4 + length) {
+                            found = false;
+                            break;
+                        }
+                        *fields[k] = get64(v);
+                        v += 8;
+                    }
+                }
+                x += 4 + length;
+            }
+            if (!found)
+                damaged("the zip directory marks a 64-bit size for " + entry.name + " but gives none");
+        }
+        at += 46 + nameLength + extraLength + commentLength;
+        // A deflated part is at most about 1032 times its packed size; a
+        // stored part is its packed size; both lie inside the file.
+        const bool plausible = entry.packed <= fileSize_ && entry.offset <= fileSize_ - entry.packed
+            && (entry.method == 0 ? entry.size == entry.packed
+                                  : entry.method != 8 || entry.size / 1040 <= entry.packed + 1);
+        if (!plausible)
+            damaged("the size of " + entry.name + " in its zip directory is wrong");
+        entries_.push_back(std::move(entry));
     }
 }
 
 ZipPackage::~ZipPackage() = default;
 
+const ZipPackage::Entry* ZipPackage::entry(std::string_view name) const
+{
+    for (const Entry& e : entries_)
+        if (e.name == name)
+            return &e;
+    for (const Entry& e : entries_)
+        if (sameNameIgnoringCase(e.name, name))
+            return &e;
+    return nullptr;
+}
+
 std::string ZipPackage::find(std::string_view name) const
 {
-    for (const std::string& n : names_)
-        if (n == name)
-            return n;
-    for (const std::string& n : names_)
-        if (sameNameIgnoringCase(n, name))
-            return n;
-    return {};
+    const Entry* e = entry(name);
+    return e ? e->name : std::string();
+}
+
+std::unique_ptr<ZipPackage::Stream> ZipPackage::open(std::string_view name) const
+{
+    const Entry* e = entry(name);
+    if (!e)
+        return nullptr;
+    if (e->flags & 0x01)
+        throw FormatError("the workbook is password-protected (" + e->name + " is encrypted)");
+    if (e->method != 0 && e->method != 8)
+        throw FormatError("it is packed in a way this reader does not know (" + e->name + ", method "
+                          + std::to_string(e->method) + ")");
+    const std::uint64_t limit = std::min(kMaxPartBytes, std::max(kPartFloor, e->packed * kMaxPartRatio));
+    if (e->size > limit)
+        throw FormatError(e->name + " is too large (it unpacks to " + megabytes(e->size) + " from "
+                          + megabytes(e->packed) + ")");
+    std::ifstream file(path_, std::ios::binary);
+    std::vector<unsigned char> local;
+    if (!readAt(file, e->offset, 30, local) || get32(local.data()) != 0x04034b50)
+        damaged("the local header of " + e->name + " is broken");
+    const std::uint64_t data = e->offset + 30 + get16(&local[26]) + get16(&local[28]);
+    if (data > fileSize_ || e->packed > fileSize_ - data)
+        damaged(e->name + " lies outside the file");
+    return std::make_unique<PartStream>(path_, *e, data);
 }
 
 bool ZipPackage::read(std::string_view name, std::vector<unsigned char>& out) const
 {
-    const std::string stored = find(name);
-    if (stored.empty())
+    const std::unique_ptr<Stream> stream = open(name);
+    if (!stream)
         return false;
     out.clear();
-    try {
-        if (!archive_->read_file_entry(stored, out))
-            throw FormatError("the file is damaged (cannot unpack " + stored + ")");
-    } catch (const FormatError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw FormatError("the file is damaged or too large (cannot unpack " + stored + ")");
-    } catch (const std::exception& e) {
-        throw FormatError("the file is damaged (" + stored + ": " + e.what() + ")");
+    const std::size_t step = std::size_t{1} << 16;
+    for (;;) {
+        const std::size_t at = out.size();
+        out.resize(at + step);
+        const std::size_t got = stream->read(reinterpret_cast<char*>(out.data() + at), step);
+        out.resize(at + got);
+        if (got == 0)
+            break;
     }
     return true;
-}
-
-void releaseBytes(std::vector<unsigned char>& bytes, std::size_t from, std::size_t to)
-{
-#ifdef __linux__
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    to = std::min(to, bytes.size());
-    if (from >= to || page == 0)
-        return;
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t first = (base + from + page - 1) / page * page;
-    const std::uintptr_t last = (base + to) / page * page;
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-#else
-    (void)bytes;
-    (void)from;
-    (void)to;
-#endif
 }
 
 long long parseInteger(std::string_view text, long long fallback)

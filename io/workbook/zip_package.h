@@ -1,14 +1,19 @@
-// Zip packages (.xlsx, .ods), read through orcus's zip archive reader, and
-// helpers for their XML parts (parsed by xml_scanner.h into small handlers of
-// our own in xlsx_reader.cpp and ods_reader.cpp).
+// Zip packages (.xlsx, .ods): the archive's directory is read here and each
+// part is unpacked through zlib as a stream, so that a big part is parsed
+// (xml_scanner.h) while it is being unpacked and never held whole.
+//
+// What a part may cost is bounded before anything is unpacked: a part unpacks
+// to at most kMaxPartRatio times its packed size (the first kPartFloor bytes
+// always allowed), and never to more than kMaxPartBytes. A part that claims
+// more is refused as too large; one that unpacks to more than it claims, or
+// whose check sum differs, as damaged.
 #pragma once
 
 #include "io/workbook/workbook_reader.h"
 #include "io/workbook/xml_scanner.h"
 
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
-
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,25 +26,58 @@ bool isZip(std::string_view bytes);
 
 class ZipPackage {
 public:
-    // Opens the archive; FormatError when it is no readable zip archive.
+    static constexpr std::uint64_t kPartFloor = std::uint64_t{64} << 20;
+    static constexpr std::uint64_t kMaxPartRatio = 256;
+    static constexpr std::uint64_t kMaxPartBytes = std::uint64_t{4} << 30;
+
+    // One part being unpacked; read() gives the next bytes, 0 at its end.
+    class Stream {
+    public:
+        virtual ~Stream() = default;
+        virtual std::size_t read(char* out, std::size_t n) = 0;
+    };
+
+    // Opens the archive and reads its directory; FormatError when it is no
+    // readable zip archive.
     explicit ZipPackage(const std::string& path);
     ~ZipPackage();
 
     // The part's name as stored (OPC part names ignore case), or empty.
     std::string find(std::string_view name) const;
-    // Reads a whole part; false when there is no such part.
+    // Opens a part for reading; null when there is no such part. FormatError
+    // when the part is too large, damaged or packed in an unknown way.
+    std::unique_ptr<Stream> open(std::string_view name) const;
+    // Reads a whole (small) part; false when there is no such part.
     bool read(std::string_view name, std::vector<unsigned char>& out) const;
 
+    struct Entry {
+        std::string name;
+        std::uint32_t method = 0;
+        std::uint32_t flags = 0;
+        std::uint32_t crc = 0;
+        std::uint64_t packed = 0;
+        std::uint64_t size = 0;
+        std::uint64_t offset = 0;  // of the local header
+    };
+
 private:
-    std::unique_ptr<orcus::zip_archive_stream_fd> stream_;
-    std::unique_ptr<orcus::zip_archive> archive_;
-    std::vector<std::string> names_;
+    const Entry* entry(std::string_view name) const;
+
+    std::string path_;
+    std::uint64_t fileSize_ = 0;
+    std::vector<Entry> entries_;
 };
 
-// Gives the memory of bytes[from, to) back to the system (whole pages inside
-// it); those bytes read as zeros afterwards. The readers use it on the part of
-// a big XML part already parsed, so that the table grows where the XML was.
-void releaseBytes(std::vector<unsigned char>& bytes, std::size_t from, std::size_t to);
+// Parses a whole part as XML (see parseXml); false when there is no such part.
+template <class Handler>
+bool parsePart(const ZipPackage& zip, const std::string& name, Handler& handler)
+{
+    const std::unique_ptr<ZipPackage::Stream> stream = zip.open(name);
+    if (!stream)
+        return false;
+    parseXml(*stream, handler, name.c_str());
+    return true;
+}
 
 // Parses a decimal attribute value; fallback when it is none.
 long long parseInteger(std::string_view text, long long fallback);
