@@ -10,9 +10,12 @@ namespace {
 constexpr int kLengthBits = 24;
 constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
 static_assert(kMaxLength == DataTable::kMaxCellBytes);
-constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << (64 - kLengthBits)) - 1;
+// The top bit marks a reference to a shared text.
+constexpr std::uint64_t kShared = std::uint64_t{1} << 63;
+constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << (63 - kLengthBits)) - 1;
 
-std::uint64_t offsetOf(std::uint64_t ref) { return ref >> kLengthBits; }
+bool isShared(std::uint64_t ref) { return (ref & kShared) != 0; }
+std::uint64_t offsetOf(std::uint64_t ref) { return (ref & ~kShared) >> kLengthBits; }
 std::uint64_t lengthOf(std::uint64_t ref) { return ref & kMaxLength; }
 std::uint64_t makeRef(std::uint64_t offset, std::uint64_t length)
 {
@@ -28,7 +31,44 @@ std::string_view DataTable::cell(int col, int row) const
     if (static_cast<std::size_t>(row) >= c.refs.size())
         return {};
     const std::uint64_t ref = c.refs[static_cast<std::size_t>(row)];
+    if (isShared(ref))
+        return *shared_[offsetOf(ref)];
     return std::string_view(c.bytes.data() + offsetOf(ref), lengthOf(ref));
+}
+
+DataTable::SharedText DataTable::shareText(std::string_view text)
+{
+    if (text.size() > kMaxLength)
+        throw std::length_error("cell text longer than 16 MiB");
+    if (shared_.size() >= UINT32_MAX)
+        throw std::length_error("too many shared texts");
+    shared_.push_back(std::make_shared<const std::string>(text));
+    sharedBytes_ += text.size();
+    return static_cast<SharedText>(shared_.size() - 1);
+}
+
+void DataTable::setSharedCell(int col, int row, SharedText text)
+{
+    if (text >= shared_.size())
+        throw std::out_of_range("no such shared text");
+    const std::uint64_t length = shared_[text]->size();
+    if (length == 0) {
+        setCell(col, row, {});
+        return;
+    }
+    if (col < 0 || row < 0)
+        throw std::out_of_range("negative cell index");
+    const auto ucol = static_cast<std::size_t>(col);
+    const auto urow = static_cast<std::size_t>(row);
+    if (ucol >= columns_.size())
+        columns_.resize(ucol + 1);
+    Column& c = columns_[ucol];
+    if (urow >= c.refs.size())
+        c.refs.resize(urow + 1, 0);
+    std::uint64_t& ref = c.refs[urow];
+    if (!isShared(ref))
+        c.garbage += lengthOf(ref);
+    ref = kShared | makeRef(text, length);
 }
 
 void DataTable::setCell(int col, int row, std::string_view text)
@@ -51,7 +91,11 @@ void DataTable::setCell(int col, int row, std::string_view text)
         c.refs.resize(urow + 1, 0);
     }
     std::uint64_t& ref = c.refs[urow];
-    const std::uint64_t oldLength = lengthOf(ref);
+    const std::uint64_t oldLength = isShared(ref) ? 0 : lengthOf(ref);
+    if (isShared(ref) && text.empty()) {
+        ref = 0;
+        return;
+    }
     if (text.size() <= oldLength) {
         // Fits where the old text was: overwrite in place (memmove, as the
         // text may be a piece of this very column).
@@ -90,6 +134,8 @@ void DataTable::Column::compact()
             ref = 0;
             continue;
         }
+        if (isShared(ref))
+            continue;
         const std::uint64_t offset = fresh.size();
         const char* from = bytes.data() + offsetOf(ref);
         fresh.insert(fresh.end(), from, from + length);
@@ -103,6 +149,9 @@ void DataTable::clearCells()
 {
     columns_.clear();
     columns_.shrink_to_fit();
+    shared_.clear();
+    shared_.shrink_to_fit();
+    sharedBytes_ = 0;
 }
 
 void DataTable::reserve(int col, std::size_t rows, std::size_t bytes)
@@ -139,7 +188,7 @@ std::size_t DataTable::bytesUsed() const
     std::size_t total = columns_.capacity() * sizeof(Column);
     for (const Column& c : columns_)
         total += c.bytes.capacity() + c.refs.capacity() * sizeof(std::uint64_t);
-    return total;
+    return total + sharedBytes_ + shared_.capacity() * sizeof(shared_[0]);
 }
 
 }  // namespace io

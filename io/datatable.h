@@ -6,12 +6,15 @@
 //
 // Storage is per column: one byte arena with the UTF-8 texts and one packed
 // 8-byte reference (offset, length) per stored row, so a million-row table costs
-// its text plus 8 bytes per cell, with no heap string per cell.
+// its text plus 8 bytes per cell, with no heap string per cell. A text that many
+// cells hold (a repeated or shared cell of a workbook) can be kept once for the
+// whole table (shareText) and referenced by each of those cells.
 #pragma once
 
 #include <cstddef>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,19 @@ public:
     // std::length_error for a text longer than kMaxCellBytes.
     void setCell(int col, int row, std::string_view text);
 
+    // A text kept once for the whole table, for cells set by setSharedCell.
+    using SharedText = std::uint32_t;
+    // Keeps text once and returns its handle, valid until clearCells. Throws
+    // std::length_error for a text longer than kMaxCellBytes.
+    SharedText shareText(std::string_view text);
+    // Stores the shared text at (col, row) at the cost of a reference, not a
+    // copy; otherwise as setCell.
+    void setSharedCell(int col, int row, SharedText text);
+    // The text of a handle from shareText.
+    std::string_view sharedText(SharedText text) const { return *shared_.at(text); }
+    // Bytes of the texts kept by shareText.
+    std::size_t sharedBytes() const { return sharedBytes_; }
+
     // Empties every stored cell, those outside the current size included.
     void clearCells();
 
@@ -62,11 +78,16 @@ private:
         // live inside the Column and move when the column list grows, and
         // views of cells must stay valid until their own column changes.
         std::vector<char> bytes;
-        std::vector<std::uint64_t> refs; // offset << 24 | length, 0 = empty
+        // offset << 24 | length, 0 = empty; with kShared set, the offset is
+        // the index of a shared text instead
+        std::vector<std::uint64_t> refs;
         std::size_t garbage = 0;         // bytes no reference points at any more
         void compact();
     };
     std::vector<Column> columns_;
+    // Never changed once kept, so copies of the table share them.
+    std::vector<std::shared_ptr<const std::string>> shared_;
+    std::size_t sharedBytes_ = 0;
     int colCount_ = 1;
     int rowCount_ = 1;
 };

@@ -175,16 +175,21 @@ std::string CompoundFileReader::readChain(std::uint32_t start, std::uint64_t siz
     std::string out;
     if (!wholeChain)
         out.reserve(static_cast<std::size_t>(size));
+    // A chain passes each sector once: one that comes back to a sector loops
+    // and would otherwise be followed until a count runs out.
+    std::vector<bool> visited(std::min<std::size_t>(fat_.size(), sectorCount_));
     std::uint32_t id = start;
-    std::size_t steps = 0;
     while (wholeChain || out.size() < size) {
         if (id == kEndOfChain) {
             if (wholeChain)
                 break;
             damaged("stream shorter than its size");
         }
-        if (id >= fat_.size() || id >= sectorCount_ || ++steps > fat_.size())
+        if (id >= visited.size())
             damaged("broken sector chain");
+        if (visited[id])
+            damaged("a sector chain loops");
+        visited[id] = true;
         const std::string_view s = sector(id);
         if (s.size() < sectorSize)
             damaged("truncated");
@@ -201,11 +206,14 @@ std::string CompoundFileReader::readMiniChain(std::uint32_t start, std::uint64_t
     const std::size_t miniSize = std::size_t{1} << miniShift_;
     std::string out;
     out.reserve(static_cast<std::size_t>(size));
+    std::vector<bool> visited(miniFat_.size());
     std::uint32_t id = start;
-    std::size_t steps = 0;
     while (out.size() < size) {
-        if (id >= miniFat_.size() || ++steps > miniFat_.size())
+        if (id >= miniFat_.size())
             damaged("broken small-sector chain");
+        if (visited[id])
+            damaged("a small-sector chain loops");
+        visited[id] = true;
         const std::size_t offset = static_cast<std::size_t>(id) << miniShift_;
         if (offset >= miniStream_.size())
             damaged("small sector outside its container");

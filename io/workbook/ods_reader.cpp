@@ -123,9 +123,10 @@ public:
                 else if (name == "p" || name == "h") {
                     if (paragraphs_++ > 0)
                         text_.push_back('\n');
-                } else if (name == "s")
+                } else if (name == "s") {
+                    grow(static_cast<std::size_t>(spaces_));
                     text_.append(static_cast<std::size_t>(spaces_), ' ');
-                else if (name == "tab")
+                } else if (name == "tab")
                     text_.push_back('\t');
                 else if (name == "line-break")
                     text_.push_back('\n');
@@ -159,12 +160,21 @@ public:
 
     void text(std::string_view chars)
     {
-        if (inCell_ && annotation_ == 0 && paragraphs_ > 0)
+        if (inCell_ && annotation_ == 0 && paragraphs_ > 0) {
+            grow(chars.size());
             text_.append(chars);
+        }
     }
 
 private:
     bool firstTable() const { return names.size() == 1 && sheet_; }
+
+    // Refuses a cell whose shown text would grow beyond what a cell holds.
+    void grow(std::size_t more) const
+    {
+        if (text_.size() + more > DataTable::kMaxCellBytes)
+            throw FormatError("a cell of content.xml holds more than 16 MB of text");
+    }
 
     void reset()
     {
@@ -193,11 +203,8 @@ private:
     {
         inCell_ = false;
         const std::string_view text = cellText();
-        if (!text.empty()) {
-            const std::string stored(text);
-            for (int i = 0; i < cellRepeat_ && col_ + i < SheetBuilder::kMaxColumns; ++i)
-                rowCells_.push_back({col_ + i, stored});
-        }
+        if (!text.empty() && col_ < SheetBuilder::kMaxColumns)
+            rowCells_.push_back({col_, std::min(cellRepeat_, SheetBuilder::kMaxColumns - col_), std::string(text)});
         col_ = std::min(col_ + cellRepeat_, SheetBuilder::kMaxColumns);
     }
 
@@ -232,11 +239,21 @@ private:
 
     void endRow()
     {
-        if (!rowCells_.empty()) {
-            for (int r = 0; r < rowRepeat_ && row_ + r < SheetBuilder::kMaxRows; ++r)
-                for (const auto& [col, text] : rowCells_)
-                    sheet_->set(row_ + r, col, text);
-        }
+        // A long text that a repeat puts in several cells is kept once.
+        const int rows = std::min(rowRepeat_, SheetBuilder::kMaxRows - row_);
+        for (Run& run : rowCells_)
+            if (run.text.size() >= SheetBuilder::kShareFrom && (run.count > 1 || rows > 1)) {
+                run.shared = sheet_->share(run.text);
+                run.isShared = true;
+            }
+        for (int r = 0; r < rows; ++r)
+            for (const Run& run : rowCells_)
+                for (int i = 0; i < run.count; ++i) {
+                    if (run.isShared)
+                        sheet_->setShared(row_ + r, run.col + i, run.shared);
+                    else
+                        sheet_->set(row_ + r, run.col + i, run.text);
+                }
         row_ = static_cast<int>(std::min<long long>(static_cast<long long>(row_) + rowRepeat_,
                                                     SheetBuilder::kMaxRows));
     }
@@ -254,7 +271,15 @@ private:
     int tableDepth_ = 0;
     int annotation_ = 0;
     int row_ = 0, col_ = 0, rowRepeat_ = 1;
-    std::vector<std::pair<int, std::string>> rowCells_;
+    // The row's cells with text, as runs of equal cells.
+    struct Run {
+        int col;
+        int count;
+        std::string text;
+        DataTable::SharedText shared = 0;
+        bool isShared = false;
+    };
+    std::vector<Run> rowCells_;
 
     bool inCell_ = false;
     int cellRepeat_ = 1;

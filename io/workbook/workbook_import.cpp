@@ -22,8 +22,6 @@ namespace wb {
 
 namespace {
 
-// More cell references than this (8 bytes each) is no table anyone can use.
-constexpr std::size_t kMaxSlots = std::size_t{1} << 27;
 // Room made ahead for the rows a sheet announces, at most (a wrong
 // announcement costs address space, not memory in use).
 constexpr std::size_t kMaxReserved = std::size_t{1} << 25;
@@ -154,10 +152,12 @@ void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out)
     }
 }
 
-void SheetBuilder::set(int row, int col, std::string_view text)
+// Whether (row, col) is a cell the table keeps; counts what it costs and
+// refuses the sheet beyond the bounds.
+bool SheetBuilder::admit(int row, int col, std::size_t textBytes)
 {
-    if (text.empty() || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
-        return;
+    if (textBytes == 0 || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
+        return false;
     const int stored = table_.storedRows(col);
     if (stored == 0 && row < expectedRows_ && reserved_ + static_cast<std::size_t>(expectedRows_) <= kMaxReserved) {
         table_.reserve(col, static_cast<std::size_t>(expectedRows_));
@@ -165,12 +165,41 @@ void SheetBuilder::set(int row, int col, std::string_view text)
     }
     if (row >= stored) {
         slots_ += static_cast<std::size_t>(row + 1 - stored);
-        if (slots_ > kMaxSlots)
-            throw FormatError("the worksheet holds more cells than a table can take");
+        if (slots_ > kMaxCells)
+            throw FormatError("the worksheet holds more cells than a table can take (over "
+                              + std::to_string(kMaxCells / 1000000) + " million)");
     }
-    table_.setCell(col, row, text);
+    textBytes_ += textBytes;
+    if (textBytes_ > kMaxTextBytes)
+        throw FormatError("the worksheet holds more text than a table can take (over "
+                          + std::to_string(kMaxTextBytes >> 20) + " MB)");
     lastRow_ = std::max(lastRow_, row);
     lastCol_ = std::max(lastCol_, col);
+    return true;
+}
+
+void SheetBuilder::set(int row, int col, std::string_view text)
+{
+    if (admit(row, col, text.size()))
+        table_.setCell(col, row, text);
+}
+
+DataTable::SharedText SheetBuilder::share(std::string_view text)
+{
+    textBytes_ += text.size();
+    if (textBytes_ > kMaxTextBytes)
+        throw FormatError("the worksheet holds more text than a table can take (over "
+                          + std::to_string(kMaxTextBytes >> 20) + " MB)");
+    return table_.shareText(text);
+}
+
+void SheetBuilder::setShared(int row, int col, DataTable::SharedText text)
+{
+    // A shared text costs its reference only.
+    if (!table_.sharedText(text).empty() && admit(row, col, 1)) {
+        --textBytes_;
+        table_.setSharedCell(col, row, text);
+    }
 }
 
 void SheetBuilder::expectRows(int rows)
@@ -183,6 +212,7 @@ void SheetBuilder::clear()
     table_ = DataTable();
     lastRow_ = lastCol_ = -1;
     slots_ = 0;
+    textBytes_ = 0;
     expectedRows_ = 0;
     reserved_ = 0;
 }

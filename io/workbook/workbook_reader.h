@@ -31,10 +31,22 @@ public:
     // The largest sheet any of the formats holds.
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxColumns = 16384;
+    // What a table read from a workbook may hold: cells (8 bytes each, about
+    // 25 million: a million rows of 24 columns) and bytes of text. Beyond
+    // either the sheet is refused, so that a small file announcing a huge
+    // table costs bounded memory.
+    static constexpr std::size_t kMaxCells = std::size_t{3} << 23;
+    static constexpr std::size_t kMaxTextBytes = std::size_t{512} << 20;
+    // Texts this long or longer that several cells hold are kept once (share).
+    static constexpr std::size_t kShareFrom = 32;
 
     // Puts text at (row, col), both from 0. Empty texts and cells outside the
     // largest sheet are left out.
     void set(int row, int col, std::string_view text);
+    // Keeps a text once, for the cells that setShared puts it in.
+    DataTable::SharedText share(std::string_view text);
+    // Puts a text kept by share at (row, col) without copying it.
+    void setShared(int row, int col, DataTable::SharedText text);
     // The sheet says it spans this many rows (a hint: room is made in each
     // column for them, up to a limit).
     void expectRows(int rows);
@@ -47,7 +59,10 @@ private:
     DataTable table_;
     int lastRow_ = -1;
     int lastCol_ = -1;
+    bool admit(int row, int col, std::size_t textBytes);
+
     std::size_t slots_ = 0;  // cell references the table holds
+    std::size_t textBytes_ = 0;  // text given to the table
     int expectedRows_ = 0;
     std::size_t reserved_ = 0;  // cell references made room for
 };
@@ -71,6 +86,38 @@ public:
 private:
     std::string bytes_;
     std::vector<std::size_t> ends_;
+};
+
+// Puts the strings of a shared string table into cells: a long string is kept
+// once in the table, however many cells refer to it.
+class SharedStringCells {
+public:
+    SharedStringCells(SheetBuilder& sheet, const StringPool& strings)
+        : sheet_(sheet), strings_(strings)
+    {
+    }
+    // Puts string index at (row, col); nothing for an index out of the table.
+    void put(int row, int col, std::size_t index)
+    {
+        if (index >= strings_.size())
+            return;
+        const std::string_view text = strings_[index];
+        if (text.size() < SheetBuilder::kShareFrom) {
+            sheet_.set(row, col, text);
+            return;
+        }
+        if (ids_.size() <= index)
+            ids_.resize(index + 1, kNone);
+        if (ids_[index] == kNone)
+            ids_[index] = sheet_.share(text);
+        sheet_.setShared(row, col, ids_[index]);
+    }
+
+private:
+    static constexpr DataTable::SharedText kNone = ~DataTable::SharedText{0};
+    SheetBuilder& sheet_;
+    const StringPool& strings_;
+    std::vector<DataTable::SharedText> ids_;
 };
 
 // Appends UTF-16 code units as UTF-8 (a lone surrogate becomes U+FFFD).

@@ -404,7 +404,7 @@ Globals readGlobals(std::string_view stream)
 class SheetReader {
 public:
     SheetReader(Globals& g, SheetBuilder& sheet, const CellFormatter& format)
-        : g_(g), sheet_(sheet), format_(format)
+        : g_(g), sheet_(sheet), format_(format), sst_(sheet, g.sst)
     {
     }
 
@@ -470,9 +470,7 @@ public:
                 sheet_.set(get16(r.data, 0), get16(r.data, 2), text_);
                 break;
             case kLabelSst: {
-                const std::uint32_t index = get32(r.data, 6);
-                if (index < g_.sst.size())
-                    sheet_.set(get16(r.data, 0), get16(r.data, 2), g_.sst[index]);
+                sst_.put(get16(r.data, 0), get16(r.data, 2), get32(r.data, 6));
                 break;
             }
             case kBoolErr: {
@@ -547,6 +545,7 @@ private:
     Globals& g_;
     SheetBuilder& sheet_;
     const CellFormatter& format_;
+    SharedStringCells sst_;
     std::string text_;
 };
 

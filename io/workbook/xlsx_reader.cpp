@@ -271,7 +271,7 @@ class SheetHandler {
 public:
     SheetHandler(SheetBuilder& sheet, const CellFormatter& format, const StringPool& strings,
                  const std::vector<NumberKind>& cellKinds, bool epoch1904)
-        : sheet_(sheet), format_(format), strings_(strings), kinds_(cellKinds), epoch1904_(epoch1904)
+        : sheet_(sheet), format_(format), strings_(sheet, strings), kinds_(cellKinds), epoch1904_(epoch1904)
     {
     }
 
@@ -413,8 +413,8 @@ private:
         }
         case CellType::SharedString: {
             const long long index = parseInteger(value_, -1);
-            if (index >= 0 && static_cast<std::size_t>(index) < strings_.size())
-                put(strings_[static_cast<std::size_t>(index)]);
+            if (index >= 0)
+                strings_.put(cellRow_, cellCol_, static_cast<std::size_t>(index));
             return;
         }
         case CellType::InlineString:
@@ -440,7 +440,7 @@ private:
 
     SheetBuilder& sheet_;
     const CellFormatter& format_;
-    const StringPool& strings_;
+    SharedStringCells strings_;
     const std::vector<NumberKind>& kinds_;
     const bool epoch1904_;
 
