@@ -145,6 +145,52 @@ TEST(DataTable, HoldsMoreThan256ColumnsAndMoreThan65536Rows)
     EXPECT_EQ(t.storedRows(299), 70000);
 }
 
+// A shared text is kept once: many cells, in one column or many, cost a
+// reference each, and changing one of them leaves the others as they were.
+TEST(DataTable, SharedTextIsKeptOnceAndCellsHoldingItChangeAlone)
+{
+    io::DataTable t;
+    const std::string big(1 << 20, 'A');
+    const io::DataTable::SharedText id = t.shareText(big);
+    for (int col = 0; col < 10; ++col)
+        for (int row = 0; row < 100; ++row)
+            t.setSharedCell(col, row, id);
+    EXPECT_LT(t.bytesUsed(), std::size_t{3} << 20);  // not 1,000 copies
+    EXPECT_EQ(t.cell(9, 99), big);
+
+    t.setCell(3, 5, "short");                 // would fit where the text is
+    t.setCell(3, 6, std::string(2 << 20, 'B'));  // would not
+    t.setCell(3, 7, {});
+    t.setCell(4, 0, t.cell(4, 1));            // a shared cell's own text
+    EXPECT_EQ(t.cell(3, 5), "short");
+    EXPECT_EQ(t.cell(3, 6).size(), std::size_t{2} << 20);
+    EXPECT_TRUE(t.cell(3, 7).empty());
+    EXPECT_EQ(t.cell(3, 4), big);
+    EXPECT_EQ(t.cell(3, 8), big);
+    EXPECT_EQ(t.cell(4, 0), big);
+
+    // Rewrites that make the column compact itself keep the shared cells.
+    for (int i = 0; i < 40; ++i)
+        t.setCell(3, 6, std::string((2 << 20) + i, 'C'));
+    t.squeeze();
+    EXPECT_EQ(t.cell(3, 4), big);
+    EXPECT_EQ(t.cell(3, 6).size(), std::size_t{(2 << 20) + 39});
+
+    io::DataTable copy = t;  // copies share the text and keep it
+    t.clearCells();
+    EXPECT_TRUE(t.cell(0, 0).empty());
+    EXPECT_EQ(t.sharedBytes(), 0u);
+    EXPECT_EQ(copy.cell(0, 0), big);
+    EXPECT_EQ(copy.cell(3, 5), "short");
+
+    io::DataTable u;
+    EXPECT_THROW(u.setSharedCell(0, 0, 0), std::out_of_range);
+    const io::DataTable::SharedText empty = u.shareText({});
+    u.setSharedCell(0, 0, empty);
+    EXPECT_EQ(u.storedColumns(), 0);
+    EXPECT_THROW(u.shareText(std::string(io::DataTable::kMaxCellBytes + 1, 'x')), std::length_error);
+}
+
 TEST(DataTableModel, ShowsTheTableSizeAndTextsReadOnly)
 {
     DataTable t;

@@ -1,0 +1,37 @@
+// The command-line tool on every hostile file, under a limit of its address
+// space: it prints the table's summary or a message and exits, never crashes.
+#include "test_support.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(HostileCli, InfoOnEveryHostileFileSummarisesOrRefusesUnderAMemoryLimit)
+{
+    const QDir folder(QString::fromStdString(testing_support::fixture("hostile")));
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name).filter(QRegularExpression("\\.(xlsx|xls|ods|qsdb|txt)$"));
+    ASSERT_GE(files.size(), 18);
+    for (const QString& name : files) {
+        const std::string file = folder.filePath(name).toStdString();
+        // 600 MB of address space: a reader that tried to hold what such a
+        // file announces would fail to allocate, or be killed.
+        const testing_support::ProcessResult r = testing_support::run(
+            "/bin/sh", {"-c", "ulimit -v 614400 && exec \"$0\" info \"$1\"", QUORVEX_CLI, file});
+        SCOPED_TRACE(name.toStdString() + ": " + r.err);
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
+        if (r.exitCode == 0) {
+            EXPECT_NE(r.out.find("columns: "), std::string::npos);
+            EXPECT_TRUE(r.err.empty());
+        } else {
+            EXPECT_EQ(r.err.rfind("quorvex: Cannot read", 0), 0u);
+        }
+        EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
+        EXPECT_EQ(r.err.find("out of memory"), std::string::npos);
+    }
+}
+
+}  // namespace
