@@ -10,68 +10,51 @@
 
 TAboutBox* AboutBox = nullptr;
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+namespace {
+
+ui::AboutBoxDesign design()
 {
-    setObjectName("AboutBox");
-    setWindowTitle("About");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(348, 181);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(223, 244, 253));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setFont(QFont("MS Sans Serif", 8));
+    ui::AboutBoxDesign d;
+    d.size = QSize(348, 181);
+    d.background = QColor(223, 244, 253);
+    d.font = QFont("MS Sans Serif", 8);
+    d.windowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    d.picture = TAboutBox::picture();
+    d.pictureSize = QSize(128, 128);
+    d.stretchPicture = true;
+    d.productName = QStringLiteral("QUORVEX system");
+    d.productNameGeometry = QRect(142, 8, 194, 28);
+    d.productNameFont = QFont(QStringLiteral("Verdana"));
+    d.productNameFont.setPixelSize(23);
 
-    ProgramIcon = new QLabel(this);
-    ProgramIcon->setObjectName("ProgramIcon");
-    ProgramIcon->setGeometry(8, 8, 128, 128);
-    ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(picture());
-
-    ProductName = new QLabel("QUORVEX system", this);
-    ProductName->setObjectName("ProductName");
-    ProductName->setGeometry(142, 8, 194, 28);
-    // Verdana 23 px; where another face stands in for Verdana and is wider, the
-    // name takes the largest size that fits its place.
-    QFont nameFont("Verdana");
-    nameFont.setPixelSize(23);
-    while (nameFont.pixelSize() > 12
-           && QFontMetrics(nameFont).horizontalAdvance(ProductName->text()) > ProductName->width())
-        nameFont.setPixelSize(nameFont.pixelSize() - 1);
-    ProductName->setFont(nameFont);
-
-    // The six lines in their order on the box, 13-pixel text; their texts come
-    // from the language table.
-    QLabel** lines[] = {&Lab10, &Label2, &Label1, &Label5, &Label3, &Label4};
+    // The six lines with their design texts from the language table.
     const char* names[] = {"Lab10", "Label2", "Label1", "Label5", "Label3", "Label4"};
     const int tops[] = {42, 62, 81, 100, 119, 138};
-    // A narrow sans serif, as the box is laid out for one.
-    QFont lineFont = font();
+    for (int i = 0; i < 6; ++i) {
+        QString text;
+        for (const lang::Row& row : lang::table())
+            if (row.window == lang::Window::About && row.objects.contains(QLatin1String(names[i])))
+                text = row.design;
+        d.lines.push_back({QLatin1String(names[i]), text, tops[i]});
+    }
+    d.linesLeft = 150;
+    d.lineHeight = 17;
+    // A narrow sans serif, as the box is laid out for one; 13-pixel text.
+    QFont lineFont = d.font;
     lineFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
     lineFont.setPixelSize(13);
-    for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(this);
-        label->setObjectName(names[i]);
-        label->setGeometry(150, tops[i], 348 - 150 - 4, 17);
-        label->setFont(lineFont);
-        *lines[i] = label;
-    }
-    for (const lang::Row& row : lang::table())
-        if (row.window == lang::Window::About)
-            for (const QString& name : row.objects)
-                if (QObject* control = lang::findControl(this, name))
-                    lang::setCaption(control, row.design);
-
-    OKButton = new QPushButton("OK", this);
-    OKButton->setObjectName("OKButton");
-    OKButton->setGeometry(35, 148, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    d.lineFont = lineFont;
+    d.okPosition = QPoint(35, 148);
+    return d;
 }
 
-void TAboutBox::OKButtonClick()
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : ui::AboutBox(design(), parent)
 {
-    accept();
+    QLabel** lines[] = {&Lab10, &Label2, &Label1, &Label5, &Label3, &Label4};
+    for (int i = 0; i < 6; ++i)
+        *lines[i] = ui::AboutBox::lines().at(i);
 }
 
 QPixmap TAboutBox::picture()

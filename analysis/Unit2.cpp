@@ -1,12 +1,8 @@
 #include "analysis/Unit2.h"
 
-#include <QGuiApplication>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QScreen>
-#include <QTimer>
 
 #include <cmath>
 
@@ -94,51 +90,23 @@ QPixmap slidingPicture()
     return pm;
 }
 
+ui::SplashDesign design()
+{
+    ui::SplashDesign d;
+    d.size = QSize(831, 313);
+    d.picture = mainPicture();
+    d.pictureGeometry = QRect(0, 0, 833, 262);
+    d.background = QColor(224, 242, 254);
+    d.centre = ui::SplashDesign::Centre::Screen;
+    d.slider = slidingPicture();
+    d.sliderStart = QPoint(0, 260);
+    d.slideStep = 3;
+    d.slideWrap = 800;
+    d.tickMilliseconds = 1;
+    d.slideMilliseconds = 5000;
+    return d;
+}
+
 }  // namespace
 
-TForm2::TForm2(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-{
-    setObjectName("Form2");
-    setFixedSize(831, 313);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(224, 242, 254));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName("Image1");
-    Image1->setGeometry(0, 0, 833, 262);
-    Image1->setPixmap(mainPicture());
-    Image2 = new QLabel(this);
-    Image2->setObjectName("Image2");
-    Image2->setGeometry(0, 260, 137, 53);
-    Image2->setPixmap(slidingPicture());
-    Image2->setAttribute(Qt::WA_TranslucentBackground);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(1);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName("Timer2");
-    Timer2->setInterval(5000);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TForm2::Timer2Timer);
-    Timer1->start();
-    Timer2->start();
-}
-
-void TForm2::Timer1Timer()
-{
-    int x = Image2->x() + 3;
-    if (x >= 800)
-        x = 0;
-    Image2->move(x, Image2->y());
-}
-
-void TForm2::Timer2Timer()
-{
-    Timer1->stop();
-}
+TForm2::TForm2(QWidget* parent) : ui::Splash(design(), parent) {}

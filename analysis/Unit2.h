@@ -1,26 +1,17 @@
-// The splash screen shown while the analysis program starts: a picture with a
-// small picture sliding along its foot, until its 5-second timer has fired.
+// The splash screen shown while the analysis program starts: the shared sliding
+// splash with the program's picture and a small picture sliding along its foot,
+// until its 5-second timer has fired.
 #pragma once
 
-#include <QWidget>
+#include "widgets/splash.h"
 
-class QLabel;
-class QTimer;
-
-class TForm2 : public QWidget {
+class TForm2 : public ui::Splash {
     Q_OBJECT
 public:
+    // Image1: the picture, 833 x 262; Image2: the sliding picture, 137 x 53;
+    // Timer1 (1 ms) moves Image2 three pixels to the right, back to 0 at 800
+    // or more; Timer2 (5000 ms) ends the slide.
     explicit TForm2(QWidget* parent = nullptr);
-
-    QLabel* Image1 = nullptr;  // the picture, 833 x 262
-    QLabel* Image2 = nullptr;  // the sliding picture, 137 x 53
-    QTimer* Timer1 = nullptr;  // 1 ms: moves Image2
-    QTimer* Timer2 = nullptr;  // 5000 ms: ends the slide
-
-    // Moves Image2 three pixels to the right, back to 0 at 800 or more.
-    void Timer1Timer();
-    // Disables Timer1.
-    void Timer2Timer();
 };
 
 extern TForm2* Form2;

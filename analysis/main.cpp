@@ -7,8 +7,6 @@
 
 #include "widgets/errorhandler.h"
 
-#include <QTimer>
-
 int main(int argc, char** argv)
 {
     ui::ErrorHandlingApplication app(argc, argv);
@@ -24,8 +22,7 @@ int main(int argc, char** argv)
     AboutBox = new TAboutBox(mainWindow);
     Form4 = new TForm4(mainWindow);
 
-    while (splash->Timer1->isActive())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    splash->waitUntilDone();
     splash->hide();
     delete splash;
     Form2 = nullptr;

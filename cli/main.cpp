@@ -1,15 +1,14 @@
 // quorvex: the toolset's command-line tool over the file formats and the
 // numeric core: smooth a column, dump or describe a table, convert a table.
 #include "core/column.h"
-#include "io/loaders.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
 #include "core/spline.h"
 #include "io/filekinds.h"
 
-#include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +115,53 @@ private:
 
 QString fromArg(const std::string& arg) { return QString::fromLocal8Bit(arg.c_str()); }
 
+// "a, b, c or d".
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            text += i + 1 == items.size() ? " or " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+// The words --as takes and the extensions read, from the table of file kinds.
+std::string kindWords()
+{
+    std::vector<std::string> words;
+    for (const io::FileKindEntry& e : io::fileKinds())
+        words.push_back(e.word);
+    return listed(words);
+}
+
+std::string readExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const io::FileKindEntry& e : io::fileKinds())
+        for (const char* ext : e.extensions)
+            extensions.push_back(std::string(".") + ext);
+    return listed(extensions);
+}
+
+// The kinds convert writes, in the order the converter offers them.
+std::vector<io::FileKind> targetKinds()
+{
+    std::vector<io::FileKind> kinds;
+    for (int i = 0; i < io::saveFilters().size(); ++i)
+        kinds.push_back(io::kindForSaveFilter(i));
+    return kinds;
+}
+
+std::string targetExtensions()
+{
+    std::vector<std::string> extensions;
+    for (io::FileKind kind : targetKinds())
+        extensions.push_back(std::string(".") + io::fileKind(kind).extensions.front());
+    return listed(extensions);
+}
+
 struct Options {
     std::vector<std::string> files;
     std::optional<std::string> column;
@@ -165,7 +211,7 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
         } else if (name == "--as") {
             o.as = io::kindFromName(*value);
             if (!o.as)
-                throw UsageError{"--as is xls, xlsx, ods, qsdb, txt or qsp, not '" + *value + "'"};
+                throw UsageError{"--as is " + kindWords() + ", not '" + *value + "'"};
         }
     }
     return o;
@@ -183,8 +229,8 @@ io::FileKind inputKind(const Options& o, const std::string& file)
         return *o.as;
     if (const auto kind = io::kindFromExtension(fromArg(file)))
         return *kind;
-    throw UsageError{"cannot tell the kind of " + file +
-                     " from its name; name it .xls, .xlsx, .ods, .qsdb, .txt or .qsp, or use --as"};
+    throw UsageError{"cannot tell the kind of " + file + " from its name; name it " + readExtensions() +
+                     ", or use --as"};
 }
 
 io::DataTable load(const Options& o, const std::string& file)
@@ -321,14 +367,12 @@ int convert(const std::vector<std::string>& args)
     const Options o = parseOptions(args, 2, {"--as"});
     expectFiles(o, 2, "IN and OUT after convert");
     const QString target = fromArg(o.files[1]);
-    const QString suffix = QFileInfo(target).suffix().toLower();
-    if (suffix != "qsdb" && suffix != "xls" && suffix != "xlsx")
-        throw UsageError{"cannot convert to " + o.files[1] + ": name it .qsdb, .xls or .xlsx"};
+    const std::optional<io::FileKind> kind = io::kindFromExtension(target);
+    const std::vector<io::FileKind> targets = targetKinds();
+    if (!kind || std::find(targets.begin(), targets.end(), *kind) == targets.end())
+        throw UsageError{"cannot convert to " + o.files[1] + ": name it " + targetExtensions()};
     const io::DataTable table = load(o, o.files[0]);
-    if (suffix == "qsdb")
-        io::SaveDataBaseFile(table, target);
-    else
-        io::ExportWorkbook(table, target);
+    io::saveTable(table, target, *kind);
     return 0;
 }
 

@@ -1,46 +1,28 @@
 #include "converter/About.h"
 
-#include <QFontMetrics>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPushButton>
 
 TAboutBox* AboutBox = nullptr;
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+namespace {
+
+ui::AboutBoxDesign design()
 {
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
-    setFixedSize(366, 175);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(254, 213, 126));
-    setPalette(pal);
-    QFont base(QStringLiteral("MS Sans Serif"));
-    base.setPixelSize(11);
-    setFont(base);
-
+    ui::AboutBoxDesign d;
+    d.size = QSize(366, 175);
+    d.background = QColor(254, 213, 126);
+    d.font = QFont(QStringLiteral("MS Sans Serif"));
+    d.font.setPixelSize(11);
     // Sized to the picture, which is drawn stretched into that size.
-    const QPixmap image = picture();
-    ProgramIcon = new QLabel(this);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(image);
-    ProgramIcon->setGeometry(8, 8, image.width(), image.height());
-
-    ProductName = new QLabel(QStringLiteral("\"QUORVEX\"  Converter"), this);
-    ProductName->setObjectName(QStringLiteral("ProductName"));
-    QFont nameFont(QStringLiteral("Verdana"));
-    nameFont.setPixelSize(19);
-    // Where Verdana is missing its substitute may run wider: shrink it to fit.
-    while (nameFont.pixelSize() > 12 && QFontMetrics(nameFont).horizontalAdvance(ProductName->text()) > 210)
-        nameFont.setPixelSize(nameFont.pixelSize() - 1);
-    ProductName->setFont(nameFont);
-    ProductName->setGeometry(142, 8, 210, 23);
-
-    const QString lines[] = {
+    d.picture = TAboutBox::picture();
+    d.stretchPicture = true;
+    d.productName = QStringLiteral("\"QUORVEX\"  Converter");
+    d.productNameGeometry = QRect(142, 8, 210, 23);
+    d.productNameFont = QFont(QStringLiteral("Verdana"));
+    d.productNameFont.setPixelSize(19);
+    const QString texts[] = {
         QStringLiteral("Idea: QUORVEX team"),
         QStringLiteral("Code: QUORVEX team"),
         QStringLiteral("File formats: QUORVEX team"),
@@ -49,23 +31,16 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
         QStringLiteral("mail@quorvex.example"),
     };
     const int tops[] = {37, 57, 76, 95, 114, 133};
-    for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(lines[i], this);
-        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        label->setGeometry(150, tops[i], width() - 150 - 4, 13);
-    }
-
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(32, 142, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    for (int i = 0; i < 6; ++i)
+        d.lines.push_back({QStringLiteral("Label%1").arg(i + 1), texts[i], tops[i]});
+    d.linesLeft = 150;
+    d.okPosition = QPoint(32, 142);
+    return d;
 }
 
-void TAboutBox::OKButtonClick()
-{
-    accept();
-}
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : ui::AboutBox(design(), parent) {}
 
 QPixmap TAboutBox::picture()
 {

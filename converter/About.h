@@ -1,25 +1,16 @@
-// The converter's About box.
+// The converter's About box: the shared box with the converter's picture, name
+// and lines, in English only.
 #pragma once
 
-#include <QDialog>
+#include "widgets/aboutbox.h"
 
-class QLabel;
-class QPushButton;
-
-class TAboutBox : public QDialog {
+class TAboutBox : public ui::AboutBox {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
-    QLabel* ProgramIcon = nullptr;
-    QLabel* ProductName = nullptr;
-    QPushButton* OKButton = nullptr;
-
     // The box's picture: a table with an arrow into a workbook.
     static QPixmap picture();
-
-public slots:
-    void OKButtonClick();
 };
 
 // The program's About box, created at start-up.

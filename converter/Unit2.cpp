@@ -1,25 +1,25 @@
 #include "converter/Unit2.h"
 
-#include <QGuiApplication>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+namespace {
+
+ui::SplashDesign design()
 {
-    setObjectName(QStringLiteral("Form2"));
-    setFixedSize(837, 269);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 839, 270);
-    Image1->setPixmap(picture());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    ui::SplashDesign d;
+    d.size = QSize(837, 269);
+    d.picture = TForm2::picture();
+    d.pictureGeometry = QRect(0, 0, 839, 270);
+    d.centre = ui::SplashDesign::Centre::WorkArea;
+    d.stillMilliseconds = kSplashMilliseconds;
+    return d;
 }
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : ui::Splash(design(), parent) {}
 
 QPixmap TForm2::picture()
 {

@@ -1,21 +1,18 @@
-// The converter's splash screen: a borderless picture centred on the screen,
-// shown while the program starts.
+// The converter's splash screen: the shared still splash, a borderless picture
+// centred on the screen, shown while the program starts.
 #pragma once
 
-#include <QWidget>
+#include "widgets/splash.h"
 
-class QLabel;
+// How long the splash stays on screen at start-up.
+inline constexpr int kSplashMilliseconds = 3000;
 
-class TForm2 : public QWidget {
+class TForm2 : public ui::Splash {
     Q_OBJECT
 public:
+    // Image1: the picture, 839 x 270, in a client area of 837 x 269.
     explicit TForm2(QWidget* parent = nullptr);
-
-    QLabel* Image1 = nullptr;
 
     // The splash picture, 839 x 270.
     static QPixmap picture();
 };
-
-// How long the splash stays on screen at start-up.
-inline constexpr int kSplashMilliseconds = 3000;

@@ -5,9 +5,6 @@
 #include "converter/Unit2.h"
 #include "widgets/errorhandler.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 int main(int argc, char** argv)
 {
     ui::ErrorHandlingApplication app(argc, argv);
@@ -22,9 +19,7 @@ int main(int argc, char** argv)
 
     // The splash stays on screen for its time; events are still handled so that
     // it is painted whenever it needs to be, but no other window is shown yet.
-    QEventLoop wait;
-    QTimer::singleShot(kSplashMilliseconds, &wait, &QEventLoop::quit);
-    wait.exec();
+    splash->waitUntilDone();
     splash->hide();
     delete splash;
 

@@ -1,10 +1,8 @@
 #include "sketch/About.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPushButton>
 
 TAboutBox* AboutBox = nullptr;
 
@@ -41,36 +39,20 @@ QPixmap aboutPicture()
     return pixmap;
 }
 
-}  // namespace
-
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+ui::AboutBoxDesign design()
 {
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
-    setFixedSize(331, 182);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(209, 254, 197));
-    setPalette(pal);
-    QFont base(QStringLiteral("MS Sans Serif"));
-    base.setPixelSize(11);
-    setFont(base);
-
-    ProgramIcon = new QLabel(this);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    const QPixmap picture = aboutPicture();
-    ProgramIcon->setPixmap(picture);
-    ProgramIcon->setGeometry(8, 8, picture.width(), picture.height());
-
-    ProductName = new QLabel(QStringLiteral("Skorvel"), this);
-    ProductName->setObjectName(QStringLiteral("ProductName"));
-    QFont nameFont(QStringLiteral("Verdana"));
-    nameFont.setPixelSize(21);
-    nameFont.setBold(true);
-    ProductName->setFont(nameFont);
-    ProductName->setGeometry(142, 15, 175, 25);
-
-    const QString lines[] = {
+    ui::AboutBoxDesign d;
+    d.size = QSize(331, 182);
+    d.background = QColor(209, 254, 197);
+    d.font = QFont(QStringLiteral("MS Sans Serif"));
+    d.font.setPixelSize(11);
+    d.picture = aboutPicture();  // at its own size
+    d.productName = QStringLiteral("Skorvel");
+    d.productNameGeometry = QRect(142, 15, 175, 25);
+    d.productNameFont = QFont(QStringLiteral("Verdana"));
+    d.productNameFont.setPixelSize(21);
+    d.productNameFont.setBold(true);
+    const QString texts[] = {
         QStringLiteral("Idea: QUORVEX team"),
         QStringLiteral("Code: QUORVEX team"),
         QStringLiteral("Digitizing: QUORVEX team"),
@@ -79,20 +61,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
         QStringLiteral("mail@quorvex.example"),
     };
     const int tops[] = {46, 65, 84, 103, 122, 141};
-    for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(lines[i], this);
-        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        label->setGeometry(152, tops[i], width() - 152 - 4, 13);
-    }
-
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(35, 150, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    for (int i = 0; i < 6; ++i)
+        d.lines.push_back({QStringLiteral("Label%1").arg(i + 1), texts[i], tops[i]});
+    d.linesLeft = 152;
+    d.okPosition = QPoint(35, 150);
+    return d;
 }
 
-void TAboutBox::OKButtonClick()
-{
-    accept();
-}
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : ui::AboutBox(design(), parent) {}

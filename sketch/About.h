@@ -1,22 +1,13 @@
-// Skorvel's About box.
+// Skorvel's About box: the shared box with Skorvel's picture, name and lines,
+// in English only.
 #pragma once
 
-#include <QDialog>
+#include "widgets/aboutbox.h"
 
-class QLabel;
-class QPushButton;
-
-class TAboutBox : public QDialog {
+class TAboutBox : public ui::AboutBox {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
-
-    QLabel* ProgramIcon = nullptr;
-    QLabel* ProductName = nullptr;
-    QPushButton* OKButton = nullptr;
-
-public slots:
-    void OKButtonClick();
 };
 
 // The program's About box, created at start-up.

@@ -10,15 +10,18 @@
 // can answer them instead of a user: with no hook set the real modal box or
 // dialog is shown.
 //
-// Header-only: shared_io links Qt Core alone, and this needs Qt Widgets, which
-// every program linking it has anyway.
+// The application object also keeps Qt's own per-user settings out of the
+// user's settings folder (below).
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <exception>
 #include <functional>
@@ -110,11 +113,41 @@ auto guard(QWidget* parent, F&& f)
     };
 }
 
-// The application object with the general error handler: an error that escapes
-// any event handler is shown, and the event loop goes on.
-class ErrorHandlingApplication : public QApplication {
+// Qt keeps settings of its own for the whole user: every file dialog, when it
+// is destroyed, writes its history, last folder, side bar and column widths
+// into "QtProject.conf" in the per-user settings folder, and each new dialog
+// reads them back. The programs write nothing there but their own store, so
+// while an object of this class lives Qt's per-user settings go to a folder of
+// this run instead, removed with it: the dialogs of one run still share them.
+// Should no temporary folder be made, they go to a path under a device file,
+// where no folder can be made and nothing is written.
+class ToolkitSettingsFolder {
 public:
-    ErrorHandlingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    ToolkitSettingsFolder()
+    {
+        const QString path = folder_.isValid() ? folder_.path() : QStringLiteral("/dev/null/qt-settings");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    }
+    ToolkitSettingsFolder(const ToolkitSettingsFolder&) = delete;
+    ToolkitSettingsFolder& operator=(const ToolkitSettingsFolder&) = delete;
+
+    // Where Qt's per-user settings go; empty when nowhere.
+    QString toolkitSettingsPath() const { return folder_.isValid() ? folder_.path() : QString(); }
+
+private:
+    QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/quorvex-qt-XXXXXX")};
+};
+
+// The application object with the general error handler: an error that escapes
+// any event handler is shown, and the event loop goes on. It is made first and
+// destroyed last, so Qt's own settings folder (a base made before the
+// application and removed after it) outlives every file dialog.
+class ErrorHandlingApplication : private ToolkitSettingsFolder, public QApplication {
+public:
+    ErrorHandlingApplication(int& argc, char** argv) : ToolkitSettingsFolder(), QApplication(argc, argv) {}
+
+    using ToolkitSettingsFolder::toolkitSettingsPath;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
