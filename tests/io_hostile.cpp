@@ -373,4 +373,34 @@ TEST(HostileOds, RepeatsCostWhatTheTableHolds)
     }
 }
 
+// .xls: one long shared string in many cells costs it once.
+TEST(HostileXls, OneSharedStringInManyCellsIsKeptOnce)
+{
+    const std::string text(8000, 'S');
+    std::string sst;
+    put32(sst, 20000);
+    put32(sst, 1);
+    put16(sst, static_cast<unsigned>(text.size()));
+    sst.push_back(0);  // 8-bit characters
+    sst += text;
+    std::string cells;
+    for (unsigned row = 0; row < 20000; ++row) {
+        std::string label;
+        put16(label, row);
+        put16(label, 0);
+        put16(label, 15);
+        put32(label, 0);
+        cells += record(0x00FD, label);
+    }
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("t.xls").toStdString();
+    testing_support::writeFile(path, compoundFile(u"Workbook", biffWorkbook(record(0x00FC, sst), cells)));
+    io::DataTable t;
+    io::ImportWorkbook(t, QString::fromStdString(path));
+    EXPECT_EQ(t.rowCount(), 20002);
+    EXPECT_EQ(t.cell(0, 0), text);
+    EXPECT_EQ(t.cell(0, 19999), text);
+    EXPECT_LE(t.bytesUsed(), std::size_t{1} << 20);  // not 160 MB
+}
+
 }  // namespace
