@@ -88,6 +88,7 @@ TEST(ParseInteger, WholeNumbersOnly)
     EXPECT_FALSE(core::parseInteger("abc"));
     EXPECT_FALSE(core::parseInteger("99999999999"));
     EXPECT_FALSE(core::parseInteger("++1"));
+    EXPECT_FALSE(core::parseInteger("+-1"));
 }
 
 }  // namespace
