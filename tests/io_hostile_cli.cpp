@@ -10,6 +10,22 @@
 
 namespace {
 
+// The address sanitizer reserves terabytes of address space at start, so a
+// sanitized tool cannot run under an address-space limit: there the limit is
+// the sanitizer's own (a larger allocation fails, a larger resident size,
+// its own bookkeeping included, ends the process).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVX_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QVX_TEST_ADDRESS_SANITIZER)
+constexpr const char* kLimitedInfo = "ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
+                                     "max_allocation_size_mb=600:hard_rss_limit_mb=1200\" exec \"$0\" info \"$1\"";
+#else
+constexpr const char* kLimitedInfo = "ulimit -v 614400 && exec \"$0\" info \"$1\"";
+#endif
+
 TEST(HostileCli, InfoOnEveryHostileFileSummarisesOrRefusesUnderAMemoryLimit)
 {
     const QDir folder(QString::fromStdString(testing_support::fixture("hostile")));
@@ -20,7 +36,7 @@ TEST(HostileCli, InfoOnEveryHostileFileSummarisesOrRefusesUnderAMemoryLimit)
         // 600 MB of address space: a reader that tried to hold what such a
         // file announces would fail to allocate, or be killed.
         const testing_support::ProcessResult r = testing_support::run(
-            "/bin/sh", {"-c", "ulimit -v 614400 && exec \"$0\" info \"$1\"", QUORVEX_CLI, file});
+            "/bin/sh", {"-c", kLimitedInfo, QUORVEX_CLI, file});
         SCOPED_TRACE(name.toStdString() + ": " + r.err);
         EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
         if (r.exitCode == 0) {
