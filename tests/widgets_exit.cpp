@@ -84,6 +84,26 @@ TEST_P(ProgramExit, LeavesNoFileButItsOwnStoreInTheSettingsFolders)
             << "the store was emptied";
 }
 
+// Where no temporary folder can be made, Qt's settings are written nowhere:
+// still no file in the settings folders, and none where the folder would be.
+TEST(ProgramExitWithoutTemporaryFolder, WritesNoQtSettingsAnywhere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config")));
+    const auto r = testing_support::run(
+        "/usr/bin/env", {"HOME=" + dir.filePath("home").toStdString(),
+                         "XDG_CONFIG_HOME=" + dir.filePath("config").toStdString(),
+                         "TMPDIR=" + dir.filePath("missing/tmp").toStdString(), "QT_QPA_PLATFORM=offscreen",
+                         QVX_EXIT_RUN_CONVERTER});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GE(std::stoi("0" + valueOf(r.out, "dialogs")), 1) << r.out;
+    EXPECT_EQ(valueOf(r.out, "qt-settings"), "") << r.out;
+    EXPECT_EQ(filesUnder(dir.path()), std::set<std::string>{});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramExit,
                          ::testing::Values(ProgramCase{"analysis", QVX_EXIT_RUN_ANALYSIS, true},
                                            ProgramCase{"converter", QVX_EXIT_RUN_CONVERTER, false},

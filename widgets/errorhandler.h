@@ -25,6 +25,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -125,7 +126,14 @@ class ToolkitSettingsFolder {
 public:
     ToolkitSettingsFolder()
     {
-        const QString path = folder_.isValid() ? folder_.path() : QStringLiteral("/dev/null/qt-settings");
+        // QDir::tempPath() is empty when TMPDIR names no folder: the folder
+        // is then not made (it would land in the root folder).
+        if (const QString temp = QDir::tempPath(); !temp.isEmpty()) {
+            folder_ = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/quorvex-qt-XXXXXX"));
+            if (!folder_->isValid())
+                folder_.reset();
+        }
+        const QString path = folder_ ? folder_->path() : QStringLiteral("/dev/null/qt-settings");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
     }
@@ -133,10 +141,10 @@ public:
     ToolkitSettingsFolder& operator=(const ToolkitSettingsFolder&) = delete;
 
     // Where Qt's per-user settings go; empty when nowhere.
-    QString toolkitSettingsPath() const { return folder_.isValid() ? folder_.path() : QString(); }
+    QString toolkitSettingsPath() const { return folder_ ? folder_->path() : QString(); }
 
 private:
-    QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/quorvex-qt-XXXXXX")};
+    std::unique_ptr<QTemporaryDir> folder_;
 };
 
 // The application object with the general error handler: an error that escapes
