@@ -297,6 +297,38 @@ TEST(HostileXml, PiecesAcrossTheReadingWindowReadAsTheWhole)
     }
 }
 
+// A tag is held whole while it is read: one longer than 32 MB is refused,
+// one a little shorter is read.
+TEST(HostileXml, MarkupIsLimitedTo32MB)
+{
+    for (const std::size_t length : {std::size_t{30} << 20, std::size_t{33} << 20}) {
+        const std::string xml = "<r a=\"" + std::string(length, 'v') + "\"/>";
+        PieceSource source{xml, std::size_t{1} << 20};
+        Collect c;
+        if (length <= io::wb::kMaxMarkupBytes) {
+            io::wb::parseXml(source, c, "t");
+            EXPECT_EQ(c.log.size(), length + 8);  // @a=...;<r/r
+        } else {
+            try {
+                io::wb::parseXml(source, c, "t");
+                ADD_FAILURE() << "a tag of " << length << " bytes read";
+            } catch (const io::wb::FormatError& e) {
+                EXPECT_NE(std::string(e.what()).find("t: a tag is longer than 32 MB"), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+// Text of one cell stops at what a cell holds (16 MB): an .xlsx value that
+// grows beyond is refused while it is read.
+TEST(HostileXml, ACellsTextIsLimitedTo16MB)
+{
+    const std::string sheet = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+        + std::string(17 << 20, 'x') + "</t></is></c></row></sheetData>";
+    const std::string got = readFirstCell(xlsxParts(sheet));
+    EXPECT_NE(got.find("a cell of the workbook holds more than 16 MB of text"), std::string::npos) << got.substr(0, 300);
+}
+
 TEST(HostileXml, NestingIsLimitedTo256Levels)
 {
     for (const std::size_t depth : {std::size_t{256}, std::size_t{257}, std::size_t{100000}}) {

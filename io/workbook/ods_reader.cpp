@@ -121,15 +121,17 @@ public:
                 if (name == "annotation")
                     ++annotation_;
                 else if (name == "p" || name == "h") {
-                    if (paragraphs_++ > 0)
+                    if (paragraphs_++ > 0) {
+                        grow(1);
                         text_.push_back('\n');
+                    }
                 } else if (name == "s") {
                     grow(static_cast<std::size_t>(spaces_));
                     text_.append(static_cast<std::size_t>(spaces_), ' ');
-                } else if (name == "tab")
-                    text_.push_back('\t');
-                else if (name == "line-break")
-                    text_.push_back('\n');
+                } else if (name == "tab" || name == "line-break") {
+                    grow(1);
+                    text_.push_back(name == "tab" ? '\t' : '\n');
+                }
             }
         } else if (name == "annotation" && inCell_) {
             ++annotation_;

@@ -158,6 +158,8 @@ bool SheetBuilder::admit(int row, int col, std::size_t textBytes)
 {
     if (textBytes == 0 || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
         return false;
+    if (textBytes > DataTable::kMaxCellBytes)
+        throw FormatError("a cell holds more than 16 MB of text");
     const int stored = table_.storedRows(col);
     if (stored == 0 && row < expectedRows_ && reserved_ + static_cast<std::size_t>(expectedRows_) <= kMaxReserved) {
         table_.reserve(col, static_cast<std::size_t>(expectedRows_));
@@ -186,6 +188,8 @@ void SheetBuilder::set(int row, int col, std::string_view text)
 
 DataTable::SharedText SheetBuilder::share(std::string_view text)
 {
+    if (text.size() > DataTable::kMaxCellBytes)
+        throw FormatError("a cell holds more than 16 MB of text");
     textBytes_ += text.size();
     if (textBytes_ > kMaxTextBytes)
         throw FormatError("the worksheet holds more text than a table can take (over "

@@ -182,6 +182,14 @@ struct StylesHandler : HandlerBase {
     }
 };
 
+// Text of one cell grows at most to what a cell holds.
+void appendCellText(std::string& text, std::string_view more, const char* what)
+{
+    if (text.size() + more.size() > DataTable::kMaxCellBytes)
+        throw FormatError(std::string(what) + " of the workbook holds more than 16 MB of text");
+    text.append(more);
+}
+
 struct SharedStringsHandler {
     StringPool& pool;
     std::string current;
@@ -221,7 +229,7 @@ struct SharedStringsHandler {
     void text(std::string_view chars)
     {
         if (inText)
-            current.append(chars);
+            appendCellText(current, chars, "a shared string");
     }
 };
 
@@ -367,9 +375,9 @@ public:
     void text(std::string_view chars)
     {
         if (inValue_)
-            value_.append(chars);
+            appendCellText(value_, chars, "a cell");
         else if (inText_)
-            inline_.append(chars);
+            appendCellText(inline_, chars, "a cell");
     }
 
 private:

@@ -116,6 +116,9 @@ inline bool needsDecoding(std::string_view raw, bool attribute)
 
 // Elements nest at most this deep; deeper nesting is no spreadsheet part.
 constexpr std::size_t kMaxXmlDepth = 256;
+// One piece of markup (a tag with its attributes, a comment, a CDATA
+// section) is at most this long: the scanner holds it whole.
+constexpr std::size_t kMaxMarkupBytes = std::size_t{32} << 20;
 
 namespace xml {
 
@@ -226,7 +229,7 @@ void parseXml(Source& source, Handler& h, const char* part)
         if (done)
             return false;
         if (buf.size() < filled + kChunk)
-            buf.resize(std::max(filled + kChunk, 2 * buf.size()));
+            buf.resize(std::max(filled + kChunk, buf.size() + buf.size() / 2));
         while (filled < buf.size()) {
             const std::size_t n = source.read(buf.data() + filled, buf.size() - filled);
             if (n == 0) {
@@ -389,6 +392,8 @@ void parseXml(Source& source, Handler& h, const char* part)
             continue;
         }
         const char* const close = xml::markupEnd(p, end);
+        if (static_cast<std::size_t>((close ? close : end) - p) > kMaxMarkupBytes)
+            xml::malformed(part, "a tag is longer than 32 MB");
         if (!close) {
             if (!refill(at))
                 xml::malformed(part, "ends too early");
