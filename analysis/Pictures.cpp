@@ -1,11 +1,12 @@
 // Printing the three single charts and saving them as bitmap pictures.
 #include "analysis/Main.h"
+#include "io/savefile.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -58,11 +59,19 @@ void writePicture(Chart* chart, const QString& fileName)
         QPainter painter(&image);
         painter.drawPixmap(0, 0, shown);
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: %2")
-                                     .arg(fileName, file.errorString())
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP"))
+        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: the picture cannot be encoded")
+                                     .arg(fileName)
                                      .toStdString());
+    try {
+        io::saveFile(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const io::SaveError& e) {
+        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: ").arg(fileName).toStdString() +
+                                 e.reason());
+    }
 }
 
 }  // namespace

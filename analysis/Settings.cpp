@@ -1,9 +1,9 @@
 #include "analysis/Settings.h"
+#include "io/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace settings {
 
@@ -183,11 +183,12 @@ bool Store::save() const
 {
     if (!QFileInfo::exists(fileName_))
         return false;
-    QSaveFile file(fileName_);
     const QByteArray bytes = text().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw SettingsError("Cannot write the settings file " + fileName_.toStdString() + ": "
-                            + file.errorString().toStdString());
+    try {
+        io::saveFile(fileName_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const io::SaveError& e) {
+        throw SettingsError("Cannot write the settings file " + fileName_.toStdString() + ": " + e.reason());
+    }
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "converter/About.h"
 #include "io/datatablemodel.h"
 #include "widgets/errorhandler.h"
-#include "io/loaders.h"
+#include "io/filekinds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,19 +22,8 @@
 
 namespace {
 
-const QStringList kOpenFilters = {
-    QStringLiteral("Excel files (*.xls *.xlsx)"),
-    QStringLiteral("QUORVEX system data base (*.qsdb)"),
-    QStringLiteral("Txt files (*.txt)"),
-};
-const QStringList kSaveFilters = {
-    QStringLiteral("QUORVEX system data base (*.qsdb)"),
-    QStringLiteral("Excel files (*.xls)"),
-    QStringLiteral("Excel 2007 workbook (*.xlsx)"),
-};
-const char* const kTargetExtensions[] = {".qsdb", ".xls", ".xlsx"};
-
-enum OpenFilter { ExcelFiles = 0, DataBase = 1, TxtFiles = 2 };
+// The open dialog's text group is captioned "Txt files" here.
+const QString kTextCaption = QStringLiteral("Txt files");
 
 // The Convert button's picture: two sheets and a turning arrow.
 QIcon convertIcon()
@@ -73,11 +62,7 @@ std::optional<ui::FileChoice> askFile(QWidget* parent, QFileDialog::AcceptMode m
 
 QString targetFileName(const QString& chosen, int filterIndex)
 {
-    const int i = filterIndex >= 0 && filterIndex < 3 ? filterIndex : 0;
-    const QString extension = QLatin1String(kTargetExtensions[i]);
-    if (chosen.endsWith(extension, Qt::CaseInsensitive))
-        return chosen;
-    return chosen + extension;
+    return io::withExtension(chosen, io::kindForSaveFilter(filterIndex));
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
@@ -198,56 +183,55 @@ void TForm1::refreshGrid()
 
 void TForm1::OpenActionExecute()
 {
-    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptOpen, kOpenFilters);
+    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptOpen, io::openFilters(kTextCaption));
     if (!choice || choice->fileName.isEmpty())
         return;
-    if (FileLoaded) {
+    // The table is read aside and moves into the grid only when the whole
+    // file was read: a reader's error leaves the grid, "Save as..." and
+    // "Convert" as they were.
+    io::DataTable loaded;
+    loaded.setColCount(1);
+    loaded.setRowCount(1);
+    {
+        const ui::BusyCursor busy;
+        io::loadTable(loaded, choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
+    }
+    if (FileLoaded)
         ConvertAction->setEnabled(false);
-        Cells.clearCells();
-    }
-    Cells.setColCount(1);
-    Cells.setRowCount(1);
-    // The view shows whatever the reader got to, also when it stops on an error.
-    struct Refresh {
-        TForm1* form;
-        ~Refresh() { form->refreshGrid(); }
-    } refresh{this};
-    const ui::BusyCursor busy;
-    switch (choice->filterIndex) {
-    case DataBase: io::LoadDataBaseFile(Cells, choice->fileName); break;
-    case TxtFiles: io::LoadTextFile(Cells, choice->fileName); break;
-    case ExcelFiles:
-    default: io::ImportWorkbook(Cells, choice->fileName); break;
-    }
+    Cells = std::move(loaded);
+    refreshGrid();
     FileLoaded = true;
     SaveAction->setEnabled(true);
 }
 
 void TForm1::SaveActionExecute()
 {
-    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptSave, kSaveFilters);
+    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptSave, io::saveFilters());
     if (!choice || choice->fileName.isEmpty())
         return;
-    TargetFilter = choice->filterIndex >= 0 && choice->filterIndex < 3 ? choice->filterIndex : 0;
+    const int filters = static_cast<int>(io::saveFilters().size());
+    TargetFilter = choice->filterIndex >= 0 && choice->filterIndex < filters ? choice->filterIndex : 0;
     TargetFileName = targetFileName(choice->fileName, TargetFilter);
     ConvertAction->setEnabled(true);
 }
 
 void TForm1::ConvertActionExecute()
 {
-    if (TargetFilter == 0)
+    if (io::kindForSaveFilter(TargetFilter) == io::FileKind::Qsdb)
         ConvQSDBAction->trigger();
     else
         ConvXLSAction->trigger();
 }
 
+// A failed save raises an error, which the general error message shows
+// instead of "Converting completed"; the old target stays whole.
 void TForm1::ConvQSDBActionExecute()
 {
     if (TargetFileName.isEmpty())
         return;
     {
         const ui::BusyCursor busy;
-        io::SaveDataBaseFile(Cells, TargetFileName);
+        io::saveTable(Cells, TargetFileName, io::FileKind::Qsdb);
     }
     ui::showMessage(this, QStringLiteral("Converting completed"));
 }
@@ -256,10 +240,12 @@ void TForm1::ConvXLSActionExecute()
 {
     if (TargetFileName.isEmpty())
         return;
-    // A failed save raises an error, which is shown instead of the message.
+    // .xls or .xlsx by the target's extension, which "Save as..." gave it.
+    const io::FileKind kind =
+        io::kindFromExtension(TargetFileName) == io::FileKind::Xlsx ? io::FileKind::Xlsx : io::FileKind::Xls;
     {
         const ui::BusyCursor busy;
-        io::ExportWorkbook(Cells, TargetFileName);
+        io::saveTable(Cells, TargetFileName, kind);
     }
     ui::showMessage(this, QStringLiteral("Converting completed"));
 }

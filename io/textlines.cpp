@@ -4,8 +4,9 @@
 
 #include "core/numbers.h"
 
+#include "io/savefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -307,28 +308,8 @@ void LineWriter::addCell(std::string_view cell)
 
 void LineWriter::save(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    auto fail = [&]() {
-        throw IoError("cannot write " + displayName(fileName) + ": " + file.errorString().toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
     const bool ascii = skipAscii(buffer_, 0) == buffer_.size();
-    if (!ascii && file.write("\xEF\xBB\xBF", 3) != 3)
-        fail();
-    const char* data = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        const qint64 n = file.write(data, static_cast<qint64>(left));
-        if (n <= 0) {
-            file.cancelWriting();
-            fail();
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (!file.commit())
-        fail();
+    saveFile(fileName, ascii ? std::string_view() : std::string_view("\xEF\xBB\xBF", 3), buffer_);
 }
 
 }  // namespace io

@@ -8,8 +8,8 @@
 // holds the two lines a and b, and an empty file holds none.
 //
 // Writing puts plain bytes when every line is ASCII and UTF-8 with a byte-order
-// mark otherwise, through a temporary file renamed over the target, so a failed
-// write leaves the old file whole.
+// mark otherwise, through SaveFile (io/savefile.h): a failed write, sync or
+// close leaves the old file whole and no temporary file behind.
 //
 // A line holds at most DataTable::kMaxCellBytes bytes (16 MiB - 1); a longer
 // one raises IoError, as no cell could hold it.
@@ -101,7 +101,8 @@ public:
     // Appends a cell's text, each CR and each LF in it turned into a space so
     // that one cell stays one line of the file, and a CR LF.
     void addCell(std::string_view cell);
-    // Writes the collected lines to fileName; IoError "cannot write NAME: reason".
+    // Writes the collected lines to fileName through SaveFile (savefile.h);
+    // SaveError "cannot write NAME: reason", the old file left whole.
     void save(const QString& fileName) const;
 
     const std::string& bytes() const { return buffer_; }

@@ -6,6 +6,7 @@
 #include "sketch/PictureView.h"
 #include "widgets/errorhandler.h"
 #include "sketch/heights.h"
+#include "io/loaders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -269,7 +270,7 @@ void TForm1::save1Click()
     // A failed write leaves the sketch and the buttons as they are, so the user
     // can save again; the lines are built afresh on every attempt.
     const QStringList lines = std::exchange(SketchList, {});
-    sketch::writeTextFile(lines, fileName);
+    io::writeLines(lines, fileName);
     save1->setEnabled(false);
     ui::showMessage(this, QStringLiteral("Ready"));
     ToolButton8Click();
@@ -370,7 +371,7 @@ void TForm1::ToolButton4Click()
     // On a failed write the picture, the name and the buttons stay, and the
     // lines are built afresh on the next attempt.
     const QStringList lines = std::exchange(DigitList, {});
-    sketch::writeTextFile(lines, OutFileName);
+    io::writeLines(lines, OutFileName);
     OutFileName.clear();
     ui::showMessage(this, QStringLiteral("Ready"));
     ToolButton3->setEnabled(false);

@@ -1,6 +1,5 @@
 #include "sketch/heights.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -42,23 +41,6 @@ QStringList heightsFileLines(const QString& header, const std::vector<int>& heig
     for (int h : heights)
         lines << QString::number(h);
     return lines;
-}
-
-void writeTextFile(const QStringList& lines, const QString& fileName)
-{
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 0x80;
-    QByteArray bytes = ascii ? text.toLatin1() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()).toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()).toStdString());
 }
 
 }  // namespace sketch

@@ -382,8 +382,12 @@ TEST_F(ConverterWindow, AReaderErrorIsShownAndKeepsTheStateBefore)
     open(path("missing.txt"), 2);
     EXPECT_FALSE(form.FileLoaded);
 
-    // After a file: loaded and "Save as..." stay.
-    open(file("ok.txt", "h\r\n1\r\n"), 2);
+    // After a file and a target: the table, loaded, "Save as..." and
+    // "Convert" all stay; the grid is not emptied or half replaced, so a
+    // conversion afterwards writes the table that was there.
+    open(file("ok.qsdb", kThreeByTwelve), 1);
+    const Cells before = cellsOf(form.Cells);
+    saveAs(path("kept"), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs.errors.clear();
@@ -391,9 +395,14 @@ TEST_F(ConverterWindow, AReaderErrorIsShownAndKeepsTheStateBefore)
         EXPECT_EQ(dialogs.errors.size(), 1);
         EXPECT_TRUE(form.FileLoaded);
         EXPECT_TRUE(form.SaveAction->isEnabled());
-        EXPECT_FALSE(form.ConvertAction->isEnabled());
+        EXPECT_TRUE(form.ConvertAction->isEnabled());
+        EXPECT_EQ(cellsOf(form.Cells), before);
+        EXPECT_EQ(form.CellsModel->columnCount(), 3);
+        EXPECT_EQ(form.CellsModel->rowCount(), 12);
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());
+    form.ConvertAction->trigger();
+    EXPECT_EQ(readFile(path("kept.qsdb").toStdString()), "\xEF\xBB\xBF" + kThreeByTwelve);
 }
 
 TEST_F(ConverterWindow, AFailedWriteIsShownAndNotReportedAsCompleted)
@@ -411,6 +420,23 @@ TEST_F(ConverterWindow, AFailedWriteIsShownAndNotReportedAsCompleted)
     // The direct calls raise the error for the handler's caller.
     EXPECT_THROW(form.ConvQSDBActionExecute(), std::exception);
     EXPECT_THROW(form.ConvXLSActionExecute(), std::exception);
+    // A conversion that fails after the old target was there keeps it whole.
+    for (const char* name : {"old.xls", "old.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString target = file(QString::fromLatin1(name), "the old workbook");
+        open(file("long.txt", "h\r\n" + std::string(40000, 'x') + "\r\n"), 2);
+        dialogs.errors.clear();
+        dialogs.messages.clear();
+        saveAs(target, QString::fromLatin1(name).endsWith("xlsx") ? 2 : 1);
+        form.ConvertAction->trigger();
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(dialogs.errors[0].contains(target)) << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+        EXPECT_EQ(readFile(target.toStdString()), "the old workbook");
+        // No temporary file stays beside it.
+        for (const QString& entry : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(entry.startsWith('.')) << entry.toStdString();
+    }
 }
 
 TEST_F(ConverterWindow, ConvertingWithoutATargetDoesNothing)

@@ -1,6 +1,7 @@
 // The data base file (.qsdb): writing, reading, the value/header rule, and the
 // size lines.
 #include "io/loaders.h"
+#include "io/textlines.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -229,6 +230,24 @@ TEST_F(DataBase, SavingReplacesTheOldFile)
     writeFile(path("x.qsdb"), std::string(1000, 'z'));
     io::SaveDataBaseFile(exampleGrid(), qpath("x.qsdb"));
     EXPECT_EQ(readFile(path("x.qsdb")), "2\r\n4\r\nt\r\n0\r\n0,5\r\n1\r\nU\r\n1,5\r\n2\r\n");
+}
+
+// The largest table a file may announce, holding two cells, is saved as its
+// two size lines and its two cells, and reads back so.
+TEST_F(DataBase, TheLargestAnnouncedTableWithTwoCellsSavesFourLines)
+{
+    io::DataTable g;
+    g.setColCount(io::kMaxAnnouncedColumns);
+    g.setRowCount(io::kMaxAnnouncedRows);
+    g.setCell(0, 0, "x");
+    g.setCell(0, 1, "1");
+    io::SaveDataBaseFile(g, qpath("announced.qsdb"));
+    EXPECT_EQ(readFile(path("announced.qsdb")), "65536\r\n16777216\r\nx\r\n1\r\n");
+    io::DataTable back;
+    io::LoadDataBaseFile(back, qpath("announced.qsdb"));
+    EXPECT_EQ(back.colCount(), 65536);
+    EXPECT_EQ(back.rowCount(), 16777216);
+    EXPECT_EQ(back.cell(0, 1), "1");
 }
 
 TEST_F(DataBase, MoreThan256ColumnsAndMoreThan65536LinesRoundTrip)

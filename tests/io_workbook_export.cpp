@@ -131,6 +131,76 @@ TEST_F(WorkbookExport, BothFormatsReadBackTheGridExactly)
     EXPECT_EQ(readFile(path("out.xlsx").toStdString()).substr(0, 2), "PK");
 }
 
+// Texts the writers must carry through unchanged: a NUL, control characters
+// and escape-like sequences next to them (the .xlsx writer hands texts to a
+// library as C strings and writes control characters as _xHHHH_ escapes).
+TEST_F(WorkbookExport, NulsControlCharactersAndEscapesSurvive)
+{
+    const std::string texts[] = {
+        std::string("ab\0cd", 5),
+        std::string("\0", 1),
+        std::string("_x0000", 6) + std::string("\0", 1),
+        "_x0041\x1b_",
+        "abc_x0041\x01",
+        "_x005F_ and _xD83D__xDE00_",
+        "\x01\x02\x07\x08\x0b\x0c\x1f end",
+        "_x12",
+    };
+    DataTable grid;
+    grid.setColCount(1);
+    grid.setRowCount(static_cast<int>(std::size(texts)));
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        grid.setCell(0, static_cast<int>(i), texts[i]);
+    for (const char* name : {"ctl.xls", "ctl.xlsx"}) {
+        const QString file = path(QString::fromUtf8(name));
+        ExportWorkbook(grid, file);
+        const DataTable back = load(file);
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(back.cell(0, static_cast<int>(i)), texts[i]) << name << " row " << i;
+    }
+}
+
+// A grid as large as a worksheet (or larger, as a data base file may
+// announce) holding two cells: only those two are written and the sheet still
+// spans the grid.
+TEST_F(WorkbookExport, AHugeGridWithTwoCellsWritesTwoCells)
+{
+    DataTable sheetSized;
+    sheetSized.setColCount(16384);
+    sheetSized.setRowCount(1048576);
+    sheetSized.setCell(0, 0, "first");
+    sheetSized.setCell(16383, 1048575, "last");
+    const QString xlsx = path(QStringLiteral("huge.xlsx"));
+    ExportWorkbook(sheetSized, xlsx);
+    const DataTable back = load(xlsx);
+    EXPECT_EQ(back.cell(0, 0), "first");
+    EXPECT_EQ(back.cell(16383, 1048575), "last");
+    EXPECT_EQ(back.colCount(), 16384);
+    EXPECT_LT(readFile(xlsx.toStdString()).size(), 20000u);
+    // .xls cannot hold the last cell and says which one.
+    try {
+        ExportWorkbook(sheetSized, path(QStringLiteral("huge.xls")));
+        ADD_FAILURE() << "written";
+    } catch (const io::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("XFD1048576"), std::string::npos) << e.what();
+    }
+
+    // What a data base file may announce: 65,536 columns of 16,777,216 rows.
+    DataTable announced;
+    announced.setColCount(65536);
+    announced.setRowCount(1 << 24);
+    announced.setCell(0, 0, "x");
+    announced.setCell(0, 1, "1");
+    for (const char* name : {"announced.xls", "announced.xlsx"}) {
+        const QString file = path(QString::fromUtf8(name));
+        ExportWorkbook(announced, file);
+        const DataTable t = load(file);
+        EXPECT_EQ(t.cell(0, 0), "x") << name;
+        EXPECT_EQ(t.cell(0, 1), "1") << name;
+        EXPECT_LT(readFile(file.toStdString()).size(), 20000u) << name;
+    }
+}
+
 TEST_F(WorkbookExport, FixturesSurviveAnExportAndImport)
 {
     for (const char* name : {"strings_10000rows.xls", "cyrillic_formulas_dates.xlsx", "prices_349rows.xlsx",

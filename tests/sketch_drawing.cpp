@@ -4,6 +4,7 @@
 #include "sketch/DrawingArea.h"
 #include "sketch/Unit1.h"
 #include "sketch/heights.h"
+#include "io/loaders.h"
 #include "scripted_dialogs.h"
 #include "sketch_heights.h"
 #include "test_support.h"
@@ -226,10 +227,10 @@ TEST(HeightsFile, NonAsciiHeadersAreWrittenAsUtf8WithAByteOrderMark)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("кривая.txt"));
-    sketch::writeTextFile(sketch::heightsFileLines(QStringLiteral("кривая.txt"), {4, 7}), name);
+    io::writeLines(sketch::heightsFileLines(QStringLiteral("кривая.txt"), {4, 7}), name);
     EXPECT_EQ(readFile(name.toStdString()), "\xEF\xBB\xBF" + std::string("кривая.txt\r\n4\r\n7\r\n"));
     const QString plain = dir.filePath("plain.txt");
-    sketch::writeTextFile({"a", ""}, plain);
+    io::writeLines({"a", ""}, plain);
     EXPECT_EQ(readFile(plain.toStdString()), "a\r\n\r\n");
 }
 

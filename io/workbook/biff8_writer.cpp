@@ -13,6 +13,13 @@ constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint16_t kCellXf = 15;  // the first cell format after the 15 style formats
 constexpr std::uint32_t kNoString = 0xFFFFFFFFu;
 
+// A cell of the sheet: its place and its shared string (kNoString: blank).
+struct SheetCell {
+    std::uint32_t row;
+    std::uint32_t col;
+    std::uint32_t string;
+};
+
 enum RecordType : std::uint16_t {
     kEof = 0x000A,
     kCodePage = 0x0042,
@@ -229,10 +236,11 @@ private:
 std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheetName)
 {
     // The area written: the grid's size, less empty rows and columns beyond
-    // what a worksheet holds.
-    int rows = std::min(grid.rowCount(), kXlsMaxRows);
-    int cols = std::min(grid.colCount(), kXlsMaxColumns);
-    for (int c = 0; c < grid.colCount(); ++c) {
+    // what a worksheet holds. Only cells that hold text are visited.
+    const int rows = std::min(grid.rowCount(), kXlsMaxRows);
+    const int cols = std::min(grid.colCount(), kXlsMaxColumns);
+    const int storedCols = std::min(grid.colCount(), grid.storedColumns());
+    for (int c = 0; c < storedCols; ++c) {
         const int stored = std::min(grid.storedRows(c), grid.rowCount());
         for (int r = c < cols ? rows : 0; r < stored; ++r)
             if (!grid.cell(c, r).empty())
@@ -240,16 +248,17 @@ std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheet
                                   "65,536 rows and 256 columns); save the table as .xlsx");
     }
 
-    // Shared strings, each text once.
+    // Shared strings, each text once, and the cells that refer to them.
     SharedStrings sst;
-    std::vector<std::uint32_t> index(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), kNoString);
+    std::vector<SheetCell> cells;
     {
-        std::size_t cells = 0;
-        for (int c = 0; c < cols; ++c)
-            cells += static_cast<std::size_t>(std::min(grid.storedRows(c), rows));
+        std::size_t count = 0;
+        for (int c = 0; c < std::min(cols, storedCols); ++c)
+            count += static_cast<std::size_t>(std::min(grid.storedRows(c), rows));
         std::unordered_map<std::string_view, std::uint32_t> seen;
-        seen.reserve(cells);
-        for (int c = 0; c < cols; ++c) {
+        seen.reserve(count);
+        cells.reserve(count + 2);
+        for (int c = 0; c < std::min(cols, storedCols); ++c) {
             const int stored = std::min(grid.storedRows(c), rows);
             for (int r = 0; r < stored; ++r) {
                 const std::string_view text = grid.cell(c, r);
@@ -259,10 +268,23 @@ std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheet
                 if (fresh && !sst.add(text))
                     throw FormatError("cell " + cellName(c, r) + " holds more than 32,767 characters, "
                                       "the most a spreadsheet cell holds");
-                index[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)] = it->second;
+                cells.push_back({static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c), it->second});
                 ++sst.total;
             }
         }
+    }
+    // A blank cell at A1 and at the last cell, when they are empty, makes the
+    // sheet span the whole grid.
+    auto byPlace = [](const SheetCell& a, const SheetCell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    };
+    std::sort(cells.begin(), cells.end(), byPlace);
+    const SheetCell corners[] = {{0, 0, kNoString},
+                                 {static_cast<std::uint32_t>(rows - 1), static_cast<std::uint32_t>(cols - 1), kNoString}};
+    for (const SheetCell& corner : corners) {
+        const auto at = std::lower_bound(cells.begin(), cells.end(), corner, byPlace);
+        if (at == cells.end() || at->row != corner.row || at->col != corner.col)
+            cells.insert(at, corner);
     }
 
     Stream s;
@@ -331,61 +353,44 @@ std::string biff8WorkbookStream(const DataTable& grid, std::u16string_view sheet
         s.record(kDimensions, d);
     }
     // The cell table, in blocks of 32 rows: the rows' ROW records, then their
-    // cells. Empty cells need no record; a blank cell at A1 and at the last
-    // cell, when they are empty, makes the sheet span the whole grid.
-    auto cellAt = [&](int r, int c) {
-        return index[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)];
-    };
-    auto isCorner = [&](int r, int c) { return (r == 0 && c == 0) || (r == rows - 1 && c == cols - 1); };
-    auto rowSpan = [&](int r, int& first, int& last) {
-        first = -1;
-        last = -1;
-        for (int c = 0; c < cols; ++c) {
-            if (cellAt(r, c) != kNoString || isCorner(r, c)) {
-                if (first < 0)
-                    first = c;
-                last = c;
-            }
-        }
-        return first >= 0;
-    };
+    // cells; empty cells need no record.
     std::string d;
-    for (int block = 0; block < rows; block += 32) {
-        const int end = std::min(rows, block + 32);
-        int first = 0, last = 0;
-        for (int r = block; r < end; ++r) {
-            if (!rowSpan(r, first, last))
-                continue;
+    for (std::size_t begin = 0; begin < cells.size();) {
+        const std::uint32_t block = cells[begin].row / 32;
+        std::size_t end = begin;
+        while (end < cells.size() && cells[end].row / 32 == block)
+            ++end;
+        for (std::size_t i = begin; i < end;) {
+            std::size_t j = i;
+            while (j < end && cells[j].row == cells[i].row)
+                ++j;
             d.clear();
             Bytes b(d);
-            b.u16(static_cast<unsigned>(r));
-            b.u16(static_cast<unsigned>(first));
-            b.u16(static_cast<unsigned>(last + 1));
+            b.u16(cells[i].row);
+            b.u16(cells[i].col);
+            b.u16(cells[j - 1].col + 1);
             b.u16(0x00FF);  // default height
             b.u16(0);
             b.u16(0);
             b.u16(0x0100);
             b.u16(kCellXf);
             s.record(kRow, d);
+            i = j;
         }
-        for (int r = block; r < end; ++r) {
-            for (int c = 0; c < cols; ++c) {
-                const std::uint32_t string = cellAt(r, c);
-                if (string == kNoString && !isCorner(r, c))
-                    continue;
-                d.clear();
-                Bytes b(d);
-                b.u16(static_cast<unsigned>(r));
-                b.u16(static_cast<unsigned>(c));
-                b.u16(kCellXf);
-                if (string == kNoString) {
-                    s.record(kBlank, d);
-                } else {
-                    b.u32(string);
-                    s.record(kLabelSst, d);
-                }
+        for (std::size_t i = begin; i < end; ++i) {
+            d.clear();
+            Bytes b(d);
+            b.u16(cells[i].row);
+            b.u16(cells[i].col);
+            b.u16(kCellXf);
+            if (cells[i].string == kNoString) {
+                s.record(kBlank, d);
+            } else {
+                b.u32(cells[i].string);
+                s.record(kLabelSst, d);
             }
         }
+        begin = end;
     }
     {
         std::string w;

@@ -1,30 +1,34 @@
 // ExportWorkbook: one worksheet "Код 503" holding every grid cell as text at
 // (row + 1, column + 1). ".xls" through our BIFF8 writer, ".xlsx" through
-// libxlsxwriter; either way the file is written under a temporary name in the
-// target's folder and renamed over the target, so a failure leaves an old file
-// whole.
+// libxlsxwriter. Either way the finished file reaches the disk through
+// SaveFile (io/savefile.h), so a failed write, sync or close leaves an old file
+// whole and no temporary file behind. libxlsxwriter writes its own files in
+// the target's folder; the workbook it made is read back by our reader and
+// compared with the grid before it replaces the target.
+//
+// Only the cells that hold text are visited: a grid that announces a million
+// rows by 16,384 columns with two cells in it costs two cells.
 #include "io/workbook/biff8_writer.h"
 #include "io/workbook/compound_file.h"
 #include "io/loaders.h"
 #include "io/workbook/workbook_reader.h"
 
+#include "io/savefile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <cstdint>
 #include <new>
-#include <system_error>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include <vector>
 
 namespace io {
 
@@ -32,91 +36,108 @@ namespace {
 
 const char16_t kSheetName[] = u"Код 503";
 
-[[noreturn]] void fail(const QString& fileName, const std::string& reason)
+[[noreturn]] void fail(const QString& fileName, std::string reason)
 {
+    while (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
     throw IoError("Cannot save the workbook \"" + QDir::toNativeSeparators(fileName).toStdString()
                   + "\": " + reason + ".");
+}
+
+// Writes bytes as the target through SaveFile, its error phrased as the
+// workbook's.
+void commitBytes(const QString& fileName, std::string_view bytes)
+{
+    try {
+        saveFile(fileName, bytes);
+    } catch (const SaveError& e) {
+        fail(fileName, e.reason());
+    }
 }
 
 void saveXls(const DataTable& grid, const QString& fileName)
 {
     const std::string stream = wb::biff8WorkbookStream(grid, kSheetName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(fileName, file.errorString().toStdString());
-    if (!wb::writeCompoundFile(file, u"Workbook", stream)) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        fail(fileName, reason);
-    }
-    if (!file.commit())
-        fail(fileName, file.errorString().toStdString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!wb::writeCompoundFile(buffer, u"Workbook", stream))
+        fail(fileName, "out of memory");
+    buffer.close();
+    commitBytes(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-// The permissions a file written in place of fileName should get: those of
-// the file it replaces, or what a new file gets.
-QFileDevice::Permissions permissionsFor(const QString& fileName)
+// The cells of the grid that hold text, as row << 32 | column, in row order
+// and within a row in column order: the cells a worksheet gets.
+std::vector<std::uint64_t> textCells(const DataTable& grid)
 {
-    if (QFileInfo::exists(fileName))
-        return QFile::permissions(fileName);
-    unsigned mode = 0666;
-#ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~static_cast<unsigned>(mask);
-#endif
-    QFileDevice::Permissions p;
-    if (mode & 0400) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & 0200) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & 0040) p |= QFileDevice::ReadGroup;
-    if (mode & 0020) p |= QFileDevice::WriteGroup;
-    if (mode & 0004) p |= QFileDevice::ReadOther;
-    if (mode & 0002) p |= QFileDevice::WriteOther;
-    return p;
+    std::vector<std::uint64_t> cells;
+    const int cols = std::min(grid.colCount(), grid.storedColumns());
+    for (int c = 0; c < cols; ++c) {
+        const int stored = std::min(grid.storedRows(c), grid.rowCount());
+        for (int r = 0; r < stored; ++r)
+            if (!grid.cell(c, r).empty())
+                cells.push_back(static_cast<std::uint64_t>(r) << 32 | static_cast<std::uint32_t>(c));
+    }
+    std::sort(cells.begin(), cells.end());
+    return cells;
 }
 
 // The text to give libxlsxwriter for a cell. It writes characters XML cannot
 // hold as escapes _xHHHH_ but leaves such sequences in the text itself as
-// they are, so readers would turn them into characters; their underscore is
-// escaped here ("_x005F_"), as spreadsheet programs write them.
+// they are, so readers would turn them into characters; the underscore of
+// every "_x" and four hex digits is escaped here ("_x005F_"), as spreadsheet
+// programs write it. It takes C
+// strings, so a NUL would end the text: a NUL is given as its escape
+// "_x0000_", which readers turn back into the character.
 void literalText(std::string_view cell, std::string& out)
 {
-    out.assign(cell);
-    std::size_t i = out.find("_x");
-    while (i != std::string::npos) {
-        bool escape = i + 7 <= out.size() && out[i + 6] == '_';
-        for (std::size_t k = i + 2; escape && k < i + 6; ++k)
-            escape = std::isxdigit(static_cast<unsigned char>(out[k])) != 0;
-        if (escape) {
-            out.insert(i + 1, "x005F_");
-            i += 7;
+    out.clear();
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char ch = cell[i];
+        if (ch == '\0') {
+            out.append("_x0000_");
+            continue;
         }
-        i = out.find("_x", i + 1);
+        // Whatever follows: libxlsxwriter may turn the next character into
+        // an escape too ("_x0041" then ESC becomes "_x0041_x001B_").
+        if (ch == '_' && i + 5 < cell.size() && cell[i + 1] == 'x') {
+            bool hex = true;
+            for (std::size_t k = i + 2; hex && k < i + 6; ++k)
+                hex = std::isxdigit(static_cast<unsigned char>(cell[k])) != 0;
+            if (hex) {
+                out.append("_x005F_");
+                continue;
+            }
+        }
+        out.push_back(ch);
     }
 }
 
-void writeXlsxCells(const DataTable& grid, const std::string& path, const QString& fileName)
+void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cells, const std::string& path,
+                    const std::string& scratchFolder, const QString& fileName)
 {
     // The area written: the grid's size, less empty rows and columns beyond
     // what a worksheet holds.
     const int rows = std::min(grid.rowCount(), LXW_ROW_MAX);
     const int cols = std::min(grid.colCount(), LXW_COL_MAX);
     std::size_t textBytes = 0;
-    for (int c = 0; c < grid.colCount(); ++c) {
-        const int stored = std::min(grid.storedRows(c), grid.rowCount());
-        for (int r = 0; r < stored; ++r) {
-            const std::size_t n = grid.cell(c, r).size();
-            if (n && (r >= rows || c >= cols))
-                fail(fileName, "cell " + wb::cellName(c, r) + " lies outside what a worksheet holds "
-                               "(1,048,576 rows and 16,384 columns)");
-            textBytes += n;
-        }
+    for (const std::uint64_t at : cells) {
+        const int r = static_cast<int>(at >> 32);
+        const int c = static_cast<int>(at & 0xFFFFFFFFu);
+        if (r >= rows || c >= cols)
+            fail(fileName, "cell " + wb::cellName(c, r) + " lies outside what a worksheet holds "
+                           "(1,048,576 rows and 16,384 columns)");
+        textBytes += grid.cell(c, r).size();
     }
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go to the file as they are written
+    // Its own files go beside the target, not into a shared temporary folder.
+    std::string folder = scratchFolder;
+    options.tmpdir = folder.data();
     // Past 4 GB the zip container needs its 64-bit extensions.
-    const double estimate = static_cast<double>(textBytes) + 40.0 * rows * static_cast<double>(cols);
+    const double estimate = static_cast<double>(textBytes) + 60.0 * static_cast<double>(cells.size());
     options.use_zip64 = estimate > 3.5e9 ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
     if (!workbook)
@@ -137,46 +158,82 @@ void writeXlsxCells(const DataTable& grid, const std::string& path, const QStrin
     lxw_format* blank = workbook_add_format(workbook);
     if (!sheet || !blank)
         fail(fileName, "cannot create the worksheet");
+    const std::uint64_t first = 0;
+    const std::uint64_t last = static_cast<std::uint64_t>(rows - 1) << 32 | static_cast<std::uint32_t>(cols - 1);
+    auto check = [&](lxw_error error, int c, int r) {
+        if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            fail(fileName, "cell " + wb::cellName(c, r) + " holds more than 32,767 characters, "
+                           "the most a spreadsheet cell holds");
+        if (error != LXW_NO_ERROR)
+            fail(fileName, std::string("cell ") + wb::cellName(c, r) + ": " + lxw_strerror(error));
+    };
+    auto writeBlank = [&](std::uint64_t at) {
+        const int r = static_cast<int>(at >> 32);
+        const int c = static_cast<int>(at & 0xFFFFFFFFu);
+        check(worksheet_write_blank(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), blank), c, r);
+    };
+    if (cells.empty() || cells.front() != first)
+        writeBlank(first);
     std::string text;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            const std::string_view cell = grid.cell(c, r);
-            lxw_error error = LXW_NO_ERROR;
-            if (!cell.empty()) {
-                literalText(cell, text);
-                error = worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                               text.c_str(), nullptr);
-            } else if ((r == 0 && c == 0) || (r == rows - 1 && c == cols - 1)) {
-                error = worksheet_write_blank(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), blank);
-            }
-            if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-                fail(fileName, "cell " + wb::cellName(c, r) + " holds more than 32,767 characters, "
-                               "the most a spreadsheet cell holds");
-            if (error != LXW_NO_ERROR)
-                fail(fileName, std::string("cell ") + wb::cellName(c, r) + ": " + lxw_strerror(error));
-        }
+    for (const std::uint64_t at : cells) {
+        const int r = static_cast<int>(at >> 32);
+        const int c = static_cast<int>(at & 0xFFFFFFFFu);
+        literalText(grid.cell(c, r), text);
+        check(worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(),
+                                     nullptr),
+              c, r);
     }
+    if (last != first && (cells.empty() || cells.back() != last))
+        writeBlank(last);
     closer.w = nullptr;
+    errno = 0;
     const lxw_error error = workbook_close(workbook);
-    if (error != LXW_NO_ERROR)
-        fail(fileName, lxw_strerror(error));
+    if (error != LXW_NO_ERROR) {
+        // A failed write of the zip leaves the system's reason in errno.
+        const int reason = errno;
+        fail(fileName, std::string(lxw_strerror(error)) + (reason ? std::string(": ") + std::strerror(reason) : ""));
+    }
+}
+
+// Reads the workbook just written with our own reader and compares every text
+// cell with the grid: a workbook that was cut short, or whose parts lost
+// data on the way to the disk, never replaces the target.
+void checkReadBack(const DataTable& grid, const std::vector<std::uint64_t>& cells, const std::string& path,
+                   const QString& fileName)
+{
+    DataTable back;
+    try {
+        ImportWorkbook(back, QFile::decodeName(path.c_str()));
+    } catch (const std::exception& e) {
+        fail(fileName, std::string("the workbook written cannot be read back (") + e.what() + ")");
+    }
+    std::size_t found = 0;
+    for (int c = 0; c < back.storedColumns(); ++c)
+        for (int r = 0; r < back.storedRows(c); ++r)
+            if (!back.cell(c, r).empty())
+                ++found;
+    for (const std::uint64_t at : cells) {
+        const int r = static_cast<int>(at >> 32);
+        const int c = static_cast<int>(at & 0xFFFFFFFFu);
+        if (back.cell(c, r) != grid.cell(c, r))
+            fail(fileName, "the workbook written reads back differently at cell " + wb::cellName(c, r));
+    }
+    if (found != cells.size())
+        fail(fileName, "the workbook written reads back with " + std::to_string(found) + " cells instead of " +
+                           std::to_string(cells.size()));
 }
 
 void saveXlsx(const DataTable& grid, const QString& fileName)
 {
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temp.open())
-        fail(fileName, "cannot write in its folder: " + temp.errorString().toStdString());
-    const QString tempName = temp.fileName();
-    temp.close();
-    writeXlsxCells(grid, QFile::encodeName(tempName).toStdString(), fileName);
-    QFile::setPermissions(tempName, permissionsFor(fileName));
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(tempName.toStdU16String()),
-                            std::filesystem::path(target.absoluteFilePath().toStdU16String()), error);
-    if (error)
-        fail(fileName, error.message());
+    const std::vector<std::uint64_t> cells = textCells(grid);
+    std::string bytes;
+    {
+        ScratchFile scratch(fileName);
+        writeXlsxCells(grid, cells, scratch.path(), scratch.folder(), fileName);
+        checkReadBack(grid, cells, scratch.path(), fileName);
+        bytes = readWholeFile(scratch.path(), fileName);
+    }
+    commitBytes(fileName, bytes);
 }
 
 }  // namespace
@@ -193,6 +250,8 @@ void ExportWorkbook(const DataTable& grid, const QString& fileName)
             fail(fileName, "a workbook's name ends with .xls or .xlsx");
     } catch (const wb::FormatError& e) {
         fail(fileName, e.what());
+    } catch (const SaveError& e) {
+        fail(fileName, e.reason());
     } catch (const std::bad_alloc&) {
         fail(fileName, "out of memory");
     }

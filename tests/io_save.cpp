@@ -1,0 +1,212 @@
+// SaveFile and every writer on it, on a small file system that really fills
+// up (a tmpfs mounted in a mount namespace of this test's own, so it goes
+// with the process): at several levels of free space each save reports the
+// file and "No space left on device", leaves the old file byte for byte and
+// no temporary file; with room the same save succeeds.
+#include "io/loaders.h"
+#include "io/project.h"
+#include "io/savefile.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+std::string errorOf(const std::function<void()>& save)
+{
+    try {
+        save();
+    } catch (const io::IoError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(SaveFile, WritesCommitsAndKeepsThePermissionsOfTheFileReplaced)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("a.bin");
+    io::saveFile(name, std::string("x\0y", 3));
+    EXPECT_EQ(readFile(name.toStdString()), std::string("x\0y", 3));
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0640), 0);
+    io::saveFile(name, "BOM", "-text");
+    EXPECT_EQ(readFile(name.toStdString()), "BOM-text");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // A link is followed: the file it points to gets the new bytes.
+    const QString link = dir.filePath("link.bin");
+    ASSERT_TRUE(QFile::link(name, link));
+    io::saveFile(link, "through the link");
+    EXPECT_EQ(readFile(name.toStdString()), "through the link");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.bin", "link.bin"}));
+}
+
+TEST(SaveFile, WithoutCommitNothingChangesAndNothingStays)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("kept.txt");
+    writeFile(name.toStdString(), "old");
+    {
+        io::SaveFile file(name);
+        file.write("new bytes");
+        EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(file.temporaryPath().c_str())));
+    }
+    EXPECT_EQ(readFile(name.toStdString()), "old");
+    EXPECT_EQ(entries(dir.path()), QStringList{"kept.txt"});
+    // A folder in the way, a missing folder: refused before anything is written.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken"));
+    EXPECT_NE(errorOf([&] { io::saveFile(dir.filePath("taken"), "x"); }).find("Is a directory"), std::string::npos);
+    const std::string missing = errorOf([&] { io::saveFile(dir.filePath("no/such/f"), "x"); });
+    EXPECT_EQ(missing, "cannot write " + dir.filePath("no/such/f").toStdString() + ": No such file or directory");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"kept.txt", "taken"}));
+}
+
+// A private tmpfs of `bytes` at `folder`; false when this process may not
+// mount (not root, or no mount namespaces).
+bool mountSmallDisk(const QString& folder, long long bytes, std::string& why)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        why = std::string("no mount namespace: ") + std::strerror(errno);
+        return false;
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = std::string("cannot make the mounts private: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string options = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.c_str()) != 0) {
+        why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+long long freeBytes(const QString& folder)
+{
+    struct statvfs s {};
+    ::statvfs(QFile::encodeName(folder).constData(), &s);
+    return static_cast<long long>(s.f_bavail) * static_cast<long long>(s.f_frsize);
+}
+
+// Leaves `free` bytes of room on the disk with a filler file.
+void fillUpTo(const QString& folder, long long free)
+{
+    const QString filler = folder + "/filler";
+    QFile::remove(filler);
+    const long long size = freeBytes(folder) - free;
+    std::string zeros(static_cast<std::size_t>(std::max(0LL, size)), '\0');
+    writeFile(filler.toStdString(), zeros);
+}
+
+class FullDisk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        disk_ = new QTemporaryDir;
+        mounted_ = mountSmallDisk(disk_->path(), 16LL << 20, why_);
+    }
+    static void TearDownTestSuite()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(disk_->path()).constData(), MNT_DETACH);
+        delete disk_;
+    }
+    void SetUp() override
+    {
+        if (!mounted_)
+            GTEST_SKIP() << why_;
+        for (const QString& e : entries(disk_->path()))
+            QFile::remove(disk_->path() + "/" + e);
+    }
+    static QString path(const QString& name) { return disk_->path() + "/" + name; }
+
+    static QTemporaryDir* disk_;
+    static bool mounted_;
+    static std::string why_;
+};
+QTemporaryDir* FullDisk::disk_ = nullptr;
+bool FullDisk::mounted_ = false;
+std::string FullDisk::why_;
+
+// A table of 40,000 distinct numbers: hundreds of kilobytes in every format.
+io::DataTable bigTable()
+{
+    io::DataTable t;
+    t.setColCount(2);
+    t.setRowCount(40001);
+    t.setCell(0, 0, "Время");
+    t.setCell(1, 0, "value");
+    for (int r = 1; r <= 40000; ++r) {
+        t.setCell(0, r, std::to_string(r * 7919 % 100003) + "," + std::to_string(r % 89));
+        t.setCell(1, r, std::to_string(r));
+    }
+    return t;
+}
+
+TEST_F(FullDisk, EveryWriterReportsAFullDiskAndKeepsTheOldFile)
+{
+    const io::DataTable table = bigTable();
+    QStringList lines;
+    for (int r = 0; r < 40000; ++r)
+        lines << QString::number(r * 31337 % 1000003);
+    io::ProjectState state;
+    struct Writer {
+        const char* name;
+        std::function<void(const QString&)> save;
+    };
+    const Writer writers[] = {
+        {"table.qsdb", [&](const QString& f) { io::SaveDataBaseFile(table, f); }},
+        {"table.xls", [&](const QString& f) { io::ExportWorkbook(table, f); }},
+        {"table.xlsx", [&](const QString& f) { io::ExportWorkbook(table, f); }},
+        {"lines.txt", [&](const QString& f) { io::writeLines(lines, f); }},
+        {"project.qsp", [&](const QString& f) { io::WriteProjectFile(table, state, f); }},
+    };
+    const std::string old = "the old file\r\n";
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const QString target = path(QString::fromLatin1(w.name));
+        // No room at all, a few pages, a fair part of what the save needs.
+        for (long long room : {0LL, 8LL << 10, 64LL << 10, 160LL << 10}) {
+            SCOPED_TRACE(room);
+            QFile::remove(path("filler"));
+            writeFile(target.toStdString(), old);
+            fillUpTo(disk_->path(), room);
+            const std::string error = errorOf([&] { w.save(target); });
+            EXPECT_NE(error.find(target.toStdString()), std::string::npos) << error;
+            EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+            EXPECT_EQ(readFile(target.toStdString()), old);
+            EXPECT_EQ(entries(disk_->path()), (QStringList{"filler", QString::fromLatin1(w.name)}));
+        }
+        // With room the same save goes through.
+        QFile::remove(path("filler"));
+        EXPECT_EQ(errorOf([&] { w.save(target); }), "");
+        EXPECT_NE(readFile(target.toStdString()), old);
+        EXPECT_EQ(entries(disk_->path()), QStringList{QString::fromLatin1(w.name)});
+        QFile::remove(target);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// quorvex convert on a file system that fills up, or fails to sync, close or
+// rename, at several points of the save (a preloaded shim makes the faults,
+// tests/fault/fault_shim.c): for every target kind the error is reported with
+// the file's name and the reason, the old file stays byte for byte and no
+// temporary file is left beside it.
+#include "test_support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string err;
+};
+
+CliRun convert(const QString& in, const QString& out, const QStringList& faults = {}, bool preload = true)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (preload) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QVX_FAULT_SHIM));
+        // Every file written in the target's folder, whatever its name.
+        env.insert(QStringLiteral("QVX_FAULT_PATH"), out.section('/', 0, -2));
+    }
+    for (const QString& f : faults)
+        env.insert(f.section('=', 0, 0), f.section('=', 1));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("convert"), in, out});
+    process.waitForFinished(120000);
+    CliRun r;
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.err = process.readAllStandardError().toStdString();
+    return r;
+}
+
+std::string dumpOf(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("dump"), file});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().toStdString();
+}
+
+// Every name in the folder, hidden ones included.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+class SaveFaults : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath("work"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath("reference"));
+        // Big enough that every kind takes many writes; distinct values so the
+        // workbook's zip cannot shrink them away.
+        std::string table = "signal\r\n";
+        for (int i = 0; i < 30000; ++i)
+            table += std::to_string(i * 7919 % 100003) + "," + std::to_string(i % 97) + "\r\n";
+        input = dir.filePath("input.txt");
+        writeFile(input.toStdString(), table);
+        oldInput = dir.filePath("old.txt");
+        writeFile(oldInput.toStdString(), "old\r\n1\r\n2\r\n");
+    }
+
+    QTemporaryDir dir;
+    QString input;
+    QString oldInput;
+};
+
+TEST_P(SaveFaults, EveryFaultIsReportedAndKeepsTheOldFileWithNoTemporaryFile)
+{
+    const QString name = QStringLiteral("out.") + QString::fromLatin1(GetParam());
+    const QString reference = dir.filePath("reference/" + name);
+    const QString target = dir.filePath("work/" + name);
+
+    const CliRun made = convert(input, reference, {}, false);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const long long size = static_cast<long long>(readFile(reference.toStdString()).size());
+    ASSERT_GT(size, 100000);
+    ASSERT_EQ(convert(oldInput, target, {}, false).exitCode, 0);
+    const std::string old = readFile(target.toStdString());
+
+    struct Fault {
+        QString env;
+        const char* reason;
+    };
+    std::vector<Fault> faults;
+    const char* full = "No space left on device";
+    const char* io = "Input/output error";
+    // The disk fills before the first byte, after one, half way, one byte short.
+    for (long long limit : {0LL, 1LL, size / 2, size - 1})
+        faults.push_back({"QVX_FAULT_WRITE_LIMIT=" + QString::number(limit), full});
+    // A workbook is made once by the library, then written as the target: a
+    // disk that fills during the second writing.
+    if (name.endsWith(".xlsx"))
+        faults.push_back({"QVX_FAULT_WRITE_LIMIT=" + QString::number(size + size / 2), full});
+    faults.push_back({"QVX_FAULT_FSYNC=1", io});
+    faults.push_back({"QVX_FAULT_CLOSE=1", io});
+    faults.push_back({"QVX_FAULT_RENAME=1", io});
+
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.env.toStdString());
+        const CliRun r = convert(input, target, {f.env});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(target.toStdString()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(f.reason), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(target.toStdString()), old);
+        EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+    }
+
+    // The shim alone changes nothing: the save goes through and reads back.
+    const CliRun ok = convert(input, target);
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(dumpOf(target), dumpOf(reference));
+    EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveFaults, ::testing::Values("qsdb", "xls", "xlsx"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
