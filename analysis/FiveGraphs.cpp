@@ -1,23 +1,19 @@
-// The "5 Graphs" tab: up to five columns as time curves in five stacked charts,
-// each mapped from its own minimum and maximum onto -1..1, drawn together one
-// sample (or one spline interval) per timer step.
-#include "analysis/Main.h"
+#include "analysis/FiveGraphs.h"
+
+#include "analysis/Controls.h"
+#include "analysis/SharedState.h"
 
 #include "core/spline.h"
+#include "io/project.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
 
-namespace {
+using namespace controls;
+using io::Smoothing;
 
-enum class FiveSmoothing { None, Lsm, Spline };
+namespace {
 
 // The bottom axis runs from 0 to max. A chart the user has zoomed keeps what
 // it shows; undoing the zoom then returns to the new range.
@@ -36,43 +32,123 @@ void setBottomMaximum(Chart* chart, double max)
 
 }  // namespace
 
-void TForm1::connectFiveGraphs()
+FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
+    : QObject(window), S(state), lock_(lock), window_(window)
 {
-    bind(Button9, &QPushButton::clicked, &TForm1::Button9Click);
-    bind(Timer4, &QTimer::timeout, &TForm1::Timer4Timer);
-    bind(Timer5, &QTimer::timeout, &TForm1::Timer5Timer);
-    bind(Button10, &QPushButton::clicked, &TForm1::Button10Click);
-    bind(Button11, &QPushButton::clicked, &TForm1::Button11Click);
-    connect(RadioButton8, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton8Click(); });
-    connect(RadioButton9, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton9Click(); });
-    connect(RadioButton10, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton10Click(); });
-    bind(UpDown4, &UpDown::mouseDown, &TForm1::UpDown4MouseDown);
-    // The charts' zoom events go to the Graph view's handlers (connectGraphView).
+    setObjectName("FiveGraphsView");
+    QComboBox** combos[] = {&ComboBox5, &ComboBox6, &ComboBox7, &ComboBox8, &ComboBox9};
+    for (int k = 0; k < 5; ++k)
+        *combos[k] = combo(t, QString("ComboBox%1").arg(5 + k), 4, 6 + 26 * k, 129, true);
+
+    GroupBox8 = group(t, "GroupBox8", "Smoothing", 4, 136, 129, 78);
+    RadioButton8 = radio(GroupBox8, "RadioButton8", "No", 10, 18, true);
+    RadioButton9 = radio(GroupBox8, "RadioButton9", "LSM", 10, 37);
+    RadioButton10 = radio(GroupBox8, "RadioButton10", "Spline", 10, 56);
+
+    GroupBox9 = group(t, "GroupBox9", QString(), 4, 218, 129, 150);
+    Button9 = button(GroupBox9, "Button9", "Construct", 6, 8, 117);
+    Button9->setEnabled(false);
+    Button11 = button(GroupBox9, "Button11", "Abort", 6, 33, 57);
+    Button11->setEnabled(false);
+    Button10 = button(GroupBox9, "Button10", "Stop", 66, 33, 57);
+    Button10->setEnabled(false);
+    Label17 = label(GroupBox9, "Label17", "LSM degree", 6, 61, 80);
+    Label19 = label(GroupBox9, "Label19", "7", 88, 61, 16);
+    Label19->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setLabelColour(Label17, kGreyText);
+    setLabelColour(Label19, kGreyText);
+    UpDown4 = upDown(GroupBox9, "UpDown4", 107, 56, false);
+    Label18 = label(GroupBox9, "Label18", "Animate", 6, 84, 100);
+    TrackBar4 = trackBar(GroupBox9, "TrackBar4", 2, 100, 121, true);
+    ProgressBar4 = progressBar(GroupBox9, "ProgressBar4", 6, 128, 117);
+    Label20 = label(t, "Label20", "T= 0 s.", 8, 372, 120);
+
+    Chart* charts[5];
+    const QColor colours[6] = {Qt::red, designColour(33023), QColor(0, 128, 0), Qt::black, Qt::blue,
+                               QColor(255, 0, 255)};
+    for (int k = 0; k < 5; ++k) {
+        Chart* c = new Chart(QString("Chart%1").arg(4 + k), t);
+        charts[k] = c;
+        c->move(138, -1);
+        c->setFixedRanges(0, 24, -1.02, 1.02);
+        c->xAxis->setVisible(false);
+        c->yAxis->setVisible(false);
+        c->setGrid(QColor(144, 144, 144), false, false);
+        c->setGradientEnd(designColour(16708320));
+        c->setLegendVisible(false);
+        c->axisRect()->setAutoMargins(QCP::msNone);
+        c->axisRect()->setMargins(QMargins(2, 2, 2, 2));
+        for (int j = 0; j < 6; ++j)
+            FiveSeries[k][j] = c->addSeries(QString("LineSeries%1").arg(2 + 6 * k + j), colours[j]);
+    }
+    Chart4 = charts[0];
+    Chart5 = charts[1];
+    Chart6 = charts[2];
+    Chart7 = charts[3];
+    Chart8 = charts[4];
+
+    for (auto [timer, name] : {std::pair{&Timer4, "Timer4"}, std::pair{&Timer5, "Timer5"}}) {
+        *timer = new QTimer(this);
+        (*timer)->setObjectName(name);
+        (*timer)->setInterval(1);
+        (*timer)->setTimerType(Qt::PreciseTimer);
+    }
+    animation_ = new Animation(lock_, ConstructionLock::View::FiveGraphs, this);
+
+    bind(Button9, &QPushButton::clicked, this, &FiveGraphsView::Button9Click, window_);
+    bind(Timer4, &QTimer::timeout, this, &FiveGraphsView::Timer4Timer, window_);
+    bind(Timer5, &QTimer::timeout, this, &FiveGraphsView::Timer5Timer, window_);
+    bind(Button10, &QPushButton::clicked, this, &FiveGraphsView::Button10Click, window_);
+    bind(Button11, &QPushButton::clicked, this, &FiveGraphsView::Button11Click, window_);
+    onChecked(RadioButton8, this, &FiveGraphsView::RadioButton8Click, window_);
+    onChecked(RadioButton9, this, &FiveGraphsView::RadioButton9Click, window_);
+    onChecked(RadioButton10, this, &FiveGraphsView::RadioButton10Click, window_);
+    bind(UpDown4, &UpDown::mouseDown, this, &FiveGraphsView::UpDown4MouseDown, window_);
+    connect(&lock_, &ConstructionLock::changed, this, &FiveGraphsView::updateConstruct);
 }
 
-Chart* TForm1::fiveChart(int k) const
+Chart* FiveGraphsView::fiveChart(int k) const
 {
     Chart* const charts[5] = {Chart4, Chart5, Chart6, Chart7, Chart8};
     return k >= 0 && k < 5 ? charts[k] : nullptr;
 }
 
+void FiveGraphsView::setReady(bool ready)
+{
+    ready_ = ready;
+    updateConstruct();
+}
+
+void FiveGraphsView::updateConstruct()
+{
+    Button9->setEnabled(ready_ && !lock_.busy());
+}
+
 // ------------------------------------------------------------- Construct
 
-void TForm1::Button9Click()
+void FiveGraphsView::Button9Click()
 {
-    if (constructionRunning())
+    ConstructionScope scope(lock_, ConstructionLock::View::FiveGraphs, [this]() {
+        for (int k = 0; k < 5; ++k) {
+            fiveSeries(k)->clear();
+            fiveChart(k)->refresh();
+        }
+        t45e(nullptr);
+    });
+    if (!scope.acquired())
         return;
     QComboBox* const lists[5] = {ComboBox5, ComboBox6, ComboBox7, ComboBox8, ComboBox9};
     int columns[5];
     for (int k = 0; k < 5; ++k) {
-        const std::optional<int> chosen = chosenColumn(lists[k], QStringLiteral("of chart %1").arg(k + 1));
-        if (!chosen)
+        const std::optional<int> chosen =
+            chosenColumn(lists[k], QStringLiteral("of chart %1").arg(k + 1), window_);
+        if (!chosen) {
+            scope.done();
             return;
+        }
         columns[k] = *chosen;
     }
 
-    fiveAnimating = true;
-    lockViewAnimation(true);
     RadioButton8->setEnabled(false);
     RadioButton9->setEnabled(false);
     RadioButton10->setEnabled(false);
@@ -81,118 +157,118 @@ void TForm1::Button9Click()
         fiveChart(k)->refresh();
     }
 
-    const FiveSmoothing smoothing = RadioButton10->isChecked() ? FiveSmoothing::Spline
-                                    : RadioButton9->isChecked() ? FiveSmoothing::Lsm
-                                                                : FiveSmoothing::None;
+    const Smoothing smoothing = RadioButton10->isChecked() ? Smoothing::Spline
+                                : RadioButton9->isChecked() ? Smoothing::Lsm
+                                                            : Smoothing::None;
     int longestColumn = 0;
     fiveLength = 0;
-    try {
-        for (int k = 0; k < 5; ++k) {
-            NoNumber = false;
-            CM(columns[k]);
-            if (NoNumber) {
-                t45e(nullptr);
-                return;
-            }
-            const int n = PointCount;
-            TArray& values = *fiveValues[k];
-            int length = n;
-            switch (smoothing) {
-            case FiveSmoothing::None:
-                graphspostr(values, ColumnValues, n);
-                break;
-            case FiveSmoothing::Lsm:
-                mnk(UpDown4->position());
-                graphspostr(values, LsmValues, n);
-                break;
-            case FiveSmoothing::Spline:
-                spline();
-                length = SplineCount;
-                graphspostr(values, SplineValues, length);
-                break;
-            }
-            *fiveMax[k] = Maxm(values, values.size());
-            *fiveMin[k] = Mina(values, values.size());
-            setBottomMaximum(fiveChart(k), smoothing == FiveSmoothing::Spline ? length : n - 1);
-            longestColumn = std::max(longestColumn, n);
-            fiveLength = std::max(fiveLength, length);
+    for (int k = 0; k < 5; ++k) {
+        S.NoNumber = false;
+        S.CM(columns[k]);
+        if (S.NoNumber)
+            return;  // the scope brings the tab back to idle
+        const int n = S.PointCount;
+        TArray& values = FiveValues[k];
+        int length = n;
+        switch (smoothing) {
+        case Smoothing::None:
+            S.graphspostr(values, S.ColumnValues, n);
+            break;
+        case Smoothing::Lsm:
+            S.mnk(UpDown4->position());
+            S.graphspostr(values, S.LsmValues, n);
+            break;
+        case Smoothing::Spline:
+            S.spline();
+            length = S.SplineCount;
+            S.graphspostr(values, S.SplineValues, length);
+            break;
         }
-    } catch (const std::exception&) {
-        t45e(nullptr);
-        throw;
+        FiveMax[k] = Maxm(values, values.size());
+        FiveMin[k] = Mina(values, values.size());
+        setBottomMaximum(fiveChart(k), smoothing == Smoothing::Spline ? length : n - 1);
+        longestColumn = std::max(longestColumn, n);
+        fiveLength = std::max(fiveLength, length);
     }
 
     // Every chart draws its own column to its end; the animation lasts as long
     // as the longest of them.
-    PointCount = longestColumn;
+    S.PointCount = longestColumn;
     ProgressBar4->setMaximum(std::max(longestColumn, 1));
-    PointIndex = 0;
-    FiveSpline = smoothing == FiveSmoothing::Spline;
+    S.PointIndex = 0;
+    FiveSpline = smoothing == Smoothing::Spline;
     QTimer* timer = FiveSpline ? Timer5 : Timer4;
-    timer->setInterval(TrackBar4->value());
-    timer->start();
     Button10->setEnabled(true);
     Button11->setEnabled(true);
+    animation_->start(scope, timer, TrackBar4,
+                      [this]() { return FiveSpline ? drawSplineStep() : drawStep(); },
+                      [this, timer](bool) { t45e(timer); });
 }
 
 // ------------------------------------------------------------- animation
 
-void TForm1::Timer4Timer()
+void FiveGraphsView::Timer4Timer()
 {
-    if (!fiveAnimating || FiveSpline) {
+    if (FiveSpline) {
         Timer4->stop();
         return;
     }
-    ProgressBar4->setValue(std::min(PointIndex, ProgressBar4->maximum()));
-    Timer4->setInterval(TrackBar4->value());
-    Label20->setText("T= " + QString::number(PointIndex / 2) + " s.");
-    for (int k = 0; k < 5; ++k) {
-        const TArray& values = *fiveValues[k];
-        if (PointIndex < static_cast<int>(values.size())) {
-            fiveSeries(k)->addY(NormirMM(values, static_cast<std::size_t>(PointIndex), *fiveMax[k], *fiveMin[k]));
-            fiveChart(k)->refresh();
-        }
-    }
-    if (PointIndex >= fiveLength - 1) {
-        t45e(Timer4);
-        ProgressBar4->setValue(0);
-    }
-    ++PointIndex;
+    animation_->tick();
 }
 
-void TForm1::Timer5Timer()
+void FiveGraphsView::Timer5Timer()
 {
-    if (!fiveAnimating || !FiveSpline) {
+    if (!FiveSpline) {
         Timer5->stop();
         return;
     }
-    ProgressBar4->setValue(std::min(PointIndex / core::kSamplesPerInterval, ProgressBar4->maximum()));
-    Timer5->setInterval(TrackBar4->value());
-    Label20->setText("T= " + QString::number(PointIndex / 100) + " s.");
+    animation_->tick();
+}
+
+bool FiveGraphsView::drawStep()
+{
+    ProgressBar4->setValue(std::min(S.PointIndex, ProgressBar4->maximum()));
+    Label20->setText("T= " + QString::number(S.PointIndex / 2) + " s.");
+    for (int k = 0; k < 5; ++k) {
+        const TArray& values = FiveValues[k];
+        if (S.PointIndex < static_cast<int>(values.size())) {
+            fiveSeries(k)->addY(NormirMM(values, static_cast<std::size_t>(S.PointIndex), FiveMax[k], FiveMin[k]));
+            fiveChart(k)->refresh();
+        }
+    }
+    const bool last = S.PointIndex >= fiveLength - 1;
+    ++S.PointIndex;
+    if (last)
+        ProgressBar4->setValue(0);
+    return last;
+}
+
+bool FiveGraphsView::drawSplineStep()
+{
+    ProgressBar4->setValue(std::min(S.PointIndex / core::kSamplesPerInterval, ProgressBar4->maximum()));
+    Label20->setText("T= " + QString::number(S.PointIndex / 100) + " s.");
     // One whole interval of 50 spline points per step, the last one too.
     for (int j = 0; j < core::kSamplesPerInterval; ++j) {
         for (int k = 0; k < 5; ++k) {
-            const TArray& values = *fiveValues[k];
-            if (PointIndex < static_cast<int>(values.size()))
+            const TArray& values = FiveValues[k];
+            if (S.PointIndex < static_cast<int>(values.size()))
                 fiveSeries(k)->addY(
-                    NormirMM(values, static_cast<std::size_t>(PointIndex), *fiveMax[k], *fiveMin[k]));
+                    NormirMM(values, static_cast<std::size_t>(S.PointIndex), FiveMax[k], FiveMin[k]));
         }
-        ++PointIndex;
+        ++S.PointIndex;
     }
     for (int k = 0; k < 5; ++k)
         fiveChart(k)->refresh();
-    if (PointIndex >= fiveLength) {
-        t45e(Timer5);
+    const bool last = S.PointIndex >= fiveLength;
+    if (last)
         ProgressBar4->setValue(0);
-    }
+    return last;
 }
 
-void TForm1::t45e(QTimer* timer)
+void FiveGraphsView::t45e(QTimer* timer)
 {
     if (timer)
         timer->stop();
-    fiveAnimating = false;
-    lockViewAnimation(false);
     Button10->setEnabled(false);
     Button11->setEnabled(false);
     RadioButton8->setEnabled(true);
@@ -202,23 +278,18 @@ void TForm1::t45e(QTimer* timer)
 
 // ------------------------------------------------------------- pause, abort
 
-void TForm1::Button10Click()
+void FiveGraphsView::Button10Click()
 {
-    if (!fiveAnimating)
+    if (!animation_->running())
         return;
-    QTimer* timer = FiveSpline ? Timer5 : Timer4;
-    if (timer->isActive())
-        timer->stop();
-    else
-        timer->start();
-    Button10->setText(toggledStopCaption(Button10->text()));
+    animation_->toggle();
+    Button10->setText(Animation::toggledStopCaption(Button10->text()));
 }
 
-void TForm1::Button11Click()
+void FiveGraphsView::Button11Click()
 {
-    if (fiveAnimating)
-        t45e(FiveSpline ? Timer5 : Timer4);
-    Button10->setText(resetStopCaption(Button10->text()));
+    animation_->abort();  // ends with t45e
+    Button10->setText(Animation::resetStopCaption(Button10->text()));
     for (int k = 0; k < 5; ++k) {
         fiveSeries(k)->clear();
         fiveChart(k)->refresh();
@@ -227,28 +298,28 @@ void TForm1::Button11Click()
 
 // ------------------------------------------------------------- small handlers
 
-void TForm1::RadioButton8Click()
+void FiveGraphsView::RadioButton8Click()
 {
     UpDown4->setEnabled(false);
     setLabelColour(Label17, kGreyText);
     setLabelColour(Label19, kGreyText);
 }
 
-void TForm1::RadioButton9Click()
+void FiveGraphsView::RadioButton9Click()
 {
     UpDown4->setEnabled(true);
     setLabelColour(Label17, Qt::black);
     setLabelColour(Label19, Qt::black);
 }
 
-void TForm1::RadioButton10Click()
+void FiveGraphsView::RadioButton10Click()
 {
     UpDown4->setEnabled(false);
     setLabelColour(Label17, kGreyText);
     setLabelColour(Label19, kGreyText);
 }
 
-void TForm1::UpDown4MouseDown()
+void FiveGraphsView::UpDown4MouseDown()
 {
     Label19->setText(QString::number(UpDown4->position()));
 }

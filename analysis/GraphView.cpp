@@ -1,21 +1,17 @@
-// The Graph tab: up to six curves of columns against normalised time, raw,
-// least-squares or spline, drawn at once or animated; and Clear, Undo, Redo.
-#include "analysis/Main.h"
+#include "analysis/GraphView.h"
+
+#include "analysis/Controls.h"
+#include "analysis/SharedState.h"
 
 #include "core/column.h"
 #include "core/spline.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
 #include <QTimer>
+
+using namespace controls;
+using io::Smoothing;
 
 namespace {
 
@@ -28,144 +24,241 @@ QString generalFormat(double v)
     return locale.toString(v, 'g', 15);
 }
 
-void setTextColour(QLabel* l, const QColor& c)
-{
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, c);
-    l->setPalette(pal);
-}
-
-enum Smoothing { kLsm = 1, kSpline = 2, kNone = 3 };
+constexpr int kRecordLines = io::projectline::GraphRecordLines;
 
 }  // namespace
 
-void TForm1::connectGraphView()
+GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, const Actions& actions,
+                     QWidget* window)
+    : QObject(window), S(state), lock_(lock), actions_(actions), window_(window)
 {
-    bind(consGraph, &QPushButton::clicked, &TForm1::consGraphClick);
-    bind(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
-    bind(SSAction, &QAction::triggered, &TForm1::SSActionExecute);
-    bind(AbortAction, &QAction::triggered, &TForm1::AbortActionExecute);
-    bind(ClearAction, &QAction::triggered, &TForm1::ClearActionExecute);
-    bind(UndoAction, &QAction::triggered, &TForm1::UndoActionExecute);
-    bind(RedoAction, &QAction::triggered, &TForm1::RedoActionExecute);
-    bind(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
-    // A radio button's handler runs when it becomes checked, by the user or by code.
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(); });
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(); });
-    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton3Click(); });
-    bind(UpDown2, &UpDown::mouseDown, &TForm1::UpDown2MouseDown);
-    bind(TrackBar1, &QSlider::valueChanged, &TForm1::TrackBar1Change);
-    // The five charts of "5 Graphs" report their zooms here too.
-    for (Chart* c : {Chart1, Chart4, Chart5, Chart6, Chart7, Chart8}) {
-        bind(c, &Chart::zoomed, &TForm1::Chart1Zoom);
-        bind(c, &Chart::undoZoomed, &TForm1::Chart1UndoZoom);
-    }
+    setObjectName("GraphView");
+    ComboBox1 = combo(t, "ComboBox1", 4, 6, 129, false);
+
+    GroupBox5 = group(t, "GroupBox5", "Smoothing", 4, 32, 129, 78);
+    RadioButton3 = radio(GroupBox5, "RadioButton3", "No", 10, 18, true);
+    RadioButton1 = radio(GroupBox5, "RadioButton1", "LSM", 10, 37);
+    RadioButton2 = radio(GroupBox5, "RadioButton2", "Spline", 10, 56);
+
+    GroupBox2 = group(t, "GroupBox2", QString(), 4, 114, 129, 102);
+    consGraph = button(GroupBox2, "consGraph", "Construct", 6, 8, 57);
+    consGraph->setEnabled(false);
+    BClear = button(GroupBox2, "BClear", "Clear", 66, 8, 57);
+    Button1 = button(GroupBox2, "Button1", "Abort", 6, 33, 57);
+    BStartStop = button(GroupBox2, "BStartStop", "Stop", 66, 33, 57);
+    CheckBox5 = check(GroupBox2, "CheckBox5", "Derivative", 6, 60, 86);
+    CheckBox5->setEnabled(false);
+    Label11 = label(GroupBox2, "Label11", "7", 93, 61, 12);
+    Label11->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setLabelColour(Label11, kGreyText);
+    UpDown2 = upDown(GroupBox2, "UpDown2", 107, 56, false);
+    CheckBox1 = check(GroupBox2, "CheckBox1", "Animate:", 6, 80, 100);
+    TrackBar1 = trackBar(GroupBox2, "TrackBar1", 2, 102, 80, true);
+    Label12 = label(GroupBox2, "Label12", "50 ms/p", 84, 106, 44);
+    ProgressBar1 = progressBar(GroupBox2, "ProgressBar1", 6, 130, 117);
+    bindButton(BClear, actions_.Clear);
+    bindButton(Button1, actions_.Abort);
+    bindButton(BStartStop, actions_.SS);
+
+    GroupBox3 = group(t, "GroupBox3", "Graph info", 4, 220, 129, 74);
+    Label4 = label(GroupBox3, "Label4", "", 8, 18, 117, 30);
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label5 = label(GroupBox3, "Label5", "", 8, 50, 117);
+
+    Chart1 = new Chart("Chart1", t);
+    Chart1->move(139, 0);
+    Chart1->setFixedRanges(0, 1, -1.01, 1.01);
+    Chart1->xAxis->setTickLabels(false);
+    Chart1->setGrid(QColor(144, 144, 144), true, true);
+    Chart1->setGradientEnd(QColor(224, 242, 254));
+    Chart1->setLegendVisible(true);
+    Chart1->setLegendShadow(true);
+    Chart1->set3DPercent(5);
+    Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Series1 = Chart1->addSeries("Series1", Qt::red);
+    Series7 = Chart1->addSeries("Series7", QColor(255, 128, 0));
+    Series2 = Chart1->addSeries("Series2", QColor(0, 128, 0));
+    Series3 = Chart1->addSeries("Series3", Qt::black);
+    Series4 = Chart1->addSeries("Series4", Qt::blue);
+    Series5 = Chart1->addSeries("Series5", QColor(255, 0, 255));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(0);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    animation_ = new Animation(lock_, ConstructionLock::View::Graph, this);
+
+    connectHandlers();
+}
+
+void GraphView::connectHandlers()
+{
+    bind(consGraph, &QPushButton::clicked, this, &GraphView::consGraphClick, window_);
+    bind(Timer1, &QTimer::timeout, this, &GraphView::Timer1Timer, window_);
+    bind(actions_.SS, &QAction::triggered, this, &GraphView::SSActionExecute, window_);
+    bind(actions_.Abort, &QAction::triggered, this, &GraphView::AbortActionExecute, window_);
+    bind(actions_.Clear, &QAction::triggered, this, &GraphView::ClearActionExecute, window_);
+    bind(actions_.Undo, &QAction::triggered, this, &GraphView::UndoActionExecute, window_);
+    bind(actions_.Redo, &QAction::triggered, this, &GraphView::RedoActionExecute, window_);
+    bind(CheckBox1, &QCheckBox::toggled, this, &GraphView::CheckBox1Click, window_);
+    onChecked(RadioButton1, this, &GraphView::RadioButton1Click, window_);
+    onChecked(RadioButton2, this, &GraphView::RadioButton2Click, window_);
+    onChecked(RadioButton3, this, &GraphView::RadioButton3Click, window_);
+    bind(UpDown2, &UpDown::mouseDown, this, &GraphView::UpDown2MouseDown, window_);
+    bind(TrackBar1, &QSlider::valueChanged, this, &GraphView::TrackBar1Change, window_);
+    bind(Chart1, &Chart::zoomed, this, &GraphView::Chart1Zoom, window_);
+    bind(Chart1, &Chart::undoZoomed, this, &GraphView::Chart1UndoZoom, window_);
+    connect(&lock_, &ConstructionLock::changed, this, [this]() {
+        updateConstruct();
+        setRedo(redoWanted_);
+    });
+}
+
+LineSeries* GraphView::graphSeries(int slot) const
+{
+    LineSeries* const bySlot[6] = {Series1, Series7, Series2, Series3, Series4, Series5};
+    return slot >= 0 && slot < 6 ? bySlot[slot] : nullptr;
+}
+
+void GraphView::setReady(bool ready)
+{
+    ready_ = ready;
+    updateConstruct();
+}
+
+void GraphView::updateConstruct()
+{
+    consGraph->setEnabled(ready_ && !lock_.busy() && S.GraphIndex < 6);
+}
+
+void GraphView::setRedo(bool wanted)
+{
+    // Redo is a construction from code: never while any view constructs.
+    redoWanted_ = wanted;
+    actions_.Redo->setEnabled(wanted && !lock_.busy());
+}
+
+Smoothing GraphView::smoothing() const
+{
+    return RadioButton2->isChecked() ? Smoothing::Spline
+           : RadioButton1->isChecked() ? Smoothing::Lsm
+                                       : Smoothing::None;
 }
 
 // ------------------------------------------------------------- Construct
 
-void TForm1::consGraphClick()
+void GraphView::consGraphClick()
 {
-    // Another view's animation draws from the shared column and smoothing
-    // results that a construction would replace.
-    if (constructionRunning())
+    // However the construction ends early, the slot it drew into is free again.
+    ConstructionScope scope(lock_, ConstructionLock::View::Graph, [this]() {
+        if (LineSeries* series = graphSeries(S.GraphIndex)) {
+            series->clear();
+            series->setTitle(" ");
+            Chart1->refresh();
+        }
+        controlsIdle();
+    });
+    if (!scope.acquired())
         return;
-    NoNumber = false;
+    S.NoNumber = false;
     Chart1->undoZoom();
     Timer1->setInterval(TrackBar1->value());
 
-    ClearAction->setEnabled(false);
+    actions_.Clear->setEnabled(false);
     UpDown2->setEnabled(false);
     RadioButton1->setEnabled(false);
     RadioButton2->setEnabled(false);
     RadioButton3->setEnabled(false);
     CheckBox5->setEnabled(false);
 
-    try {
-        CM(ComboBox1->currentIndex());
-    } catch (const core::CellNotANumber&) {
-        // The error goes on to the general error message; the view is idle again.
-        graphControlsIdle();
-        throw;
-    }
-    if (NoNumber) {
-        graphControlsIdle();
-        return;
-    }
+    S.CM(ComboBox1->currentIndex());
+    if (S.NoNumber)
+        return;  // the scope brings the controls back
     if (RadioButton1->isChecked())
-        mnk(UpDown2->position());
+        S.mnk(UpDown2->position());
     else if (RadioButton2->isChecked())
-        spline();
+        S.spline();
 
-    ProgressBar1->setMaximum(PointCount);
-    Label5->setText("T= " + QString::number((PointCount - 1) / 2) + " s.");
-    Label4->setText(ComboBox1->currentText() + " max= " + generalFormat(ColumnMax));
+    ProgressBar1->setMaximum(S.PointCount);
+    Label5->setText("T= " + QString::number((S.PointCount - 1) / 2) + " s.");
+    Label4->setText(ComboBox1->currentText() + " max= " + generalFormat(S.ColumnMax));
 
     LastColumn = ComboBox1->currentIndex();
     LastDegree = UpDown2->position();
-    LastSmoothing = RadioButton2->isChecked() ? kSpline : RadioButton3->isChecked() ? kNone : kLsm;
+    LastSmoothing = smoothing();
     LastDerivative = CheckBox5->isChecked();
 
-    graph();
+    // The record of the curve about to be shown, in its slot.
+    QStringList record;
+    record << QString::number(ComboBox1->currentIndex()) << QString::number(io::graphRecordCode(smoothing()))
+           << (CheckBox5->isChecked() ? "1" : "0") << (recordDegree_.isEmpty() ? Label11->text() : recordDegree_);
+    const int slot = S.GraphIndex;
 
-    if (DataLoaded) {
-        GraphHistory << QString::number(ComboBox1->currentIndex())
-                     << (RadioButton3->isChecked() ? "1" : RadioButton1->isChecked() ? "2" : "3")
-                     << (CheckBox5->isChecked() ? "1" : "0") << Label11->text();
+    scope_ = &scope;
+    struct Forget {
+        ConstructionScope*& p;
+        ~Forget() { p = nullptr; }
+    } forget{scope_};
+    graph();
+    if (!animation_->running())
+        scope.done();
+
+    if (S.DataLoaded) {
+        S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * slot);
+        S.GraphHistory << record;
     }
-    SaveProjectAction->setEnabled(true);
+    emit constructed();
     // Undo waits for the end of an animation, so the slot being drawn stays put.
-    UndoAction->setEnabled(!graphAnimating_);
+    actions_.Undo->setEnabled(!animation_->running());
 }
 
-void TForm1::graphControlsIdle()
+void GraphView::controlsIdle()
 {
-    setLanguageGroupEnabled(true);
-    ClearAction->setEnabled(true);
+    actions_.Clear->setEnabled(true);
     RadioButton1->setEnabled(true);
     RadioButton2->setEnabled(true);
     RadioButton3->setEnabled(true);
     UpDown2->setEnabled(RadioButton1->isChecked());
     CheckBox5->setEnabled(!RadioButton3->isChecked());
+    CheckBox1->setEnabled(true);
 }
 
-void TForm1::graph()
+void GraphView::graph()
 {
-    LineSeries* series = graphSeries(GraphIndex);
+    LineSeries* series = graphSeries(S.GraphIndex);
     series->setTitle(ComboBox1->currentText());
     const bool derivative = CheckBox5->isChecked();
 
     if (CheckBox1->isChecked()) {
-        PointIndex = 0;
-        graphAnimating_ = true;
-        animSmoothing_ = RadioButton2->isChecked() ? kSpline : RadioButton3->isChecked() ? kNone : kLsm;
+        S.PointIndex = 0;
+        animSmoothing_ = smoothing();
         animDerivative_ = derivative;
-        lockConstruction(true);
-        RedoAction->setEnabled(false);
-        UndoAction->setEnabled(false);
+        actions_.Undo->setEnabled(false);
         CheckBox1->setEnabled(false);
-        SSAction->setEnabled(true);
-        AbortAction->setEnabled(true);
-        if (animSmoothing_ == kSpline)
-            PointCount = SplineCount;
-        Timer1->start();
+        actions_.SS->setEnabled(true);
+        actions_.Abort->setEnabled(true);
+        if (animSmoothing_ == Smoothing::Spline)
+            S.PointCount = S.SplineCount;
+        animation_->start(*scope_, Timer1, TrackBar1, [this]() { return drawStep(); },
+                          [this](bool completed) { animationEnded(completed); });
         return;
     }
 
     // At once: the same points as the animation would add, in one go.
     if (RadioButton2->isChecked()) {
-        const TArray& curve = derivative ? SplineDerivs : SplineValues;
-        const double scale = derivative ? SplineDerivsMax : SplineValuesMax;
-        const int n = PointCount > 1 ? SplineCount : 0;
-        const double count = SplineCount;
+        const TArray& curve = derivative ? S.SplineDerivs : S.SplineValues;
+        const double scale = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
+        const int n = S.PointCount > 1 ? S.SplineCount : 0;
+        const double count = S.SplineCount;
         series->addPointsFrom(n, [&](int k) {
             return std::pair{k / count, Normir(curve, static_cast<std::size_t>(k), scale)};
         });
     } else {
         const bool lsm = RadioButton1->isChecked();
-        const TArray& mass = !lsm ? ColumnValues : derivative ? LsmDerivs : LsmValues;
-        const double obmax = !lsm ? ColumnMax : derivative ? LsmDerivsMax : LsmValuesMax;
-        const int n = PointCount;
+        const TArray& mass = !lsm ? S.ColumnValues : derivative ? S.LsmDerivs : S.LsmValues;
+        const double obmax = !lsm ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
+        const int n = S.PointCount;
         const double span = n > 1 ? n - 1 : 1;
         series->addPointsFrom(n, [&](int i) {
             return std::pair{n > 1 ? i / span : 0.0, Normir(mass, static_cast<std::size_t>(i), obmax)};
@@ -173,142 +266,119 @@ void TForm1::graph()
     }
     Chart1->refresh();
 
-    ++GraphIndex;
-    if (GraphIndex > 5) {
-        consGraph->setEnabled(false);
-        RedoAction->setEnabled(false);
-    }
-    ClearAction->setEnabled(true);
-    setLanguageGroupEnabled(true);
-    RadioButton1->setEnabled(true);
-    RadioButton2->setEnabled(true);
-    RadioButton3->setEnabled(true);
-    if (RadioButton1->isChecked())
-        UpDown2->setEnabled(true);
-    if (!RadioButton3->isChecked())
-        CheckBox5->setEnabled(true);
+    ++S.GraphIndex;
+    if (S.GraphIndex > 5)
+        setRedo(false);
+    controlsIdle();
 }
 
-void TForm1::postroenie(const TArray& mass, double obmax, int i, int n)
+void GraphView::postroenie(const TArray& mass, double obmax, int i, int n)
 {
     // A single value has no time span; it stands at the start.
     const double x = n > 1 ? static_cast<double>(i) / (n - 1) : 0.0;
-    graphSeries(GraphIndex)->addXY(x, Normir(mass, static_cast<std::size_t>(i), obmax));
+    graphSeries(S.GraphIndex)->addXY(x, Normir(mass, static_cast<std::size_t>(i), obmax));
 }
 
 // ------------------------------------------------------------- animation
 
-void TForm1::Timer1Timer()
+void GraphView::Timer1Timer()
 {
-    if (!graphAnimating_) {
-        Timer1->stop();
-        return;
-    }
-    if (Timer1->interval() != TrackBar1->value())
-        Timer1->setInterval(TrackBar1->value());
+    animation_->tick();
+}
 
+bool GraphView::drawStep()
+{
     bool finished = false;
-    if (animSmoothing_ == kSpline) {
+    if (animSmoothing_ == Smoothing::Spline) {
         // One knot interval per step, all 50 of its samples, so the animated
         // curve ends with the same points as the curve drawn at once.
-        Label5->setText("T= " + QString::number(PointIndex / 100) + " s.");
-        const TArray& curve = animDerivative_ ? SplineDerivs : SplineValues;
-        const double scale = animDerivative_ ? SplineDerivsMax : SplineValuesMax;
-        LineSeries* series = graphSeries(GraphIndex);
-        for (int j = 0; j < core::kSamplesPerInterval && PointIndex < PointCount; ++j) {
-            series->addXY(static_cast<double>(PointIndex) / SplineCount,
-                          Normir(curve, static_cast<std::size_t>(PointIndex), scale));
-            ++PointIndex;
+        Label5->setText("T= " + QString::number(S.PointIndex / 100) + " s.");
+        const TArray& curve = animDerivative_ ? S.SplineDerivs : S.SplineValues;
+        const double scale = animDerivative_ ? S.SplineDerivsMax : S.SplineValuesMax;
+        LineSeries* series = graphSeries(S.GraphIndex);
+        for (int j = 0; j < core::kSamplesPerInterval && S.PointIndex < S.PointCount; ++j) {
+            series->addXY(static_cast<double>(S.PointIndex) / S.SplineCount,
+                          Normir(curve, static_cast<std::size_t>(S.PointIndex), scale));
+            ++S.PointIndex;
         }
-        finished = PointIndex >= PointCount;
+        finished = S.PointIndex >= S.PointCount;
     } else {
-        Label5->setText("T= " + QString::number(PointIndex / 2) + " s.");
-        if (animSmoothing_ == kNone)
-            postroenie(ColumnValues, ColumnMax, PointIndex, PointCount);
+        Label5->setText("T= " + QString::number(S.PointIndex / 2) + " s.");
+        if (animSmoothing_ == Smoothing::None)
+            postroenie(S.ColumnValues, S.ColumnMax, S.PointIndex, S.PointCount);
         else if (animDerivative_)
-            postroenie(LsmDerivs, LsmDerivsMax, PointIndex, PointCount);
+            postroenie(S.LsmDerivs, S.LsmDerivsMax, S.PointIndex, S.PointCount);
         else
-            postroenie(LsmValues, LsmValuesMax, PointIndex, PointCount);
-        finished = PointIndex >= PointCount - 1;
+            postroenie(S.LsmValues, S.LsmValuesMax, S.PointIndex, S.PointCount);
+        finished = S.PointIndex >= S.PointCount - 1;
     }
     ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
     Chart1->refresh();
-
-    if (finished) {
-        ++GraphIndex;
-        timerend();
-        if (GraphIndex == 6)
-            consGraph->setEnabled(false);
-    }
-    if (animSmoothing_ != kSpline)
-        ++PointIndex;
+    if (animSmoothing_ != Smoothing::Spline)
+        ++S.PointIndex;
+    return finished;
 }
 
-void TForm1::timerend()
+void GraphView::animationEnded(bool completed)
+{
+    if (completed) {
+        ++S.GraphIndex;
+        timerend();
+    } else {
+        abortSteps();
+    }
+}
+
+void GraphView::timerend()
 {
     Timer1->stop();
-    graphAnimating_ = false;
     ProgressBar1->setValue(0);
-    CheckBox1->setEnabled(true);
-    lockConstruction(false);
-    ClearAction->setEnabled(true);
-    RadioButton1->setEnabled(true);
-    RadioButton2->setEnabled(true);
-    RadioButton3->setEnabled(true);
-    CheckBox5->setEnabled(!RadioButton3->isChecked());
-    UpDown2->setEnabled(RadioButton1->isChecked());
-    SSAction->setEnabled(false);
-    AbortAction->setEnabled(false);
-    RedoAction->setEnabled(GraphIndex != 6);
-    UndoAction->setEnabled(GraphIndex > 0);
+    controlsIdle();
+    actions_.SS->setEnabled(false);
+    actions_.Abort->setEnabled(false);
+    setRedo(S.GraphIndex != 6);
+    actions_.Undo->setEnabled(S.GraphIndex > 0);
 }
 
-void TForm1::SSActionExecute()
+void GraphView::SSActionExecute()
 {
-    if (Timer1->isActive())
-        Timer1->stop();
-    else
-        Timer1->start();
-    const QString caption = SSAction->text();
-    if (caption == "Stop")
-        SSAction->setText("Start");
-    else if (caption == "Start")
-        SSAction->setText("Stop");
-    else if (caption == QStringLiteral("Пауза"))
-        SSAction->setText(QStringLiteral("Возобн."));
-    else if (caption == QStringLiteral("Возобн."))
-        SSAction->setText(QStringLiteral("Пауза"));
+    animation_->toggle();
+    actions_.SS->setText(Animation::toggledStopCaption(actions_.SS->text()));
 }
 
-void TForm1::AbortActionExecute()
+void GraphView::AbortActionExecute()
+{
+    if (animation_->running())
+        animation_->abort();  // ends with abortSteps()
+    else
+        abortSteps();
+}
+
+void GraphView::abortSteps()
 {
     timerend();
     Label4->clear();
     Label5->clear();
-    LineSeries* series = graphSeries(GraphIndex);
-    if (series) {
+    if (LineSeries* series = graphSeries(S.GraphIndex)) {
         series->clear();
         series->setTitle(" ");
     }
     Chart1->refresh();
-    Label1->clear();
-    Label2->clear();
-    const QString caption = SSAction->text();
-    if (caption == "Stop" || caption == "Start")
-        SSAction->setText("Stop");
-    else if (caption == QStringLiteral("Пауза") || caption == QStringLiteral("Возобн."))
-        SSAction->setText(QStringLiteral("Пауза"));
-    if (GraphIndex == 0) {
-        ClearAction->setEnabled(false);
-        UndoAction->setEnabled(false);
+    // The project records the curves shown.
+    S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * S.GraphIndex);
+    emit aborted();
+    actions_.SS->setText(Animation::resetStopCaption(actions_.SS->text()));
+    if (S.GraphIndex == 0) {
+        actions_.Clear->setEnabled(false);
+        actions_.Undo->setEnabled(false);
     } else {
-        UndoAction->setEnabled(true);
+        actions_.Undo->setEnabled(true);
     }
 }
 
 // ------------------------------------------------------------- small handlers
 
-void TForm1::CheckBox1Click()
+void GraphView::CheckBox1Click()
 {
     if (CheckBox1->isChecked()) {
         GroupBox2->resize(GroupBox2->width(), 149);
@@ -319,92 +389,95 @@ void TForm1::CheckBox1Click()
     }
 }
 
-void TForm1::RadioButton1Click()
+void GraphView::RadioButton1Click()
 {
     CheckBox5->setEnabled(true);
     UpDown2->setEnabled(true);
-    setTextColour(Label11, Qt::black);
+    setLabelColour(Label11, Qt::black);
 }
 
-void TForm1::RadioButton2Click()
+void GraphView::RadioButton2Click()
 {
     CheckBox5->setEnabled(true);
     UpDown2->setEnabled(false);
-    setTextColour(Label11, QColor(128, 128, 128));
+    setLabelColour(Label11, kGreyText);
 }
 
-void TForm1::RadioButton3Click()
+void GraphView::RadioButton3Click()
 {
     CheckBox5->setEnabled(false);
     CheckBox5->setChecked(false);
     UpDown2->setEnabled(false);
-    setTextColour(Label11, QColor(128, 128, 128));
+    setLabelColour(Label11, kGreyText);
 }
 
-void TForm1::UpDown2MouseDown()
+void GraphView::UpDown2MouseDown()
 {
     Label11->setText(QString::number(UpDown2->position()));
 }
 
-void TForm1::TrackBar1Change()
+void GraphView::TrackBar1Change()
 {
     Timer1->setInterval(TrackBar1->value());
     Label12->setText(QString::number(TrackBar1->value()) + " ms/p");
 }
 
-void TForm1::Chart1Zoom()
+void GraphView::Chart1Zoom()
 {
     Chart1->setBottomAxisVisible(false);
 }
 
-void TForm1::Chart1UndoZoom()
+void GraphView::Chart1UndoZoom()
 {
     Chart1->setBottomAxisVisible(true);
 }
 
 // ------------------------------------------------------------- Clear, Undo, Redo
 
-void TForm1::ClearActionExecute()
+void GraphView::ClearActionExecute()
 {
-    for (int slot = GraphIndex - 1; slot >= 0; --slot) {
+    for (int slot = S.GraphIndex - 1; slot >= 0; --slot) {
         graphSeries(slot)->clear();
         graphSeries(slot)->setTitle(" ");
     }
-    GraphIndex = 0;
+    S.GraphIndex = 0;
     Chart1->refresh();
-    // While another view animates, its end opens Construct again.
-    consGraph->setEnabled(!constructionRunning());
-    ClearAction->setEnabled(false);
-    GraphHistory.clear();
+    updateConstruct();
+    actions_.Clear->setEnabled(false);
+    S.GraphHistory.clear();
     Label4->clear();
     Label5->clear();
-    SaveProjectAction->setEnabled(false);
-    UndoAction->setEnabled(false);
-    RedoAction->setEnabled(false);
+    emit cleared();
+    actions_.Undo->setEnabled(false);
+    setRedo(false);
 }
 
-void TForm1::UndoActionExecute()
+void GraphView::UndoActionExecute()
 {
-    if (GraphIndex <= 0 || graphAnimating_)
+    if (S.GraphIndex <= 0 || animation_->running())
         return;
-    --GraphIndex;
-    graphSeries(GraphIndex)->clear();
-    graphSeries(GraphIndex)->setTitle(" ");
+    --S.GraphIndex;
+    graphSeries(S.GraphIndex)->clear();
+    graphSeries(S.GraphIndex)->setTitle(" ");
     Chart1->refresh();
-    consGraph->setEnabled(!constructionRunning());
-    if (GraphIndex == 0) {
-        UndoAction->setEnabled(false);
-        ClearAction->setEnabled(false);
+    // The project records the curves shown.
+    S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * S.GraphIndex);
+    updateConstruct();
+    if (S.GraphIndex == 0) {
+        actions_.Undo->setEnabled(false);
+        actions_.Clear->setEnabled(false);
     }
-    RedoAction->setEnabled(true);
+    setRedo(true);
 }
 
-void TForm1::RedoActionExecute()
+void GraphView::RedoActionExecute()
 {
-    if (GraphIndex >= 6 || graphAnimating_)
+    if (S.GraphIndex >= 6 || lock_.busy())
         return;
     CheckBox1->setChecked(false);
-    QRadioButton* choice = LastSmoothing == kLsm ? RadioButton1 : LastSmoothing == kSpline ? RadioButton2 : RadioButton3;
+    QRadioButton* choice = LastSmoothing == Smoothing::Lsm      ? RadioButton1
+                           : LastSmoothing == Smoothing::Spline ? RadioButton2
+                                                                : RadioButton3;
     choice->setChecked(true);
     CheckBox5->setChecked(LastDerivative);
     ComboBox1->setCurrentIndex(LastColumn);
@@ -412,5 +485,5 @@ void TForm1::RedoActionExecute()
     // The degree shown is the one drawn with and recorded for the project.
     UpDown2MouseDown();
     consGraphClick();
-    RedoAction->setEnabled(false);
+    setRedo(false);
 }

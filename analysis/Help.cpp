@@ -1,12 +1,14 @@
 #include "analysis/Help.h"
 
 #include "analysis/Languages.h"
+#include "analysis/GraphView.h"
 #include "analysis/Main.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace help {
 
@@ -57,7 +59,7 @@ void openDocument(const QString& fileName)
 void TForm1::HelpActionExecute()
 {
     // The Graph tab's "Construct" reads Russian exactly when the interface is.
-    const bool russian = consGraph->text() == lang::russianConstructCaption();
+    const bool russian = graph_->consGraph->text() == lang::russianConstructCaption();
     const QString page = help::findPage(russian);
     if (!page.isEmpty())
         help::openDocument(page);

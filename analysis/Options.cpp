@@ -2,9 +2,7 @@
 
 #include "analysis/UiFont.h"
 
-#include "analysis/About.h"
 #include "analysis/Languages.h"
-#include "analysis/Main.h"
 #include "analysis/Settings.h"
 #include "widgets/errorhandler.h"
 
@@ -135,6 +133,11 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
                     if (on)
                         (this->*handler)();
                 }));
+
+    // The window the options act on, told of its dialog.
+    host_ = dynamic_cast<OptionsHost*>(parent);
+    if (host_)
+        host_->attachOptions(this);
 }
 
 void TForm4::Button1Click()
@@ -143,97 +146,72 @@ void TForm4::Button1Click()
 }
 
 // --- effects on the main window ---------------------------------------------
-// The dialog acts on the main window that owns it, or else on the program's.
-
-TForm1* TForm4::mainWindow() const
-{
-    if (auto* owner = qobject_cast<TForm1*>(parentWidget()))
-        return owner;
-    return Form1;
-}
-
-void TForm4::setGraphLineWidth(int width)
-{
-    if (TForm1* m = mainWindow())
-        for (int i = 0; i < m->Chart1->seriesCount(); ++i)
-            m->Chart1->series(i)->setLineWidth(width);
-}
-
-void TForm4::setPortraitLineWidth(Chart* chart, int width)
-{
-    if (chart && chart->seriesCount() > 0)
-        chart->series(0)->setLineWidth(width);
-}
+// The dialog acts on the main window that owns it.
 
 void TForm4::CheckBox1Click()
 {
-    if (TForm1* m = mainWindow())
-        m->Chart1->set3D(!m->Chart1->is3D());
+    if (OptionsHost* m = host())
+        m->setChart3D(!m->chart3D());
 }
 
 void TForm4::CheckBox2Click()
 {
-    if (TForm1* m = mainWindow())
-        m->Chart1->setLegendVisible(!m->Chart1->legendVisible());
+    if (OptionsHost* m = host())
+        m->setLegendVisible(OptionsChart::Graph, !m->legendVisible(OptionsChart::Graph));
 }
 
 void TForm4::CheckBox3Click()
 {
-    TForm1* m = mainWindow();
-    if (!m)
-        return;
-    // The tool bar's change resizes the page area but not the window, so the
-    // charts are laid out again at once.
-    m->ToolBar1->setVisible(m->ToolBar1->isHidden());
-    if (m->layout())
-        m->layout()->activate();
-    m->FormResize();
+    if (OptionsHost* m = host())
+        m->setToolBarHidden(!m->toolBarHidden());
 }
 
 void TForm4::CheckBox4Click()
 {
-    if (TForm1* m = mainWindow())
-        m->Chart2->setLegendVisible(!m->Chart2->legendVisible());
+    if (OptionsHost* m = host())
+        m->setLegendVisible(OptionsChart::Phase, !m->legendVisible(OptionsChart::Phase));
 }
 
 void TForm4::CheckBox5Click()
 {
-    if (TForm1* m = mainWindow())
-        m->Chart3->setLegendVisible(!m->Chart3->legendVisible());
+    if (OptionsHost* m = host())
+        m->setLegendVisible(OptionsChart::PseudoPhase, !m->legendVisible(OptionsChart::PseudoPhase));
 }
 
 void TForm4::RadioButton1Click()
 {
-    setGraphLineWidth(kThin);
+    if (OptionsHost* m = host())
+        m->setLineWidth(OptionsChart::Graph, kThin);
 }
 
 void TForm4::RadioButton2Click()
 {
-    setGraphLineWidth(kFat);
+    if (OptionsHost* m = host())
+        m->setLineWidth(OptionsChart::Graph, kFat);
 }
 
 void TForm4::RadioButton5Click()
 {
-    if (TForm1* m = mainWindow())
-        setPortraitLineWidth(m->Chart2, kThin);
+    if (OptionsHost* m = host())
+        m->setLineWidth(OptionsChart::Phase, kThin);
 }
 
 void TForm4::RadioButton6Click()
 {
-    if (TForm1* m = mainWindow())
-        setPortraitLineWidth(m->Chart2, kFat);
+    if (OptionsHost* m = host())
+        m->setLineWidth(OptionsChart::Phase, kFat);
 }
 
 void TForm4::RadioButton7Click()
 {
-    if (TForm1* m = mainWindow())
-        setPortraitLineWidth(m->Chart3, kThin);
+    if (OptionsHost* m = host())
+        m->setLineWidth(OptionsChart::PseudoPhase, kThin);
 }
 
 void TForm4::RadioButton8Click()
 {
-    if (TForm1* m = mainWindow())
-        setPortraitLineWidth(m->Chart3, kFat);
+    if (OptionsHost* m = host())
+        m->setLineWidth(OptionsChart::PseudoPhase, kFat);
 }
 
 // --- stored settings ----------------------------------------------------------
@@ -334,6 +312,7 @@ void TForm4::RadioButton4Click()
 
 void TForm4::applyLanguage(bool russian)
 {
+    OptionsHost* m = host();
     lang::apply(russian ? lang::Language::Russian : lang::Language::English,
-                lang::Windows{mainWindow(), this, AboutBox});
+                lang::Windows{m ? m->mainWindow() : nullptr, this, m ? m->aboutBox() : nullptr});
 }

@@ -9,8 +9,6 @@
 #include <QString>
 #include <vector>
 
-class Chart;
-class TForm1;
 class QAbstractButton;
 class QCheckBox;
 class QGroupBox;
@@ -19,6 +17,31 @@ class QRadioButton;
 
 // The interface language code: "Eng", "Rus" or empty (nothing stored).
 extern QString Lang;
+
+class TForm4;
+
+// The charts the Options dialog sets up.
+enum class OptionsChart { Graph, Phase, PseudoPhase };
+
+// What the Options dialog changes on the main window; the frame implements it.
+class OptionsHost {
+public:
+    virtual ~OptionsHost() = default;
+    // The Graph chart's 3D look.
+    virtual bool chart3D() const = 0;
+    virtual void setChart3D(bool on) = 0;
+    virtual bool legendVisible(OptionsChart chart) const = 0;
+    virtual void setLegendVisible(OptionsChart chart, bool visible) = 0;
+    // The pen width of the chart's curves.
+    virtual void setLineWidth(OptionsChart chart, int width) = 0;
+    virtual bool toolBarHidden() const = 0;
+    virtual void setToolBarHidden(bool hidden) = 0;
+    // The windows the language table is applied to (the about box may be null).
+    virtual QWidget* mainWindow() = 0;
+    virtual QWidget* aboutBox() = 0;
+    // An Options dialog made over this window: the latest is the window's.
+    virtual void attachOptions(TForm4* options) = 0;
+};
 
 class TForm4 : public QDialog {
     Q_OBJECT
@@ -80,10 +103,10 @@ public:
     QPushButton* Button1 = nullptr;   // "OK"
 
 private:
-    // The main window the options act on: the dialog's owner, else Form1.
-    TForm1* mainWindow() const;
-    void setGraphLineWidth(int width);
-    static void setPortraitLineWidth(Chart* chart, int width);
+    // The main window the options act on: the dialog's owner (none: the
+    // options change only the dialog).
+    OptionsHost* host() const { return host_; }
+    OptionsHost* host_ = nullptr;
     struct StoredOption {
         const char* readName;
         const char* writeName;

@@ -1,25 +1,16 @@
-// The phase portrait tab (a smoothed column against its own derivative) and the
-// pseudo-phase portrait tab (one smoothed column against another), each drawn at
-// once or animated; and what the animated views share: one construction at a
-// time, the pause button's captions, the choice of a column.
-#include "analysis/Main.h"
+#include "analysis/PhaseViews.h"
+
+#include "analysis/Controls.h"
+#include "analysis/SharedState.h"
 
 #include "core/spline.h"
+#include "io/project.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
+
+using namespace controls;
 
 namespace {
 
@@ -36,155 +27,165 @@ void addPortraitPoints(LineSeries* series, const TArray& xs, double xScale, cons
     series->addPoints(px, py);
 }
 
+// A portrait chart: fixed axes -1.01..1.01 crossing at the origin, no tick
+// labels, a dashed grid, the legend at the top centre (hidden until asked for).
+Chart* portraitChart(const char* name, QWidget* tab)
+{
+    auto* chart = new Chart(name, tab);
+    chart->move(139, 0);
+    chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
+    chart->xAxis->setTickLabels(false);
+    chart->yAxis->setTickLabels(false);
+    chart->setGrid(QColor(144, 144, 144), true, false);
+    chart->setAxesThroughOrigin(true);
+    chart->setGradientEnd(designColour(16577246));
+    chart->setLegendSwatches(false);
+    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
+    chart->setLegendVisible(false);
+    return chart;
+}
+
+QTimer* makeTimer(QObject* owner, const char* name, int interval)
+{
+    auto* t = new QTimer(owner);
+    t->setObjectName(name);
+    t->setInterval(interval);
+    t->setTimerType(Qt::PreciseTimer);
+    return t;
+}
+
 }  // namespace
-
-void TForm1::connectPhaseViews()
-{
-    bind(Button5, &QPushButton::clicked, &TForm1::Button5Click);
-    bind(Timer2, &QTimer::timeout, &TForm1::Timer2Timer);
-    bind(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    bind(Button4, &QPushButton::clicked, &TForm1::Button4Click);
-    bind(CheckBox2, &QCheckBox::toggled, &TForm1::CheckBox2Click);
-    connect(RadioButton4, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton4Click(); });
-    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton5Click(); });
-    bind(UpDown3, &UpDown::mouseDown, &TForm1::UpDown3MouseDown);
-    bind(TrackBar2, &QSlider::valueChanged, &TForm1::TrackBar2Change);
-    bind(Chart2, &Chart::zoomed, &TForm1::Chart2Zoom);
-    bind(Chart2, &Chart::undoZoomed, &TForm1::Chart2UndoZoom);
-
-    bind(Button6, &QPushButton::clicked, &TForm1::Button6Click);
-    bind(Timer3, &QTimer::timeout, &TForm1::Timer3Timer);
-    bind(Button8, &QPushButton::clicked, &TForm1::Button8Click);
-    bind(Button7, &QPushButton::clicked, &TForm1::Button7Click);
-    bind(CheckBox3, &QCheckBox::toggled, &TForm1::CheckBox3Click);
-    connect(RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(); });
-    connect(RadioButton7, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton7Click(); });
-    bind(UpDown1, &UpDown::mouseDown, &TForm1::UpDown1MouseDown);
-    bind(TrackBar3, &QSlider::valueChanged, &TForm1::TrackBar3Change);
-    bind(Chart3, &Chart::zoomed, &TForm1::Chart3Zoom);
-    bind(Chart3, &Chart::undoZoomed, &TForm1::Chart3UndoZoom);
-
-    // Redo sits in a group of its own: disabling the group holds it disabled
-    // while the Graph view goes on setting its own state, which it takes back
-    // when the group is enabled again.
-    redoHold = new QActionGroup(this);
-    redoHold->setObjectName("redoHold");
-    redoHold->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    redoHold->addAction(RedoAction);
-}
-
-// ================================================ shared by the animated views
-
-bool TForm1::constructionRunning() const
-{
-    return graphAnimating() || phaseAnimating || pseudoAnimating || fiveAnimating;
-}
-
-void TForm1::lockViewAnimation(bool locked)
-{
-    lockConstruction(locked);
-    redoHold->setEnabled(!locked);
-}
-
-std::optional<int> TForm1::chosenColumn(QComboBox* list, const QString& which)
-{
-    const int index = list->currentIndex();
-    const QString text = list->currentText();
-    if (index >= 0 && list->itemText(index) == text)
-        return index;
-    if (index < 0 && text.isEmpty())
-        return -1;
-    // Typed text: the column whose header it is.
-    const int typed = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (typed >= 0) {
-        list->setCurrentIndex(typed);
-        return typed;
-    }
-    ui::showMessage(this, text.isEmpty()
-                              ? QStringLiteral("Pick a column from the list %1.").arg(which)
-                              : QStringLiteral("\"%1\" is not a column of the table: pick a column from the list %2.")
-                                    .arg(text, which));
-    return std::nullopt;
-}
-
-QString TForm1::toggledStopCaption(const QString& caption)
-{
-    if (caption == QLatin1String("Stop"))
-        return QStringLiteral("Start");
-    if (caption == QLatin1String("Start"))
-        return QStringLiteral("Stop");
-    if (caption == QStringLiteral("Пауза"))
-        return QStringLiteral("Возобн.");
-    if (caption == QStringLiteral("Возобн."))
-        return QStringLiteral("Пауза");
-    return caption;
-}
-
-QString TForm1::resetStopCaption(const QString& caption)
-{
-    if (caption == QLatin1String("Stop") || caption == QLatin1String("Start"))
-        return QStringLiteral("Stop");
-    if (caption == QStringLiteral("Пауза") || caption == QStringLiteral("Возобн."))
-        return QStringLiteral("Пауза");
-    return caption;
-}
-
-void TForm1::setLabelColour(QLabel* label, const QColor& colour)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-}
-
-void TForm1::graphspostr(TArray& mas, const TArray& rarray, int n)
-{
-    const int count = std::clamp(n, 0, static_cast<int>(rarray.size()));
-    mas.assign(static_cast<std::size_t>(n), 0.0);
-    for (PointIndex = 0; PointIndex < count; ++PointIndex)
-        mas[static_cast<std::size_t>(PointIndex)] = rarray[static_cast<std::size_t>(PointIndex)];
-    PointIndex = n;
-}
 
 // ==================================================== phase portrait
 
-void TForm1::Button5Click()
+PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
+    : QObject(window), S(state), lock_(lock), window_(window)
 {
-    if (constructionRunning())
+    setObjectName("PhaseView");
+    ComboBox2 = combo(t, "ComboBox2", 4, 6, 129, true);
+    GroupBox6 = group(t, "GroupBox6", "Smoothing", 4, 32, 129, 60);
+    RadioButton4 = radio(GroupBox6, "RadioButton4", "LSM", 10, 18, true);
+    RadioButton5 = radio(GroupBox6, "RadioButton5", "Spline", 10, 37);
+
+    GroupBox1 = group(t, "GroupBox1", QString(), 4, 96, 129, 94);
+    Button5 = button(GroupBox1, "Button5", "Construct", 6, 8, 117);
+    Button5->setEnabled(false);
+    Button4 = button(GroupBox1, "Button4", "Abort", 6, 33, 57);
+    Button4->setEnabled(false);
+    Button3 = button(GroupBox1, "Button3", "Stop", 66, 33, 57);
+    Button3->setEnabled(false);
+    Label3 = label(GroupBox1, "Label3", "LSM degree", 6, 59, 80);
+    Label13 = label(GroupBox1, "Label13", "7", 88, 59, 16);
+    Label13->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    UpDown3 = upDown(GroupBox1, "UpDown3", 107, 54, true);
+    CheckBox2 = check(GroupBox1, "CheckBox2", "Animate:", 6, 76, 100);
+    TrackBar2 = trackBar(GroupBox1, "TrackBar2", 2, 94, 80, false);
+    Label14 = label(GroupBox1, "Label14", "50 ms/p", 84, 98, 44);
+    ProgressBar2 = progressBar(GroupBox1, "ProgressBar2", 6, 122, 117);
+
+    Chart2 = portraitChart("Chart2", t);
+    Series6 = Chart2->addSeries("Series6", designColour(64), LineSeries::Order::Insertion);
+    Label1 = label(Chart2, "Label1", "", 0, 4, 200);
+    Label2 = label(Chart2, "Label2", "", 4, 0, 200);
+    for (QLabel* l : {Label1, Label2}) {
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont lf = l->font();
+        lf.setBold(true);
+        l->setFont(lf);
+    }
+    Timer2 = makeTimer(this, "Timer2", 1000);
+    animation_ = new Animation(lock_, ConstructionLock::View::Phase, this);
+
+    bind(Button5, &QPushButton::clicked, this, &PhaseView::Button5Click, window_);
+    bind(Timer2, &QTimer::timeout, this, &PhaseView::Timer2Timer, window_);
+    bind(Button3, &QPushButton::clicked, this, &PhaseView::Button3Click, window_);
+    bind(Button4, &QPushButton::clicked, this, &PhaseView::Button4Click, window_);
+    bind(CheckBox2, &QCheckBox::toggled, this, &PhaseView::CheckBox2Click, window_);
+    onChecked(RadioButton4, this, &PhaseView::RadioButton4Click, window_);
+    onChecked(RadioButton5, this, &PhaseView::RadioButton5Click, window_);
+    bind(UpDown3, &UpDown::mouseDown, this, &PhaseView::UpDown3MouseDown, window_);
+    bind(TrackBar2, &QSlider::valueChanged, this, &PhaseView::TrackBar2Change, window_);
+    bind(Chart2, &Chart::zoomed, this, &PhaseView::Chart2Zoom, window_);
+    bind(Chart2, &Chart::undoZoomed, this, &PhaseView::Chart2UndoZoom, window_);
+    connect(&lock_, &ConstructionLock::changed, this, &PhaseView::updateConstruct);
+}
+
+void PhaseView::setReady(bool ready)
+{
+    ready_ = ready;
+    updateConstruct();
+}
+
+void PhaseView::updateConstruct()
+{
+    Button5->setEnabled(ready_ && !lock_.busy());
+}
+
+void PhaseView::clearCaptions()
+{
+    Label1->clear();
+    Label2->clear();
+}
+
+void PhaseView::clearPortrait()
+{
+    Series6->clear();
+    Series6->setTitle(" ");
+    clearCaptions();
+    Chart2->refresh();
+}
+
+void PhaseView::controlsIdle()
+{
+    Button3->setEnabled(false);
+    Button4->setEnabled(false);
+    UpDown3->setEnabled(RadioButton4->isChecked());
+    ProgressBar2->setValue(0);
+    CheckBox2->setEnabled(true);
+    RadioButton4->setEnabled(true);
+    RadioButton5->setEnabled(true);
+}
+
+void PhaseView::Button5Click()
+{
+    ConstructionScope scope(lock_, ConstructionLock::View::Phase, [this]() {
+        Series6->clear();
+        Series6->setTitle(" ");
+        Chart2->refresh();
+        controlsIdle();
+    });
+    if (!scope.acquired())
         return;
-    const std::optional<int> chosen = chosenColumn(ComboBox2, QStringLiteral("of the phase portrait"));
-    if (!chosen)
+    const std::optional<int> chosen = chosenColumn(ComboBox2, QStringLiteral("of the phase portrait"), window_);
+    if (!chosen) {
+        scope.done();
         return;
+    }
     const int column = *chosen;
 
     Chart2->undoZoom();
     Timer2->setInterval(TrackBar2->value());
 
-    NoNumber = false;
-    try {
-        CM(column);
-    } catch (const std::exception&) {
-        // The error goes on to the general error message; the view stays idle.
-        setLanguageGroupEnabled(true);
-        throw;
-    }
-    if (NoNumber) {
-        setLanguageGroupEnabled(true);
+    S.NoNumber = false;
+    S.CM(column);
+    if (S.NoNumber) {
+        scope.done();
         return;
     }
-    const int n = PointCount;
+    const int n = S.PointCount;
 
     RadioButton4->setEnabled(false);
     RadioButton5->setEnabled(false);
     const bool spline = RadioButton5->isChecked();
     if (spline)
-        this->spline();
+        S.spline();
     else
-        mnk(UpDown3->position());
-    const TArray& values = spline ? SplineValues : LsmValues;
-    const int count = spline ? SplineCount : n;
-    phaseAnimSpline = spline;
-    phaseAnimXScale = spline ? SplineValuesMax : LsmValuesMax;
-    phaseAnimYScale = spline ? SplineDerivsMax : LsmDerivsMax;
+        S.mnk(UpDown3->position());
+    const TArray& values = spline ? S.SplineValues : S.LsmValues;
+    const int count = spline ? S.SplineCount : n;
+    animSpline_ = spline;
+    animXScale_ = spline ? S.SplineValuesMax : S.LsmValuesMax;
+    animYScale_ = spline ? S.SplineDerivsMax : S.LsmDerivsMax;
 
     ProgressBar2->setMaximum(std::max(count, 1));
 
@@ -195,143 +196,124 @@ void TForm1::Button5Click()
     Label2->setText(title);
 
     if (CheckBox2->isChecked()) {
-        PointIndex = 0;
-        phaseAnimating = true;
-        lockViewAnimation(true);
+        S.PointIndex = 0;
         UpDown3->setEnabled(false);
         CheckBox2->setEnabled(false);
         Button3->setEnabled(true);
         Button4->setEnabled(true);
         if (spline)
-            PointCount = SplineCount;
-        Timer2->start();
+            S.PointCount = S.SplineCount;
+        animation_->start(scope, Timer2, TrackBar2, [this]() { return drawStep(); },
+                          [this](bool) { ended(); });
     } else {
-        const TArray& derivs = spline ? SplineDerivs : LsmDerivs;
-        addPortraitPoints(Series6, values, phaseAnimXScale, derivs, phaseAnimYScale, count);
-        PointIndex = count;
-        setLanguageGroupEnabled(true);
+        const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
+        addPortraitPoints(Series6, values, animXScale_, derivs, animYScale_, count);
+        S.PointIndex = count;
         RadioButton4->setEnabled(true);
         RadioButton5->setEnabled(true);
+        scope.done();
     }
     Chart2->refresh();
 
-    PhaseBuilt = true;
-    PhaseColumn = column;
-    PhaseSmoothing = spline ? 2 : 1;
-    PhaseDegree = Label13->text().toInt();
-    SaveProjectAction->setEnabled(true);
+    io::ProjectState& p = S.Project;
+    p.phaseBuilt = true;
+    p.phaseColumn = column;
+    p.phaseSmoothing = io::portraitRecordCode(spline ? io::Smoothing::Spline : io::Smoothing::Lsm);
+    p.phaseDegree = Label13->text().toInt();
+    emit constructed();
 }
 
-void TForm1::Timer2Timer()
+void PhaseView::Timer2Timer()
 {
-    if (!phaseAnimating) {
-        Timer2->stop();
-        return;
-    }
-    if (Timer2->interval() != TrackBar2->value())
-        Timer2->setInterval(TrackBar2->value());
+    animation_->tick();
+}
 
-    const TArray& values = phaseAnimSpline ? SplineValues : LsmValues;
-    const TArray& derivs = phaseAnimSpline ? SplineDerivs : LsmDerivs;
+bool PhaseView::drawStep()
+{
+    const TArray& values = animSpline_ ? S.SplineValues : S.LsmValues;
+    const TArray& derivs = animSpline_ ? S.SplineDerivs : S.LsmDerivs;
     auto add = [&](int k) {
-        Series6->addXY(Normir(values, static_cast<std::size_t>(k), phaseAnimXScale),
-                       Normir(derivs, static_cast<std::size_t>(k), phaseAnimYScale));
+        Series6->addXY(Normir(values, static_cast<std::size_t>(k), animXScale_),
+                       Normir(derivs, static_cast<std::size_t>(k), animYScale_));
     };
     bool finished = false;
-    if (phaseAnimSpline) {
+    if (animSpline_) {
         // One sample interval per step, all 50 of its points, so the animated
         // portrait ends with the same points as the one drawn at once.
-        for (int j = 0; j < core::kSamplesPerInterval && PointIndex < PointCount; ++j)
-            add(PointIndex++);
-        finished = PointIndex >= PointCount;
+        for (int j = 0; j < core::kSamplesPerInterval && S.PointIndex < S.PointCount; ++j)
+            add(S.PointIndex++);
+        finished = S.PointIndex >= S.PointCount;
     } else {
-        add(PointIndex);
-        finished = PointIndex >= PointCount - 1;
+        add(S.PointIndex);
+        finished = S.PointIndex >= S.PointCount - 1;
     }
-    ProgressBar2->setValue(std::min(PointIndex, ProgressBar2->maximum()));
+    ProgressBar2->setValue(std::min(S.PointIndex, ProgressBar2->maximum()));
     Chart2->refresh();
-
-    if (finished) {
-        Timer2->stop();
-        phaseAnimating = false;
-        Button3->setEnabled(false);
-        Button4->setEnabled(false);
-        UpDown3->setEnabled(true);
-        ProgressBar2->setValue(0);
-        CheckBox2->setEnabled(true);
-        lockViewAnimation(false);
-        RadioButton4->setEnabled(true);
-        RadioButton5->setEnabled(true);
-    }
-    if (!phaseAnimSpline)
-        ++PointIndex;
+    if (!animSpline_)
+        ++S.PointIndex;
+    return finished;
 }
 
-void TForm1::Button3Click()
-{
-    if (!phaseAnimating)
-        return;
-    if (Timer2->isActive())
-        Timer2->stop();
-    else
-        Timer2->start();
-    Button3->setText(toggledStopCaption(Button3->text()));
-}
-
-void TForm1::Button4Click()
+void PhaseView::ended()
 {
     Timer2->stop();
-    Series6->clear();
-    Series6->setTitle(" ");
-    Label1->clear();
-    Label2->clear();
-    Chart2->refresh();
-    Button3->setText(resetStopCaption(Button3->text()));
-
-    const bool wasAnimating = phaseAnimating;
-    phaseAnimating = false;
-    UpDown3->setEnabled(true);
-    ProgressBar2->setValue(0);
     Button3->setEnabled(false);
     Button4->setEnabled(false);
+    UpDown3->setEnabled(true);
+    ProgressBar2->setValue(0);
     CheckBox2->setEnabled(true);
     RadioButton4->setEnabled(true);
     RadioButton5->setEnabled(true);
-    if (wasAnimating)
-        lockViewAnimation(false);
 }
 
-void TForm1::CheckBox2Click()
+void PhaseView::Button3Click()
+{
+    if (!animation_->running())
+        return;
+    animation_->toggle();
+    Button3->setText(Animation::toggledStopCaption(Button3->text()));
+}
+
+void PhaseView::Button4Click()
+{
+    animation_->abort();
+    Timer2->stop();
+    clearPortrait();
+    Button3->setText(Animation::resetStopCaption(Button3->text()));
+    ended();
+}
+
+void PhaseView::CheckBox2Click()
 {
     GroupBox1->resize(GroupBox1->width(), CheckBox2->isChecked() ? 142 : 94);
 }
 
-void TForm1::RadioButton4Click()
+void PhaseView::RadioButton4Click()
 {
     setLabelColour(Label3, Qt::black);
     setLabelColour(Label13, Qt::black);
     UpDown3->setEnabled(true);
 }
 
-void TForm1::RadioButton5Click()
+void PhaseView::RadioButton5Click()
 {
     setLabelColour(Label3, kGreyText);
     setLabelColour(Label13, kGreyText);
     UpDown3->setEnabled(false);
 }
 
-void TForm1::UpDown3MouseDown()
+void PhaseView::UpDown3MouseDown()
 {
     Label13->setText(QString::number(UpDown3->position()));
 }
 
-void TForm1::TrackBar2Change()
+void PhaseView::TrackBar2Change()
 {
     Timer2->setInterval(TrackBar2->value());
     Label14->setText(QString::number(TrackBar2->value()) + " ms/p");
 }
 
-void TForm1::Chart2Zoom()
+void PhaseView::Chart2Zoom()
 {
     Chart2->setBottomAxisVisible(false);
     Chart2->setLeftAxisVisible(false);
@@ -339,7 +321,7 @@ void TForm1::Chart2Zoom()
     Label2->hide();
 }
 
-void TForm1::Chart2UndoZoom()
+void PhaseView::Chart2UndoZoom()
 {
     Chart2->setBottomAxisVisible(true);
     Chart2->setLeftAxisVisible(true);
@@ -349,16 +331,92 @@ void TForm1::Chart2UndoZoom()
 
 // ============================================== pseudo-phase portrait
 
-void TForm1::Button6Click()
+PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
+    : QObject(window), S(state), lock_(lock), window_(window)
 {
-    if (constructionRunning())
+    setObjectName("PseudoPhaseView");
+    Label9 = label(t, "Label9", "X - ", 4, 9, 20);
+    ComboBox3 = combo(t, "ComboBox3", 26, 6, 107, true);
+    Label10 = label(t, "Label10", "Y - ", 4, 35, 20);
+    ComboBox4 = combo(t, "ComboBox4", 26, 32, 107, true);
+    GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60);
+    RadioButton6 = radio(GroupBox7, "RadioButton6", "LSM", 10, 18, true);
+    RadioButton7 = radio(GroupBox7, "RadioButton7", "Spline", 10, 37);
+
+    GroupBox4 = group(t, "GroupBox4", QString(), 4, 122, 129, 93);
+    Button6 = button(GroupBox4, "Button6", "Construct", 6, 8, 117);
+    Button6->setEnabled(false);
+    Button7 = button(GroupBox4, "Button7", "Abort", 6, 33, 57);
+    Button7->setEnabled(false);
+    Button8 = button(GroupBox4, "Button8", "Stop", 66, 33, 57);
+    Button8->setEnabled(false);
+    Label8 = label(GroupBox4, "Label8", "LSM degree", 6, 59, 80);
+    Label15 = label(GroupBox4, "Label15", "7", 88, 59, 16);
+    Label15->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    UpDown1 = upDown(GroupBox4, "UpDown1", 107, 54, true);
+    CheckBox3 = check(GroupBox4, "CheckBox3", "Animate", 6, 75, 100);
+    TrackBar3 = trackBar(GroupBox4, "TrackBar3", 2, 93, 80, false);
+    Label16 = label(GroupBox4, "Label16", "50 ms/p", 84, 97, 44);
+    ProgressBar3 = progressBar(GroupBox4, "ProgressBar3", 6, 119, 117);
+
+    Chart3 = portraitChart("Chart3", t);
+    LineSeries1 = Chart3->addSeries("LineSeries1", designColour(64), LineSeries::Order::Insertion);
+    Timer3 = makeTimer(this, "Timer3", 1);
+    animation_ = new Animation(lock_, ConstructionLock::View::PseudoPhase, this);
+
+    bind(Button6, &QPushButton::clicked, this, &PseudoPhaseView::Button6Click, window_);
+    bind(Timer3, &QTimer::timeout, this, &PseudoPhaseView::Timer3Timer, window_);
+    bind(Button8, &QPushButton::clicked, this, &PseudoPhaseView::Button8Click, window_);
+    bind(Button7, &QPushButton::clicked, this, &PseudoPhaseView::Button7Click, window_);
+    bind(CheckBox3, &QCheckBox::toggled, this, &PseudoPhaseView::CheckBox3Click, window_);
+    onChecked(RadioButton6, this, &PseudoPhaseView::RadioButton6Click, window_);
+    onChecked(RadioButton7, this, &PseudoPhaseView::RadioButton7Click, window_);
+    bind(UpDown1, &UpDown::mouseDown, this, &PseudoPhaseView::UpDown1MouseDown, window_);
+    bind(TrackBar3, &QSlider::valueChanged, this, &PseudoPhaseView::TrackBar3Change, window_);
+    bind(Chart3, &Chart::zoomed, this, &PseudoPhaseView::Chart3Zoom, window_);
+    bind(Chart3, &Chart::undoZoomed, this, &PseudoPhaseView::Chart3UndoZoom, window_);
+    connect(&lock_, &ConstructionLock::changed, this, &PseudoPhaseView::updateConstruct);
+}
+
+void PseudoPhaseView::setReady(bool ready)
+{
+    ready_ = ready;
+    updateConstruct();
+}
+
+void PseudoPhaseView::updateConstruct()
+{
+    Button6->setEnabled(ready_ && !lock_.busy());
+}
+
+void PseudoPhaseView::clearPortrait()
+{
+    LineSeries1->clear();
+    LineSeries1->setTitle(" ");
+    Chart3->refresh();
+}
+
+void PseudoPhaseView::Button6Click()
+{
+    ConstructionScope scope(lock_, ConstructionLock::View::PseudoPhase, [this]() {
+        LineSeries1->clear();
+        Chart3->refresh();
+        timerend2();
+    });
+    if (!scope.acquired())
         return;
-    const std::optional<int> xChosen = chosenColumn(ComboBox3, QStringLiteral("X of the pseudo-phase portrait"));
-    if (!xChosen)
+    const std::optional<int> xChosen =
+        chosenColumn(ComboBox3, QStringLiteral("X of the pseudo-phase portrait"), window_);
+    if (!xChosen) {
+        scope.done();
         return;
-    const std::optional<int> yChosen = chosenColumn(ComboBox4, QStringLiteral("Y of the pseudo-phase portrait"));
-    if (!yChosen)
+    }
+    const std::optional<int> yChosen =
+        chosenColumn(ComboBox4, QStringLiteral("Y of the pseudo-phase portrait"), window_);
+    if (!yChosen) {
+        scope.done();
         return;
+    }
     const int xColumn = *xChosen;
     const int yColumn = *yChosen;
 
@@ -367,108 +425,94 @@ void TForm1::Button6Click()
     RadioButton7->setEnabled(false);
     UpDown1->setEnabled(false);
     CheckBox3->setEnabled(false);
-    lockViewAnimation(true);
     LineSeries1->clear();
     Chart3->undoZoom();
 
     const bool spline = RadioButton7->isChecked();
     // One column into its values and scale; false when it has no number.
     auto readSmoothed = [&](int column, TArray& values, double& scale) {
-        NoNumber = false;
-        CM(column);
-        if (NoNumber)
+        S.NoNumber = false;
+        S.CM(column);
+        if (S.NoNumber)
             return false;
         if (spline) {
-            this->spline();
-            graphspostr(values, SplineValues, SplineCount);
+            S.spline();
+            S.graphspostr(values, S.SplineValues, S.SplineCount);
         } else {
-            mnk(UpDown1->position());
-            graphspostr(values, LsmValues, PointCount);
+            S.mnk(UpDown1->position());
+            S.graphspostr(values, S.LsmValues, S.PointCount);
         }
         scale = Maxa(values, values.size());
         return true;
     };
-    bool read = false;
-    try {
-        read = readSmoothed(xColumn, PseudoXValues, PseudoXScale) &&
-               readSmoothed(yColumn, PseudoYValues, PseudoYScale);
-    } catch (const std::exception&) {
-        timerend2();
-        throw;
-    }
-    if (!read) {
+    if (!readSmoothed(xColumn, PseudoXValues, PseudoXScale) ||
+        !readSmoothed(yColumn, PseudoYValues, PseudoYScale)) {
         Chart3->refresh();
-        timerend2();
-        return;
+        return;  // the scope brings the tab back to idle
     }
     // Columns of different lengths meet over the shorter one.
     const int count = static_cast<int>(std::min(PseudoXValues.size(), PseudoYValues.size()));
     const int samples = spline ? count / core::kSamplesPerInterval + 1 : count;
     ProgressBar3->setMaximum(std::max(samples, 1));
-    pseudoAnimSpline = spline;
-    PointIndex = 0;
+    animSpline_ = spline;
+    S.PointIndex = 0;
 
     if (CheckBox3->isChecked()) {
-        PointCount = count;
-        pseudoAnimating = true;
+        S.PointCount = count;
         Button7->setEnabled(true);
         Button8->setEnabled(true);
-        Timer3->setInterval(TrackBar3->value());
-        Timer3->start();
+        animation_->start(scope, Timer3, TrackBar3, [this]() { return drawStep(); },
+                          [this](bool) { timerend2(); });
     } else {
         addPortraitPoints(LineSeries1, PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
-        PointIndex = count;
+        S.PointIndex = count;
         Chart3->refresh();
         timerend2();
+        scope.done();
     }
 
-    PseudoPhaseBuilt = true;
-    PseudoXColumn = xColumn;
-    PseudoYColumn = yColumn;
-    PseudoSmoothing = spline ? 2 : 1;
-    PseudoDegree = Label15->text().toInt();
-    SaveProjectAction->setEnabled(true);
+    io::ProjectState& p = S.Project;
+    p.pseudoPhaseBuilt = true;
+    p.pseudoXColumn = xColumn;
+    p.pseudoYColumn = yColumn;
+    p.pseudoSmoothing = io::portraitRecordCode(spline ? io::Smoothing::Spline : io::Smoothing::Lsm);
+    p.pseudoDegree = Label15->text().toInt();
+    emit constructed();
 }
 
-void TForm1::Timer3Timer()
+void PseudoPhaseView::Timer3Timer()
 {
-    if (!pseudoAnimating) {
-        Timer3->stop();
-        return;
-    }
-    if (Timer3->interval() != TrackBar3->value())
-        Timer3->setInterval(TrackBar3->value());
-    ProgressBar3->setValue(std::min(ProgressBar3->value() + 1, ProgressBar3->maximum()));
+    animation_->tick();
+}
 
+bool PseudoPhaseView::drawStep()
+{
+    ProgressBar3->setValue(std::min(ProgressBar3->value() + 1, ProgressBar3->maximum()));
     auto add = [this](int k) {
         LineSeries1->addXY(Normir(PseudoXValues, static_cast<std::size_t>(k), PseudoXScale),
                            Normir(PseudoYValues, static_cast<std::size_t>(k), PseudoYScale));
     };
     bool finished = false;
-    if (pseudoAnimSpline) {
-        for (int j = 0; j < core::kSamplesPerInterval && PointIndex < PointCount; ++j)
-            add(PointIndex++);
-        finished = PointIndex >= PointCount;
+    if (animSpline_) {
+        for (int j = 0; j < core::kSamplesPerInterval && S.PointIndex < S.PointCount; ++j)
+            add(S.PointIndex++);
+        finished = S.PointIndex >= S.PointCount;
     } else {
-        if (PointIndex < PointCount)
-            add(PointIndex);
-        finished = PointIndex >= PointCount - 1;
+        if (S.PointIndex < S.PointCount)
+            add(S.PointIndex);
+        finished = S.PointIndex >= S.PointCount - 1;
     }
     Chart3->refresh();
-    if (finished) {
-        Timer3->stop();
-        timerend2();
-    }
-    if (!pseudoAnimSpline)
-        ++PointIndex;
+    if (!animSpline_)
+        ++S.PointIndex;
+    return finished;
 }
 
-void TForm1::timerend2()
+void PseudoPhaseView::timerend2()
 {
+    Timer3->stop();
     if (RadioButton6->isChecked())
         UpDown1->setEnabled(true);
-    pseudoAnimating = false;
-    lockViewAnimation(false);
     CheckBox3->setEnabled(true);
     Button7->setEnabled(false);
     Button8->setEnabled(false);
@@ -477,65 +521,59 @@ void TForm1::timerend2()
     RadioButton7->setEnabled(true);
 }
 
-void TForm1::Button8Click()
+void PseudoPhaseView::Button8Click()
 {
-    if (!pseudoAnimating)
+    if (!animation_->running())
         return;
-    if (Timer3->isActive())
-        Timer3->stop();
-    else
-        Timer3->start();
-    Button8->setText(toggledStopCaption(Button8->text()));
+    animation_->toggle();
+    Button8->setText(Animation::toggledStopCaption(Button8->text()));
 }
 
-void TForm1::Button7Click()
+void PseudoPhaseView::Button7Click()
 {
     Timer3->stop();
-    LineSeries1->clear();
-    LineSeries1->setTitle(" ");
-    Chart3->refresh();
-    Button8->setText(resetStopCaption(Button8->text()));
-    if (pseudoAnimating)
-        timerend2();
+    clearPortrait();
+    Button8->setText(Animation::resetStopCaption(Button8->text()));
+    animation_->abort();
 }
 
-void TForm1::CheckBox3Click()
+void PseudoPhaseView::CheckBox3Click()
 {
     GroupBox4->resize(GroupBox4->width(), CheckBox3->isChecked() ? 138 : 93);
 }
 
-void TForm1::RadioButton6Click()
+void PseudoPhaseView::RadioButton6Click()
 {
     setLabelColour(Label15, Qt::black);
     setLabelColour(Label8, Qt::black);
     UpDown1->setEnabled(true);
 }
 
-void TForm1::RadioButton7Click()
+void PseudoPhaseView::RadioButton7Click()
 {
     setLabelColour(Label15, kGreyText);
     setLabelColour(Label8, kGreyText);
     UpDown1->setEnabled(false);
 }
 
-void TForm1::UpDown1MouseDown()
+void PseudoPhaseView::UpDown1MouseDown()
 {
     Label15->setText(QString::number(UpDown1->position()));
 }
 
-void TForm1::TrackBar3Change()
+void PseudoPhaseView::TrackBar3Change()
 {
     // The running animation takes the new interval at its next step.
     Label16->setText(QString::number(TrackBar3->value()) + " ms/p");
 }
 
-void TForm1::Chart3Zoom()
+void PseudoPhaseView::Chart3Zoom()
 {
     Chart3->setBottomAxisVisible(false);
     Chart3->setLeftAxisVisible(false);
 }
 
-void TForm1::Chart3UndoZoom()
+void PseudoPhaseView::Chart3UndoZoom()
 {
     Chart3->setBottomAxisVisible(true);
     Chart3->setLeftAxisVisible(true);

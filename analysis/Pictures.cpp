@@ -1,5 +1,9 @@
 // Printing the three single charts and saving them as bitmap pictures.
 #include "analysis/Main.h"
+
+#include "analysis/GraphView.h"
+#include "analysis/PhaseViews.h"
+#include "widgets/errorhandler.h"
 #include "io/savefile.h"
 
 #include <QBuffer>
@@ -95,7 +99,7 @@ void TForm1::printCharts(QPrinter& printer)
         throw printError(printer, QStringLiteral("the printer could not be started."));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     bool first = true;
-    for (Chart* chart : {Chart1, Chart2, Chart3}) {
+    for (Chart* chart : {graph_->Chart1, phase_->Chart2, pseudo_->Chart3}) {
         if (!first && !printer.newPage())
             throw printError(printer, QStringLiteral("no new page for %1.").arg(chart->objectName()));
         first = false;
@@ -119,7 +123,7 @@ void TForm1::saveChartPictures(const QString& name)
     QString base = name;
     if (base.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
         base.chop(4);
-    writePicture(Chart1, base + QStringLiteral(".bmp"));
-    writePicture(Chart2, base + QStringLiteral("-pp.bmp"));
-    writePicture(Chart3, base + QStringLiteral("-ppp.bmp"));
+    writePicture(graph_->Chart1, base + QStringLiteral(".bmp"));
+    writePicture(phase_->Chart2, base + QStringLiteral("-pp.bmp"));
+    writePicture(pseudo_->Chart3, base + QStringLiteral("-ppp.bmp"));
 }

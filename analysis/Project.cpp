@@ -1,10 +1,17 @@
-// Projects: saving the table with what was drawn, and rebuilding it all by
+// Projects: saving the table with what is drawn, and rebuilding it all by
 // setting each view's controls and running its "Construct".
 #include "analysis/Main.h"
-#include "widgets/busycursor.h"
+
+#include "analysis/FiveGraphs.h"
+#include "analysis/GraphView.h"
+#include "analysis/PhaseViews.h"
+#include "analysis/SharedState.h"
 
 #include "io/project.h"
+#include "widgets/busycursor.h"
+#include "widgets/errorhandler.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -12,28 +19,53 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace line = io::projectline;
+using io::Smoothing;
+
 namespace {
 
-// Graph records: smoothing 1 none, 2 least squares, 3 spline.
-constexpr int kRecordNone = 1;
-constexpr int kRecordLsm = 2;
-constexpr int kRecordSpline = 3;
-// Portrait settings: smoothing 1 least squares, 2 spline.
-constexpr int kPortraitLsm = 1;
-constexpr int kPortraitSpline = 2;
-
-const QString kCaptionPrefix = QStringLiteral("\"QUORVEX\" system - ");
+// Reads every line the rebuild will read, in its order, so that a broken file
+// is refused before anything of the window changes.
+void checkRebuildLines(const io::ProjectLines& lines)
+{
+    for (int k = 0; k < line::GraphRecordSlots; ++k) {
+        if (lines.lineInt(line::graphRecord(k, 0)) < 0)
+            break;
+        const std::optional<Smoothing> s = io::graphRecordSmoothing(lines.lineInt(line::graphRecord(k, 1)));
+        if (s == Smoothing::Lsm) {
+            lines.lineInt(line::graphRecord(k, 3));
+            lines.lineInt(line::graphRecord(k, 2));
+        } else if (s == Smoothing::Spline) {
+            lines.lineInt(line::graphRecord(k, 2));
+        }
+        lines.lineText(line::graphRecord(k, 3));
+    }
+    if (lines.lineInt(line::PhaseColumn) >= 0) {
+        if (io::portraitRecordSmoothing(lines.lineInt(line::PhaseSmoothing)) == Smoothing::Lsm)
+            lines.lineInt(line::PhaseDegree);
+        lines.lineText(line::PhaseDegree);
+    }
+    const int xColumn = lines.lineInt(line::PseudoXColumn);
+    const int yColumn = xColumn >= 0 ? lines.lineInt(line::PseudoYColumn) : -1;
+    if (xColumn >= 0 && yColumn >= 0) {
+        if (io::portraitRecordSmoothing(lines.lineInt(line::PseudoSmoothing)) == Smoothing::Lsm)
+            lines.lineInt(line::PseudoDegree);
+        lines.lineText(line::PseudoDegree);
+    }
+}
 
 }  // namespace
 
 void TForm1::SaveProjectActionExecute()
 {
-    SaveProjectAction->setEnabled(false);
-    if (ProjectFileName.isEmpty()) {
+    if (state_->ProjectFileName.isEmpty()) {
+        SaveProjectAction->setEnabled(false);
         execute(SaveProjectasAction);
         return;
     }
-    WriteProjectFile(ProjectFileName);
+    // A write that fails leaves "Save project" as it was.
+    WriteProjectFile(state_->ProjectFileName);
+    SaveProjectAction->setEnabled(false);
 }
 
 void TForm1::SaveProjectasActionExecute()
@@ -41,25 +73,25 @@ void TForm1::SaveProjectasActionExecute()
     const auto choice = ui::runFileDialog(*SaveDialog2);
     if (!choice)
         return;
-    ProjectFileName = choice->fileName;
-    WriteProjectFile(ProjectFileName);
+    WriteProjectFile(choice->fileName);
+    state_->ProjectFileName = choice->fileName;
 }
 
 void TForm1::WriteProjectFile(const QString& fileName)
 {
-    io::ProjectState state;
-    state.graphHistory = GraphHistory;
-    state.phaseBuilt = PhaseBuilt;
-    state.phaseColumn = PhaseColumn;
-    state.phaseSmoothing = PhaseSmoothing;
-    state.phaseDegree = PhaseDegree;
-    state.pseudoPhaseBuilt = PseudoPhaseBuilt;
-    state.pseudoXColumn = PseudoXColumn;
-    state.pseudoYColumn = PseudoYColumn;
-    state.pseudoSmoothing = PseudoSmoothing;
-    state.pseudoDegree = PseudoDegree;
     const ui::BusyCursor busy;
-    io::WriteProjectFile(Grid, state, fileName);
+    io::ProjectState project = state_->Project;
+    project.graphHistory = state_->GraphHistory;
+    io::WriteProjectFile(state_->Grid, project, fileName);
+}
+
+TForm1::ReadProject TForm1::readProject(const QString& fileName) const
+{
+    const ui::BusyCursor busy;
+    ReadProject project{io::ProjectLines::read(fileName), io::DataTable()};
+    project.lines.loadTable(project.table);
+    checkRebuildLines(project.lines);
+    return project;
 }
 
 void TForm1::OpenProjectActionExecute()
@@ -67,125 +99,128 @@ void TForm1::OpenProjectActionExecute()
     const auto choice = ui::runFileDialog(*OpenDialog2);
     if (!choice)
         return;
+    // Read aside: a broken project changes nothing.
+    ReadProject project = readProject(choice->fileName);
+
     RedoAction->setEnabled(false);
-    if (DataLoaded)
-        ClearDataTable();
-    else
-        GraphHistory = QStringList();
-    DataLoaded = true;
     ClearC2C3();
     execute(ClearAction);
-
-    {
-        const ui::BusyCursor busy;
-        OpenProjPostr(io::ProjectLines::read(choice->fileName));
-    }
-
-    ProjectFileName = choice->fileName;
-    setWindowTitle(kCaptionPrefix + QFileInfo(choice->fileName).fileName());
-    // Construct on the Graph tab while a slot is free, as the command-line open
-    // does: otherwise a project opened first thing, or one without graphs,
-    // would leave the Graph tab without a way to construct.
-    consGraph->setEnabled(GraphIndex < 6);
-    Button5->setEnabled(true);
-    Button6->setEnabled(true);
-    SaveProjectasAction->setEnabled(true);
-    SaveProjectAction->setEnabled(false);
+    // The window names the new project even when a curve of it fails to draw.
+    struct Finish {
+        TForm1* w;
+        QString fileName;
+        ~Finish()
+        {
+            w->state_->ProjectFileName = fileName;
+            w->setCaptionFor(fileName);
+            // Construct on the Graph tab while a slot is free, as the
+            // command-line open does.
+            w->setViewsReady(true);
+            w->SaveProjectasAction->setEnabled(true);
+            w->SaveProjectAction->setEnabled(false);
+        }
+    } finish{this, choice->fileName};
+    OpenProjPostr(std::move(project));
 }
 
-void TForm1::OpenProjPostr(const io::ProjectLines& lines)
+void TForm1::OpenProjPostr(ReadProject&& project)
 {
-    namespace line = io::projectline;
+    const io::ProjectLines& lines = project.lines;
+    takeTable(std::move(project.table));
+    state_->DataLoaded = true;
+    // The records are those of the curves the project draws again.
+    state_->Project = io::ProjectState{};
+    state_->GraphHistory.clear();
 
-    // The table, with the view told of it however far the reading got.
-    {
-        struct Refresh {
-            io::DataTableModel* model;
-            ~Refresh() { model->refresh(); }
-        } refresh{GridModel};
-        lines.loadTable(Grid);
-    }
-    ZapolnenieComboboxov();
-
+    GraphView& g = *graph_;
+    PhaseView& p = *phase_;
+    PseudoPhaseView& pp = *pseudo_;
     // Every view below draws at once.
-    CheckBox1->setChecked(false);
-    CheckBox2->setChecked(false);
-    CheckBox3->setChecked(false);
+    g.CheckBox1->setChecked(false);
+    p.CheckBox2->setChecked(false);
+    pp.CheckBox3->setChecked(false);
 
-    // The Graph tab: each record's settings, then Construct. The view appends
-    // the record to GraphHistory again.
+    // The Graph tab: each record's settings, then Construct. The view records
+    // the curve again, with the record's own degree text.
+    struct NoRecordDegree {
+        GraphView& g;
+        ~NoRecordDegree() { g.setRecordDegree(QString()); }
+    } noRecordDegree{g};
     for (int k = 0; k < line::GraphRecordSlots; ++k) {
-        CheckBox5->setChecked(false);
+        g.CheckBox5->setChecked(false);
         const int column = lines.lineInt(line::graphRecord(k, 0));
         if (column < 0)
             break;
-        switch (lines.lineInt(line::graphRecord(k, 1))) {
-        case kRecordNone:
-            RadioButton3->setChecked(true);
+        switch (io::graphRecordSmoothing(lines.lineInt(line::graphRecord(k, 1))).value_or(Smoothing(-1))) {
+        case Smoothing::None:
+            g.RadioButton3->setChecked(true);
             break;
-        case kRecordLsm:
-            RadioButton1->setChecked(true);
-            UpDown2->setPosition(lines.lineInt(line::graphRecord(k, 3)));
-            Label11->setText(lines.lineText(line::graphRecord(k, 3)));
+        case Smoothing::Lsm:
+            g.RadioButton1->setChecked(true);
+            g.UpDown2->setPosition(lines.lineInt(line::graphRecord(k, 3)));
+            g.Label11->setText(lines.lineText(line::graphRecord(k, 3)));
             if (lines.lineInt(line::graphRecord(k, 2)) == 1)
-                CheckBox5->setChecked(true);
+                g.CheckBox5->setChecked(true);
             break;
-        case kRecordSpline:
-            RadioButton2->setChecked(true);
+        case Smoothing::Spline:
+            g.RadioButton2->setChecked(true);
             if (lines.lineInt(line::graphRecord(k, 2)) == 1)
-                CheckBox5->setChecked(true);
+                g.CheckBox5->setChecked(true);
             break;
         default:
             break;  // the smoothing choice stays as it is
         }
+        g.setRecordDegree(lines.lineText(line::graphRecord(k, 3)));
         // An index beyond the list leaves it without a selection; the view then
         // finds no number in the column.
-        ComboBox1->setCurrentIndex(column < ComboBox1->count() ? column : -1);
-        consGraphClick();
+        g.ComboBox1->setCurrentIndex(column < g.ComboBox1->count() ? column : -1);
+        g.consGraphClick();
     }
+    g.setRecordDegree(QString());
 
     // Phase portrait.
     const int phaseColumn = lines.lineInt(line::PhaseColumn);
     if (phaseColumn < 0) {
-        ComboBox2->setCurrentIndex(ComboBox2->count() > 1 ? 1 : -1);
+        p.ComboBox2->setCurrentIndex(p.ComboBox2->count() > 1 ? 1 : -1);
     } else {
-        ComboBox2->setCurrentIndex(phaseColumn < ComboBox2->count() ? phaseColumn : -1);
-        switch (lines.lineInt(line::PhaseSmoothing)) {
-        case kPortraitLsm:
-            RadioButton4->setChecked(true);
-            UpDown3->setPosition(lines.lineInt(line::PhaseDegree));
-            Label13->setText(lines.lineText(line::PhaseDegree));
+        p.ComboBox2->setCurrentIndex(phaseColumn < p.ComboBox2->count() ? phaseColumn : -1);
+        switch (io::portraitRecordSmoothing(lines.lineInt(line::PhaseSmoothing)).value_or(Smoothing::None)) {
+        case Smoothing::Lsm:
+            p.RadioButton4->setChecked(true);
+            p.UpDown3->setPosition(lines.lineInt(line::PhaseDegree));
             break;
-        case kPortraitSpline:
-            RadioButton5->setChecked(true);
+        case Smoothing::Spline:
+            p.RadioButton5->setChecked(true);
             break;
         default:
             break;
         }
-        Button5Click();
+        // The degree recorded again is the project's.
+        p.Label13->setText(lines.lineText(line::PhaseDegree));
+        p.Button5Click();
     }
 
     // Pseudo-phase portrait: both columns must be given.
     const int xColumn = lines.lineInt(line::PseudoXColumn);
     const int yColumn = xColumn >= 0 ? lines.lineInt(line::PseudoYColumn) : -1;
     if (xColumn >= 0 && yColumn >= 0) {
-        ComboBox3->setCurrentIndex(xColumn < ComboBox3->count() ? xColumn : -1);
-        ComboBox4->setCurrentIndex(yColumn < ComboBox4->count() ? yColumn : -1);
-        switch (lines.lineInt(line::PseudoSmoothing)) {
-        case kPortraitLsm:
-            RadioButton6->setChecked(true);
-            UpDown1->setPosition(lines.lineInt(line::PseudoDegree));
-            Label15->setText(lines.lineText(line::PseudoDegree));
+        pp.ComboBox3->setCurrentIndex(xColumn < pp.ComboBox3->count() ? xColumn : -1);
+        pp.ComboBox4->setCurrentIndex(yColumn < pp.ComboBox4->count() ? yColumn : -1);
+        switch (io::portraitRecordSmoothing(lines.lineInt(line::PseudoSmoothing)).value_or(Smoothing::None)) {
+        case Smoothing::Lsm:
+            pp.RadioButton6->setChecked(true);
+            pp.UpDown1->setPosition(lines.lineInt(line::PseudoDegree));
             break;
-        case kPortraitSpline:
-            RadioButton7->setChecked(true);
+        case Smoothing::Spline:
+            pp.RadioButton7->setChecked(true);
             break;
         default:
             break;
         }
-        Button6Click();
+        pp.Label15->setText(lines.lineText(line::PseudoDegree));
+        pp.Button6Click();
     } else {
-        ComboBox3->setCurrentIndex(ComboBox3->count() > 1 ? 1 : -1);
-        ComboBox4->setCurrentIndex(ComboBox4->count() > 1 ? 1 : -1);
+        pp.ComboBox3->setCurrentIndex(pp.ComboBox3->count() > 1 ? 1 : -1);
+        pp.ComboBox4->setCurrentIndex(pp.ComboBox4->count() > 1 ? 1 : -1);
     }
 }

@@ -9,11 +9,16 @@
 //   UndoZoomReplot/spline/65535  back to the whole curve and replot
 //
 // Each construction first clears the chart, outside the timing.
+#include "analysis/Chart.h"
 #include "analysis/Main.h"
+#include "analysis/UpDown.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -25,25 +30,32 @@
 
 namespace {
 
-// A main window on screen holding one column of n values of a noisy oscillation.
+template <class T>
+T* find(QObject& w, const char* name)
+{
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+// A main window on screen holding one column of n values of a noisy
+// oscillation, opened from a text file named on the command line.
 std::unique_ptr<TForm1> windowWithColumn(int n)
 {
-    auto w = std::make_unique<TForm1>(QStringList{"bench"});
-    w->Grid.setColCount(1);
-    w->Grid.setRowCount(n + 1);
-    w->Grid.reserve(0, static_cast<std::size_t>(n) + 1);
-    w->Grid.setCell(0, 0, "signal");
-    unsigned state = 12345;
-    for (int i = 1; i <= n; ++i) {
-        state = state * 1103515245u + 12345u;
-        const double noise = ((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
-        const double v = 3 * std::exp(-i / (0.6 * n)) * std::cos(i * 12.0 / n * 2 * M_PI) + 0.1 * noise;
-        w->Grid.setCell(0, i, std::to_string(v));
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QString("signal%1.txt").arg(n));
+    if (!QFileInfo::exists(file)) {
+        std::string text = "signal\n";
+        unsigned state = 12345;
+        for (int i = 1; i <= n; ++i) {
+            state = state * 1103515245u + 12345u;
+            const double noise = ((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
+            const double v = 3 * std::exp(-i / (0.6 * n)) * std::cos(i * 12.0 / n * 2 * M_PI) + 0.1 * noise;
+            text += std::to_string(v) + "\n";
+        }
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.data(), static_cast<qint64>(text.size()));
     }
-    w->GridModel->refresh();
-    w->ZapolnenieComboboxov();
-    w->consGraph->setEnabled(true);
-    w->DataLoaded = true;
+    auto w = std::make_unique<TForm1>(QStringList{"bench", file});
     w->resize(1280, 900);
     w->show();
     QApplication::processEvents();
@@ -52,23 +64,25 @@ std::unique_ptr<TForm1> windowWithColumn(int n)
 
 QRadioButton* smoothing(TForm1& w, const std::string& name)
 {
-    return name == "raw" ? w.RadioButton3 : name == "lsm7" ? w.RadioButton1 : w.RadioButton2;
+    return find<QRadioButton>(w, name == "raw" ? "RadioButton3" : name == "lsm7" ? "RadioButton1" : "RadioButton2");
 }
 
 void construct(benchmark::State& state, const std::string& kind, int n)
 {
     auto w = windowWithColumn(n);
     smoothing(*w, kind)->setChecked(true);
-    w->UpDown2->setPosition(7);
+    find<UpDown>(*w, "UpDown2")->setPosition(7);
+    Chart* chart = find<Chart>(*w, "Chart1");
+    auto* constructButton = find<QPushButton>(*w, "consGraph");
     std::int64_t points = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TForm1::execute(w->ClearAction);
-        w->Chart1->replot(QCustomPlot::rpImmediateRefresh);
+        chart->replot(QCustomPlot::rpImmediateRefresh);
         state.ResumeTiming();
-        w->consGraph->click();
-        w->Chart1->replot(QCustomPlot::rpImmediateRefresh);
-        points = w->Series1->count();
+        constructButton->click();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        points = find<LineSeries>(*w, "Series1")->count();
     }
     state.counters["points"] = static_cast<double>(points);
 }
@@ -76,9 +90,9 @@ void construct(benchmark::State& state, const std::string& kind, int n)
 void zoom(benchmark::State& state, bool undo)
 {
     auto w = windowWithColumn(65535);
-    w->RadioButton2->setChecked(true);
-    w->consGraph->click();
-    Chart* c = w->Chart1;
+    find<QRadioButton>(*w, "RadioButton2")->setChecked(true);
+    find<QPushButton>(*w, "consGraph")->click();
+    Chart* c = find<Chart>(*w, "Chart1");
     c->replot(QCustomPlot::rpImmediateRefresh);
     const QRect plot = c->axisRect()->rect();
     const QRect middle(plot.left() + plot.width() / 3, plot.top() + plot.height() / 4, plot.width() / 5,
@@ -99,7 +113,7 @@ void zoom(benchmark::State& state, bool undo)
         }
         c->replot(QCustomPlot::rpImmediateRefresh);
     }
-    state.counters["points"] = static_cast<double>(w->Series1->count());
+    state.counters["points"] = static_cast<double>(find<LineSeries>(*w, "Series1")->count());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string_view>
 
 namespace io {
@@ -46,6 +47,37 @@ inline constexpr int PseudoSmoothing = 31;
 inline constexpr int PseudoDegree = 32;
 inline constexpr int FirstCell = 33;
 }  // namespace projectline
+
+// The smoothing of a construction, one for every view, and its codes in the
+// project's records.
+enum class Smoothing { None, Lsm, Spline };
+// Graph records: 1 none, 2 least squares, 3 spline.
+constexpr int graphRecordCode(Smoothing s)
+{
+    return s == Smoothing::None ? 1 : s == Smoothing::Lsm ? 2 : 3;
+}
+constexpr std::optional<Smoothing> graphRecordSmoothing(int code)
+{
+    switch (code) {
+    case 1: return Smoothing::None;
+    case 2: return Smoothing::Lsm;
+    case 3: return Smoothing::Spline;
+    default: return std::nullopt;
+    }
+}
+// Portrait settings: 1 least squares, 2 spline.
+constexpr int portraitRecordCode(Smoothing s)
+{
+    return s == Smoothing::Spline ? 2 : 1;
+}
+constexpr std::optional<Smoothing> portraitRecordSmoothing(int code)
+{
+    switch (code) {
+    case 1: return Smoothing::Lsm;
+    case 2: return Smoothing::Spline;
+    default: return std::nullopt;
+    }
+}
 
 // What a project saves besides the table: the window's GraphHistory and
 // portrait settings. Column indexes keep their full value.

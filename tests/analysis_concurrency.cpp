@@ -21,21 +21,21 @@ protected:
     std::vector<View> views()
     {
         return {
-            {"Graph", [this] { chooseGraph(*w, kRamp, Smooth::None, false, true); w->consGraph->click(); },
-             [this] { return animating(*w); }, [this] { w->Timer1Timer(); }},
-            {"Phase portrait", [this] { phase(kRamp, false, Draw::Animated); }, [this] { return w->phaseAnimating; },
-             [this] { w->Timer2Timer(); }},
+            {"Graph", [this] { chooseGraph(*w, kRamp, Smooth::None, false, true); find<QPushButton>(obj(w), "consGraph")->click(); },
+             [this] { return animating(*w); }, [this] { view<GraphView>(w)->Timer1Timer(); }},
+            {"Phase portrait", [this] { phase(kRamp, false, Draw::Animated); }, [this] { return view<PhaseView>(w)->animating(); },
+             [this] { view<PhaseView>(w)->Timer2Timer(); }},
             {"Pseudo-phase portrait", [this] { pseudo(kRamp, kShort, false, Draw::Animated); },
-             [this] { return w->pseudoAnimating; }, [this] { w->Timer3Timer(); }},
+             [this] { return view<PseudoPhaseView>(w)->animating(); }, [this] { view<PseudoPhaseView>(w)->Timer3Timer(); }},
             {"5 Graphs", [this] { five({kRamp, kRamp, kRamp, kRamp, kRamp}, Five::None); },
-             [this] { return w->fiveAnimating; }, [this] { w->Timer4Timer(); }},
+             [this] { return view<FiveGraphsView>(w)->animating(); }, [this] { view<FiveGraphsView>(w)->Timer4Timer(); }},
         };
     }
 
     // The points drawn by the three views other than the Graph's.
     std::vector<int> drawn()
     {
-        return {w->Series6->count(), w->LineSeries1->count(), w->fiveSeries(0)->count()};
+        return {find<LineSeries>(obj(w), "Series6")->count(), find<LineSeries>(obj(w), "LineSeries1")->count(), view<FiveGraphsView>(w)->fiveSeries(0)->count()};
     }
 };
 
@@ -47,25 +47,25 @@ TEST_F(OneConstruction, WhileOneViewAnimatesNoOtherCanStart)
         SCOPED_TRACE(v.name);
         v.start();
         ASSERT_TRUE(v.running());
-        EXPECT_TRUE(w->constructionRunning());
+        EXPECT_TRUE(constructionLock(w).busy());
         for (QWidget* c : constructButtons(*w))
             EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
         EXPECT_FALSE(w->OpenAction->isEnabled());
         EXPECT_FALSE(w->OpenProjectAction->isEnabled());
         // Run from code (as a project rebuild does), the other Constructs do nothing.
         const std::vector<int> before = drawn();
-        const bool phase = w->phaseAnimating, pseudo = w->pseudoAnimating, five = w->fiveAnimating;
-        w->Button5Click();
-        w->Button6Click();
-        w->Button9Click();
+        const bool phase = view<PhaseView>(w)->animating(), pseudo = view<PseudoPhaseView>(w)->animating(), five = view<FiveGraphsView>(w)->animating();
+        view<PhaseView>(w)->Button5Click();
+        view<PseudoPhaseView>(w)->Button6Click();
+        view<FiveGraphsView>(w)->Button9Click();
         EXPECT_EQ(drawn(), before);
-        EXPECT_EQ(w->phaseAnimating, phase);
-        EXPECT_EQ(w->pseudoAnimating, pseudo);
-        EXPECT_EQ(w->fiveAnimating, five);
+        EXPECT_EQ(view<PhaseView>(w)->animating(), phase);
+        EXPECT_EQ(view<PseudoPhaseView>(w)->animating(), pseudo);
+        EXPECT_EQ(view<FiveGraphsView>(w)->animating(), five);
         EXPECT_TRUE(dialogs.messages.isEmpty());
 
         stepToEnd(v.step, v.running);
-        EXPECT_FALSE(w->constructionRunning());
+        EXPECT_FALSE(constructionLock(w).busy());
         for (QWidget* c : constructButtons(*w))
             EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
         EXPECT_TRUE(w->OpenAction->isEnabled());
@@ -81,24 +81,24 @@ TEST_F(OneConstruction, RedoWaitsForTheEndOfAPortraitOrFiveGraphsAnimation)
         SCOPED_TRACE(v.name);
         execute(w->ClearAction);
         chooseGraph(*w, kShort, Smooth::None);
-        w->consGraph->click();
+        find<QPushButton>(obj(w), "consGraph")->click();
         execute(w->UndoAction);
         ASSERT_TRUE(w->RedoAction->isEnabled());
         v.start();
         EXPECT_FALSE(w->RedoAction->isEnabled());
         EXPECT_FALSE(w->re1->isEnabled());  // the menu item follows
         execute(w->RedoAction);
-        EXPECT_EQ(w->GraphIndex, 0);
+        EXPECT_EQ(state(w).GraphIndex, 0);
         // The Graph view's own changes meanwhile are kept for the end.
         chooseGraph(*w, kShort, Smooth::None);
-        w->consGraphClick();
+        view<GraphView>(w)->consGraphClick();
         execute(w->UndoAction);
         EXPECT_FALSE(w->RedoAction->isEnabled());
         stepToEnd(v.step, v.running);
         EXPECT_TRUE(w->RedoAction->isEnabled());
         execute(w->RedoAction);
-        EXPECT_EQ(w->GraphIndex, 1);
-        EXPECT_EQ(w->Series1->count(), 4);
+        EXPECT_EQ(state(w).GraphIndex, 1);
+        EXPECT_EQ(find<LineSeries>(obj(w), "Series1")->count(), 4);
     }
 }
 
@@ -110,8 +110,8 @@ TEST_F(OneConstruction, PauseCaptionsSpeakTheLanguageOfTheCaptionAndAbortResetsT
         QPushButton* abort;
     };
     const std::vector<View> v = views();
-    const Pause pauses[] = {{v[1], w->Button3, w->Button4}, {v[2], w->Button8, w->Button7},
-                            {v[3], w->Button10, w->Button11}};
+    const Pause pauses[] = {{v[1], find<QPushButton>(obj(w), "Button3"), find<QPushButton>(obj(w), "Button4")}, {v[2], find<QPushButton>(obj(w), "Button8"), find<QPushButton>(obj(w), "Button7")},
+                            {v[3], find<QPushButton>(obj(w), "Button10"), find<QPushButton>(obj(w), "Button11")}};
     struct Language {
         QString stop, start;
     };
@@ -130,12 +130,12 @@ TEST_F(OneConstruction, PauseCaptionsSpeakTheLanguageOfTheCaptionAndAbortResetsT
             p.abort->click();
             EXPECT_EQ(p.pause->text(), l.stop);
             EXPECT_FALSE(p.view.running());
-            EXPECT_FALSE(w->constructionRunning());
+            EXPECT_FALSE(constructionLock(w).busy());
             for (QWidget* c : constructButtons(*w))
                 EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
         }
     }
     // A caption of neither language stays as it is.
-    EXPECT_EQ(TForm1::toggledStopCaption("Halt"), "Halt");
-    EXPECT_EQ(TForm1::resetStopCaption("Halt"), "Halt");
+    EXPECT_EQ(Animation::toggledStopCaption("Halt"), "Halt");
+    EXPECT_EQ(Animation::resetStopCaption("Halt"), "Halt");
 }

@@ -11,13 +11,18 @@ namespace {
 class FiveGraphs : public ViewWindow {
 protected:
     // One step of the running animation, with the timer it runs on.
-    void step() { w->FiveSpline ? w->Timer5Timer() : w->Timer4Timer(); }
+    void step()
+    {
+        // The tick of whichever of the two timers the animation runs on.
+        view<FiveGraphsView>(w)->Timer4Timer();
+        view<FiveGraphsView>(w)->Timer5Timer();
+    }
     int runToEnd()
     {
-        return stepToEnd([&] { step(); }, [&] { return w->fiveAnimating; });
+        return stepToEnd([&] { step(); }, [&] { return view<FiveGraphsView>(w)->animating(); });
     }
-    Chart* chart(int k) { return w->fiveChart(k); }
-    LineSeries* series(int k) { return w->fiveSeries(k); }
+    Chart* chart(int k) { return view<FiveGraphsView>(w)->fiveChart(k); }
+    LineSeries* series(int k) { return view<FiveGraphsView>(w)->fiveSeries(k); }
 };
 
 }  // namespace
@@ -31,7 +36,7 @@ TEST_F(FiveGraphs, FiveCopiesOfOneColumnGiveFiveIdenticalCurvesFromMinusOneToOne
     for (const Case& c : {Case{Five::None, 101}, Case{Five::Lsm, 101}, Case{Five::Spline, 5000}}) {
         SCOPED_TRACE(static_cast<int>(c.smoothing));
         five({kSineOnePeriod, kSineOnePeriod, kSineOnePeriod, kSineOnePeriod, kSineOnePeriod}, c.smoothing, 10);
-        ASSERT_TRUE(w->fiveAnimating);
+        ASSERT_TRUE(view<FiveGraphsView>(w)->animating());
         runToEnd();
         const auto first = points(series(0));
         ASSERT_EQ(static_cast<int>(first.size()), c.points);
@@ -51,32 +56,32 @@ TEST_F(FiveGraphs, FiveCopiesOfOneColumnGiveFiveIdenticalCurvesFromMinusOneToOne
             // Chart k draws with its own series only.
             for (int j = 0; j < 6; ++j) {
                 if (j != k)
-                    EXPECT_EQ(w->FiveSeries[k][j]->count(), 0) << k << " " << j;
+                    EXPECT_EQ(view<FiveGraphsView>(w)->FiveSeries[k][j]->count(), 0) << k << " " << j;
             }
             EXPECT_EQ(chart(k)->xAxis->range().upper, c.smoothing == Five::Spline ? 5000 : 100) << k;
             EXPECT_DOUBLE_EQ(chart(k)->yAxis->range().lower, -1.02);
         }
     }
-    EXPECT_EQ(w->LineSeries9, w->FiveSeries[1][1]);
-    EXPECT_EQ(w->LineSeries30->color(), QColor(Qt::blue));
+    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries9"), view<FiveGraphsView>(w)->FiveSeries[1][1]);
+    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries30")->color(), QColor(Qt::blue));
 }
 
 TEST_F(FiveGraphs, RawValuesTakeOneStepASampleAndTheLabelCountsHalfSeconds)
 {
     five({kRamp, kRamp, kRamp, kRamp, kRamp}, Five::None);
-    EXPECT_TRUE(w->Timer4->isActive());
-    EXPECT_FALSE(w->Timer5->isActive());
-    EXPECT_EQ(w->Timer4->interval(), 100);
-    EXPECT_EQ(w->ProgressBar4->maximum(), 10);
+    EXPECT_TRUE(find<QTimer>(obj(w), "Timer4")->isActive());
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer5")->isActive());
+    EXPECT_EQ(find<QTimer>(obj(w), "Timer4")->interval(), 100);
+    EXPECT_EQ(find<QProgressBar>(obj(w), "ProgressBar4")->maximum(), 10);
     QStringList times;
     QList<int> progress;
     const int steps = stepToEnd(
         [&] {
             step();
-            times << w->Label20->text();
-            progress << w->ProgressBar4->value();
+            times << find<QLabel>(obj(w), "Label20")->text();
+            progress << find<QProgressBar>(obj(w), "ProgressBar4")->value();
         },
-        [&] { return w->fiveAnimating; });
+        [&] { return view<FiveGraphsView>(w)->animating(); });
     EXPECT_EQ(steps, 10);
     EXPECT_EQ(times, (QStringList{"T= 0 s.", "T= 0 s.", "T= 1 s.", "T= 1 s.", "T= 2 s.", "T= 2 s.", "T= 3 s.",
                                   "T= 3 s.", "T= 4 s.", "T= 4 s."}));
@@ -87,23 +92,23 @@ TEST_F(FiveGraphs, RawValuesTakeOneStepASampleAndTheLabelCountsHalfSeconds)
         for (int i = 0; i < 10; ++i)
             EXPECT_NEAR(p[i].y, -1.0 + 2.0 * i / 9, 1e-12);
     }
-    EXPECT_EQ(w->Label20->text(), "T= 4 s.");  // the label keeps the last time
+    EXPECT_EQ(find<QLabel>(obj(w), "Label20")->text(), "T= 4 s.");  // the label keeps the last time
 }
 
 TEST_F(FiveGraphs, SplineStepsDrawEveryIntervalUpToTheLastSample)
 {
     five({kShort, kShort, kShort, kShort, kShort}, Five::Spline);
-    EXPECT_TRUE(w->Timer5->isActive());
-    EXPECT_FALSE(w->Timer4->isActive());
+    EXPECT_TRUE(find<QTimer>(obj(w), "Timer5")->isActive());
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer4")->isActive());
     QStringList times;
     QList<int> counts;
     const int steps = stepToEnd(
         [&] {
             step();
-            times << w->Label20->text();
+            times << find<QLabel>(obj(w), "Label20")->text();
             counts << series(4)->count();
         },
-        [&] { return w->fiveAnimating; });
+        [&] { return view<FiveGraphsView>(w)->animating(); });
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(times, (QStringList{"T= 0 s.", "T= 0 s.", "T= 1 s."}));
     EXPECT_EQ(counts, (QList<int>{50, 100, 150}));
@@ -112,9 +117,9 @@ TEST_F(FiveGraphs, SplineStepsDrawEveryIntervalUpToTheLastSample)
     EXPECT_DOUBLE_EQ(series(0)->y(149), 1.0);
     // One value has no spline point: the first step ends the animation.
     five({kSingle, kSingle, kSingle, kSingle, kSingle}, Five::Spline);
-    ASSERT_TRUE(w->fiveAnimating);
+    ASSERT_TRUE(view<FiveGraphsView>(w)->animating());
     step();
-    EXPECT_FALSE(w->fiveAnimating);
+    EXPECT_FALSE(view<FiveGraphsView>(w)->animating());
     EXPECT_EQ(series(0)->count(), 0);
 }
 
@@ -134,7 +139,7 @@ TEST_F(FiveGraphs, EachChartDrawsItsOwnColumnToItsOwnEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.smoothing));
         five({kRamp, kShort, kSingle, kSineOnePeriod, kShort}, c.smoothing, 3);
-        EXPECT_EQ(w->ProgressBar4->maximum(), 101);
+        EXPECT_EQ(find<QProgressBar>(obj(w), "ProgressBar4")->maximum(), 101);
         EXPECT_EQ(runToEnd(), c.steps);
         for (int k = 0; k < 5; ++k) {
             EXPECT_EQ(series(k)->count(), c.counts[k]) << k;
@@ -165,45 +170,45 @@ TEST_F(FiveGraphs, StopStartAndAbort)
     step();
     step();
     step();
-    w->Button10->click();
-    EXPECT_EQ(w->Button10->text(), "Start");
-    EXPECT_FALSE(w->Timer4->isActive());
-    EXPECT_TRUE(w->fiveAnimating);
-    w->Button10->click();
-    EXPECT_EQ(w->Button10->text(), "Stop");
-    EXPECT_TRUE(w->Timer4->isActive());
-    w->Button10->click();
-    w->Button11->click();
-    EXPECT_EQ(w->Button10->text(), "Stop");
-    EXPECT_FALSE(w->fiveAnimating);
-    EXPECT_FALSE(w->Timer4->isActive());
+    find<QPushButton>(obj(w), "Button10")->click();
+    EXPECT_EQ(find<QPushButton>(obj(w), "Button10")->text(), "Start");
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer4")->isActive());
+    EXPECT_TRUE(view<FiveGraphsView>(w)->animating());
+    find<QPushButton>(obj(w), "Button10")->click();
+    EXPECT_EQ(find<QPushButton>(obj(w), "Button10")->text(), "Stop");
+    EXPECT_TRUE(find<QTimer>(obj(w), "Timer4")->isActive());
+    find<QPushButton>(obj(w), "Button10")->click();
+    find<QPushButton>(obj(w), "Button11")->click();
+    EXPECT_EQ(find<QPushButton>(obj(w), "Button10")->text(), "Stop");
+    EXPECT_FALSE(view<FiveGraphsView>(w)->animating());
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer4")->isActive());
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(series(k)->count(), 0) << k;
     // The progress bar and the time keep their last state.
-    EXPECT_EQ(w->ProgressBar4->value(), 2);
-    EXPECT_EQ(w->Label20->text(), "T= 1 s.");
+    EXPECT_EQ(find<QProgressBar>(obj(w), "ProgressBar4")->value(), 2);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label20")->text(), "T= 1 s.");
     for (QWidget* c : constructButtons(*w))
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    for (QWidget* c : std::initializer_list<QWidget*>{w->RadioButton8, w->RadioButton9, w->RadioButton10})
+    for (QWidget* c : std::initializer_list<QWidget*>{find<QRadioButton>(obj(w), "RadioButton8"), find<QRadioButton>(obj(w), "RadioButton9"), find<QRadioButton>(obj(w), "RadioButton10")})
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_FALSE(w->Button10->isEnabled());
-    EXPECT_FALSE(w->Button11->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button10")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button11")->isEnabled());
 
     // The spline's timer pauses the same way.
     five({kRamp, kRamp, kRamp, kRamp, kRamp}, Five::Spline);
-    w->Button10->click();
-    EXPECT_FALSE(w->Timer5->isActive());
-    w->Button10->click();
-    EXPECT_TRUE(w->Timer5->isActive());
-    w->Button11->click();
-    EXPECT_FALSE(w->Timer5->isActive());
+    find<QPushButton>(obj(w), "Button10")->click();
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer5")->isActive());
+    find<QPushButton>(obj(w), "Button10")->click();
+    EXPECT_TRUE(find<QTimer>(obj(w), "Timer5")->isActive());
+    find<QPushButton>(obj(w), "Button11")->click();
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer5")->isActive());
 }
 
 TEST_F(FiveGraphs, TheTimerDrawsTheAnimationByItself)
 {
-    w->TrackBar4->setValue(1);
+    find<QSlider>(obj(w), "TrackBar4")->setValue(1);
     five({kRamp, kShort, kConstant, kSineOnePeriod, kRamp}, Five::Lsm);
-    ASSERT_TRUE(waitFor([&] { return !w->fiveAnimating; }));
+    ASSERT_TRUE(waitFor([&] { return !view<FiveGraphsView>(w)->animating(); }));
     EXPECT_EQ(series(3)->count(), 101);
     EXPECT_EQ(series(1)->count(), 4);
 }
@@ -214,15 +219,15 @@ TEST_F(FiveGraphs, ColumnWithoutANumberStopsWithTheChartsEmpty)
     runToEnd();
     five({kRamp, kShort, kEmpty, kRamp, kRamp}, Five::Lsm);
     EXPECT_EQ(dialogs.messages, QStringList{"There is no number in column!"});
-    EXPECT_FALSE(w->fiveAnimating);
-    EXPECT_FALSE(w->Timer4->isActive());
-    EXPECT_FALSE(w->Timer5->isActive());
+    EXPECT_FALSE(view<FiveGraphsView>(w)->animating());
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer4")->isActive());
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer5")->isActive());
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(series(k)->count(), 0) << k;
     for (QWidget* c : constructButtons(*w))
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_TRUE(w->RadioButton9->isEnabled());
-    EXPECT_FALSE(w->Button10->isEnabled());
+    EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton9")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button10")->isEnabled());
 }
 
 TEST_F(FiveGraphs, CellThatIsNoNumberNamesItselfAndTheViewGoesBackToIdle)
@@ -230,26 +235,26 @@ TEST_F(FiveGraphs, CellThatIsNoNumberNamesItselfAndTheViewGoesBackToIdle)
     openBadCellTable();
     five({0, 0, 0, 0, 0}, Five::Spline);
     expectBadCellNamed();
-    EXPECT_FALSE(w->fiveAnimating);
-    EXPECT_FALSE(w->Timer5->isActive());
+    EXPECT_FALSE(view<FiveGraphsView>(w)->animating());
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer5")->isActive());
     for (QWidget* c : constructButtons(*w))
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_TRUE(w->RadioButton10->isEnabled());
-    EXPECT_FALSE(w->Button11->isEnabled());
+    EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton10")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button11")->isEnabled());
 }
 
 TEST_F(FiveGraphs, TypedTextThatIsNoColumnIsRefusedNamingTheChart)
 {
-    w->ComboBox8->setCurrentIndex(kRamp);
-    w->ComboBox8->setEditText("rampx");
-    w->Button9->click();
+    find<QComboBox>(obj(w), "ComboBox8")->setCurrentIndex(kRamp);
+    find<QComboBox>(obj(w), "ComboBox8")->setEditText("rampx");
+    find<QPushButton>(obj(w), "Button9")->click();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.front().contains("pick a column from the list of chart 4"))
         << dialogs.messages.front().toStdString();
-    EXPECT_FALSE(w->fiveAnimating);
+    EXPECT_FALSE(view<FiveGraphsView>(w)->animating());
     for (QWidget* c : constructButtons(*w))
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_TRUE(w->RadioButton8->isEnabled());
+    EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton8")->isEnabled());
 }
 
 TEST_F(FiveGraphs, ZoomGoesToTheGraphViewAndConstructKeepsIt)
@@ -263,14 +268,14 @@ TEST_F(FiveGraphs, ZoomGoesToTheGraphViewAndConstructKeepsIt)
     QSignalSpy undone(c, &Chart::undoZoomed);
     c->zoomToPixels(QRect(10, 5, 100, 40));
     const QCPRange zoomedX = c->xAxis->range();
-    EXPECT_FALSE(w->Chart1->bottomAxisVisible());
+    EXPECT_FALSE(find<Chart>(obj(w), "Chart1")->bottomAxisVisible());
     five({kRamp, kRamp, kRamp, kRamp, kRamp}, Five::None);
     EXPECT_EQ(undone.count(), 0);
     EXPECT_EQ(c->xAxis->range(), zoomedX);
-    EXPECT_FALSE(w->Chart1->bottomAxisVisible());
+    EXPECT_FALSE(find<Chart>(obj(w), "Chart1")->bottomAxisVisible());
     // Undone, the zoomed chart shows its new time axis.
     c->undoZoom();
-    EXPECT_TRUE(w->Chart1->bottomAxisVisible());
+    EXPECT_TRUE(find<Chart>(obj(w), "Chart1")->bottomAxisVisible());
     EXPECT_EQ(c->xAxis->range().upper, 9);
     EXPECT_EQ(chart(0)->xAxis->range().upper, 9);
 }
@@ -282,16 +287,16 @@ TEST_F(FiveGraphs, SmoothingChoiceSetsTheDegree)
         bool degree;
         QColor colour;
     };
-    for (const Case& c : {Case{w->RadioButton10, false, QColor(128, 128, 128)},
-                          Case{w->RadioButton9, true, QColor(Qt::black)},
-                          Case{w->RadioButton8, false, QColor(128, 128, 128)}}) {
+    for (const Case& c : {Case{find<QRadioButton>(obj(w), "RadioButton10"), false, QColor(128, 128, 128)},
+                          Case{find<QRadioButton>(obj(w), "RadioButton9"), true, QColor(Qt::black)},
+                          Case{find<QRadioButton>(obj(w), "RadioButton8"), false, QColor(128, 128, 128)}}) {
         SCOPED_TRACE(c.radio->objectName().toStdString());
         c.radio->click();
-        EXPECT_EQ(w->UpDown4->isEnabled(), c.degree);
-        EXPECT_EQ(w->Label17->palette().color(QPalette::WindowText), c.colour);
-        EXPECT_EQ(w->Label19->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(find<UpDown>(obj(w), "UpDown4")->isEnabled(), c.degree);
+        EXPECT_EQ(find<QLabel>(obj(w), "Label17")->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(find<QLabel>(obj(w), "Label19")->palette().color(QPalette::WindowText), c.colour);
     }
-    w->RadioButton9->click();
-    QTest::mouseClick(w->UpDown4->upButton(), Qt::LeftButton);
-    EXPECT_EQ(w->Label19->text(), "8");
+    find<QRadioButton>(obj(w), "RadioButton9")->click();
+    QTest::mouseClick(find<UpDown>(obj(w), "UpDown4")->upButton(), Qt::LeftButton);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label19")->text(), "8");
 }

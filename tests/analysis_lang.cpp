@@ -21,11 +21,13 @@
 
 namespace {
 
+TForm1* mainWindow = nullptr;  // the window of the running test
+
 QWidget* windowOf(const lang::Row& row)
 {
     switch (row.window) {
     case lang::Window::Main:
-        return Form1;
+        return mainWindow;
     case lang::Window::Options:
         return Form4;
     case lang::Window::About:
@@ -62,6 +64,7 @@ protected:
     {
         writeStore(store);
         TForm1* m = makeWindow();
+        mainWindow = m;
         m->show();  // the first showing reads the store
         return m;
     }
@@ -146,7 +149,7 @@ TEST_F(InterfaceLanguages, EnglishAfterRussianDropsTheAcceleratorsAndKeepsTheCor
     EXPECT_EQ(m->Print1->text(), "Print");
     EXPECT_EQ(m->Exit1->text(), "Exit");
     EXPECT_EQ(m->Help1->text(), "About");
-    EXPECT_EQ(m->RadioButton2->text(), "Spline");
+    EXPECT_EQ(find<QRadioButton>(obj(m), "RadioButton2")->text(), "Spline");
     EXPECT_EQ(m->PageControl1->tabText(4), "5 graphs");
     // The items keep their own texts while their actions change state.
     m->OpenAction->setEnabled(false);
@@ -173,7 +176,7 @@ TEST_F(InterfaceLanguages, TheGuardsOnTheCurrentLanguage)
     Form4->RadioButton3->click();  // English while English
     EXPECT_EQ(Lang, "Eng");
     EXPECT_EQ(inode(), fileBefore);
-    EXPECT_EQ(m->consGraph->text(), "Construct");
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
     window.reset();
 
     // No language stored: the buttons move, but no text changes and nothing is stored.
@@ -184,7 +187,7 @@ TEST_F(InterfaceLanguages, TheGuardsOnTheCurrentLanguage)
     EXPECT_EQ(Lang, "");
     Form4->RadioButton4->click();
     EXPECT_TRUE(Form4->RadioButton4->isChecked());
-    EXPECT_EQ(m->consGraph->text(), "Construct");
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
     EXPECT_EQ(Form4->windowTitle(), "Options");
     EXPECT_EQ(storeText(), noLanguage);
     Form4->RadioButton3->click();
@@ -194,19 +197,29 @@ TEST_F(InterfaceLanguages, TheGuardsOnTheCurrentLanguage)
     window.reset();
     m = start("Languages=Deu\n" + noLanguage);
     Form4->RadioButton4->click();
-    EXPECT_EQ(m->consGraph->text(), "Construct");
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
     EXPECT_EQ(Lang, "Deu");
 }
 
 TEST_F(InterfaceLanguages, TheLanguageCannotChangeWhileAViewBuilds)
 {
     installStore();
+    const QString data = dir.filePath("ramp.txt");
+    std::string text = "ramp\n";
+    for (int i = 0; i < 40; ++i)
+        text += std::to_string(i) + "\n";
+    testing_support::writeFile(data.toStdString(), text);
     TForm1* m = start(storeText());
-    m->lockConstruction(true);
+    answerFileDialog(data, 2);
+    m->OpenAction->trigger();
+    find<QCheckBox>(obj(m), "CheckBox1")->setChecked(true);
+    find<QPushButton>(obj(m), "consGraph")->click();  // an animation runs
+    ASSERT_TRUE(m->SSAction->isEnabled());
     Form4->RadioButton4->click();  // the frame is disabled: the click does nothing
     EXPECT_FALSE(Form4->RadioButton4->isChecked());
     EXPECT_EQ(Lang, "Eng");
-    m->lockConstruction(false);
+    m->AbortAction->trigger();
+    EXPECT_TRUE(Form4->GroupBox3->isEnabled());
 }
 
 TEST_F(InterfaceLanguages, StopCaptionsFollowTheScreensLanguage)
@@ -227,12 +240,11 @@ TEST_F(InterfaceLanguages, StopCaptionsFollowTheScreensLanguage)
         TForm1* m = start(storeText());
         if (c.russian)
             Form4->RadioButton4->click();
-        m->loadTable(TForm1::FileKind::Text, data);
-        m->ZapolnenieComboboxov();
-        m->DataLoaded = true;
-        m->CheckBox1->setChecked(true);
-        m->TrackBar1->setValue(100);
-        m->consGraphClick();
+        answerFileDialog(data, 2);
+        m->OpenAction->trigger();
+        find<QCheckBox>(obj(m), "CheckBox1")->setChecked(true);
+        find<QSlider>(obj(m), "TrackBar1")->setValue(100);
+        view<GraphView>(m)->consGraphClick();
         ASSERT_TRUE(m->SSAction->isEnabled());
         EXPECT_EQ(m->SSAction->text(), QString::fromUtf8(c.stop));
         m->SSAction->trigger();

@@ -21,7 +21,7 @@ const QString kCaption = "\"QUORVEX\" system";
 
 QString cell(const TForm1& w, int col, int row)
 {
-    const std::string_view s = w.Grid.cell(col, row);
+    const std::string_view s = state(w).Grid.cell(col, row);
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
@@ -101,7 +101,7 @@ TEST(MainWindow, MenusToolBarAndPopUpAreBoundToTheActions)
     // A caption or state set on the action shows in its items at once.
     w->SSAction->setText("Start");
     EXPECT_EQ(w->Stop1->text(), "Start");
-    EXPECT_EQ(w->BStartStop->text(), "Start");
+    EXPECT_EQ(find<QPushButton>(obj(w), "BStartStop")->text(), "Start");
     w->SaveProjectasAction->setEnabled(true);
     EXPECT_TRUE(w->Saveproject1->isEnabled());
 
@@ -168,9 +168,9 @@ TEST(MainWindow, StartsEmptyWithTheDesignState)
     EXPECT_EQ(tabs, (QStringList{"Data Base", "Graph", "Phase portrait", "Pseudo-phase portrait", "5 Graphs"}));
     for (const char* b : {"consGraph", "Button5", "Button6", "Button9"})
         EXPECT_FALSE(find<QPushButton>(*w, b)->isEnabled()) << b;
-    EXPECT_FALSE(w->DataLoaded);
-    EXPECT_EQ(w->Grid.colCount(), 1);
-    EXPECT_EQ(w->Grid.rowCount(), 1);
+    EXPECT_FALSE(state(w).DataLoaded);
+    EXPECT_EQ(state(w).Grid.colCount(), 1);
+    EXPECT_EQ(state(w).Grid.rowCount(), 1);
     EXPECT_EQ(w->StringGrid1->model()->rowCount(), 1);
     EXPECT_EQ(w->StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
 
@@ -255,19 +255,19 @@ TEST(MainWindow, ViewControlsHaveTheirCaptionsAndDesignStates)
         EXPECT_EQ(s->maximum(), 100) << t;
         EXPECT_EQ(s->value(), 50) << t;
     }
-    EXPECT_EQ(w->TrackBar2->tickPosition(), QSlider::NoTicks);
-    EXPECT_EQ(w->TrackBar3->tickPosition(), QSlider::NoTicks);
+    EXPECT_EQ(find<QSlider>(obj(w), "TrackBar2")->tickPosition(), QSlider::NoTicks);
+    EXPECT_EQ(find<QSlider>(obj(w), "TrackBar3")->tickPosition(), QSlider::NoTicks);
     for (const char* p : {"ProgressBar1", "ProgressBar2", "ProgressBar3", "ProgressBar4"})
         EXPECT_EQ(find<QProgressBar>(*w, p)->value(), 0) << p;
     // The animation controls lie below the groups' lower edges until "Animate" is ticked.
-    EXPECT_EQ(w->GroupBox2->height(), 102);
-    EXPECT_EQ(w->GroupBox1->height(), 94);
-    EXPECT_EQ(w->GroupBox4->height(), 93);
-    EXPECT_GE(w->TrackBar1->y(), 102 - 2);
-    EXPECT_GE(w->TrackBar2->y(), 94 - 2);
-    EXPECT_GE(w->TrackBar3->y(), 93 - 2);
-    EXPECT_EQ(w->Label11->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-    EXPECT_EQ(w->Label17->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(find<QGroupBox>(obj(w), "GroupBox2")->height(), 102);
+    EXPECT_EQ(find<QGroupBox>(obj(w), "GroupBox1")->height(), 94);
+    EXPECT_EQ(find<QGroupBox>(obj(w), "GroupBox4")->height(), 93);
+    EXPECT_GE(find<QSlider>(obj(w), "TrackBar1")->y(), 102 - 2);
+    EXPECT_GE(find<QSlider>(obj(w), "TrackBar2")->y(), 94 - 2);
+    EXPECT_GE(find<QSlider>(obj(w), "TrackBar3")->y(), 93 - 2);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label11")->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(find<QLabel>(obj(w), "Label17")->palette().color(QPalette::WindowText), QColor(128, 128, 128));
     for (const char* c : {"ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox9"})
         EXPECT_TRUE(find<QComboBox>(*w, c)->isEditable()) << c;
 }
@@ -282,27 +282,27 @@ TEST(MainWindow, ChartsHoldTheirSeries)
     const S graph[] = {{"Series1", Qt::red},        {"Series7", QColor(255, 128, 0)},
                        {"Series2", QColor(0, 128, 0)}, {"Series3", Qt::black},
                        {"Series4", Qt::blue},       {"Series5", QColor(255, 0, 255)}};
-    ASSERT_EQ(w->Chart1->seriesCount(), 6);
+    ASSERT_EQ(find<Chart>(obj(w), "Chart1")->seriesCount(), 6);
     for (int i = 0; i < 6; ++i) {
-        LineSeries* s = find<LineSeries>(*w->Chart1, graph[i].name);
+        LineSeries* s = find<LineSeries>(*find<Chart>(obj(w), "Chart1"), graph[i].name);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(w->Chart1->series(i), s);
+        EXPECT_EQ(find<Chart>(obj(w), "Chart1")->series(i), s);
         EXPECT_EQ(s->color(), graph[i].colour);
         EXPECT_EQ(s->title(), " ");
         EXPECT_EQ(s->count(), 0);
         EXPECT_NE(qobject_cast<QCPGraph*>(s->plottable()), nullptr) << "kept sorted by time";
     }
-    EXPECT_DOUBLE_EQ(w->Chart1->yAxis->range().lower, -1.01);
-    EXPECT_DOUBLE_EQ(w->Chart1->yAxis->range().upper, 1.01);
-    EXPECT_DOUBLE_EQ(w->Chart1->xAxis->range().lower, 0);
-    EXPECT_DOUBLE_EQ(w->Chart1->xAxis->range().upper, 1);
-    EXPECT_FALSE(w->Chart1->xAxis->tickLabels());
-    EXPECT_TRUE(w->Chart1->legendVisible());
-    EXPECT_FALSE(w->Chart1->is3D());
-    EXPECT_EQ(w->Chart1->yAxis->grid()->pen().style(), Qt::DashLine);
-    EXPECT_EQ(w->Chart1->yAxis->grid()->pen().color(), QColor(144, 144, 144));
+    EXPECT_DOUBLE_EQ(find<Chart>(obj(w), "Chart1")->yAxis->range().lower, -1.01);
+    EXPECT_DOUBLE_EQ(find<Chart>(obj(w), "Chart1")->yAxis->range().upper, 1.01);
+    EXPECT_DOUBLE_EQ(find<Chart>(obj(w), "Chart1")->xAxis->range().lower, 0);
+    EXPECT_DOUBLE_EQ(find<Chart>(obj(w), "Chart1")->xAxis->range().upper, 1);
+    EXPECT_FALSE(find<Chart>(obj(w), "Chart1")->xAxis->tickLabels());
+    EXPECT_TRUE(find<Chart>(obj(w), "Chart1")->legendVisible());
+    EXPECT_FALSE(find<Chart>(obj(w), "Chart1")->is3D());
+    EXPECT_EQ(find<Chart>(obj(w), "Chart1")->yAxis->grid()->pen().style(), Qt::DashLine);
+    EXPECT_EQ(find<Chart>(obj(w), "Chart1")->yAxis->grid()->pen().color(), QColor(144, 144, 144));
 
-    for (Chart* c : {w->Chart2, w->Chart3}) {
+    for (Chart* c : {find<Chart>(obj(w), "Chart2"), find<Chart>(obj(w), "Chart3")}) {
         SCOPED_TRACE(c->objectName().toStdString());
         ASSERT_EQ(c->seriesCount(), 1);
         EXPECT_NE(qobject_cast<QCPCurve*>(c->series(0)->plottable()), nullptr) << "points in insertion order";
@@ -311,10 +311,10 @@ TEST(MainWindow, ChartsHoldTheirSeries)
         EXPECT_DOUBLE_EQ(c->xAxis->range().lower, -1.01);
         EXPECT_DOUBLE_EQ(c->yAxis->range().upper, 1.01);
     }
-    EXPECT_EQ(w->Chart2->series(0), w->Series6);
-    EXPECT_EQ(w->Chart3->series(0), w->LineSeries1);
+    EXPECT_EQ(find<Chart>(obj(w), "Chart2")->series(0), find<LineSeries>(obj(w), "Series6"));
+    EXPECT_EQ(find<Chart>(obj(w), "Chart3")->series(0), find<LineSeries>(obj(w), "LineSeries1"));
 
-    Chart* five[] = {w->Chart4, w->Chart5, w->Chart6, w->Chart7, w->Chart8};
+    Chart* five[] = {find<Chart>(obj(w), "Chart4"), find<Chart>(obj(w), "Chart5"), find<Chart>(obj(w), "Chart6"), find<Chart>(obj(w), "Chart7"), find<Chart>(obj(w), "Chart8")};
     const char* drawing[] = {"LineSeries2", "LineSeries9", "LineSeries16", "LineSeries23", "LineSeries30"};
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
@@ -326,8 +326,8 @@ TEST(MainWindow, ChartsHoldTheirSeries)
         EXPECT_FALSE(five[k]->xAxis->visible());
         EXPECT_FALSE(five[k]->yAxis->visible());
     }
-    EXPECT_EQ(w->LineSeries16->color(), QColor(0, 128, 0));
-    EXPECT_EQ(w->LineSeries30->color(), Qt::blue);
+    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries16")->color(), QColor(0, 128, 0));
+    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries30")->color(), Qt::blue);
 }
 
 TEST(MainWindow, ResizeLaysTheChartsOut)
@@ -340,16 +340,16 @@ TEST(MainWindow, ResizeLaysTheChartsOut)
     w->resize(1000, 503 + extra);
     ASSERT_TRUE(waitFor([&] { return w->TabSheet2->height() == 503; }, 3000)) << w->TabSheet2->height();
     const int tabW = w->TabSheet2->width();
-    EXPECT_EQ(w->Chart1->geometry(), QRect(139, 0, tabW - 140, 503));
-    EXPECT_EQ(w->Chart2->geometry(), QRect(139, 0, tabW - 139, 503));
-    EXPECT_EQ(w->Chart3->geometry(), QRect(139, 0, tabW - 139, 503));
+    EXPECT_EQ(find<Chart>(obj(w), "Chart1")->geometry(), QRect(139, 0, tabW - 140, 503));
+    EXPECT_EQ(find<Chart>(obj(w), "Chart2")->geometry(), QRect(139, 0, tabW - 139, 503));
+    EXPECT_EQ(find<Chart>(obj(w), "Chart3")->geometry(), QRect(139, 0, tabW - 139, 503));
     const int tops[] = {-1, 100, 201, 302, 403};
-    Chart* five[] = {w->Chart4, w->Chart5, w->Chart6, w->Chart7, w->Chart8};
+    Chart* five[] = {find<Chart>(obj(w), "Chart4"), find<Chart>(obj(w), "Chart5"), find<Chart>(obj(w), "Chart6"), find<Chart>(obj(w), "Chart7"), find<Chart>(obj(w), "Chart8")};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(five[k]->geometry(), QRect(138, tops[k], tabW - 138, 100)) << k;
     const QSize outer = w->frameGeometry().size();
-    EXPECT_EQ(w->Label1->x(), outer.width() / 2 - 60);
-    EXPECT_EQ(w->Label2->y(), outer.height() / 2 - 60);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label1")->x(), outer.width() / 2 - 60);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label2")->y(), outer.height() / 2 - 60);
 }
 
 // ------------------------------------------------------------------ Open
@@ -364,23 +364,25 @@ protected:
     void expectOpened(const QString& fileName)
     {
         EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
-        EXPECT_TRUE(w->DataLoaded);
+        EXPECT_TRUE(state(w).DataLoaded);
         EXPECT_EQ(w->windowTitle(), kCaption + " - " + fileName);
-        for (QPushButton* b : {w->consGraph, w->Button5, w->Button6, w->Button9})
+        for (QPushButton* b : {find<QPushButton>(obj(w), "consGraph"), find<QPushButton>(obj(w), "Button5"), find<QPushButton>(obj(w), "Button6"), find<QPushButton>(obj(w), "Button9")})
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_TRUE(w->SaveProjectasAction->isEnabled());
-        EXPECT_TRUE(Form4->GroupBox3->isEnabled());
+        EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
     }
     QStringList headers() const
     {
         QStringList h;
-        for (int c = 0; c < w->Grid.colCount(); ++c)
+        for (int c = 0; c < state(w).Grid.colCount(); ++c)
             h << cell(*w, c, 0);
         return h;
     }
     void expectLists(const QStringList& expected)
     {
-        for (QComboBox* c : w->columnLists()) {
+        for (const char* name : {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox6",
+                                 "ComboBox7", "ComboBox8", "ComboBox9"}) {
+            QComboBox* c = find<QComboBox>(obj(w), name);
             EXPECT_EQ(items(c), expected) << c->objectName().toStdString();
             EXPECT_EQ(c->currentIndex(), 0) << c->objectName().toStdString();
         }
@@ -398,12 +400,12 @@ TEST_F(OpenData, EachFilterChoosesItsLoader)
     expectOpened("start_at_B2.xlsx");
     EXPECT_EQ(cell(*w, 1, 1), "Apple");
     expectLists(headers());
-    EXPECT_EQ(w->ComboBox1->itemText(0), "");
+    EXPECT_EQ(find<QComboBox>(obj(w), "ComboBox1")->itemText(0), "");
 
     const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3,5", "4"}, {"z", "7"}});
     openFile(*w, dialogs, db, 1);
     expectOpened("m.qsdb");
-    EXPECT_EQ(w->Grid.colCount(), 3);
+    EXPECT_EQ(state(w).Grid.colCount(), 3);
     expectLists({"x", "y", "z"});
     EXPECT_EQ(cell(*w, 1, 1), "3,5");
 
@@ -414,8 +416,8 @@ TEST_F(OpenData, EachFilterChoosesItsLoader)
     openFile(*w, dialogs, txt, 2);
     expectOpened("h.txt");
     // The old columns 1 and 2 do not come back.
-    EXPECT_EQ(w->Grid.colCount(), 1);
-    EXPECT_EQ(w->Grid.rowCount(), 100);
+    EXPECT_EQ(state(w).Grid.colCount(), 1);
+    EXPECT_EQ(state(w).Grid.rowCount(), 100);
     EXPECT_TRUE(cell(*w, 1, 1).isEmpty());
     expectLists({"height"});
     EXPECT_EQ(w->StringGrid1->model()->rowCount(), 100);
@@ -430,7 +432,7 @@ TEST_F(OpenData, TheFilterNotTheExtensionDecides)
     const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3"}});
     openFile(*w, dialogs, db, 2);
     expectOpened("m.qsdb");
-    EXPECT_EQ(w->Grid.colCount(), 1);
+    EXPECT_EQ(state(w).Grid.colCount(), 1);
     expectLists({"2"});  // the first line, the column count
 }
 
@@ -438,18 +440,24 @@ TEST_F(OpenData, OpeningStartsAFreshHistoryAndClearsThePortraits)
 {
     const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
     openFile(*w, dialogs, db, 1);
-    w->GraphHistory << "0" << "1" << "0" << "7";
-    w->ProjectFileName = "/somewhere/p.qsp";
-    w->Series6->addXY(0.5, 0.5);
-    w->Series6->setTitle("x");
-    w->Label1->setText("d(x)");
-    w->SaveProjectAction->setEnabled(true);
+    // A phase portrait drawn and saved in a project.
+    find<QComboBox>(obj(w), "ComboBox2")->setCurrentIndex(0);
+    find<QPushButton>(obj(w), "Button5")->click();
+    ASSERT_GT(find<LineSeries>(obj(w), "Series6")->count(), 0);
+    ASSERT_FALSE(find<QLabel>(obj(w), "Label1")->text().isEmpty());
+    dialogs.answer(dir.filePath("p.qsp"));
+    execute(w->SaveProjectasAction);
+    ASSERT_EQ(state(w).ProjectFileName, dir.filePath("p.qsp"));
+    ASSERT_TRUE(state(w).Project.phaseBuilt);
+    ASSERT_TRUE(w->SaveProjectAction->isEnabled());
     openFile(*w, dialogs, db, 1);
-    EXPECT_TRUE(w->GraphHistory.isEmpty());
-    EXPECT_TRUE(w->ProjectFileName.isEmpty());
-    EXPECT_EQ(w->Series6->count(), 0);
-    EXPECT_EQ(w->Series6->title(), " ");
-    EXPECT_TRUE(w->Label1->text().isEmpty());
+    // The portrait records belong to the old table.
+    EXPECT_FALSE(state(w).Project.phaseBuilt);
+    EXPECT_TRUE(state(w).GraphHistory.isEmpty());
+    EXPECT_TRUE(state(w).ProjectFileName.isEmpty());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 0);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), " ");
+    EXPECT_TRUE(find<QLabel>(obj(w), "Label1")->text().isEmpty());
     EXPECT_TRUE(w->SaveProjectAction->isEnabled());  // keeps its state
     expectLists({"x"});
 }
@@ -467,15 +475,33 @@ TEST_F(OpenData, AFailingLoaderShowsItsErrorAndStopsTheOpen)
 {
     const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
     openFile(*w, dialogs, db, 1);
+    // A curve and a portrait drawn, and a project saved.
+    find<QPushButton>(obj(w), "consGraph")->click();
+    find<QPushButton>(obj(w), "Button5")->click();
+    dialogs.answer(dir.filePath("p.qsp"));
+    execute(w->SaveProjectasAction);
+    ASSERT_EQ(state(w).GraphIndex, 1);
+    const bool saveProject = w->SaveProjectAction->isEnabled();
+    const QStringList history = state(w).GraphHistory;
+    const int phasePoints = find<LineSeries>(obj(w), "Series6")->count();
+
     const QString bad = writeLines(dir, "bad.qsdb", {"two", "3", "x"});
     openFile(*w, dialogs, bad, 1);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_FALSE(dialogs.errors[0].isEmpty());
-    // The earlier table was emptied before the load, and stays so.
-    EXPECT_TRUE(cell(*w, 0, 0).isEmpty());
-    EXPECT_EQ(w->ComboBox1->count(), 0);
-    EXPECT_TRUE(w->DataLoaded);
+    // The new table is read aside: a failing load keeps what was there.
+    EXPECT_EQ(cell(*w, 0, 0), "x");
+    EXPECT_EQ(cell(*w, 0, 2), "2");
+    EXPECT_EQ(items(find<QComboBox>(obj(w), "ComboBox1")), QStringList{"x"});
+    EXPECT_TRUE(state(w).DataLoaded);
     EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
+    EXPECT_EQ(state(w).ProjectFileName, dir.filePath("p.qsp"));
+    EXPECT_EQ(w->SaveProjectAction->isEnabled(), saveProject);
+    EXPECT_EQ(state(w).GraphIndex, 1);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series1")->count(), 2);
+    EXPECT_EQ(state(w).GraphHistory, history);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), phasePoints);
+    EXPECT_TRUE(state(w).Project.phaseBuilt);
 
     openFile(*w, dialogs, dir.filePath("missing.txt"), 2);
     EXPECT_EQ(dialogs.errors.size(), 2);
@@ -512,12 +538,12 @@ TEST(CommandLine, ExtensionsAllInLowerOrAllInUpperCaseLoad)
         SCOPED_TRACE(c.file);
         auto w = makeWindow({"QUORVEX_system", dir.filePath(c.file)});
         EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
-        EXPECT_TRUE(w->DataLoaded);
+        EXPECT_TRUE(state(w).DataLoaded);
         EXPECT_EQ(w->windowTitle(), kCaption + " - " + c.file);
-        EXPECT_EQ(w->consGraph->isEnabled(), c.loads);
-        EXPECT_EQ(w->ComboBox1->count() > 0, c.loads);
-        EXPECT_EQ(w->Grid.colCount(), c.columns);
-        for (QPushButton* b : {w->Button5, w->Button6, w->Button9})
+        EXPECT_EQ(find<QPushButton>(obj(w), "consGraph")->isEnabled(), c.loads);
+        EXPECT_EQ(find<QComboBox>(obj(w), "ComboBox1")->count() > 0, c.loads);
+        EXPECT_EQ(state(w).Grid.colCount(), c.columns);
+        for (QPushButton* b : {find<QPushButton>(obj(w), "Button5"), find<QPushButton>(obj(w), "Button6"), find<QPushButton>(obj(w), "Button9")})
             EXPECT_TRUE(b->isEnabled());
         EXPECT_TRUE(w->SaveProjectasAction->isEnabled());
         EXPECT_FALSE(w->SaveProjectAction->isEnabled());
@@ -531,8 +557,8 @@ TEST(CommandLine, NoFileOrAMissingOneStartsEmpty)
                                     QStringList{"QUORVEX_system", "/no/such/file.txt"}}) {
         auto w = makeWindow(args);
         EXPECT_EQ(w->windowTitle(), kCaption);
-        EXPECT_FALSE(w->DataLoaded);
-        for (QPushButton* b : {w->consGraph, w->Button5, w->Button6, w->Button9})
+        EXPECT_FALSE(state(w).DataLoaded);
+        for (QPushButton* b : {find<QPushButton>(obj(w), "consGraph"), find<QPushButton>(obj(w), "Button5"), find<QPushButton>(obj(w), "Button6"), find<QPushButton>(obj(w), "Button9")})
             EXPECT_FALSE(b->isEnabled());
         EXPECT_FALSE(w->SaveProjectasAction->isEnabled());
         EXPECT_FALSE(w->SaveProjectAction->isEnabled());
@@ -547,10 +573,10 @@ TEST(CommandLine, AnEmptyTextFileLoadsAsOneEmptyRow)
     writeLines(dir, "empty.txt", {});
     auto w = makeWindow({"QUORVEX_system", dir.filePath("empty.txt")});
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(w->Grid.rowCount(), 1);
-    EXPECT_EQ(items(w->ComboBox1), QStringList{""});
+    EXPECT_EQ(state(w).Grid.rowCount(), 1);
+    EXPECT_EQ(items(find<QComboBox>(obj(w), "ComboBox1")), QStringList{""});
     EXPECT_EQ(w->windowTitle(), kCaption + " - empty.txt");
-    EXPECT_TRUE(w->consGraph->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(obj(w), "consGraph")->isEnabled());
 }
 
 TEST(CommandLine, AFileThatFailsToLoadIsReportedAndTheWindowKeepsItsDesignState)
@@ -561,7 +587,10 @@ TEST(CommandLine, AFileThatFailsToLoadIsReportedAndTheWindowKeepsItsDesignState)
     auto w = makeWindow({"QUORVEX_system", dir.filePath("bad.qsdb")});
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(w->windowTitle(), kCaption);
-    for (QPushButton* b : {w->consGraph, w->Button5, w->Button6, w->Button9})
+    EXPECT_FALSE(state(w).DataLoaded);
+    EXPECT_EQ(state(w).Grid.colCount(), 1);
+    EXPECT_EQ(state(w).ProjectFileName, "");
+    for (QPushButton* b : {find<QPushButton>(obj(w), "consGraph"), find<QPushButton>(obj(w), "Button5"), find<QPushButton>(obj(w), "Button6"), find<QPushButton>(obj(w), "Button9")})
         EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(w->SaveProjectasAction->isEnabled());
 }
@@ -569,9 +598,11 @@ TEST(CommandLine, AFileThatFailsToLoadIsReportedAndTheWindowKeepsItsDesignState)
 TEST(CommandLine, TheOptionsDialogStandsInWhileTheWindowIsMade)
 {
     auto w = makeWindow();
-    ASSERT_NE(Form4, nullptr);
-    EXPECT_EQ(Form4->parent(), w.get());
-    EXPECT_NE(Form4->GroupBox3, nullptr);
-    w.reset();
-    EXPECT_EQ(Form4, nullptr);
+    TForm4* options = optionsOf(w);
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->parent(), w.get());
+    EXPECT_NE(options->GroupBox3, nullptr);
+    // The dialog the frame acts on follows the Options dialog made last.
+    auto* lasting = new TForm4(w.get());
+    EXPECT_EQ(optionsOf(w), lasting);
 }

@@ -42,16 +42,16 @@ Look lookOf(TForm1* m)
 {
     Look l;
     l.toolBarHidden = m->ToolBar1->isHidden();
-    l.graphLegend = m->Chart1->legendVisible();
-    l.graph3D = m->Chart1->is3D();
-    l.phaseLegend = m->Chart2->legendVisible();
-    l.pseudoLegend = m->Chart3->legendVisible();
-    l.graphWidth = m->Chart1->series(0)->lineWidth();
+    l.graphLegend = find<Chart>(obj(m), "Chart1")->legendVisible();
+    l.graph3D = find<Chart>(obj(m), "Chart1")->is3D();
+    l.phaseLegend = find<Chart>(obj(m), "Chart2")->legendVisible();
+    l.pseudoLegend = find<Chart>(obj(m), "Chart3")->legendVisible();
+    l.graphWidth = find<Chart>(obj(m), "Chart1")->series(0)->lineWidth();
     for (int i = 1; i < 6; ++i)
-        if (m->Chart1->series(i)->lineWidth() != l.graphWidth)
+        if (find<Chart>(obj(m), "Chart1")->series(i)->lineWidth() != l.graphWidth)
             l.graphWidth = -1;
-    l.phaseWidth = m->Chart2->series(0)->lineWidth();
-    l.pseudoWidth = m->Chart3->series(0)->lineWidth();
+    l.phaseWidth = find<Chart>(obj(m), "Chart2")->series(0)->lineWidth();
+    l.pseudoWidth = find<Chart>(obj(m), "Chart3")->series(0)->lineWidth();
     return l;
 }
 
@@ -189,15 +189,15 @@ TEST_F(OptionsDialog, HidingTheToolBarLetsTheChartsFillThePage)
     m->show();
     QCoreApplication::processEvents();
     const int pageBefore = m->TabSheet2->height();
-    ASSERT_EQ(m->Chart1->height(), pageBefore);
+    ASSERT_EQ(find<Chart>(obj(m), "Chart1")->height(), pageBefore);
     Form4->CheckBox3->click();
     EXPECT_TRUE(m->ToolBar1->isHidden());
     EXPECT_GT(m->TabSheet2->height(), pageBefore);
-    EXPECT_EQ(m->Chart1->height(), m->TabSheet2->height());
-    EXPECT_EQ(m->Chart2->height(), m->TabSheet2->height());
+    EXPECT_EQ(find<Chart>(obj(m), "Chart1")->height(), m->TabSheet2->height());
+    EXPECT_EQ(find<Chart>(obj(m), "Chart2")->height(), m->TabSheet2->height());
     Form4->CheckBox3->click();
     EXPECT_FALSE(m->ToolBar1->isHidden());
-    EXPECT_EQ(m->Chart1->height(), pageBefore);
+    EXPECT_EQ(find<Chart>(obj(m), "Chart1")->height(), pageBefore);
 }
 
 TEST_F(OptionsDialog, OkClosesAndKeepsTheChanges)
@@ -210,7 +210,7 @@ TEST_F(OptionsDialog, OkClosesAndKeepsTheChanges)
     m->OptionsActionExecute();
     EXPECT_EQ(Form4->result(), QDialog::Accepted);
     EXPECT_FALSE(Form4->isVisible());
-    EXPECT_FALSE(m->Chart1->legendVisible());
+    EXPECT_FALSE(find<Chart>(obj(m), "Chart1")->legendVisible());
 }
 
 TEST_F(OptionsDialog, WithoutAStoreNothingIsReadOrStoredAndNoStoreIsMade)
@@ -223,7 +223,7 @@ TEST_F(OptionsDialog, WithoutAStoreNothingIsReadOrStoredAndNoStoreIsMade)
     EXPECT_EQ(Lang, "");
     EXPECT_EQ(lookOf(m), Look{});
     Form4->CheckBox1->click();  // still acts on the chart
-    EXPECT_TRUE(m->Chart1->is3D());
+    EXPECT_TRUE(find<Chart>(obj(m), "Chart1")->is3D());
     m->FormClose();
     EXPECT_FALSE(storeExists());
     EXPECT_FALSE(QFile::exists(dir.filePath("config/SoftWare")));
@@ -341,7 +341,7 @@ TEST_F(OptionsDialog, ABadOrMissingNumberStopsTheReadingAndIsNamed)
         expected.graphLegend = false;
         EXPECT_EQ(lookOf(m), expected);
         EXPECT_FALSE(Form4->CheckBox4->isChecked());
-        EXPECT_EQ(m->consGraph->text(), "Construct");
+        EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
         EXPECT_FALSE(Form4->RadioButton4->isChecked());
         EXPECT_TRUE(m->isVisible());
         window.reset();
@@ -361,7 +361,7 @@ TEST_F(OptionsDialog, AnErrorDuringTheSwitchIsShownAndStopsOnlyTheSwitch)
     EXPECT_NO_THROW(Form4->RadioButton4->click());
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].contains("\"PPPlegend\"", Qt::CaseInsensitive)) << errors()[0].toStdString();
-    EXPECT_EQ(m->consGraph->text(), "Construct");  // no Russian texts
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");  // no Russian texts
     EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Rus");
 
     // A store that vanished under the switch: the error is shown, nothing is made.
@@ -376,7 +376,7 @@ TEST_F(OptionsDialog, AnErrorDuringTheSwitchIsShownAndStopsOnlyTheSwitch)
     ASSERT_TRUE(QDir().mkpath(storeName()));  // a folder where the file was: unreadable
     EXPECT_NO_THROW(Form4->RadioButton4->click());
     EXPECT_EQ(errors().size(), 1u);
-    EXPECT_EQ(m->consGraph->text(), "Construct");
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
 }
 
 TEST_F(OptionsDialog, CloseStoresTheControlsInOrder)
@@ -403,9 +403,9 @@ TEST_F(OptionsDialog, CloseStoresTheControlsInOrder)
     window.reset();
     TForm1* again = makeWindow();
     again->FormShow();
-    EXPECT_TRUE(again->Chart1->is3D());
-    EXPECT_FALSE(again->Chart1->legendVisible());
-    EXPECT_EQ(again->Chart2->series(0)->lineWidth(), 2);
+    EXPECT_TRUE(find<Chart>(obj(again), "Chart1")->is3D());
+    EXPECT_FALSE(find<Chart>(obj(again), "Chart1")->legendVisible());
+    EXPECT_EQ(find<Chart>(obj(again), "Chart2")->series(0)->lineWidth(), 2);
 }
 
 TEST_F(OptionsDialog, SwitchingToRussianReadsTheStoredOptionsAgain)
@@ -414,23 +414,34 @@ TEST_F(OptionsDialog, SwitchingToRussianReadsTheStoredOptionsAgain)
     TForm1* m = makeWindow();
     m->FormShow();
     Form4->CheckBox2->click();
-    ASSERT_FALSE(m->Chart1->legendVisible());
+    ASSERT_FALSE(find<Chart>(obj(m), "Chart1")->legendVisible());
     Form4->RadioButton4->click();
     EXPECT_EQ(Lang, "Rus");
     EXPECT_TRUE(Form4->CheckBox2->isChecked());
-    EXPECT_TRUE(m->Chart1->legendVisible());
+    EXPECT_TRUE(find<Chart>(obj(m), "Chart1")->legendVisible());
     EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Rus");
-    EXPECT_EQ(m->consGraph->text(), QString::fromUtf8("Построить"));
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), QString::fromUtf8("Построить"));
 }
 
 TEST_F(OptionsDialog, TheLanguageFrameFollowsTheConstructions)
 {
     installStore();
+    const QString data = dir.filePath("ramp.txt");
+    std::string text = "ramp\n";
+    for (int i = 0; i < 40; ++i)
+        text += std::to_string(i) + "\n";
+    testing_support::writeFile(data.toStdString(), text);
     TForm1* m = makeWindow();
     m->FormShow();
-    m->lockConstruction(true);
+    answerFileDialog(data, 2);
+    m->OpenAction->trigger();
+    EXPECT_TRUE(Form4->GroupBox3->isEnabled());
+    // A portrait animation runs: the language frame waits for its end.
+    find<QCheckBox>(obj(m), "CheckBox2")->setChecked(true);
+    find<QPushButton>(obj(m), "Button5")->click();
+    ASSERT_TRUE(view<PhaseView>(m)->animating());
     EXPECT_FALSE(Form4->GroupBox3->isEnabled());
-    m->lockConstruction(false);
+    find<QPushButton>(obj(m), "Button4")->click();
     EXPECT_TRUE(Form4->GroupBox3->isEnabled());
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/Options.h"
 #include "widgets/errorhandler.h"
 #include "test_support.h"
+#include "analysis_window.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +18,11 @@
 #include <deque>
 #include <memory>
 #include <optional>
+
+using analysis_test::find;
+using analysis_test::obj;
+using analysis_test::state;
+using analysis_test::view;
 
 class AnalysisWindowTest : public ::testing::Test {
 protected:

@@ -19,7 +19,7 @@ double radius(const Point& p)
 TEST_F(PhasePortrait, LeastSquaresSineOfOnePeriodLiesOnTheUnitCircle)
 {
     phase(kSineOnePeriod, false, Draw::AtOnce, 10);
-    const auto p = points(w->Series6);
+    const auto p = points(find<LineSeries>(obj(w), "Series6"));
     ASSERT_EQ(p.size(), 101u);
     // Away from the ends the fit follows the sine: x = sin, y = cos.
     for (int k = 10; k <= 90; ++k) {
@@ -33,15 +33,15 @@ TEST_F(PhasePortrait, LeastSquaresSineOfOnePeriodLiesOnTheUnitCircle)
         xs.push_back(q.x);
     EXPECT_FALSE(std::is_sorted(xs.begin(), xs.end()));
     EXPECT_GT(p[25].x, p[50].x);
-    EXPECT_EQ(w->PointIndex, 101);
+    EXPECT_EQ(state(w).PointIndex, 101);
 }
 
 TEST_F(PhasePortrait, SplineSineOfFivePeriodsHasFiftyPointsAnIntervalOnTheUnitCircle)
 {
     phase(kSineFivePeriods, true);
-    const auto p = points(w->Series6);
+    const auto p = points(find<LineSeries>(obj(w), "Series6"));
     ASSERT_EQ(p.size(), 50u * 200);
-    EXPECT_EQ(w->SplineCount, 50 * 200);
+    EXPECT_EQ(state(w).SplineCount, 50 * 200);
     double worst = 0;
     for (const Point& q : p)
         worst = std::max(worst, std::abs(radius(q) - 1.0));
@@ -49,29 +49,29 @@ TEST_F(PhasePortrait, SplineSineOfFivePeriodsHasFiftyPointsAnIntervalOnTheUnitCi
     // The last point is the last value, sin(10 pi) = 0, where the slope is largest.
     EXPECT_NEAR(p.back().x, 0.0, 1e-9);
     EXPECT_NEAR(p.back().y, 1.0, 1e-3);
-    EXPECT_FALSE(w->UpDown3->isEnabled());  // "Spline" keeps the degree off
+    EXPECT_FALSE(find<UpDown>(obj(w), "UpDown3")->isEnabled());  // "Spline" keeps the degree off
 }
 
 TEST_F(PhasePortrait, TitleCaptionsRecordsAndSaveProject)
 {
-    w->RadioButton4->setChecked(true);
-    w->UpDown3->setPosition(4);
-    w->UpDown3MouseDown();  // the user's click shows the degree
+    find<QRadioButton>(obj(w), "RadioButton4")->setChecked(true);
+    find<UpDown>(obj(w), "UpDown3")->setPosition(4);
+    view<PhaseView>(w)->UpDown3MouseDown();  // the user's click shows the degree
     phase(kShort, false, Draw::AtOnce, 4);
-    EXPECT_EQ(w->Series6->title(), "short");
-    EXPECT_EQ(w->Label1->text(), "d(short)");
-    EXPECT_EQ(w->Label2->text(), "short");
-    EXPECT_TRUE(w->PhaseBuilt);
-    EXPECT_EQ(w->PhaseColumn, kShort);
-    EXPECT_EQ(w->PhaseSmoothing, 1);
-    EXPECT_EQ(w->PhaseDegree, 4);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");
+    EXPECT_EQ(find<QLabel>(obj(w), "Label1")->text(), "d(short)");
+    EXPECT_EQ(find<QLabel>(obj(w), "Label2")->text(), "short");
+    EXPECT_TRUE(state(w).Project.phaseBuilt);
+    EXPECT_EQ(state(w).Project.phaseColumn, kShort);
+    EXPECT_EQ(state(w).Project.phaseSmoothing, 1);
+    EXPECT_EQ(state(w).Project.phaseDegree, 4);
     EXPECT_TRUE(w->SaveProjectAction->isEnabled());
 
     phase(kSineFivePeriods, true, Draw::Animated);  // an animation records when it starts
-    EXPECT_EQ(w->PhaseColumn, kSineFivePeriods);
-    EXPECT_EQ(w->PhaseSmoothing, 2);
-    EXPECT_EQ(w->Series6->count(), 0);
-    EXPECT_EQ(w->Label1->text(), "d(waves)");
+    EXPECT_EQ(state(w).Project.phaseColumn, kSineFivePeriods);
+    EXPECT_EQ(state(w).Project.phaseSmoothing, 2);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 0);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label1")->text(), "d(waves)");
 }
 
 TEST_F(PhasePortrait, AnimationTakesAStepAPointOrAnIntervalAndEndsLikeTheDrawingAtOnce)
@@ -93,22 +93,22 @@ TEST_F(PhasePortrait, AnimationTakesAStepAPointOrAnIntervalAndEndsLikeTheDrawing
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column * 10 + c.spline);
         phase(c.column, c.spline);
-        const auto atOnce = points(w->Series6);
+        const auto atOnce = points(find<LineSeries>(obj(w), "Series6"));
         phase(c.column, c.spline, Draw::Animated);
-        ASSERT_TRUE(w->phaseAnimating);
-        EXPECT_TRUE(w->Timer2->isActive());
-        EXPECT_EQ(w->Timer2->interval(), 100);
-        EXPECT_EQ(w->ProgressBar2->maximum(), c.points);
-        w->Timer2Timer();
-        EXPECT_EQ(w->Series6->count(), c.spline ? 50 : 1);
-        EXPECT_EQ(w->ProgressBar2->value(), c.spline ? 50 : 0);
-        const int steps = 1 + stepToEnd([&] { w->Timer2Timer(); }, [&] { return w->phaseAnimating; });
+        ASSERT_TRUE(view<PhaseView>(w)->animating());
+        EXPECT_TRUE(find<QTimer>(obj(w), "Timer2")->isActive());
+        EXPECT_EQ(find<QTimer>(obj(w), "Timer2")->interval(), 100);
+        EXPECT_EQ(find<QProgressBar>(obj(w), "ProgressBar2")->maximum(), c.points);
+        view<PhaseView>(w)->Timer2Timer();
+        EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), c.spline ? 50 : 1);
+        EXPECT_EQ(find<QProgressBar>(obj(w), "ProgressBar2")->value(), c.spline ? 50 : 0);
+        const int steps = 1 + stepToEnd([&] { view<PhaseView>(w)->Timer2Timer(); }, [&] { return view<PhaseView>(w)->animating(); });
         EXPECT_EQ(steps, c.steps);
-        EXPECT_FALSE(w->Timer2->isActive());
-        EXPECT_EQ(w->PointCount, c.pointCount);
-        EXPECT_EQ(w->PointIndex, c.pointIndex);
-        EXPECT_EQ(w->ProgressBar2->value(), 0);
-        const auto animated = points(w->Series6);
+        EXPECT_FALSE(find<QTimer>(obj(w), "Timer2")->isActive());
+        EXPECT_EQ(state(w).PointCount, c.pointCount);
+        EXPECT_EQ(state(w).PointIndex, c.pointIndex);
+        EXPECT_EQ(find<QProgressBar>(obj(w), "ProgressBar2")->value(), 0);
+        const auto animated = points(find<LineSeries>(obj(w), "Series6"));
         ASSERT_EQ(animated.size(), atOnce.size());
         ASSERT_EQ(static_cast<int>(animated.size()), c.points);
         for (std::size_t i = 0; i < animated.size(); ++i) {
@@ -123,61 +123,61 @@ TEST_F(PhasePortrait, WhileAnimatingTheTabAndTheOtherConstructsAreClosedAndReope
     phase(kShort, false, Draw::Animated);
     for (QWidget* c : constructButtons(*w))
         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
-    for (QWidget* c : std::initializer_list<QWidget*>{w->UpDown3, w->CheckBox2, w->RadioButton4, w->RadioButton5})
+    for (QWidget* c : std::initializer_list<QWidget*>{find<UpDown>(obj(w), "UpDown3"), find<QCheckBox>(obj(w), "CheckBox2"), find<QRadioButton>(obj(w), "RadioButton4"), find<QRadioButton>(obj(w), "RadioButton5")})
         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_TRUE(w->Button3->isEnabled());
-    EXPECT_TRUE(w->Button4->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(obj(w), "Button3")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(obj(w), "Button4")->isEnabled());
     EXPECT_FALSE(w->OpenAction->isEnabled());
 
-    stepToEnd([&] { w->Timer2Timer(); }, [&] { return w->phaseAnimating; });
+    stepToEnd([&] { view<PhaseView>(w)->Timer2Timer(); }, [&] { return view<PhaseView>(w)->animating(); });
     for (QWidget* c : constructButtons(*w))
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    for (QWidget* c : std::initializer_list<QWidget*>{w->UpDown3, w->CheckBox2, w->RadioButton4, w->RadioButton5})
+    for (QWidget* c : std::initializer_list<QWidget*>{find<UpDown>(obj(w), "UpDown3"), find<QCheckBox>(obj(w), "CheckBox2"), find<QRadioButton>(obj(w), "RadioButton4"), find<QRadioButton>(obj(w), "RadioButton5")})
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_FALSE(w->Button3->isEnabled());
-    EXPECT_FALSE(w->Button4->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button3")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button4")->isEnabled());
     EXPECT_TRUE(w->OpenAction->isEnabled());
 }
 
 TEST_F(PhasePortrait, TheTimerDrawsTheAnimationByItself)
 {
-    w->TrackBar2->setValue(1);
+    find<QSlider>(obj(w), "TrackBar2")->setValue(1);
     phase(kSineOnePeriod, true, Draw::Animated);
-    ASSERT_TRUE(waitFor([&] { return !w->phaseAnimating; }));
-    EXPECT_EQ(w->Series6->count(), 50 * 100);
+    ASSERT_TRUE(waitFor([&] { return !view<PhaseView>(w)->animating(); }));
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 50 * 100);
 }
 
 TEST_F(PhasePortrait, PauseResumeAndAbortCaptions)
 {
     phase(kSineOnePeriod, false, Draw::Animated);
-    w->Timer2Timer();
-    w->Button3->click();
-    EXPECT_EQ(w->Button3->text(), "Start");
-    EXPECT_FALSE(w->Timer2->isActive());
-    EXPECT_TRUE(w->phaseAnimating);
-    w->Button3->click();
-    EXPECT_EQ(w->Button3->text(), "Stop");
-    EXPECT_TRUE(w->Timer2->isActive());
+    view<PhaseView>(w)->Timer2Timer();
+    find<QPushButton>(obj(w), "Button3")->click();
+    EXPECT_EQ(find<QPushButton>(obj(w), "Button3")->text(), "Start");
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer2")->isActive());
+    EXPECT_TRUE(view<PhaseView>(w)->animating());
+    find<QPushButton>(obj(w), "Button3")->click();
+    EXPECT_EQ(find<QPushButton>(obj(w), "Button3")->text(), "Stop");
+    EXPECT_TRUE(find<QTimer>(obj(w), "Timer2")->isActive());
     // Paused, then aborted: the caption reads "Stop" again.
-    w->Button3->click();
-    w->Button4->click();
-    EXPECT_EQ(w->Button3->text(), "Stop");
-    EXPECT_FALSE(w->Timer2->isActive());
-    EXPECT_FALSE(w->phaseAnimating);
-    EXPECT_EQ(w->Series6->count(), 0);
-    EXPECT_EQ(w->Series6->title(), " ");
-    EXPECT_TRUE(w->Label1->text().isEmpty());
-    EXPECT_TRUE(w->Label2->text().isEmpty());
-    EXPECT_EQ(w->ProgressBar2->value(), 0);
-    EXPECT_EQ(w->PointIndex, 1);  // the abort keeps the counters
+    find<QPushButton>(obj(w), "Button3")->click();
+    find<QPushButton>(obj(w), "Button4")->click();
+    EXPECT_EQ(find<QPushButton>(obj(w), "Button3")->text(), "Stop");
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer2")->isActive());
+    EXPECT_FALSE(view<PhaseView>(w)->animating());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 0);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), " ");
+    EXPECT_TRUE(find<QLabel>(obj(w), "Label1")->text().isEmpty());
+    EXPECT_TRUE(find<QLabel>(obj(w), "Label2")->text().isEmpty());
+    EXPECT_EQ(find<QProgressBar>(obj(w), "ProgressBar2")->value(), 0);
+    EXPECT_EQ(state(w).PointIndex, 1);  // the abort keeps the counters
     for (QWidget* c : constructButtons(*w))
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_FALSE(w->Button3->isEnabled());
-    EXPECT_FALSE(w->Button4->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button3")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button4")->isEnabled());
     // The abort and the end give the degree back whatever the smoothing.
     phase(kShort, true, Draw::Animated);
-    w->Button4->click();
-    EXPECT_TRUE(w->UpDown3->isEnabled());
+    find<QPushButton>(obj(w), "Button4")->click();
+    EXPECT_TRUE(find<UpDown>(obj(w), "UpDown3")->isEnabled());
 }
 
 TEST_F(PhasePortrait, ConstantAndOneValueColumns)
@@ -186,7 +186,7 @@ TEST_F(PhasePortrait, ConstantAndOneValueColumns)
     for (bool spline : {false, true}) {
         SCOPED_TRACE(spline);
         phase(kConstant, spline);
-        const auto p = points(w->Series6);
+        const auto p = points(find<LineSeries>(obj(w), "Series6"));
         ASSERT_EQ(p.size(), spline ? 550u : 12u);
         for (const Point& q : p) {
             EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
@@ -197,20 +197,20 @@ TEST_F(PhasePortrait, ConstantAndOneValueColumns)
     // One value: one point with least squares; the spline has no point, and
     // animated its first step ends the animation.
     phase(kSingle, false);
-    ASSERT_EQ(w->Series6->count(), 1);
-    EXPECT_DOUBLE_EQ(w->Series6->x(0), 1.0);
-    EXPECT_DOUBLE_EQ(w->Series6->y(0), 0.0);
+    ASSERT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 1);
+    EXPECT_DOUBLE_EQ(find<LineSeries>(obj(w), "Series6")->x(0), 1.0);
+    EXPECT_DOUBLE_EQ(find<LineSeries>(obj(w), "Series6")->y(0), 0.0);
     phase(kSingle, true);
-    EXPECT_EQ(w->Series6->count(), 0);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 0);
     phase(kSingle, true, Draw::Animated);
-    ASSERT_TRUE(w->phaseAnimating);
-    w->Timer2Timer();
-    EXPECT_FALSE(w->phaseAnimating);
-    EXPECT_EQ(w->Series6->count(), 0);
+    ASSERT_TRUE(view<PhaseView>(w)->animating());
+    view<PhaseView>(w)->Timer2Timer();
+    EXPECT_FALSE(view<PhaseView>(w)->animating());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 0);
     phase(kSingle, false, Draw::Animated);
-    w->Timer2Timer();
-    EXPECT_FALSE(w->phaseAnimating);
-    EXPECT_EQ(w->Series6->count(), 1);
+    view<PhaseView>(w)->Timer2Timer();
+    EXPECT_FALSE(view<PhaseView>(w)->animating());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 1);
 }
 
 TEST_F(PhasePortrait, ColumnWithoutANumberKeepsThePreviousPortrait)
@@ -218,13 +218,13 @@ TEST_F(PhasePortrait, ColumnWithoutANumberKeepsThePreviousPortrait)
     phase(kShort, false, Draw::AtOnce, 2);
     phase(kEmpty, true);
     EXPECT_EQ(dialogs.messages, QStringList{"There is no number in column!"});
-    EXPECT_EQ(w->Series6->count(), 4);
-    EXPECT_EQ(w->Series6->title(), "short");
-    EXPECT_EQ(w->PhaseColumn, kShort);
-    EXPECT_EQ(w->PhaseSmoothing, 1);
-    EXPECT_TRUE(Form4->GroupBox3->isEnabled());
-    EXPECT_TRUE(w->RadioButton4->isEnabled());
-    EXPECT_TRUE(w->Button5->isEnabled());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 4);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");
+    EXPECT_EQ(state(w).Project.phaseColumn, kShort);
+    EXPECT_EQ(state(w).Project.phaseSmoothing, 1);
+    EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
+    EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton4")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(obj(w), "Button5")->isEnabled());
 }
 
 TEST_F(PhasePortrait, CellThatIsNoNumberNamesItselfAndTheViewGoesBackToIdle)
@@ -232,46 +232,46 @@ TEST_F(PhasePortrait, CellThatIsNoNumberNamesItselfAndTheViewGoesBackToIdle)
     openBadCellTable();
     phase(0, false, Draw::Animated);
     expectBadCellNamed();
-    EXPECT_FALSE(w->phaseAnimating);
-    EXPECT_FALSE(w->Timer2->isActive());
-    EXPECT_EQ(w->Series6->count(), 0);
-    EXPECT_FALSE(w->PhaseBuilt);
+    EXPECT_FALSE(view<PhaseView>(w)->animating());
+    EXPECT_FALSE(find<QTimer>(obj(w), "Timer2")->isActive());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 0);
+    EXPECT_FALSE(state(w).Project.phaseBuilt);
     for (QWidget* c : constructButtons(*w))
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    for (QWidget* c : std::initializer_list<QWidget*>{w->RadioButton4, w->RadioButton5, w->CheckBox2, w->UpDown3})
+    for (QWidget* c : std::initializer_list<QWidget*>{find<QRadioButton>(obj(w), "RadioButton4"), find<QRadioButton>(obj(w), "RadioButton5"), find<QCheckBox>(obj(w), "CheckBox2"), find<UpDown>(obj(w), "UpDown3")})
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    EXPECT_FALSE(w->Button3->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(obj(w), "Button3")->isEnabled());
 }
 
 TEST_F(PhasePortrait, TypedTextThatIsNoColumnIsRefusedAndAHeaderIsTaken)
 {
     phase(kShort, false);
-    QComboBox* list = w->ComboBox2;
+    QComboBox* list = find<QComboBox>(obj(w), "ComboBox2");
     list->setEditText("no such column");
-    w->Button5->click();
+    find<QPushButton>(obj(w), "Button5")->click();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.front().contains("pick a column")) << dialogs.messages.front().toStdString();
     EXPECT_TRUE(dialogs.messages.front().contains("no such column"));
-    EXPECT_EQ(w->Series6->title(), "short");  // nothing changed
-    EXPECT_EQ(w->Series6->count(), 4);
-    EXPECT_TRUE(w->Button5->isEnabled());
-    EXPECT_TRUE(Form4->GroupBox3->isEnabled());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");  // nothing changed
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 4);
+    EXPECT_TRUE(find<QPushButton>(obj(w), "Button5")->isEnabled());
+    EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
     // No item selected and nothing typed (a project naming a column beyond the
     // list leaves it so): the column holds no number.
     list->setCurrentIndex(-1);
-    w->Button5->click();
+    find<QPushButton>(obj(w), "Button5")->click();
     ASSERT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(dialogs.messages.back(), "There is no number in column!");
-    EXPECT_TRUE(w->Button5->isEnabled());
-    EXPECT_TRUE(Form4->GroupBox3->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(obj(w), "Button5")->isEnabled());
+    EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
     // A header typed in full chooses its column.
     list->setCurrentIndex(kShort);
     list->setEditText("ramp");
-    w->Button5->click();
+    find<QPushButton>(obj(w), "Button5")->click();
     EXPECT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(list->currentIndex(), kRamp);
-    EXPECT_EQ(w->Series6->title(), "ramp");
-    EXPECT_EQ(w->Series6->count(), 10);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "ramp");
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 10);
 }
 
 TEST_F(PhasePortrait, ZoomHidesAxesAndCaptionsAndConstructUndoesIt)
@@ -280,19 +280,19 @@ TEST_F(PhasePortrait, ZoomHidesAxesAndCaptionsAndConstructUndoesIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->PageControl1->setCurrentWidget(w->TabSheet3);
     phase(kShort, false);
-    Chart* c = w->Chart2;
+    Chart* c = find<Chart>(obj(w), "Chart2");
     c->replot();
     c->zoomToPixels(QRect(c->axisRect()->rect().topLeft() + QPoint(10, 10), QSize(80, 60)));
     EXPECT_FALSE(c->bottomAxisVisible());
     EXPECT_FALSE(c->leftAxisVisible());
-    EXPECT_FALSE(w->Label1->isVisible());
-    EXPECT_FALSE(w->Label2->isVisible());
+    EXPECT_FALSE(find<QLabel>(obj(w), "Label1")->isVisible());
+    EXPECT_FALSE(find<QLabel>(obj(w), "Label2")->isVisible());
     phase(kShort, false);
     EXPECT_FALSE(c->isZoomed());
     EXPECT_TRUE(c->bottomAxisVisible());
     EXPECT_TRUE(c->leftAxisVisible());
-    EXPECT_TRUE(w->Label1->isVisible());
-    EXPECT_TRUE(w->Label2->isVisible());
+    EXPECT_TRUE(find<QLabel>(obj(w), "Label1")->isVisible());
+    EXPECT_TRUE(find<QLabel>(obj(w), "Label2")->isVisible());
     EXPECT_DOUBLE_EQ(c->xAxis->range().lower, -1.01);
     EXPECT_DOUBLE_EQ(c->yAxis->range().upper, 1.01);
 }
@@ -306,32 +306,32 @@ TEST_F(PhasePortrait, CaptionsFollowTheWindowSize)
         w->resize(size);
         QCoreApplication::processEvents();
         const QSize outer = w->frameGeometry().size();
-        EXPECT_EQ(w->Label1->x(), outer.width() / 2 - 60);
-        EXPECT_EQ(w->Label2->y(), outer.height() / 2 - 60);
-        EXPECT_EQ(w->Chart2->width(), w->TabSheet3->width() - 139);
+        EXPECT_EQ(find<QLabel>(obj(w), "Label1")->x(), outer.width() / 2 - 60);
+        EXPECT_EQ(find<QLabel>(obj(w), "Label2")->y(), outer.height() / 2 - 60);
+        EXPECT_EQ(find<Chart>(obj(w), "Chart2")->width(), w->TabSheet3->width() - 139);
     }
 }
 
 TEST_F(PhasePortrait, SmallHandlers)
 {
-    w->CheckBox2->setChecked(true);
-    EXPECT_EQ(w->GroupBox1->height(), 142);
-    w->CheckBox2->setChecked(false);
-    EXPECT_EQ(w->GroupBox1->height(), 94);
+    find<QCheckBox>(obj(w), "CheckBox2")->setChecked(true);
+    EXPECT_EQ(find<QGroupBox>(obj(w), "GroupBox1")->height(), 142);
+    find<QCheckBox>(obj(w), "CheckBox2")->setChecked(false);
+    EXPECT_EQ(find<QGroupBox>(obj(w), "GroupBox1")->height(), 94);
 
-    w->RadioButton5->setChecked(true);
-    EXPECT_FALSE(w->UpDown3->isEnabled());
-    EXPECT_EQ(w->Label3->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-    EXPECT_EQ(w->Label13->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-    w->RadioButton4->setChecked(true);
-    EXPECT_TRUE(w->UpDown3->isEnabled());
-    EXPECT_EQ(w->Label13->palette().color(QPalette::WindowText), QColor(Qt::black));
+    find<QRadioButton>(obj(w), "RadioButton5")->setChecked(true);
+    EXPECT_FALSE(find<UpDown>(obj(w), "UpDown3")->isEnabled());
+    EXPECT_EQ(find<QLabel>(obj(w), "Label3")->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(find<QLabel>(obj(w), "Label13")->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    find<QRadioButton>(obj(w), "RadioButton4")->setChecked(true);
+    EXPECT_TRUE(find<UpDown>(obj(w), "UpDown3")->isEnabled());
+    EXPECT_EQ(find<QLabel>(obj(w), "Label13")->palette().color(QPalette::WindowText), QColor(Qt::black));
 
-    QTest::mouseClick(w->UpDown3->downButton(), Qt::LeftButton);
-    EXPECT_EQ(w->UpDown3->position(), 6);
-    EXPECT_EQ(w->Label13->text(), "6");
+    QTest::mouseClick(find<UpDown>(obj(w), "UpDown3")->downButton(), Qt::LeftButton);
+    EXPECT_EQ(find<UpDown>(obj(w), "UpDown3")->position(), 6);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label13")->text(), "6");
 
-    w->TrackBar2->setValue(37);
-    EXPECT_EQ(w->Label14->text(), "37 ms/p");
-    EXPECT_EQ(w->Timer2->interval(), 37);
+    find<QSlider>(obj(w), "TrackBar2")->setValue(37);
+    EXPECT_EQ(find<QLabel>(obj(w), "Label14")->text(), "37 ms/p");
+    EXPECT_EQ(find<QTimer>(obj(w), "Timer2")->interval(), 37);
 }

@@ -48,9 +48,9 @@ protected:
                                           {"single", "2,5"}, {"empty"}, {"short", "1", "3", "2", "5"}, ramp});
         openFile(*w, dialogs, db, 1);
         ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
-        ASSERT_EQ(w->ComboBox2->count(), kColumnCount);
+        ASSERT_EQ(find<QComboBox>(obj(w), "ComboBox2")->count(), kColumnCount);
         // The slowest steps: a test steps animations itself, the timers hardly tick.
-        for (QSlider* s : {w->TrackBar1, w->TrackBar2, w->TrackBar3, w->TrackBar4})
+        for (QSlider* s : {find<QSlider>(obj(w), "TrackBar1"), find<QSlider>(obj(w), "TrackBar2"), find<QSlider>(obj(w), "TrackBar3"), find<QSlider>(obj(w), "TrackBar4")})
             s->setValue(100);
     }
 
@@ -76,34 +76,34 @@ protected:
 
     void phase(int column, bool spline, Draw draw = Draw::AtOnce, int degree = 7)
     {
-        w->ComboBox2->setCurrentIndex(column);
-        (spline ? w->RadioButton5 : w->RadioButton4)->setChecked(true);
-        w->CheckBox2->setChecked(draw == Draw::Animated);
-        w->UpDown3->setPosition(degree);
-        w->Button5->click();
+        find<QComboBox>(obj(w), "ComboBox2")->setCurrentIndex(column);
+        (spline ? find<QRadioButton>(obj(w), "RadioButton5") : find<QRadioButton>(obj(w), "RadioButton4"))->setChecked(true);
+        find<QCheckBox>(obj(w), "CheckBox2")->setChecked(draw == Draw::Animated);
+        find<UpDown>(obj(w), "UpDown3")->setPosition(degree);
+        find<QPushButton>(obj(w), "Button5")->click();
     }
 
     void pseudo(int x, int y, bool spline, Draw draw = Draw::AtOnce, int degree = 7)
     {
-        w->ComboBox3->setCurrentIndex(x);
-        w->ComboBox4->setCurrentIndex(y);
-        (spline ? w->RadioButton7 : w->RadioButton6)->setChecked(true);
-        w->CheckBox3->setChecked(draw == Draw::Animated);
-        w->UpDown1->setPosition(degree);
-        w->Button6->click();
+        find<QComboBox>(obj(w), "ComboBox3")->setCurrentIndex(x);
+        find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(y);
+        (spline ? find<QRadioButton>(obj(w), "RadioButton7") : find<QRadioButton>(obj(w), "RadioButton6"))->setChecked(true);
+        find<QCheckBox>(obj(w), "CheckBox3")->setChecked(draw == Draw::Animated);
+        find<UpDown>(obj(w), "UpDown1")->setPosition(degree);
+        find<QPushButton>(obj(w), "Button6")->click();
     }
 
     enum class Five { None, Lsm, Spline };
     void five(std::initializer_list<int> columns, Five smoothing, int degree = 7)
     {
-        QComboBox* lists[5] = {w->ComboBox5, w->ComboBox6, w->ComboBox7, w->ComboBox8, w->ComboBox9};
+        QComboBox* lists[5] = {find<QComboBox>(obj(w), "ComboBox5"), find<QComboBox>(obj(w), "ComboBox6"), find<QComboBox>(obj(w), "ComboBox7"), find<QComboBox>(obj(w), "ComboBox8"), find<QComboBox>(obj(w), "ComboBox9")};
         int k = 0;
         for (int c : columns)
             lists[k++]->setCurrentIndex(c);
-        (smoothing == Five::None ? w->RadioButton8 : smoothing == Five::Lsm ? w->RadioButton9 : w->RadioButton10)
+        (smoothing == Five::None ? find<QRadioButton>(obj(w), "RadioButton8") : smoothing == Five::Lsm ? find<QRadioButton>(obj(w), "RadioButton9") : find<QRadioButton>(obj(w), "RadioButton10"))
             ->setChecked(true);
-        w->UpDown4->setPosition(degree);
-        w->Button9->click();
+        find<UpDown>(obj(w), "UpDown4")->setPosition(degree);
+        find<QPushButton>(obj(w), "Button9")->click();
     }
 
     // Steps an animation until it ends (at most limit steps); the number of steps.
@@ -127,7 +127,7 @@ protected:
 // animates.
 inline std::vector<QWidget*> constructButtons(TForm1& w)
 {
-    return {w.consGraph, w.Button5, w.Button6, w.Button9, Form4->GroupBox3};
+    return {find<QPushButton>(obj(w), "consGraph"), find<QPushButton>(obj(w), "Button5"), find<QPushButton>(obj(w), "Button6"), find<QPushButton>(obj(w), "Button9"), optionsOf(w)->GroupBox3};
 }
 
 }  // namespace analysis_test

@@ -33,8 +33,8 @@ std::vector<bool> pdfPagesLandscape(const std::string& pdf)
 void drawCurve(TForm1* m)
 {
     for (int i = 0; i <= 20; ++i)
-        m->Series1->addXY(i / 20.0, (i % 5) / 5.0);
-    m->Series1->setTitle("wave");
+        find<LineSeries>(obj(m), "Series1")->addXY(i / 20.0, (i % 5) / 5.0);
+    find<LineSeries>(obj(m), "Series1")->setTitle("wave");
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ TEST_F(Pictures, ThreeBitmapsOfTheChartsAsShown)
     ASSERT_TRUE(errors().empty());
     EXPECT_EQ(dialogTitles, std::vector<QString>{"Save"});
     const std::pair<QString, Chart*> files[] = {
-        {name + ".bmp", m->Chart1}, {name + "-pp.bmp", m->Chart2}, {name + "-ppp.bmp", m->Chart3}};
+        {name + ".bmp", find<Chart>(obj(m), "Chart1")}, {name + "-pp.bmp", find<Chart>(obj(m), "Chart2")}, {name + "-ppp.bmp", find<Chart>(obj(m), "Chart3")}};
     for (const auto& [file, chart] : files) {
         QImageReader reader(file);
         EXPECT_EQ(reader.format(), "bmp") << file.toStdString();

@@ -20,37 +20,20 @@ namespace {
 
 using Columns = std::vector<std::vector<std::string>>;
 
-// Puts a table into the window as a loader would and enables Construct.
-void loadColumns(TForm1* m, const Columns& columns, int rows)
-{
-    m->Grid.setColCount(static_cast<int>(columns.size()));
-    m->Grid.setRowCount(rows);
-    for (int c = 0; c < static_cast<int>(columns.size()); ++c)
-        for (int r = 0; r < static_cast<int>(columns[c].size()); ++r)
-            m->Grid.setCell(c, r, columns[c][r]);
-    m->GridModel->refresh();
-    m->ZapolnenieComboboxov();
-    m->DataLoaded = true;
-    m->consGraph->setEnabled(true);
-    m->Button5->setEnabled(true);
-    m->Button6->setEnabled(true);
-    m->SaveProjectasAction->setEnabled(true);
-}
-
 enum class Smooth { None, Lsm, Spline };
 
 // One construction on the Graph tab, as the user makes it.
 void construct(TForm1* m, int column, Smooth smoothing, bool derivative = false, int degree = 7)
 {
-    m->ComboBox1->setCurrentIndex(column);
-    (smoothing == Smooth::None ? m->RadioButton3 : smoothing == Smooth::Lsm ? m->RadioButton1 : m->RadioButton2)
+    find<QComboBox>(obj(m), "ComboBox1")->setCurrentIndex(column);
+    (smoothing == Smooth::None ? find<QRadioButton>(obj(m), "RadioButton3") : smoothing == Smooth::Lsm ? find<QRadioButton>(obj(m), "RadioButton1") : find<QRadioButton>(obj(m), "RadioButton2"))
         ->setChecked(true);
     if (smoothing == Smooth::Lsm) {
-        m->UpDown2->setPosition(degree);
-        m->UpDown2MouseDown();
+        find<UpDown>(obj(m), "UpDown2")->setPosition(degree);
+        view<GraphView>(m)->UpDown2MouseDown();
     }
-    m->CheckBox5->setChecked(derivative);
-    m->consGraphClick();
+    find<QCheckBox>(obj(m), "CheckBox5")->setChecked(derivative);
+    view<GraphView>(m)->consGraphClick();
 }
 
 struct Curve {
@@ -70,8 +53,8 @@ std::ostream& operator<<(std::ostream& os, const Curve& c)
 std::vector<Curve> graphCurves(TForm1* m)
 {
     std::vector<Curve> out;
-    for (int slot = 0; slot < m->GraphIndex; ++slot) {
-        LineSeries* s = m->graphSeries(slot);
+    for (int slot = 0; slot < state(m).GraphIndex; ++slot) {
+        LineSeries* s = view<GraphView>(m)->graphSeries(slot);
         Curve c{s->title(), {}};
         for (int i = 0; i < s->count(); ++i)
             c.points.emplace_back(s->x(i), s->y(i));
@@ -99,7 +82,29 @@ const Columns kExample = {{"t", "0", "0.5", "1"}, {"U", "1,5", "1", "2"}};
 
 }  // namespace
 
-class Projects : public AnalysisWindowTest {};
+class Projects : public AnalysisWindowTest {
+protected:
+    // Opens a data base file of these columns (each padded to rows lines)
+    // through Open, as the user does.
+    void loadColumns(TForm1* m, const Columns& columns, int rows)
+    {
+        std::string text = std::to_string(columns.size()) + "\r\n" + std::to_string(rows) + "\r\n";
+        for (const auto& column : columns)
+            for (int r = 0; r < rows; ++r)
+                text += (r < static_cast<int>(column.size()) ? column[r] : std::string()) + "\r\n";
+        const QString file = dir.filePath("columns.qsdb");
+        writeFile(file.toStdString(), text);
+        answerFileDialog(file, 1);
+        m->OpenAction->trigger();
+        ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    }
+    // Saves the project through "Save project as".
+    void saveAs(TForm1* m, const QString& file)
+    {
+        answerFileDialog(file);
+        m->SaveProjectasAction->trigger();
+    }
+};
 
 TEST_F(Projects, ThreeGraphsAreWrittenLineByLineAndReopenTheSame)
 {
@@ -108,15 +113,15 @@ TEST_F(Projects, ThreeGraphsAreWrittenLineByLineAndReopenTheSame)
     construct(m, 0, Smooth::None);
     construct(m, 1, Smooth::Lsm, true, 2);
     construct(m, 0, Smooth::Spline, true);
-    ASSERT_EQ(m->GraphIndex, 3);
+    ASSERT_EQ(state(m).GraphIndex, 3);
     const std::vector<Curve> drawn = graphCurves(m);
-    const QStringList history = m->GraphHistory;
+    const QStringList history = state(m).GraphHistory;
 
     const QString file = dir.filePath("three.qsp");
     answerFileDialog(file);
     m->SaveProjectasAction->trigger();
     ASSERT_TRUE(errors().empty());
-    EXPECT_EQ(m->ProjectFileName, file);
+    EXPECT_EQ(state(m).ProjectFileName, file);
     EXPECT_EQ(dialogTitles.back(), "Save project as");
 
     std::vector<std::string> expected = {"2", "4", "0", "1", "0", "7", "1", "2", "1", "2", "0", "3", "1", "2"};
@@ -136,24 +141,24 @@ TEST_F(Projects, ThreeGraphsAreWrittenLineByLineAndReopenTheSame)
     ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
     EXPECT_EQ(dialogTitles.back(), "Open project");
     EXPECT_EQ(graphCurves(r), drawn);
-    EXPECT_EQ(r->GraphHistory, history);
-    EXPECT_EQ(r->ComboBox2->currentIndex(), 1);
-    EXPECT_EQ(r->ComboBox3->currentIndex(), 1);
-    EXPECT_EQ(r->ComboBox4->currentIndex(), 1);
-    EXPECT_EQ(r->Chart2->series(0)->count(), 0);
-    EXPECT_EQ(r->Chart3->series(0)->count(), 0);
-    EXPECT_EQ(r->Grid.cell(0, 2), "0.5");
-    EXPECT_EQ(r->Grid.cell(1, 1), "1,5");
-    EXPECT_EQ(r->ProjectFileName, file);
+    EXPECT_EQ(state(r).GraphHistory, history);
+    EXPECT_EQ(find<QComboBox>(obj(r), "ComboBox2")->currentIndex(), 1);
+    EXPECT_EQ(find<QComboBox>(obj(r), "ComboBox3")->currentIndex(), 1);
+    EXPECT_EQ(find<QComboBox>(obj(r), "ComboBox4")->currentIndex(), 1);
+    EXPECT_EQ(find<Chart>(obj(r), "Chart2")->series(0)->count(), 0);
+    EXPECT_EQ(find<Chart>(obj(r), "Chart3")->series(0)->count(), 0);
+    EXPECT_EQ(state(r).Grid.cell(0, 2), "0.5");
+    EXPECT_EQ(state(r).Grid.cell(1, 1), "1,5");
+    EXPECT_EQ(state(r).ProjectFileName, file);
     EXPECT_EQ(r->windowTitle(), "\"QUORVEX\" system - three.qsp");
-    EXPECT_TRUE(r->Button5->isEnabled());
-    EXPECT_TRUE(r->Button6->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(obj(r), "Button5")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(obj(r), "Button6")->isEnabled());
     EXPECT_TRUE(r->SaveProjectasAction->isEnabled());
     EXPECT_FALSE(r->SaveProjectAction->isEnabled());
     // Construct stays usable while a slot is free, as after the command-line open.
-    EXPECT_TRUE(r->consGraph->isEnabled());
-    EXPECT_FALSE(r->CheckBox1->isChecked());
-    EXPECT_TRUE(r->DataLoaded);
+    EXPECT_TRUE(find<QPushButton>(obj(r), "consGraph")->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>(obj(r), "CheckBox1")->isChecked());
+    EXPECT_TRUE(state(r).DataLoaded);
 
     // Save project now writes to the same file without asking.
     const auto asked = dialogTitles.size();
@@ -177,23 +182,23 @@ TEST_F(Projects, PortraitsAreWrittenAndDrawnAgainOnReopening)
     const Columns columns = {{"t", "0", "1", "2", "3", "4", "5"}, {"U", "1", "3", "2", "5", "4", "6"}};
     TForm1* m = makeWindow();
     loadColumns(m, columns, 7);
-    m->ComboBox2->setCurrentIndex(1);
-    m->RadioButton4->setChecked(true);
-    m->UpDown3->setPosition(2);
-    m->UpDown3MouseDown();
-    m->Button5Click();
-    m->ComboBox3->setCurrentIndex(0);
-    m->ComboBox4->setCurrentIndex(1);
-    m->RadioButton7->setChecked(true);
-    m->Button6Click();
+    find<QComboBox>(obj(m), "ComboBox2")->setCurrentIndex(1);
+    find<QRadioButton>(obj(m), "RadioButton4")->setChecked(true);
+    find<UpDown>(obj(m), "UpDown3")->setPosition(2);
+    view<PhaseView>(m)->UpDown3MouseDown();
+    view<PhaseView>(m)->Button5Click();
+    find<QComboBox>(obj(m), "ComboBox3")->setCurrentIndex(0);
+    find<QComboBox>(obj(m), "ComboBox4")->setCurrentIndex(1);
+    find<QRadioButton>(obj(m), "RadioButton7")->setChecked(true);
+    view<PseudoPhaseView>(m)->Button6Click();
     ASSERT_TRUE(errors().empty());
-    const auto phase = pointsOf(m->Series6);
-    const auto pseudo = pointsOf(m->LineSeries1);
+    const auto phase = pointsOf(find<LineSeries>(obj(m), "Series6"));
+    const auto pseudo = pointsOf(find<LineSeries>(obj(m), "LineSeries1"));
     ASSERT_EQ(phase.size(), 6u);
     ASSERT_GT(pseudo.size(), 6u);
 
     const QString file = dir.filePath("portraits.qsp");
-    m->WriteProjectFile(file);
+    saveAs(m, file);
     const auto lines = splitLines(readFile(file.toStdString()));
     ASSERT_GE(lines.size(), 33u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 26, lines.begin() + 33),
@@ -201,22 +206,22 @@ TEST_F(Projects, PortraitsAreWrittenAndDrawnAgainOnReopening)
 
     window.reset();
     TForm1* r = makeWindow();
-    r->RadioButton5->setChecked(true);  // the project's choice wins over the tab's
+    find<QRadioButton>(obj(r), "RadioButton5")->setChecked(true);  // the project's choice wins over the tab's
     answerFileDialog(file);
     r->OpenProjectAction->trigger();
     ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
-    EXPECT_EQ(r->ComboBox2->currentIndex(), 1);
-    EXPECT_TRUE(r->RadioButton4->isChecked());
-    EXPECT_EQ(r->UpDown3->position(), 2);
-    EXPECT_EQ(r->Label13->text(), "2");
-    EXPECT_EQ(r->ComboBox3->currentIndex(), 0);
-    EXPECT_EQ(r->ComboBox4->currentIndex(), 1);
-    EXPECT_TRUE(r->RadioButton7->isChecked());
-    EXPECT_EQ(pointsOf(r->Series6), phase);
-    EXPECT_EQ(pointsOf(r->LineSeries1), pseudo);
-    EXPECT_EQ(r->Series6->title(), "U");
-    EXPECT_EQ(r->GraphIndex, 0);
-    EXPECT_TRUE(r->PhaseBuilt && r->PseudoPhaseBuilt);
+    EXPECT_EQ(find<QComboBox>(obj(r), "ComboBox2")->currentIndex(), 1);
+    EXPECT_TRUE(find<QRadioButton>(obj(r), "RadioButton4")->isChecked());
+    EXPECT_EQ(find<UpDown>(obj(r), "UpDown3")->position(), 2);
+    EXPECT_EQ(find<QLabel>(obj(r), "Label13")->text(), "2");
+    EXPECT_EQ(find<QComboBox>(obj(r), "ComboBox3")->currentIndex(), 0);
+    EXPECT_EQ(find<QComboBox>(obj(r), "ComboBox4")->currentIndex(), 1);
+    EXPECT_TRUE(find<QRadioButton>(obj(r), "RadioButton7")->isChecked());
+    EXPECT_EQ(pointsOf(find<LineSeries>(obj(r), "Series6")), phase);
+    EXPECT_EQ(pointsOf(find<LineSeries>(obj(r), "LineSeries1")), pseudo);
+    EXPECT_EQ(find<LineSeries>(obj(r), "Series6")->title(), "U");
+    EXPECT_EQ(state(r).GraphIndex, 0);
+    EXPECT_TRUE(state(r).Project.phaseBuilt && state(r).Project.pseudoPhaseBuilt);
 }
 
 TEST_F(Projects, CommandLineProjectEnablesConstructWhileASlotIsFree)
@@ -228,11 +233,11 @@ TEST_F(Projects, CommandLineProjectEnablesConstructWhileASlotIsFree)
         writeFile(file.toStdString(), projectText(1, 4, records, {}, cells));
         TForm1* m = makeWindow({"QUORVEX_system", file});
         EXPECT_TRUE(errors().empty());
-        EXPECT_EQ(m->GraphIndex, graphs);
-        EXPECT_EQ(m->consGraph->isEnabled(), graphs < 6) << graphs;
-        EXPECT_EQ(m->ProjectFileName, file);
-        EXPECT_EQ(m->UpDown2->position(), 3);
-        EXPECT_EQ(m->Label11->text(), "3");
+        EXPECT_EQ(state(m).GraphIndex, graphs);
+        EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->isEnabled(), graphs < 6) << graphs;
+        EXPECT_EQ(state(m).ProjectFileName, file);
+        EXPECT_EQ(find<UpDown>(obj(m), "UpDown2")->position(), 3);
+        EXPECT_EQ(find<QLabel>(obj(m), "Label11")->text(), "3");
         window.reset();
     }
 }
@@ -247,18 +252,18 @@ TEST_F(Projects, ColumnIndexesAbove255KeepTheirValue)
     construct(m, 299, Smooth::None);
     construct(m, 257, Smooth::None);
     const QString file = dir.filePath("wide.qsp");
-    m->WriteProjectFile(file);
+    saveAs(m, file);
     window.reset();
 
     TForm1* r = makeWindow();
     answerFileDialog(file);
     r->OpenProjectAction->trigger();
     ASSERT_TRUE(errors().empty());
-    ASSERT_EQ(r->GraphIndex, 2);
-    EXPECT_EQ(r->graphSeries(0)->title(), "c299");
-    EXPECT_EQ(r->graphSeries(1)->title(), "c257");
-    EXPECT_EQ(r->GraphHistory.at(0), "299");
-    EXPECT_EQ(r->GraphHistory.at(4), "257");
+    ASSERT_EQ(state(r).GraphIndex, 2);
+    EXPECT_EQ(view<GraphView>(r)->graphSeries(0)->title(), "c299");
+    EXPECT_EQ(view<GraphView>(r)->graphSeries(1)->title(), "c257");
+    EXPECT_EQ(state(r).GraphHistory.at(0), "299");
+    EXPECT_EQ(state(r).GraphHistory.at(4), "257");
 }
 
 TEST_F(Projects, BrokenFilesShowTheErrorAndKeepCaptionAndFileName)
@@ -273,15 +278,16 @@ TEST_F(Projects, BrokenFilesShowTheErrorAndKeepCaptionAndFileName)
         int graphsKept;
     };
     const Case cases[] = {
-        {"truncated inside the second record", truncated, "line 10 is missing", 0},
-        {"row count not a number", "1\r\nfour\r\n", "line 2 is not a whole number", 0},
-        {"degree not a number", projectText(1, 4, {{"0", "2", "0", "seven"}}, {}, cells), "line 6 is not a whole number", 0},
-        {"phase column not a number", projectText(1, 4, {{"0", "1", "0", "7"}}, {"x"}, cells),
+        {"truncated inside the second record", truncated, "line 10 is missing", 1},
+        {"row count not a number", "1\r\nfour\r\n", "line 2 is not a whole number", 1},
+        {"degree not a number", projectText(1, 4, {{"0", "2", "0", "seven"}}, {}, cells), "line 6 is not a whole number", 1},
+        {"phase column not a number", projectText(2, 4, {{"0", "1", "0", "7"}, {"1", "1", "0", "7"}}, {"x"},
+                                                  {"a", "5", "6", "7", "b", "8", "9", "10"}),
          "line 27 is not a whole number", 1},
-        {"empty file", "", "line 1 is missing", 0},
+        {"empty file", "", "line 1 is missing", 1},
     };
     const QString good = dir.filePath("good.qsp");
-    writeFile(good.toStdString(), projectText(1, 4, {}, {}, cells));
+    writeFile(good.toStdString(), projectText(1, 4, {{"0", "1", "0", "7"}}, {}, cells));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TForm1* m = makeWindow();
@@ -295,9 +301,16 @@ TEST_F(Projects, BrokenFilesShowTheErrorAndKeepCaptionAndFileName)
         ASSERT_EQ(errors().size(), 1u);
         EXPECT_TRUE(errors()[0].contains(c.message)) << errors()[0].toStdString();
         EXPECT_TRUE(errors()[0].contains("bad.qsp")) << errors()[0].toStdString();
-        EXPECT_EQ(m->ProjectFileName, good);
+        EXPECT_EQ(state(m).ProjectFileName, good);
         EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system - good.qsp");
-        EXPECT_EQ(m->GraphIndex, c.graphsKept);
+        // The project is read aside: a broken one changes nothing.
+        EXPECT_EQ(state(m).GraphIndex, c.graphsKept);
+        EXPECT_EQ(state(m).GraphHistory, (QStringList{"0", "1", "0", "7"}));
+        EXPECT_EQ(state(m).Grid.colCount(), 1);
+        EXPECT_EQ(state(m).Grid.cell(0, 3), "3");
+        EXPECT_EQ(find<QComboBox>(obj(m), "ComboBox1")->count(), 1);
+        EXPECT_EQ(find<LineSeries>(obj(m), "Series1")->count(), 3);
+        EXPECT_FALSE(m->SaveProjectAction->isEnabled());
         window.reset();
         messages.clear();
     }
@@ -310,7 +323,7 @@ TEST_F(Projects, AnUnreadableFileIsAnErrorToo)
     m->OpenProjectAction->trigger();
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].contains("missing.qsp"));
-    EXPECT_EQ(m->ProjectFileName, "");
+    EXPECT_EQ(state(m).ProjectFileName, "");
     EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system");
 }
 
@@ -320,48 +333,127 @@ TEST_F(Projects, SaveWithoutAFileNameAsksAndACancelWritesNothing)
     loadColumns(m, kExample, 4);
     construct(m, 0, Smooth::None);
     ASSERT_TRUE(m->SaveProjectAction->isEnabled());
+    const std::size_t asked = dialogTitles.size();
     m->SaveProjectAction->trigger();  // the dialog is cancelled
-    EXPECT_EQ(dialogTitles, std::vector<QString>{"Save project as"});
+    ASSERT_EQ(dialogTitles.size(), asked + 1);
+    EXPECT_EQ(dialogTitles.back(), "Save project as");
     EXPECT_FALSE(m->SaveProjectAction->isEnabled());
-    EXPECT_EQ(m->ProjectFileName, "");
+    EXPECT_EQ(state(m).ProjectFileName, "");
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.qsp"}).isEmpty());
 }
 
-TEST_F(Projects, HistoryIsCutAtAnEmptyLineAndAfterSixRecords)
+// The layout of the records (cut at an empty line, at most six) is tested on
+// io::projectHeaderLines; here the window gives it the curves shown.
+TEST_F(Projects, AProjectRecordsTheCurvesShownInTheirSlots)
 {
     TForm1* m = makeWindow();
     loadColumns(m, kExample, 4);
-    for (int k = 0; k < 7; ++k)
-        m->GraphHistory << QString::number(k % 2) << "1" << "0" << "7";
-    const QString file = dir.filePath("seven.qsp");
-    m->WriteProjectFile(file);
-    auto lines = splitLines(readFile(file.toStdString()));
-    EXPECT_EQ(lines[22], "1");  // the sixth record is the last one written
-    EXPECT_EQ(lines[25], "7");
-    EXPECT_EQ(lines[26], "-1");
+    for (int k = 0; k < 6; ++k)
+        construct(m, k % 2, Smooth::None);
+    ASSERT_FALSE(find<QPushButton>(obj(m), "consGraph")->isEnabled());
+    analysis_test::execute(m->UndoAction);
+    analysis_test::execute(m->UndoAction);
+    construct(m, 1, Smooth::Lsm, true, 3);  // into slot 4
+    ASSERT_EQ(state(m).GraphIndex, 5);
+    const QString file = dir.filePath("shown.qsp");
+    saveAs(m, file);
+    ASSERT_TRUE(errors().empty());
+    const auto lines = splitLines(readFile(file.toStdString()));
+    ASSERT_GE(lines.size(), 33u);
+    const std::vector<std::string> records(lines.begin() + 2, lines.begin() + 26);
+    EXPECT_EQ(records, (std::vector<std::string>{"0", "1", "0", "7", "1", "1", "0", "7", "0", "1", "0", "7",
+                                                 "1", "1", "0", "7", "1", "2", "1", "3", "-1", "-1", "-1", "-1"}));
 
-    m->GraphHistory = QStringList{"1", "2", "0", "", "0", "1", "0", "7"};
-    m->WriteProjectFile(file);
-    lines = splitLines(readFile(file.toStdString()));
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 7),
-              (std::vector<std::string>{"1", "2", "0", "-1", "-1"}));
+    // Reopened, the five curves shown come back, and no more.
+    window.reset();
+    TForm1* r = makeWindow();
+    answerFileDialog(file);
+    r->OpenProjectAction->trigger();
+    ASSERT_TRUE(errors().empty());
+    EXPECT_EQ(state(r).GraphIndex, 5);
 }
 
-TEST_F(Projects, OpeningWhileDataIsLoadedKeepsUndoneRecordsInFront)
+TEST_F(Projects, AnAbortedAnimationLeavesNoRecord)
+{
+    TForm1* m = makeWindow();
+    loadColumns(m, kExample, 4);
+    construct(m, 0, Smooth::None);
+    find<QCheckBox>(obj(m), "CheckBox1")->setChecked(true);
+    construct(m, 1, Smooth::None);
+    ASSERT_TRUE(view<GraphView>(m)->animating());
+    analysis_test::execute(m->AbortAction);
+    EXPECT_EQ(state(m).GraphIndex, 1);
+    EXPECT_EQ(state(m).GraphHistory, (QStringList{"0", "1", "0", "7"}));
+}
+
+// Reopening a saved project and saving it again gives the same bytes, though
+// the "No" and "Spline" records and the spline portraits carry degrees the
+// spinners do not show.
+TEST_F(Projects, ReopeningAndSavingAgainGivesTheSameBytes)
+{
+    const std::vector<std::string> cells = {"t", "0", "1", "2", "3", "U", "1", "3", "2", "5"};
+    const QString file = dir.filePath("same.qsp");
+    writeFile(file.toStdString(),
+              projectText(2, 5, {{"0", "1", "0", "9"}, {"1", "3", "1", "4"}, {"1", "2", "0", "3"}},
+                          {"1", "2", "5", "0", "1", "2", "8"}, cells));
+    const std::string before = readFile(file.toStdString());
+    TForm1* m = makeWindow();
+    answerFileDialog(file);
+    m->OpenProjectAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    ASSERT_EQ(state(m).GraphIndex, 3);
+    // The spinner stands elsewhere before saving.
+    find<UpDown>(obj(m), "UpDown2")->setPosition(6);
+    view<GraphView>(m)->UpDown2MouseDown();
+    const QString again = dir.filePath("again.qsp");
+    saveAs(m, again);
+    ASSERT_TRUE(errors().empty());
+    EXPECT_EQ(readFile(again.toStdString()), before);
+}
+
+// A save that fails says so and leaves "Save project" enabled, so the work can
+// still be saved; the project keeps its name.
+TEST_F(Projects, AFailedSaveLeavesSaveProjectAsItWas)
+{
+    TForm1* m = makeWindow();
+    loadColumns(m, kExample, 4);
+    QDir(dir.path()).mkdir("sub");
+    const QString file = dir.filePath("sub/p.qsp");
+    saveAs(m, file);
+    ASSERT_TRUE(errors().empty());
+    ASSERT_EQ(state(m).ProjectFileName, file);
+    construct(m, 0, Smooth::None);
+    ASSERT_TRUE(m->SaveProjectAction->isEnabled());
+    // The folder gives way to a file of that name: no save can succeed there.
+    QDir(dir.filePath("sub")).removeRecursively();
+    writeFile(dir.filePath("sub").toStdString(), "not a folder");
+    m->SaveProjectAction->trigger();
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].contains("p.qsp")) << errors()[0].toStdString();
+    EXPECT_TRUE(m->SaveProjectAction->isEnabled());
+    EXPECT_EQ(state(m).ProjectFileName, file);
+
+    // "Save project as" to such a place keeps the project's name too.
+    saveAs(m, dir.filePath("sub/other.qsp"));
+    EXPECT_EQ(errors().size(), 2u);
+    EXPECT_EQ(state(m).ProjectFileName, file);
+}
+
+TEST_F(Projects, OpeningWhileDataIsLoadedKeepsNoUndoneRecord)
 {
     const QString file = dir.filePath("one.qsp");
     writeFile(file.toStdString(), projectText(1, 4, {{"0", "1", "0", "7"}}, {}, {"t", "1", "2", "3"}));
     TForm1* m = makeWindow();
     loadColumns(m, kExample, 4);
     construct(m, 1, Smooth::None);
-    m->UndoActionExecute();  // no graph drawn, the record stays in the history
-    ASSERT_EQ(m->GraphIndex, 0);
-    ASSERT_EQ(m->GraphHistory.size(), 4);
+    view<GraphView>(m)->UndoActionExecute();  // no graph drawn, and no record of it
+    ASSERT_EQ(state(m).GraphIndex, 0);
+    ASSERT_TRUE(state(m).GraphHistory.isEmpty());
     answerFileDialog(file);
     m->OpenProjectAction->trigger();
     ASSERT_TRUE(errors().empty());
-    EXPECT_EQ(m->GraphHistory, (QStringList{"1", "1", "0", "7", "0", "1", "0", "7"}));
-    EXPECT_EQ(m->ComboBox1->count(), 1);  // the old headers are gone
+    EXPECT_EQ(state(m).GraphHistory, (QStringList{"0", "1", "0", "7"}));
+    EXPECT_EQ(find<QComboBox>(obj(m), "ComboBox1")->count(), 1);  // the old headers are gone
 }
 
 TEST_F(Projects, ABrokenProjectOnTheCommandLineIsNamedAndTheWindowStartsEmpty)
@@ -372,7 +464,7 @@ TEST_F(Projects, ABrokenProjectOnTheCommandLineIsNamedAndTheWindowStartsEmpty)
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].contains("cut.qsp: line 4 is missing")) << errors()[0].toStdString();
     EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system");
-    EXPECT_EQ(m->ProjectFileName, "");
+    EXPECT_EQ(state(m).ProjectFileName, "");
 }
 
 // A portrait column beyond the table's columns leaves its list without a
@@ -385,10 +477,10 @@ TEST_F(Projects, APortraitColumnBeyondTheListsHoldsNoNumber)
     answerFileDialog(file);
     m->OpenProjectAction->trigger();
     ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
-    EXPECT_EQ(m->ComboBox2->currentIndex(), -1);
+    EXPECT_EQ(find<QComboBox>(obj(m), "ComboBox2")->currentIndex(), -1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "There is no number in column!");
-    EXPECT_EQ(m->Series6->count(), 0);
-    EXPECT_EQ(m->ProjectFileName, file);
-    EXPECT_TRUE(m->Button5->isEnabled());
+    EXPECT_EQ(find<LineSeries>(obj(m), "Series6")->count(), 0);
+    EXPECT_EQ(state(m).ProjectFileName, file);
+    EXPECT_TRUE(find<QPushButton>(obj(m), "Button5")->isEnabled());
 }

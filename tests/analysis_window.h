@@ -2,8 +2,13 @@
 // its controls, found by object name.
 #pragma once
 
+#include "analysis/Construction.h"
+#include "analysis/FiveGraphs.h"
+#include "analysis/GraphView.h"
 #include "analysis/Main.h"
 #include "analysis/Options.h"
+#include "analysis/PhaseViews.h"
+#include "analysis/SharedState.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 
@@ -38,6 +43,51 @@ T* find(QObject& w, const char* name)
     T* child = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << "no " << name;
     return child;
+}
+
+// The window behind a pointer, a reference or an owning pointer.
+inline QObject& obj(const QObject& w)
+{
+    return const_cast<QObject&>(w);
+}
+inline QObject& obj(const QObject* w)
+{
+    return const_cast<QObject&>(*w);
+}
+template <class T>
+QObject& obj(const std::unique_ptr<T>& w)
+{
+    return *w;
+}
+
+// The view of a tab, found by its name ("GraphView", "PhaseView",
+// "PseudoPhaseView", "FiveGraphsView"), which is its class's name.
+template <class View, class W>
+View* view(const W& w)
+{
+    return find<View>(obj(w), View::staticMetaObject.className());
+}
+
+// The state the views share, read only.
+template <class W>
+const SharedState& state(const W& w)
+{
+    return *find<SharedState>(obj(w), "SharedState");
+}
+
+// Which view constructs.
+template <class W>
+const ConstructionLock& constructionLock(const W& w)
+{
+    return *find<ConstructionLock>(obj(w), "ConstructionLock");
+}
+
+// The Options dialog the window acts on: the one made over it last.
+template <class W>
+TForm4* optionsOf(const W& w)
+{
+    const QList<TForm4*> all = obj(w).template findChildren<TForm4*>(QString(), Qt::FindDirectChildrenOnly);
+    return all.isEmpty() ? nullptr : all.last();
 }
 
 // Runs an action as code does: only while it is enabled.
@@ -119,17 +169,17 @@ enum class Smooth { None, Lsm, Spline };
 inline void chooseGraph(TForm1& w, int column, Smooth smooth, bool derivative = false, bool animate = false,
                         int degree = 7)
 {
-    w.ComboBox1->setCurrentIndex(column);
-    (smooth == Smooth::None ? w.RadioButton3 : smooth == Smooth::Lsm ? w.RadioButton1 : w.RadioButton2)
+    find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(column);
+    (smooth == Smooth::None ? find<QRadioButton>(obj(w), "RadioButton3") : smooth == Smooth::Lsm ? find<QRadioButton>(obj(w), "RadioButton1") : find<QRadioButton>(obj(w), "RadioButton2"))
         ->setChecked(true);
-    w.CheckBox5->setChecked(derivative);
-    w.CheckBox1->setChecked(animate);
-    w.UpDown2->setPosition(degree);
+    find<QCheckBox>(obj(w), "CheckBox5")->setChecked(derivative);
+    find<QCheckBox>(obj(w), "CheckBox1")->setChecked(animate);
+    find<UpDown>(obj(w), "UpDown2")->setPosition(degree);
 }
 
 inline bool animating(const TForm1& w)
 {
-    return w.graphAnimating();
+    return view<GraphView>(w)->animating();
 }
 
 // The texts of a combo box's items.

@@ -1,0 +1,174 @@
+#include "analysis/Construction.h"
+
+#include "widgets/errorhandler.h"
+
+#include <QSlider>
+#include <QTimer>
+
+#include <new>
+#include <stdexcept>
+
+ConstructionLock::ConstructionLock(QObject* parent) : QObject(parent)
+{
+    setObjectName("ConstructionLock");
+}
+
+bool ConstructionLock::acquire(View view)
+{
+    if (busy() || view == View::None)
+        return false;
+    owner_ = view;
+    emit changed();
+    return true;
+}
+
+void ConstructionLock::release(View view)
+{
+    if (owner_ != view || view == View::None)
+        return;
+    owner_ = View::None;
+    emit changed();
+}
+
+// ------------------------------------------------------------------ scope
+
+ConstructionScope::ConstructionScope(ConstructionLock& lock, ConstructionLock::View view,
+                                     std::function<void()> backToIdle)
+    : lock_(lock), view_(view), backToIdle_(std::move(backToIdle))
+{
+    acquired_ = lock_.acquire(view_);
+}
+
+ConstructionScope::~ConstructionScope()
+{
+    if (!acquired_ || handedOver_)
+        return;
+    if (!idleDone_ && backToIdle_) {
+        try {
+            backToIdle_();
+        } catch (...) {
+            // The view's own controls are set as far as they could be; the
+            // lock is released below whatever happened.
+        }
+    }
+    lock_.release(view_);
+}
+
+// ------------------------------------------------------------------ animation
+
+Animation::Animation(ConstructionLock& lock, ConstructionLock::View view, QObject* parent)
+    : QObject(parent), lock_(lock), view_(view)
+{
+}
+
+void Animation::start(ConstructionScope& scope, QTimer* timer, QSlider* speed, Step step, End end)
+{
+    timer_ = timer;
+    speed_ = speed;
+    step_ = std::move(step);
+    end_ = std::move(end);
+    running_ = true;
+    scope.handOver();
+    if (speed_)
+        timer_->setInterval(speed_->value());
+    timer_->start();
+}
+
+bool Animation::timerActive() const
+{
+    return timer_ && timer_->isActive();
+}
+
+void Animation::tick()
+{
+    if (!running_) {
+        if (timer_)
+            timer_->stop();
+        return;
+    }
+    if (speed_ && timer_->interval() != speed_->value())
+        timer_->setInterval(speed_->value());
+    bool last = false;
+    try {
+        last = step_();
+    } catch (...) {
+        end(false);
+        throw;
+    }
+    if (last)
+        end(true);
+}
+
+void Animation::toggle()
+{
+    if (!running_)
+        return;
+    if (timer_->isActive())
+        timer_->stop();
+    else
+        timer_->start();
+}
+
+void Animation::abort()
+{
+    if (running_)
+        end(false);
+}
+
+void Animation::end(bool completed)
+{
+    timer_->stop();
+    running_ = false;
+    const End end = end_;
+    try {
+        if (end)
+            end(completed);
+    } catch (...) {
+        lock_.release(view_);
+        emit finished(completed);
+        throw;
+    }
+    lock_.release(view_);
+    emit finished(completed);
+}
+
+QString Animation::toggledStopCaption(const QString& caption)
+{
+    if (caption == QLatin1String("Stop"))
+        return QStringLiteral("Start");
+    if (caption == QLatin1String("Start"))
+        return QStringLiteral("Stop");
+    if (caption == QStringLiteral("Пауза"))
+        return QStringLiteral("Возобн.");
+    if (caption == QStringLiteral("Возобн."))
+        return QStringLiteral("Пауза");
+    return caption;
+}
+
+QString Animation::resetStopCaption(const QString& caption)
+{
+    if (caption == QLatin1String("Stop") || caption == QLatin1String("Start"))
+        return QStringLiteral("Stop");
+    if (caption == QStringLiteral("Пауза") || caption == QStringLiteral("Возобн."))
+        return QStringLiteral("Пауза");
+    return caption;
+}
+
+namespace construction {
+
+QString describe(const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("Not enough memory to finish the construction.");
+    return QString::fromUtf8(e.what());
+}
+
+void report(QWidget* parent, const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        ui::reportError(parent, std::runtime_error(describe(e).toStdString()));
+    else
+        ui::reportError(parent, e);
+}
+
+}  // namespace construction

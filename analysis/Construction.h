@@ -1,0 +1,120 @@
+// One construction at a time: the lock that says which view constructs, the
+// scope that returns a view to idle however its construction ends, and the
+// animation that draws a curve step by step from a timer.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QSlider;
+class QTimer;
+class QWidget;
+
+// Which view constructs or animates. While one does, the other views'
+// Construct buttons, Open, Open project and the Options dialog's language
+// group are disabled; each of them follows changed().
+class ConstructionLock : public QObject {
+    Q_OBJECT
+public:
+    enum class View { None, Graph, Phase, PseudoPhase, FiveGraphs };
+
+    explicit ConstructionLock(QObject* parent = nullptr);
+
+    View owner() const { return owner_; }
+    bool busy() const { return owner_ != View::None; }
+    // Takes the lock for view; false (and nothing changes) when a view holds it.
+    bool acquire(View view);
+    // Gives the lock back if view holds it.
+    void release(View view);
+
+signals:
+    void changed();
+
+private:
+    View owner_ = View::None;
+};
+
+// A construction from its start to its end. Made at the start of a view's
+// Construct, it takes the lock; when it goes out of scope, by return or by an
+// exception of any kind, it brings the view back to idle and releases the lock,
+// unless the construction went on as an animation (handOver), which then holds
+// the lock until it ends.
+class ConstructionScope {
+public:
+    ConstructionScope(ConstructionLock& lock, ConstructionLock::View view, std::function<void()> backToIdle);
+    ~ConstructionScope();
+    ConstructionScope(const ConstructionScope&) = delete;
+    ConstructionScope& operator=(const ConstructionScope&) = delete;
+
+    // False when another view constructs: nothing may be done.
+    bool acquired() const { return acquired_; }
+    // The construction ended well and the view set its own idle state.
+    void done() { idleDone_ = true; }
+    // An animation has taken over the lock.
+    void handOver() { handedOver_ = true; }
+
+private:
+    ConstructionLock& lock_;
+    ConstructionLock::View view_;
+    std::function<void()> backToIdle_;
+    bool acquired_ = false;
+    bool idleDone_ = false;
+    bool handedOver_ = false;
+};
+
+// The animation of one view: its timer paces the steps (the interval read from
+// the view's speed track bar at every step), it can be paused, resumed and
+// aborted, and however it ends (the last step, an abort, a step that fails)
+// the view's end handler runs and the lock is released.
+class Animation : public QObject {
+    Q_OBJECT
+public:
+    // A step draws the next point or points; true when it drew the last.
+    using Step = std::function<bool()>;
+    // completed: the last step was drawn (false: aborted, or a step failed).
+    using End = std::function<void(bool completed)>;
+
+    Animation(ConstructionLock& lock, ConstructionLock::View view, QObject* parent = nullptr);
+
+    // Starts with the given timer; takes the lock over from scope.
+    void start(ConstructionScope& scope, QTimer* timer, QSlider* speed, Step step, End end);
+    bool running() const { return running_; }
+    bool paused() const { return running_ && !timerActive(); }
+    // One step (the timer's tick). A step's error ends the animation as an
+    // abort does, then goes on to the caller.
+    void tick();
+    // Pause and resume: the timer stops or starts again where it stopped.
+    void toggle();
+    // Ends the animation without its last steps; nothing when none runs.
+    void abort();
+
+    // The pause button's caption after a click ("Stop" <-> "Start", "Пауза"
+    // <-> "Возобн."; others stay), and after an abort ("Stop" or "Пауза").
+    static QString toggledStopCaption(const QString& caption);
+    static QString resetStopCaption(const QString& caption);
+
+signals:
+    void finished(bool completed);
+
+private:
+    bool timerActive() const;
+    void end(bool completed);
+
+    ConstructionLock& lock_;
+    ConstructionLock::View view_;
+    QTimer* timer_ = nullptr;
+    QSlider* speed_ = nullptr;
+    Step step_;
+    End end_;
+    bool running_ = false;
+};
+
+namespace construction {
+// The readable text of an error: a failed allocation reads as not enough
+// memory, never as a type name.
+QString describe(const std::exception& e);
+// Shows the error over parent through the general error message.
+void report(QWidget* parent, const std::exception& e);
+}  // namespace construction

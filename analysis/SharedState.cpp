@@ -1,0 +1,112 @@
+#include "analysis/SharedState.h"
+
+#include "core/column.h"
+#include "core/lsm.h"
+#include "core/spline.h"
+#include "widgets/errorhandler.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+QString count(qsizetype n)
+{
+    return QLocale(QLocale::English).toString(static_cast<qlonglong>(n));
+}
+
+[[noreturn]] void outOfMemory(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+}  // namespace
+
+SharedState::SharedState(QWidget* messageParent, QObject* parent)
+    : QObject(parent), messageParent_(messageParent)
+{
+    setObjectName("SharedState");
+}
+
+QString SharedState::header(int c) const
+{
+    const std::string_view h = Grid.cell(c, 0);
+    return QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
+}
+
+void SharedState::maybeFail()
+{
+    if (failSmoothingAfter > 0 && --failSmoothingAfter == 0)
+        throw std::bad_alloc();
+}
+
+void SharedState::CM(int Combo)
+{
+    ColumnValues.clear();
+    const std::string header(Grid.cell(Combo, 0));
+    try {
+        ColumnValues = core::readColumn(
+            [this, Combo](std::size_t row) { return Grid.cell(Combo, static_cast<int>(row)); },
+            static_cast<std::size_t>(Grid.rowCount()), header);
+    } catch (const std::bad_alloc&) {
+        ColumnValues = TArray();
+        outOfMemory(QStringLiteral("Not enough memory to read the %1 rows of column \"%2\".")
+                        .arg(count(Grid.rowCount() - 1), QString::fromStdString(header)));
+    }
+    PointCount = static_cast<int>(ColumnValues.size());
+    if (PointCount == 0) {
+        ui::showMessage(messageParent_, "There is no number in column!");
+        NoNumber = true;
+    } else {
+        ColumnMax = Maxa(ColumnValues, ColumnValues.size());
+    }
+}
+
+void SharedState::mnk(int m)
+{
+    try {
+        maybeFail();
+        core::LsmResult r = core::mnk(ColumnValues, m);
+        LsmValues = std::move(r.values);
+        LsmDerivs = std::move(r.derivs);
+        LsmValuesMax = r.valuesMax;
+        LsmDerivsMax = r.derivsMax;
+    } catch (const std::bad_alloc&) {
+        LsmValues = TArray();
+        LsmDerivs = TArray();
+        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values by least squares.")
+                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
+    }
+}
+
+void SharedState::spline()
+{
+    try {
+        maybeFail();
+        core::SplineResult r = core::spline(ColumnValues);
+        SplineCount = static_cast<int>(r.count());
+        SplineValues = std::move(r.values);
+        SplineDerivs = std::move(r.derivs);
+        SplineValuesMax = r.valuesMax;
+        SplineDerivsMax = r.derivsMax;
+    } catch (const std::bad_alloc&) {
+        SplineValues = TArray();
+        SplineDerivs = TArray();
+        SplineCount = 0;
+        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values with a spline.")
+                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
+    }
+}
+
+void SharedState::graphspostr(TArray& mas, const TArray& rarray, int n)
+{
+    const int count = std::clamp(n, 0, static_cast<int>(rarray.size()));
+    mas.assign(static_cast<std::size_t>(n), 0.0);
+    for (PointIndex = 0; PointIndex < count; ++PointIndex)
+        mas[static_cast<std::size_t>(PointIndex)] = rarray[static_cast<std::size_t>(PointIndex)];
+    PointIndex = n;
+}

@@ -1,0 +1,76 @@
+// The state that the analysis program's views share, by the names the design
+// gives it: the data table, the column read last and its smoothing results,
+// the Graph view's slot counter and construction record, and the project.
+// CM, mnk and spline read and write it; the frame owns one, and every view is
+// given it in its constructor.
+#pragma once
+
+#include "io/datatable.h"
+#include "io/project.h"
+#include "qvx/qvx.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class SharedState : public QObject {
+    Q_OBJECT
+public:
+    // messageParent: the window the column reader's message is shown over.
+    explicit SharedState(QWidget* messageParent, QObject* parent = nullptr);
+
+    io::DataTable Grid;      // row 0 the headers
+    bool DataLoaded = false;
+    QString ProjectFileName; // empty when none
+    // Four lines per curve shown on the Graph tab, in slot order.
+    QStringList GraphHistory;
+    // The portrait settings a project saves (its graphHistory unused: the
+    // project is written with GraphHistory).
+    io::ProjectState Project;
+
+    TArray ColumnValues;  // the column read last (CM)
+    double ColumnMax = 0;
+    int PointCount = 0;   // its number of values
+    int PointIndex = 0;   // running point index
+    bool NoNumber = false;
+
+    TArray LsmValues, LsmDerivs;  // mnk
+    double LsmValuesMax = 0, LsmDerivsMax = 0;
+    TArray SplineValues, SplineDerivs;  // spline
+    double SplineValuesMax = 0, SplineDerivsMax = 0;
+    int SplineCount = 0;
+
+    int GraphIndex = 0;  // 0..6: next free slot of Chart1, the number of curves
+
+    // Column `Combo` of the table into ColumnValues, PointCount, ColumnMax; a
+    // column without a number sets NoNumber and says so. A cell that is not a
+    // number raises core::CellNotANumber; too little memory raises an error
+    // that says so in words.
+    void CM(int Combo);
+    // Least squares of degree m over ColumnValues into LsmValues, LsmDerivs.
+    void mnk(int m);
+    // Natural spline through ColumnValues into SplineValues, SplineDerivs.
+    void spline();
+
+    // Elements 0..n-1 of rarray into mas (sized n), counting with PointIndex.
+    void graphspostr(TArray& mas, const TArray& rarray, int n);
+
+    // The table's header of column c ("" beyond the table).
+    QString header(int c) const;
+    // Tells the views and the table's model that the table has changed.
+    void announceTable() { emit tableChanged(); }
+
+    // Where smoothing can be made to fail for tests (0: never). With n > 0
+    // the n-th smoothing from now raises std::bad_alloc, as a full memory does.
+    int failSmoothingAfter = 0;
+
+signals:
+    // The table has been replaced (Open, Open project, the command line).
+    void tableChanged();
+
+private:
+    void maybeFail();
+    QWidget* messageParent_;
+};
