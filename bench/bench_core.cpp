@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +81,47 @@ void BM_SplineReused(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (state.range(0) - 1) * core::kSamplesPerInterval);
 }
 BENCHMARK(BM_SplineReused)->Arg(65535)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A column near the largest double, which both routines smooth in units of a
+// power of two and hold to the doubles when scaling back: the same work as an
+// ordinary column plus one multiplication and clamp per result.
+TArray nearLargest(std::size_t n)
+{
+    TArray y = walk(n);
+    double m = 0.0;
+    for (double v : y)
+        m = std::max(m, std::fabs(v));
+    for (double& v : y)
+        v *= 1.7e308 / m;
+    return y;
+}
+
+void BM_MnkNearLargestDouble(benchmark::State& state)
+{
+    const TArray y = nearLargest(static_cast<std::size_t>(state.range(0)));
+    core::LsmResult r;
+    for (auto _ : state) {
+        core::mnk(y, 10, r);
+        benchmark::DoNotOptimize(r.values.data());
+        benchmark::DoNotOptimize(r.derivsMax);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MnkNearLargestDouble)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+void BM_SplineNearLargestDouble(benchmark::State& state)
+{
+    const TArray y = nearLargest(static_cast<std::size_t>(state.range(0)));
+    core::SplineResult r;
+    core::SplineCoefficients s;
+    for (auto _ : state) {
+        core::spline(y, r, s);
+        benchmark::DoNotOptimize(r.values.data());
+        benchmark::DoNotOptimize(r.derivsMax);
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) - 1) * core::kSamplesPerInterval);
+}
+BENCHMARK(BM_SplineNearLargestDouble)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 // Cells as a text file or a workbook gives them: 17 significant digits, some
 // with a decimal comma, a few with spaces.

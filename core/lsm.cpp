@@ -1,6 +1,7 @@
 #include "core/lsm.h"
 
 #include "core/arrays.h"
+#include "core/scaling.h"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -22,6 +23,12 @@
 // loop inside, so the inner loops are plain element-wise arithmetic the compiler
 // vectorises; the projections are summed in one partial sum per lane of the block,
 // which also keeps the rounding of a million-term sum small.
+//
+// The fit is made to the column around its mean, r_k = y_k - mean, and the mean is
+// added back to the values: a column far from zero with a small variation keeps
+// that variation (and its slope) instead of losing it in the rounding of sums of
+// the large values. A column near the largest double (or of subnormals) is first
+// taken in units of a power of two near its largest magnitude (see scaling.h).
 
 namespace core {
 
@@ -64,23 +71,41 @@ inline void abscissa(std::size_t start, std::size_t len, std::size_t n, double i
 }
 
 struct Projections {
-    std::array<double, kMaxDegree + 1> sum{};       // sum_k y_k Q_j(t_k)
-    std::array<double, kMaxDegree + 1> magnitude{}; // sum_k |y_k Q_j(t_k)|
+    std::array<double, kMaxDegree + 1> sum{};       // sum_k r_k Q_j(t_k)
+    std::array<double, kMaxDegree + 1> magnitude{}; // sum_k |r_k Q_j(t_k)|
 };
 
-// Sums y_k Q_j(t_k) over all points, j = 0 .. degree, with the sums of the terms'
-// magnitudes, which bound the rounding error of each sum.
-Projections projections(const TArray& y, const Recurrence& rec)
+// The mean of y_k * unit, summed in lanes.
+double scaledMean(const TArray& y, double unit)
+{
+    constexpr std::size_t kLanes = 8;
+    double lane[kLanes] = {};
+    const std::size_t n = y.size();
+    std::size_t k = 0;
+    for (; k + kLanes <= n; k += kLanes)
+        for (std::size_t j = 0; j < kLanes; ++j)
+            lane[j] += y[k + j] * unit;
+    for (; k < n; ++k)
+        lane[0] += y[k] * unit;
+    const double sum = ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+    return sum / static_cast<double>(n);
+}
+
+// Sums r_k Q_j(t_k) over all points, j = 0 .. degree, with the sums of the terms'
+// magnitudes, which bound the rounding error of each sum; r_k = y_k * unit - center.
+Projections projections(const TArray& y, const Recurrence& rec, double unit, double center)
 {
     const std::size_t n = y.size();
     const int d = rec.degree;
     const double inv = 1.0 / static_cast<double>(n - 1);
     alignas(64) double lanes[kMaxDegree + 1][kBlock] = {};
     alignas(64) double sizes[kMaxDegree + 1][kBlock] = {};
-    alignas(64) double t[kBlock], qa[kBlock], qb[kBlock], qc[kBlock];
+    alignas(64) double t[kBlock], qa[kBlock], qb[kBlock], qc[kBlock], yk[kBlock];
     for (std::size_t start = 0; start < n; start += kBlock) {
         const std::size_t len = std::min(kBlock, n - start);
-        const double* __restrict yk = y.data() + start;
+        const double* __restrict raw = y.data() + start;
+        for (std::size_t k = 0; k < len; ++k)
+            yk[k] = raw[k] * unit - center;
         abscissa(start, len, n, inv, t);
         for (std::size_t k = 0; k < len; ++k) {
             lanes[0][k] += yk[k];
@@ -132,9 +157,10 @@ Projections projections(const TArray& y, const Recurrence& rec)
 // slope, not a slope of rounding noise that the views would scale up to +-1.
 constexpr double kNoiseFactor = 64.0 * std::numeric_limits<double>::epsilon();
 
-// values[k] = sum_j coef_j Q_j(t_k); derivs[k] = sum_j coef_j Q_j'(t_k) * dt/dk.
-void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n, double* values,
-              double* derivs)
+// values[k] = (center + sum_j coef_j Q_j(t_k)) * scale;
+// derivs[k] = sum_j coef_j Q_j'(t_k) * dt/dk * scale.
+void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n, double center,
+              const ColumnScale& unit, double* values, double* derivs)
 {
     const int d = rec.degree;
     const double inv = 1.0 / static_cast<double>(n - 1);
@@ -180,9 +206,16 @@ void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n,
         }
         double* __restrict outV = values + start;
         double* __restrict outD = derivs + start;
-        for (std::size_t k = 0; k < len; ++k) {
-            outV[k] = v[k];
-            outD[k] = dv[k] * slope;
+        if (!unit.scaled()) {
+            for (std::size_t k = 0; k < len; ++k) {
+                outV[k] = v[k] + center;
+                outD[k] = dv[k] * slope;
+            }
+        } else {
+            for (std::size_t k = 0; k < len; ++k) {
+                outV[k] = scaledBack(v[k] + center, unit.scale);
+                outD[k] = scaledBack(dv[k] * slope, unit.scale);
+            }
         }
     }
 }
@@ -204,8 +237,11 @@ void mnk(const TArray& y, int m, LsmResult& r)
     const int d = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), n - 1));
     const Recurrence rec = makeRecurrence(n, d);
 
+    const ColumnScale unit = columnScale(y);
+    const double center = scaledMean(y, unit.inverse);
+
     // Normal equations G c = b of the orthogonal basis: G is diagonal.
-    const Projections p = projections(y, rec);
+    const Projections p = projections(y, rec, unit.inverse, center);
     Eigen::VectorXd rhs(d + 1), gram(d + 1);
     for (int j = 0; j <= d; ++j) {
         rhs[j] = std::fabs(p.sum[j]) <= kNoiseFactor * p.magnitude[j] ? 0.0 : p.sum[j];
@@ -215,7 +251,7 @@ void mnk(const TArray& y, int m, LsmResult& r)
 
     resizeForOverwrite(r.values, n);
     resizeForOverwrite(r.derivs, n);
-    evaluate(coef, rec, n, r.values.data(), r.derivs.data());
+    evaluate(coef, rec, n, center, unit, r.values.data(), r.derivs.data());
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
 }

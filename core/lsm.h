@@ -16,8 +16,11 @@ struct LsmResult {
 // range) to the values y on the abscissa 0 .. n-1. With n <= m the degree drops
 // to n - 1, so the curve passes through every value; n = 1 gives the value
 // itself and derivative 0; n = 0 gives empty arrays. The fit is computed in the
-// discrete orthogonal polynomials of the scaled abscissa, so it stays exact to
-// about 1e-15 of the scale for any length and degree.
+// discrete orthogonal polynomials of the scaled abscissa, around the column's
+// mean, so it stays exact to about 1e-15 of the column's variation for any
+// length, degree and offset. Any finite column gives finite results: near the
+// largest double the column is fitted in units of a power of two, and a value
+// or slope beyond the largest double is held at it.
 LsmResult mnk(const TArray& y, int m);
 // The same into r, reusing its arrays' storage: a caller that smooths again and
 // again allocates only when a column grows.

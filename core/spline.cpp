@@ -1,6 +1,7 @@
 #include "core/spline.h"
 
 #include "core/arrays.h"
+#include "core/scaling.h"
 
 namespace core {
 
@@ -24,6 +25,12 @@ void SetSystem3D(const TArray& y, SplineCoefficients& s)
     // The system's four arrays live in the coefficient arrays, each in the one
     // that step 5 overwrites after the solve: sub-diagonal in a, diagonal in b,
     // super-diagonal in d, right-hand side in c (the solution is c itself).
+    // The differences are taken in the column's working units (y_k * inverse,
+    // exact: a power of two, and 1 for every ordinary column); a keeps the
+    // values themselves.
+    const ColumnScale unit = columnScale(y);
+    const double inv = unit.inverse;
+    s.scale = unit.scale;
     TArray& alpha = s.a;
     TArray& beta = s.b;
     TArray& rho = s.c;
@@ -39,7 +46,7 @@ void SetSystem3D(const TArray& y, SplineCoefficients& s)
         alpha[i] = 1.0 / 3.0;
         beta[i] = 4.0 / 3.0;
         gamma[i] = 1.0 / 3.0;
-        rho[i] = (y[i + 1] - y[i]) - (y[i] - y[i - 1]);
+        rho[i] = (y[i + 1] * inv - y[i] * inv) - (y[i] * inv - y[i - 1] * inv);
     }
     if (N >= 3)
         System_3D(alpha, beta, gamma, rho);
@@ -48,7 +55,7 @@ void SetSystem3D(const TArray& y, SplineCoefficients& s)
     for (std::size_t i = 1; i < N; ++i) {
         s.a[i] = y[i];
         s.d[i] = (c[i] - c[i - 1]) / 3.0;
-        s.b[i] = ((y[i] - y[i - 1]) + c[i - 1] / 3.0) + (2.0 * c[i]) / 3.0;
+        s.b[i] = ((y[i] * inv - y[i - 1] * inv) + c[i - 1] / 3.0) + (2.0 * c[i]) / 3.0;
     }
 }
 
@@ -74,13 +81,21 @@ inline double pieceSlope(double b, double c, double d, double t, double t2)
 double F3(const SplineCoefficients& s, std::size_t i, double u)
 {
     const double t = u - static_cast<double>(i);
-    return pieceValue(s.a[i], s.b[i], s.c[i], s.d[i], t, t * t, t * t * t);
+    if (s.scale == 1.0)
+        return pieceValue(s.a[i], s.b[i], s.c[i], s.d[i], t, t * t, t * t * t);
+    // In working units, but the knot is its value itself (which the working
+    // units may not hold when it is tiny beside the column's largest).
+    if (t == 0.0)
+        return s.a[i];
+    return scaledBack(pieceValue(s.a[i] / s.scale, s.b[i], s.c[i], s.d[i], t, t * t, t * t * t), s.scale);
 }
 
 double F3p(const SplineCoefficients& s, std::size_t i, double u)
 {
     const double t = u - static_cast<double>(i);
-    return pieceSlope(s.b[i], s.c[i], s.d[i], t, t * t);
+    if (s.scale == 1.0)
+        return pieceSlope(s.b[i], s.c[i], s.d[i], t, t * t);
+    return scaledBack(pieceSlope(s.b[i], s.c[i], s.d[i], t, t * t), s.scale);
 }
 
 void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
@@ -109,6 +124,8 @@ void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
     resizeForOverwrite(r.derivs, count);
     double* __restrict values = r.values.data();
     double* __restrict derivs = r.derivs.data();
+    const double scale = s.scale;
+    const bool scaled = scale != 1.0;
     for (std::size_t i = 1; i < N; ++i) {
         const std::size_t left = i - 1;
         if ((left & (left - 1)) == 0) {  // 0 or a power of two: a new binade
@@ -121,9 +138,18 @@ void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
         const double a = s.a[i], b = s.b[i], c = s.c[i], d = s.d[i];
         double* __restrict v = values + left * S;
         double* __restrict dv = derivs + left * S;
-        for (int k = 0; k < S; ++k) {
-            v[k] = pieceValue(a, b, c, d, t[k], t2[k], t3[k]);
-            dv[k] = pieceSlope(b, c, d, t[k], t2[k]);
+        if (!scaled) {
+            for (int k = 0; k < S; ++k) {
+                v[k] = pieceValue(a, b, c, d, t[k], t2[k], t3[k]);
+                dv[k] = pieceSlope(b, c, d, t[k], t2[k]);
+            }
+        } else {  // as F3 and F3p compute it
+            const double aw = a / scale;
+            for (int k = 0; k < S; ++k) {
+                v[k] = scaledBack(pieceValue(aw, b, c, d, t[k], t2[k], t3[k]), scale);
+                dv[k] = scaledBack(pieceSlope(b, c, d, t[k], t2[k]), scale);
+            }
+            v[S - 1] = a;  // step 50 is the knot (t = 0)
         }
     }
     r.valuesMax = Maxa(r.values, count);

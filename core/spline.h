@@ -8,9 +8,13 @@
 namespace core {
 
 // Piece i (1 .. N-1) runs from knot i-1 to knot i:
-// S_i(u) = a_i + b_i t + c_i t^2 + d_i t^3 with t = u - i.
+// S_i(u) = a_i + scale (b_i t + c_i t^2 + d_i t^3) with t = u - i.
+// a holds the values at the knots; scale is 1 except for a column whose largest
+// magnitude is beyond 2^900 or below 2^-900, which is solved in units of a power
+// of two near it (so that nothing overflows and subnormals keep their digits).
 struct SplineCoefficients {
     TArray a, b, c, d;
+    double scale = 1.0;
 };
 
 struct SplineResult {
@@ -30,7 +34,8 @@ void System_3D(const TArray& a, TArray& b, const TArray& c, TArray& d);
 SplineCoefficients SetSystem3D(const TArray& y);
 // The same into s, reusing its arrays' storage.
 void SetSystem3D(const TArray& y, SplineCoefficients& s);
-// S_i(u) and S_i'(u).
+// S_i(u) and S_i'(u). Beyond the largest double (the curve through values near
+// it may overshoot, its slope may be far larger) they are held at it.
 double F3(const SplineCoefficients& s, std::size_t i, double u);
 double F3p(const SplineCoefficients& s, std::size_t i, double u);
 // Abscissa u of sample `step` (1 .. 50) of interval i (1 .. N-1):
@@ -42,7 +47,8 @@ inline double sampleAbscissa(std::size_t i, int step)
     return static_cast<double>(static_cast<long double>(step) * static_cast<long double>(0.02) +
                                static_cast<long double>(i - 1));
 }
-// Samples 50 per interval; one value (or none) gives no samples.
+// Samples 50 per interval; one value (or none) gives no samples. Every finite
+// column gives finite samples.
 SplineResult spline(const TArray& y);
 // The same into r (and the coefficients into s), reusing their arrays' storage:
 // a caller that smooths again and again allocates only when a column grows.
