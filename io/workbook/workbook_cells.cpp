@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace io::wb {
 
@@ -99,7 +100,28 @@ void parseScientific(const char* begin, const char* end, Decimal& d)
     stripTrailingZeros(d);
 }
 
-// A finite non-zero double's digits, rounded to 15 significant digits.
+// Whether the decimal d is beyond the largest double, so that its text would
+// no longer read as a number.
+bool beyondLargestDouble(const Decimal& d)
+{
+    if (d.exponent < std::numeric_limits<double>::max_exponent10)
+        return false;
+    char text[Decimal::kRoom + 16];
+    std::size_t len = 0;
+    text[len++] = d.digits[0];
+    text[len++] = '.';
+    for (int i = 1; i < d.count; ++i)
+        text[len++] = d.digits[i];
+    text[len++] = 'e';
+    const auto e = std::to_chars(text + len, text + sizeof text, d.exponent);
+    double value = 0;
+    return std::from_chars(text, e.ptr, value).ec == std::errc::result_out_of_range;
+}
+
+// A finite non-zero double's digits, rounded to 15 significant digits. The
+// few largest doubles (1.7976931348623151e+308 and above) would round to
+// 1.79769313486232e+308, beyond the largest double: they are rounded toward
+// zero instead, to the nearest 15 digits that are still a number.
 void toDecimal(double value, Decimal& d)
 {
     char buf[64];
@@ -108,6 +130,12 @@ void toDecimal(double value, Decimal& d)
     if (!roundToFifteen(d)) {
         r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, kMaxDigits - 1);
         parseScientific(buf, r.ptr, d);
+    }
+    if (beyondLargestDouble(d)) {
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, Decimal::kRoom - 1);
+        parseScientific(buf, r.ptr, d);
+        d.count = std::min(d.count, kMaxDigits);
+        stripTrailingZeros(d);
     }
 }
 
@@ -405,23 +433,6 @@ void CellFormatter::serial(double value, NumberKind kind, bool epoch1904, std::s
         out.push_back(' ');
         timeOfDay(seconds, out);
     }
-}
-
-bool CellFormatter::dateTime(int year, int month, int day, int hour, int minute, int second,
-                             std::string& out) const
-{
-    const QDate date(year, month, day);
-    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
-        || second > 60)
-        return false;
-    out.clear();
-    appendUtf8(locale_.toString(date, dateFormat_), out);
-    const int seconds = hour * 3600 + minute * 60 + second;
-    if (seconds != 0) {
-        out.push_back(' ');
-        timeOfDay(seconds >= 86400 ? 86399 : seconds, out);
-    }
-    return true;
 }
 
 bool CellFormatter::isoDateTime(std::string_view text, std::string& out) const

@@ -39,7 +39,10 @@ public:
 
     // The general number format: at most 15 significant digits, shortest form,
     // exponent form when the decimal exponent is below -4 or from 15 on
-    // ("1e-05", "1.5e+16"), "-0" written "0". out is replaced.
+    // ("1e-05", "1.5e+16"), "-0" written "0". The text of every finite value
+    // reads back as a number: the few largest doubles, whose 15-digit rounding
+    // is beyond the largest double, are rounded toward zero
+    // ("1.79769313486231e+308"). out is replaced.
     void number(double value, std::string& out) const;
     // A number stored as text (a workbook's XML value, "1.0", "1E-3", "42"):
     // its general-format text. Returns false, leaving out unspecified, when
@@ -51,12 +54,9 @@ public:
     // time with seconds, Elapsed as hours:mm:ss; a Plain kind, or a serial that
     // is no date (negative, beyond the year 9999), gives the number.
     void serial(double value, NumberKind kind, bool epoch1904, std::string& out) const;
-    // A calendar date and time (ISO 8601 values of .xlsx and .ods): the short
-    // date, and the time when it is not midnight. Returns false when the
-    // date does not exist.
-    bool dateTime(int year, int month, int day, int hour, int minute, int second,
-                  std::string& out) const;
-    // An ISO 8601 date or date-time text ("2014-02-19", "2014-02-19T14:30:05.5Z").
+    // An ISO 8601 date or date-time text ("2014-02-19", "2014-02-19T14:30:05.5Z")
+    // as the short date, and the time when it is not midnight. Returns false
+    // when it is no such text or the date does not exist.
     bool isoDateTime(std::string_view text, std::string& out) const;
     // A duration in seconds: a time of day under 24 hours, hours:mm:ss from
     // 24 hours on.
