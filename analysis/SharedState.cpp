@@ -38,12 +38,6 @@ QString SharedState::header(int c) const
     return QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
 }
 
-void SharedState::maybeFail()
-{
-    if (failSmoothingAfter > 0 && --failSmoothingAfter == 0)
-        throw std::bad_alloc();
-}
-
 void SharedState::CM(int Combo)
 {
     ColumnValues.clear();
@@ -69,7 +63,6 @@ void SharedState::CM(int Combo)
 void SharedState::mnk(int m)
 {
     try {
-        maybeFail();
         core::LsmResult r = core::mnk(ColumnValues, m);
         LsmValues = std::move(r.values);
         LsmDerivs = std::move(r.derivs);
@@ -86,7 +79,6 @@ void SharedState::mnk(int m)
 void SharedState::spline()
 {
     try {
-        maybeFail();
         core::SplineResult r = core::spline(ColumnValues);
         SplineCount = static_cast<int>(r.count());
         SplineValues = std::move(r.values);

@@ -62,15 +62,10 @@ public:
     // Tells the views and the table's model that the table has changed.
     void announceTable() { emit tableChanged(); }
 
-    // Where smoothing can be made to fail for tests (0: never). With n > 0
-    // the n-th smoothing from now raises std::bad_alloc, as a full memory does.
-    int failSmoothingAfter = 0;
-
 signals:
     // The table has been replaced (Open, Open project, the command line).
     void tableChanged();
 
 private:
-    void maybeFail();
     QWidget* messageParent_;
 };
