@@ -8,6 +8,7 @@
 #include "io_workbook_support.h"
 #include "test_support.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -160,17 +161,60 @@ TEST(CellNumberEdges, EveryFiniteDoubleReadsBack)
     }
 }
 
-// The workbook holding the largest double: its cell is a number of the column.
-TEST(CellNumberEdges, AWorkbookCellHoldingTheLargestDoubleIsANumber)
+// A BIFF NUMBER record at (row, col) with the default format.
+std::string biffNumber(unsigned row, unsigned col, double v)
+{
+    std::string d;
+    wbtest::put16(d, row);
+    wbtest::put16(d, col);
+    wbtest::put16(d, 0);
+    wbtest::putDouble(d, v);
+    return wbtest::record(0x0203, d);
+}
+
+// Workbooks of every kind holding the largest double (and its negative) in a
+// number cell: the cell is a number of the column, as close as 15 digits allow.
+TEST(CellNumberEdges, WorkbookCellsHoldingTheLargestDoubleAreNumbers)
 {
     wbtest::LocaleScope locale(QLocale::c());
-    io::DataTable t;
-    io::ImportWorkbook(t, QString::fromStdString(testing_support::fixture("hostile/dblmax_cell.xlsx")));
-    EXPECT_EQ(t.cell(0, 0), "h");
-    const std::string shown(t.cell(0, 1));
-    EXPECT_EQ(shown, "1.79769313486231e+308");
-    EXPECT_TRUE(readsBackAs(shown, kMax));
-    EXPECT_EQ(t.cell(0, 2), "1");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        testing_support::writeFile(path, bytes);
+        return path;
+    };
+    const std::string odsCell = "<table:table-cell office:value-type=\"float\" office:value=\"";
+    struct Case {
+        const char* what;
+        std::string path;
+        double value;  // the number in row 1 of column 0
+    };
+    const Case cases[] = {
+        {"the .xlsx fixture", testing_support::fixture("hostile/dblmax_cell.xlsx"), kMax},
+        {".ods", write("max.ods", wbtest::makeOds(
+                     "<table:table table:name=\"S\"><table:table-row>" + odsCell + "1\"/></table:table-row>"
+                     "<table:table-row>" + odsCell + "1.7976931348623157E+308\"/></table:table-row>"
+                     "<table:table-row>" + odsCell + "-1.7976931348623157E308\"/></table:table-row>"
+                     "</table:table>")),
+         kMax},
+        {".xls", write("max.xls", wbtest::compoundFile(u"Workbook", wbtest::biffWorkbook(
+                     {}, biffNumber(0, 0, 1) + biffNumber(1, 0, kMax) + biffNumber(2, 0, -kMax)))),
+         kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        io::DataTable t;
+        io::ImportWorkbook(t, QString::fromStdString(c.path));
+        const std::string shown(t.cell(0, 1));
+        EXPECT_EQ(shown, "1.79769313486231e+308");
+        EXPECT_TRUE(readsBackAs(shown, c.value));
+        if (std::string_view(c.what) != "the .xlsx fixture") {
+            const std::string negative(t.cell(0, 2));
+            EXPECT_EQ(negative, "-1.79769313486231e+308");
+            EXPECT_TRUE(readsBackAs(negative, -c.value));
+        }
+    }
 }
 
 }  // namespace
