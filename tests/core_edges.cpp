@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -88,6 +89,16 @@ const Column kExtremeColumns[] = {
     {"a plateau at the largest double: the spline overshoots it",
      [] { return TArray{0.0, kMax, kMax, kMax, 0.0, -kMax, -kMax, 0.0}; }},
     {"random values up to the largest double", [] { return noise(2000, 3, kMax); }},
+    {"random doubles of every binade",
+     [] {
+         std::mt19937_64 gen(11);
+         TArray y(4000);
+         for (double& v : y)
+             do
+                 v = std::bit_cast<double>(gen());
+             while (!std::isfinite(v));
+         return y;
+     }},
     {"the largest double beside tiny values", [] { return TArray{kMax, 1e-300, -kTiny, kMax, 0.0, -1e-308, kMax}; }},
     {"all the smallest subnormal", [] { return TArray(99, kTiny); }},
     {"alternating +-the smallest subnormal", [] { return alternating(50, kTiny); }},
