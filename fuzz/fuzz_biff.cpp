@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const io::DataTable table = sheet.take();
-    (void)fuzz::cellsInOrder(table, false);
+    (void)fuzz::touchCells(table);
     FUZZ_CHECK(table.rowCount() >= 3);
     return 0;
 }

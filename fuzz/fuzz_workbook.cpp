@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const io::IoError&) {
         return 0;
     }
-    (void)fuzz::cellsInOrder(table, false);
+    (void)fuzz::touchCells(table);
     FUZZ_CHECK(table.rowCount() >= 3);
     try {
         FUZZ_CHECK(!io::wb::workbookSheetNames(name).empty());

@@ -29,4 +29,26 @@ inline std::vector<std::string> cellsInOrder(const io::DataTable& table, bool wi
     return cells;
 }
 
+// Touches every stored cell so that the address sanitizer sees each view the
+// table hands out: short texts whole, long ones (often shared by many cells)
+// at both ends. Returns a sum of the bytes read so the reads are not dropped.
+inline unsigned touchCells(const io::DataTable& table)
+{
+    unsigned sum = 0;
+    for (int col = 0; col < table.storedColumns(); ++col) {
+        for (int row = 0; row < table.storedRows(col); ++row) {
+            const std::string_view text = table.cell(col, row);
+            if (text.empty())
+                continue;
+            if (text.size() <= 4096) {
+                for (const char c : text)
+                    sum += static_cast<unsigned char>(c);
+            } else {
+                sum += static_cast<unsigned char>(text.front()) + static_cast<unsigned char>(text.back());
+            }
+        }
+    }
+    return sum;
+}
+
 }  // namespace fuzz
