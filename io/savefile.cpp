@@ -54,7 +54,7 @@ int createBeside(const std::string& target, mode_t mode, std::string& tempPath)
 {
     std::string folder, name;
     splitPath(target, folder, name);
-    static std::mt19937_64 random(std::random_device{}() ^
+    thread_local std::mt19937_64 random(std::random_device{}() ^
                                   static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     // A long name is shortened so that the temporary name stays a valid name.
