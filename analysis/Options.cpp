@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 TForm4* Form4 = nullptr;
 QString Lang;
@@ -287,11 +288,24 @@ void TForm4::rulang()
     }
 }
 
+void TForm4::showLanguageInForce()
+{
+    const QSignalBlocker english(RadioButton3);
+    const QSignalBlocker russian(RadioButton4);
+    (Lang == QLatin1String("Rus") ? RadioButton4 : RadioButton3)->setChecked(true);
+}
+
 void TForm4::englang()
 {
     if (Lang != QLatin1String("Rus"))
         return;
-    storeLanguage("Eng");
+    try {
+        storeLanguage("Eng");
+    } catch (...) {
+        // The language stays as it is, and the buttons say so.
+        showLanguageInForce();
+        throw;
+    }
     Lang = "Eng";
     applyLanguage(false);
 }
@@ -305,7 +319,12 @@ void TForm4::RadioButton4Click()
 {
     if (Lang != QLatin1String("Eng"))
         return;
-    storeLanguage("Rus");
+    try {
+        storeLanguage("Rus");
+    } catch (...) {
+        showLanguageInForce();
+        throw;
+    }
     Lang = "Rus";
     rulang();
 }

@@ -117,6 +117,9 @@ private:
     std::vector<StoredOption> storedOptions() const;
     // Reads the stored settings into the controls; false when there is no store.
     bool readStoredOptions();
+    // Selects the radio button of the language in force (after a switch that
+    // could not be stored).
+    void showLanguageInForce();
     // Stores "Languages"; nothing when there is no store.
     void storeLanguage(const QString& code);
     // Applies one language table to the main window, this dialog and the About box.

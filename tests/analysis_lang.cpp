@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -220,6 +222,60 @@ TEST_F(InterfaceLanguages, TheLanguageCannotChangeWhileAViewBuilds)
     EXPECT_EQ(Lang, "Eng");
     m->AbortAction->trigger();
     EXPECT_TRUE(Form4->GroupBox3->isEnabled());
+}
+
+// No file may grow while it lives: every write of the store fails (EFBIG), as
+// on a full disk.
+class NoFileGrows {
+public:
+    NoFileGrows()
+    {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit none = old_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoFileGrows()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(InterfaceLanguages, ASwitchThatCannotBeStoredLeavesTheButtonsOnTheLanguageInForce)
+{
+    installStore();
+    TForm1* m = start(storeText());
+    const std::string before = storeText();
+    {
+        NoFileGrows full;
+        Form4->RadioButton4->click();
+    }
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].contains("settings")) << errors()[0].toStdString();
+    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
+    EXPECT_TRUE(Form4->RadioButton3->isChecked());
+    EXPECT_FALSE(Form4->RadioButton4->isChecked());
+    EXPECT_EQ(storeText(), before);
+
+    // Russian stored and shown: a failing switch back keeps Russian selected.
+    Form4->RadioButton4->click();
+    ASSERT_EQ(Lang, "Rus");
+    {
+        NoFileGrows full;
+        Form4->RadioButton3->click();
+    }
+    EXPECT_EQ(errors().size(), 2u);
+    EXPECT_EQ(Lang, "Rus");
+    EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), lang::russianConstructCaption());
+    EXPECT_TRUE(Form4->RadioButton4->isChecked());
+    EXPECT_FALSE(Form4->RadioButton3->isChecked());
 }
 
 TEST_F(InterfaceLanguages, StopCaptionsFollowTheScreensLanguage)
