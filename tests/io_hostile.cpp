@@ -108,7 +108,9 @@ std::string storedDeflate(const std::string& data)
     return out;
 }
 
-std::string makeZipOf(const std::vector<ZipPart>& parts)
+// zip64End: the directory is found through a 64-bit end record (valid, or
+// pointing at the wrong place when brokenEnd).
+std::string makeZipOf(const std::vector<ZipPart>& parts, bool zip64End = false, bool brokenEnd = false)
 {
     std::string out, directory;
     for (const ZipPart& p : parts) {
@@ -156,13 +158,34 @@ std::string makeZipOf(const std::vector<ZipPart>& parts)
     }
     const std::uint32_t directoryOffset = static_cast<std::uint32_t>(out.size());
     out += directory;
+    if (zip64End) {
+        const std::uint32_t endOffset = static_cast<std::uint32_t>(out.size());
+        auto put64 = [](std::string& s, std::uint64_t v) {
+            put32(s, static_cast<std::uint32_t>(v));
+            put32(s, static_cast<std::uint32_t>(v >> 32));
+        };
+        put32(out, 0x06064b50);
+        put64(out, 44);
+        put16(out, 45);
+        put16(out, 45);
+        put32(out, 0);
+        put32(out, 0);
+        put64(out, parts.size());
+        put64(out, parts.size());
+        put64(out, directory.size());
+        put64(out, directoryOffset);
+        put32(out, 0x07064b50);
+        put32(out, 0);
+        put64(out, brokenEnd ? directoryOffset : endOffset);
+        put32(out, 1);
+    }
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, static_cast<unsigned>(parts.size()));
-    put16(out, static_cast<unsigned>(parts.size()));
-    put32(out, static_cast<std::uint32_t>(directory.size()));
-    put32(out, directoryOffset);
+    put16(out, zip64End ? 0xFFFF : static_cast<unsigned>(parts.size()));
+    put16(out, zip64End ? 0xFFFF : static_cast<unsigned>(parts.size()));
+    put32(out, zip64End ? 0xFFFFFFFFu : static_cast<std::uint32_t>(directory.size()));
+    put32(out, zip64End ? 0xFFFFFFFFu : directoryOffset);
     put16(out, 0);
     return out;
 }
@@ -184,11 +207,11 @@ std::vector<ZipPart> xlsxParts(const std::string& sheetXml)
 }
 
 // Reads a workbook made of parts; the first cell's text, or the message.
-std::string readFirstCell(const std::vector<ZipPart>& parts)
+std::string readFirstCell(const std::vector<ZipPart>& parts, bool zip64End = false, bool brokenEnd = false)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("t.xlsx").toStdString();
-    testing_support::writeFile(path, makeZipOf(parts));
+    testing_support::writeFile(path, makeZipOf(parts, zip64End, brokenEnd));
     io::DataTable t;
     try {
         io::ImportWorkbook(t, QString::fromStdString(path));
@@ -228,6 +251,15 @@ TEST(HostileZip, SizesComeFromTheSixtyFourBitFieldAndAreChecked)
         const std::string got = readFirstCell(parts);
         EXPECT_NE(got.find(c.expected), std::string::npos) << c.what << ": " << got;
     }
+}
+
+TEST(HostileZip, TheDirectoryIsFoundThroughASixtyFourBitEndRecord)
+{
+    std::vector<ZipPart> parts = xlsxParts(kOneCell);
+    parts.back().zip64 = true;
+    EXPECT_EQ(readFirstCell(parts, true), "ok");
+    const std::string broken = readFirstCell(parts, true, true);
+    EXPECT_NE(broken.find("its 64-bit zip directory is broken"), std::string::npos) << broken;
 }
 
 TEST(HostileZip, APartUnpackingFarBeyondItsPackedSizeIsRefusedBeforeUnpacking)
