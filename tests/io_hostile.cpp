@@ -310,22 +310,26 @@ struct PieceSource {
 
 // The scanner reads its input through a window of about a megabyte: markup,
 // references and line ends that straddle the window's edge read as they do
-// when the whole input is at hand.
+// in a short document that has no such edge.
 TEST(HostileXml, PiecesAcrossTheReadingWindowReadAsTheWhole)
 {
+    const std::string head = "<?xml version=\"1.0\"?><r><a>";
     const std::string tail =
         "&amp;&#x41;&lt;\r\nz<![CDATA[<a>&amp;]]><!-- <x> --><?pi ?>"
         "<b c='>&amp;' d=\"x\r\ny\"/>tail</a></r>";
+    Collect small;
+    const std::string shortXml = head + "x" + tail;
+    io::wb::parseXml(std::vector<unsigned char>(shortXml.begin(), shortXml.end()), small, "t");
+    ASSERT_EQ(small.log, "?<r<a[x&A<\nz<a>&amp;]?@c=>&;@d=x y;<b/b[tail]/a/r");
     for (std::size_t shift = 0; shift < tail.size(); ++shift) {
-        const std::string xml = "<?xml version=\"1.0\"?><r><a>"
-            + std::string((std::size_t{1} << 20) - 27 - shift, 'x') + tail;
-        Collect whole, pieces, bytes;
-        io::wb::parseXml(std::vector<unsigned char>(xml.begin(), xml.end()), whole, "t");
+        const std::size_t pad = (std::size_t{1} << 20) - head.size() - shift;
+        const std::string xml = head + std::string(pad, 'x') + tail;
+        Collect c;
         PieceSource source{xml, 4096};
-        io::wb::parseXml(source, pieces, "t");
-        ASSERT_EQ(pieces.log, whole.log) << "shift " << shift;
-        ASSERT_NE(whole.log.find("x&A<\nz<a>&amp;]"), std::string::npos) << whole.log;
-        ASSERT_NE(whole.log.find("@c=>&;@d=x y;<b/b[tail]/a/r"), std::string::npos) << whole.log;
+        io::wb::parseXml(source, c, "t");
+        std::string expected = small.log;
+        expected.replace(expected.find("[x"), 2, "[" + std::string(pad, 'x'));
+        ASSERT_EQ(c.log, expected) << "shift " << shift;
     }
 }
 
