@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrinter>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -402,12 +401,6 @@ void Chart::scrollByPixels(int dx, int dy)
     refresh();
 }
 
-void Chart::setZoomEnabled(bool on)
-{
-    zoomEnabled_ = on;
-    setSelectionRectMode(on ? QCP::srmCustom : QCP::srmNone);
-}
-
 void Chart::onRectAccepted(const QRect& rect, QMouseEvent*)
 {
     // rect runs from where the drag started to where it ended.
@@ -421,7 +414,7 @@ void Chart::onRectAccepted(const QRect& rect, QMouseEvent*)
 
 void Chart::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton && zoomEnabled_) {
+    if (event->button() == Qt::MiddleButton) {
         scrolling_ = true;
         scrollFrom_ = event->pos();
         event->accept();
@@ -469,19 +462,4 @@ QPixmap Chart::picture(int width, int height)
 bool Chart::saveBitmap(const QString& fileName, int width, int height)
 {
     return saveBmp(fileName, width, height);
-}
-
-void Chart::printOn(QPrinter& printer, bool proportional)
-{
-    QCPPainter painter(&printer);
-    const QRect page = painter.viewport();
-    int w = width();
-    int h = height();
-    if (!proportional) {
-        w = page.width();
-        h = page.height();
-    }
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    toPainter(&painter, w, h);
 }

@@ -22,7 +22,6 @@
 
 #include <qcustomplot.h>
 
-class QPrinter;
 
 class LineSeries : public QObject {
     Q_OBJECT
@@ -142,16 +141,13 @@ public:
     bool isZoomed() const { return zoomed_; }
     // Moves the shown ranges by a drag of (dx, dy) pixels.
     void scrollByPixels(int dx, int dy);
-    // False on charts that neither zoom nor scroll.
-    void setZoomEnabled(bool on);
 
     // Asks for one redraw when the event loop next runs.
     void refresh();
 
-    // A picture of the chart as shown, and printing on a page.
+    // A picture of the chart as shown.
     QPixmap picture(int width = 0, int height = 0);
     bool saveBitmap(const QString& fileName, int width = 0, int height = 0);
-    void printOn(QPrinter& printer, bool proportional = false);
 
 signals:
     void zoomed();
@@ -172,7 +168,6 @@ private:
     QCPRange homeX_{0, 1};
     QCPRange homeY_{-1, 1};
     bool zoomed_ = false;
-    bool zoomEnabled_ = true;
     bool view3D_ = false;
     int depthPercent_ = 5;
     QMargins baseMargins_;

@@ -14,8 +14,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-TForm4* Form4 = nullptr;
-QString Lang;
 
 namespace {
 

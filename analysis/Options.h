@@ -15,8 +15,6 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 
-// The interface language code: "Eng", "Rus" or empty (nothing stored).
-extern QString Lang;
 
 class TForm4;
 
@@ -58,6 +56,9 @@ public:
     // Writes the eleven stored numbers from the dialog's controls (main window
     // close); nothing when there is no settings store.
     void storeOptions();
+
+    // The interface language code: "Eng", "Rus" or empty (nothing stored).
+    QString Lang;
 
     // Handlers, one per control.
     void Button1Click();
@@ -126,5 +127,3 @@ private:
     void applyLanguage(bool russian);
 };
 
-// The program's Options dialog (replaced once during start-up).
-extern TForm4* Form4;

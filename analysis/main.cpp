@@ -20,7 +20,7 @@ int main(int argc, char** argv)
 
     auto* mainWindow = new TForm1;
     AboutBox = new TAboutBox(mainWindow);
-    Form4 = new TForm4(mainWindow);
+    new TForm4(mainWindow);  // the window's Options dialog from now on
 
     splash->waitUntilDone();
     splash->hide();

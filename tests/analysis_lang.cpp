@@ -23,7 +23,8 @@
 
 namespace {
 
-TForm1* mainWindow = nullptr;  // the window of the running test
+TForm1* mainWindow = nullptr;     // the window of the running test
+TForm4* optionsDialog = nullptr;  // and its Options dialog
 
 QWidget* windowOf(const lang::Row& row)
 {
@@ -31,7 +32,7 @@ QWidget* windowOf(const lang::Row& row)
     case lang::Window::Main:
         return mainWindow;
     case lang::Window::Options:
-        return Form4;
+        return optionsDialog;
     case lang::Window::About:
         return AboutBox;
     }
@@ -67,6 +68,7 @@ protected:
         writeStore(store);
         TForm1* m = makeWindow();
         mainWindow = m;
+        optionsDialog = Form4;
         m->show();  // the first showing reads the store
         return m;
     }
@@ -83,7 +85,7 @@ TEST_F(InterfaceLanguages, EveryRowSwitchesToRussianAndBackToEnglish)
     EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Rus");
     Form4->RadioButton3->click();
     expectTable("English", englishText);
-    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(Form4->Lang, "Eng");
     EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Eng");
     EXPECT_TRUE(Form4->RadioButton3->isChecked());
 }
@@ -112,7 +114,7 @@ TEST_F(InterfaceLanguages, RussianStoredStartsInRussian)
     store.replace(store.find("Languages=Eng"), 13, "languages=Rus");
     TForm1* m = start(store);
     EXPECT_TRUE(errors().empty());
-    EXPECT_EQ(Lang, "Rus");
+    EXPECT_EQ(Form4->Lang, "Rus");
     EXPECT_TRUE(Form4->RadioButton4->isChecked());
     EXPECT_EQ(m->Help1->text(), QString::fromUtf8("О программе"));
     EXPECT_EQ(m->AboutAction->toolTip(), QString::fromUtf8("О программе"));
@@ -176,7 +178,7 @@ TEST_F(InterfaceLanguages, TheGuardsOnTheCurrentLanguage)
     };
     const auto fileBefore = inode();
     Form4->RadioButton3->click();  // English while English
-    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(Form4->Lang, "Eng");
     EXPECT_EQ(inode(), fileBefore);
     EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
     window.reset();
@@ -186,7 +188,7 @@ TEST_F(InterfaceLanguages, TheGuardsOnTheCurrentLanguage)
     noLanguage.erase(0, noLanguage.find('\n') + 1);
     m = start(noLanguage);
     EXPECT_TRUE(errors().empty());
-    EXPECT_EQ(Lang, "");
+    EXPECT_EQ(Form4->Lang, "");
     Form4->RadioButton4->click();
     EXPECT_TRUE(Form4->RadioButton4->isChecked());
     EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
@@ -200,7 +202,7 @@ TEST_F(InterfaceLanguages, TheGuardsOnTheCurrentLanguage)
     m = start("Languages=Deu\n" + noLanguage);
     Form4->RadioButton4->click();
     EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
-    EXPECT_EQ(Lang, "Deu");
+    EXPECT_EQ(Form4->Lang, "Deu");
 }
 
 TEST_F(InterfaceLanguages, TheLanguageCannotChangeWhileAViewBuilds)
@@ -219,7 +221,7 @@ TEST_F(InterfaceLanguages, TheLanguageCannotChangeWhileAViewBuilds)
     ASSERT_TRUE(m->SSAction->isEnabled());
     Form4->RadioButton4->click();  // the frame is disabled: the click does nothing
     EXPECT_FALSE(Form4->RadioButton4->isChecked());
-    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(Form4->Lang, "Eng");
     m->AbortAction->trigger();
     EXPECT_TRUE(Form4->GroupBox3->isEnabled());
 }
@@ -258,7 +260,7 @@ TEST_F(InterfaceLanguages, ASwitchThatCannotBeStoredLeavesTheButtonsOnTheLanguag
     }
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].contains("settings")) << errors()[0].toStdString();
-    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(Form4->Lang, "Eng");
     EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), "Construct");
     EXPECT_TRUE(Form4->RadioButton3->isChecked());
     EXPECT_FALSE(Form4->RadioButton4->isChecked());
@@ -266,13 +268,13 @@ TEST_F(InterfaceLanguages, ASwitchThatCannotBeStoredLeavesTheButtonsOnTheLanguag
 
     // Russian stored and shown: a failing switch back keeps Russian selected.
     Form4->RadioButton4->click();
-    ASSERT_EQ(Lang, "Rus");
+    ASSERT_EQ(Form4->Lang, "Rus");
     {
         NoFileGrows full;
         Form4->RadioButton3->click();
     }
     EXPECT_EQ(errors().size(), 2u);
-    EXPECT_EQ(Lang, "Rus");
+    EXPECT_EQ(Form4->Lang, "Rus");
     EXPECT_EQ(find<QPushButton>(obj(m), "consGraph")->text(), lang::russianConstructCaption());
     EXPECT_TRUE(Form4->RadioButton4->isChecked());
     EXPECT_FALSE(Form4->RadioButton3->isChecked());
@@ -356,7 +358,7 @@ TEST_F(InterfaceLanguages, MainWindowCaptionsFitTheirControlsInBothLanguages)
     for (bool russian : {false, true}) {
         if (russian)
             Form4->RadioButton4->click();
-        ASSERT_EQ(Lang, russian ? "Rus" : "Eng");
+        ASSERT_EQ(Form4->Lang, russian ? "Rus" : "Eng");
         for (QWidget* tab : {m->TabSheet2, m->TabSheet3, m->TabSheet4, m->TabSheet5}) {
             for (QAbstractButton* b : tab->findChildren<QAbstractButton*>()) {
                 if (b->text().isEmpty() || !b->isVisibleTo(tab))

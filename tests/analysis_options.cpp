@@ -203,7 +203,7 @@ TEST_F(OptionsDialog, HidingTheToolBarLetsTheChartsFillThePage)
 TEST_F(OptionsDialog, OkClosesAndKeepsTheChanges)
 {
     TForm1* m = makeWindow();
-    QTimer::singleShot(0, Form4, [] {
+    QTimer::singleShot(0, Form4, [this] {
         Form4->CheckBox2->click();
         Form4->Button1->click();
     });
@@ -220,7 +220,7 @@ TEST_F(OptionsDialog, WithoutAStoreNothingIsReadOrStoredAndNoStoreIsMade)
     EXPECT_FALSE(Form4->RadioButton3->isEnabled());
     EXPECT_FALSE(Form4->RadioButton4->isEnabled());
     EXPECT_TRUE(Form4->RadioButton3->isChecked());
-    EXPECT_EQ(Lang, "");
+    EXPECT_EQ(Form4->Lang, "");
     EXPECT_EQ(lookOf(m), Look{});
     Form4->CheckBox1->click();  // still acts on the chart
     EXPECT_TRUE(find<Chart>(obj(m), "Chart1")->is3D());
@@ -237,7 +237,7 @@ TEST_F(OptionsDialog, TheInstalledStoreHoldsTheDesignStates)
     TForm1* m = makeWindow();
     m->FormShow();
     EXPECT_TRUE(errors().empty());
-    EXPECT_EQ(Lang, "Eng");
+    EXPECT_EQ(Form4->Lang, "Eng");
     EXPECT_TRUE(Form4->RadioButton3->isEnabled() && Form4->RadioButton4->isEnabled());
     EXPECT_EQ(lookOf(m), Look{});
     m->FormClose();
@@ -367,7 +367,6 @@ TEST_F(OptionsDialog, AnErrorDuringTheSwitchIsShownAndStopsOnlyTheSwitch)
     // A store that vanished under the switch: the error is shown, nothing is made.
     window.reset();
     messages.clear();
-    Lang.clear();
     writeStore(kDesignStore);
     m = makeWindow();
     m->show();
@@ -416,7 +415,7 @@ TEST_F(OptionsDialog, SwitchingToRussianReadsTheStoredOptionsAgain)
     Form4->CheckBox2->click();
     ASSERT_FALSE(find<Chart>(obj(m), "Chart1")->legendVisible());
     Form4->RadioButton4->click();
-    EXPECT_EQ(Lang, "Rus");
+    EXPECT_EQ(Form4->Lang, "Rus");
     EXPECT_TRUE(Form4->CheckBox2->isChecked());
     EXPECT_TRUE(find<Chart>(obj(m), "Chart1")->legendVisible());
     EXPECT_EQ(settings::Store::open(storeName())->readString("Languages"), "Rus");

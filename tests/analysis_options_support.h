@@ -36,7 +36,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         oldXdg = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-        Lang.clear();
         ui::messageHook() = [this](ui::MessageKind kind, const QString&, const QString& text) {
             messages.push_back({kind, text});
         };
@@ -56,7 +55,6 @@ protected:
         ui::messageHook() = nullptr;
         ui::fileDialogHook() = nullptr;
         qputenv("XDG_CONFIG_HOME", oldXdg);
-        Lang.clear();
     }
 
     // The main window, then the About box and the lasting Options dialog.
@@ -64,7 +62,7 @@ protected:
     {
         window = std::make_unique<TForm1>(arguments);
         AboutBox = new TAboutBox(window.get());
-        Form4 = new TForm4(window.get());
+        Form4 = new TForm4(window.get());  // the window's Options dialog from now on
         return window.get();
     }
 
@@ -101,6 +99,7 @@ protected:
     QTemporaryDir dir;
     QByteArray oldXdg;
     std::unique_ptr<TForm1> window;
+    TForm4* Form4 = nullptr;  // the lasting Options dialog of the window
     std::vector<Message> messages;
     std::vector<QString> dialogTitles;
     std::deque<ui::FileChoice> answers;

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QUORVEX_system"));
     auto* window = new TForm1;
     AboutBox = new TAboutBox(window);
-    Form4 = new TForm4(window);
+    new TForm4(window);
     window->show();
     QApplication::processEvents();
     window->OpenActionExecute();
