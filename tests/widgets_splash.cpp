@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,14 +100,17 @@ TEST(SharedSplash, EachTickMovesTheSliderOneStepAndWrapsAtTheEdge)
 TEST(SharedSplash, WaitingEndsWhenTheSlideHasEnded)
 {
     ui::Splash splash(sliding());
+    QSignalSpy ticks(splash.Timer1, &QTimer::timeout);
     splash.show();
     QElapsedTimer clock;
     clock.start();
     splash.waitUntilDone();
     EXPECT_FALSE(splash.Timer1->isActive());
-    // The slide ran while waiting: the picture moved, and the wait lasted at
-    // least the slide's time.
-    EXPECT_NE(splash.Image2->x(), 0);
+    // The slide ran while waiting: the picture moved 5 px a tick, back to 0 on
+    // reaching 100 (how many ticks fit depends on the machine's load), and the
+    // wait lasted at least the slide's time.
+    ASSERT_GE(ticks.count(), 1);
+    EXPECT_EQ(splash.Image2->x(), 5 * (ticks.count() % 20));
     EXPECT_GE(clock.elapsed(), 60 - 5);
 }
 
