@@ -243,6 +243,12 @@ private:
     {
         // A long text that a repeat puts in several cells is kept once.
         const int rows = std::min(rowRepeat_, SheetBuilder::kMaxRows - row_);
+        // Rows come in order, so each of these cells is a new one: a repeat
+        // that makes too many is refused before any is made.
+        std::size_t cells = 0;
+        for (const Run& run : rowCells_)
+            cells += static_cast<std::size_t>(run.count);
+        sheet_->expectCells(cells * static_cast<std::size_t>(rows));
         for (Run& run : rowCells_)
             if (run.text.size() >= SheetBuilder::kShareFrom && (run.count > 1 || rows > 1)) {
                 run.shared = sheet_->share(run.text);

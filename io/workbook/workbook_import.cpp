@@ -167,9 +167,7 @@ bool SheetBuilder::admit(int row, int col, std::size_t textBytes)
     }
     if (row >= stored) {
         slots_ += static_cast<std::size_t>(row + 1 - stored);
-        if (slots_ > kMaxCells)
-            throw FormatError("the worksheet holds more cells than a table can take (over "
-                              + std::to_string(kMaxCells / 1000000) + " million)");
+        expectCells(0);
     }
     textBytes_ += textBytes;
     if (textBytes_ > kMaxTextBytes)
@@ -178,6 +176,13 @@ bool SheetBuilder::admit(int row, int col, std::size_t textBytes)
     lastRow_ = std::max(lastRow_, row);
     lastCol_ = std::max(lastCol_, col);
     return true;
+}
+
+void SheetBuilder::expectCells(std::size_t cells) const
+{
+    if (slots_ > kMaxCells || cells > kMaxCells - slots_)
+        throw FormatError("the worksheet holds more cells than a table can take (over "
+                          + std::to_string(kMaxCells / 1000000) + " million)");
 }
 
 void SheetBuilder::set(int row, int col, std::string_view text)

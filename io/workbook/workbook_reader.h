@@ -43,6 +43,9 @@ public:
     // Puts text at (row, col), both from 0. Empty texts and cells outside the
     // largest sheet are left out.
     void set(int row, int col, std::string_view text);
+    // Refuses the sheet now when cells more new cells would take it beyond
+    // kMaxCells (a reader about to repeat a row knows).
+    void expectCells(std::size_t cells) const;
     // Keeps a text once, for the cells that setShared puts it in.
     DataTable::SharedText share(std::string_view text);
     // Puts a text kept by share at (row, col) without copying it.
