@@ -283,6 +283,10 @@ void GraphView::postroenie(const TArray& mass, double obmax, int i, int n)
 
 void GraphView::Timer1Timer()
 {
+    if (!animation_->running()) {
+        Timer1->stop();
+        return;
+    }
     animation_->tick();
 }
 

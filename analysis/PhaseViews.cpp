@@ -225,6 +225,10 @@ void PhaseView::Button5Click()
 
 void PhaseView::Timer2Timer()
 {
+    if (!animation_->running()) {
+        Timer2->stop();
+        return;
+    }
     animation_->tick();
 }
 
@@ -482,6 +486,10 @@ void PseudoPhaseView::Button6Click()
 
 void PseudoPhaseView::Timer3Timer()
 {
+    if (!animation_->running()) {
+        Timer3->stop();
+        return;
+    }
     animation_->tick();
 }
 
