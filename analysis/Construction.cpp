@@ -171,4 +171,9 @@ void report(QWidget* parent, const std::exception& e)
         ui::reportError(parent, e);
 }
 
+void reportUnknown(QWidget* parent)
+{
+    ui::reportError(parent, std::runtime_error("An unexpected error stopped the command."));
+}
+
 }  // namespace construction

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QSlider;
@@ -117,4 +118,6 @@ namespace construction {
 QString describe(const std::exception& e);
 // Shows the error over parent through the general error message.
 void report(QWidget* parent, const std::exception& e);
+// The same for an error that is no std::exception.
+void reportUnknown(QWidget* parent);
 }  // namespace construction

@@ -75,6 +75,8 @@ void bind(Sender* sender, Signal signal, Receiver* receiver, Handler handler, QW
             (receiver->*handler)();
         } catch (const std::exception& e) {
             construction::report(messageParent, e);
+        } catch (...) {
+            construction::reportUnknown(messageParent);
         }
     });
 }
@@ -90,6 +92,8 @@ void onChecked(QRadioButton* radio, Receiver* receiver, Handler handler, QWidget
             (receiver->*handler)();
         } catch (const std::exception& e) {
             construction::report(messageParent, e);
+        } catch (...) {
+            construction::reportUnknown(messageParent);
         }
     });
 }

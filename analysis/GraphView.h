@@ -91,6 +91,8 @@ public:
     bool animating() const { return animation_->running(); }
     // Data is there to construct from (Open, a project, the command line).
     void setReady(bool ready);
+    // Redo has nothing to repeat any more (a new table or project).
+    void forgetRedo() { setRedo(false); }
     // While a project is rebuilt, the degree text its record gives, recorded
     // again instead of the one shown (empty: the one shown).
     void setRecordDegree(const QString& degree) { recordDegree_ = degree; }

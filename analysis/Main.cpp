@@ -603,7 +603,7 @@ void TForm1::OpenActionExecute()
     }
     if (state_->DataLoaded) {
         execute(ClearAction);
-        RedoAction->setEnabled(false);
+        graph_->forgetRedo();
     }
     takeTable(std::move(table));
     setViewsReady(true);

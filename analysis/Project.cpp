@@ -102,7 +102,7 @@ void TForm1::OpenProjectActionExecute()
     // Read aside: a broken project changes nothing.
     ReadProject project = readProject(choice->fileName);
 
-    RedoAction->setEnabled(false);
+    graph_->forgetRedo();
     ClearC2C3();
     execute(ClearAction);
     // The window names the new project even when a curve of it fails to draw.

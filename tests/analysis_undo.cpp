@@ -193,6 +193,18 @@ TEST_F(UndoRedo, OpeningNewDataClearsTheCurvesAndForgetsRedo)
     EXPECT_EQ(find<LineSeries>(obj(w), "Series1")->count(), 0);
     EXPECT_EQ(states(), States(false, false, false));
     EXPECT_TRUE(state(w).GraphHistory.isEmpty());
+
+    // Every curve undone (Clear disabled, Redo enabled): the next table still
+    // forgets Redo, also once another view has constructed.
+    draw(0, Smooth::None);
+    execute(w->UndoAction);
+    ASSERT_FALSE(w->ClearAction->isEnabled());
+    ASSERT_TRUE(w->RedoAction->isEnabled());
+    openFile(*w, dialogs, txt, 2);
+    EXPECT_FALSE(w->RedoAction->isEnabled());
+    find<QPushButton>(obj(w), "Button5")->click();
+    ASSERT_GT(find<LineSeries>(obj(w), "Series6")->count(), 0);
+    EXPECT_FALSE(w->RedoAction->isEnabled());
 }
 
 TEST_F(UndoRedo, ClearAndUndoDoNotReopenConstructWhileAnotherViewAnimates)
