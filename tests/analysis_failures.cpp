@@ -7,6 +7,8 @@
 #include "analysis_window.h"
 
 #include <QFile>
+#include <QSlider>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -208,4 +210,90 @@ TEST_F(FailingConstructions, ACellThatIsNoNumberInEveryViewNamesItAndLeavesTheVi
         EXPECT_EQ(dialogs.errors.size(), 1);
         EXPECT_GT(c.pointsDrawn(*w), 0);
     }
+}
+
+// The animation's own ends: the last step, an abort, and a step that fails.
+// Each runs the view's end once, stops the timer and frees the lock.
+TEST(AnimationEnds, LastStepAbortAndAFailingStepEachEndItOnceAndFreeTheLock)
+{
+    enum class How { LastStep, Abort, FailingStep };
+    for (How how : {How::LastStep, How::Abort, How::FailingStep}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        ConstructionLock lock;
+        Animation animation(lock, ConstructionLock::View::Phase);
+        QTimer timer;
+        QSlider speed;
+        speed.setRange(1, 100);
+        speed.setValue(7);
+        int steps = 0;
+        std::vector<bool> ends;
+        {
+            ConstructionScope scope(lock, ConstructionLock::View::Phase, [] {});
+            ASSERT_TRUE(scope.acquired());
+            animation.start(scope, &timer, &speed,
+                            [&] {
+                                ++steps;
+                                if (how == How::FailingStep && steps == 2)
+                                    throw std::bad_alloc();
+                                return steps == 3;
+                            },
+                            [&](bool completed) { ends.push_back(completed); });
+        }
+        // The scope has handed the lock to the animation.
+        EXPECT_EQ(lock.owner(), ConstructionLock::View::Phase);
+        EXPECT_TRUE(timer.isActive());
+        EXPECT_EQ(timer.interval(), 7);
+        EXPECT_FALSE(ConstructionScope(lock, ConstructionLock::View::Graph, [] {}).acquired());
+
+        animation.tick();
+        switch (how) {
+        case How::LastStep:
+            animation.tick();
+            animation.tick();
+            EXPECT_EQ(ends, std::vector<bool>{true});
+            break;
+        case How::Abort:
+            animation.toggle();
+            EXPECT_TRUE(animation.paused());
+            animation.abort();
+            animation.abort();  // nothing more
+            EXPECT_EQ(ends, std::vector<bool>{false});
+            break;
+        case How::FailingStep:
+            EXPECT_THROW(animation.tick(), std::bad_alloc);
+            EXPECT_EQ(ends, std::vector<bool>{false});
+            EXPECT_EQ(construction::describe(std::bad_alloc()),
+                      "Not enough memory to finish the construction.");
+            break;
+        }
+        EXPECT_FALSE(animation.running());
+        EXPECT_FALSE(timer.isActive());
+        EXPECT_FALSE(lock.busy());
+        animation.tick();  // after the end a tick draws nothing
+        EXPECT_LE(steps, 3);
+        EXPECT_EQ(ends.size(), 1u);
+    }
+}
+
+// A construction scope left by an exception brings its view back to idle and
+// frees the lock; one that finished well leaves the view's state alone.
+TEST(ConstructionScopes, AnExceptionBringsTheViewBackToIdleAndFreesTheLock)
+{
+    ConstructionLock lock;
+    int idle = 0;
+    EXPECT_THROW(
+        {
+            ConstructionScope scope(lock, ConstructionLock::View::Graph, [&] { ++idle; });
+            EXPECT_TRUE(lock.busy());
+            throw std::runtime_error("bad cell");
+        },
+        std::runtime_error);
+    EXPECT_EQ(idle, 1);
+    EXPECT_FALSE(lock.busy());
+    {
+        ConstructionScope scope(lock, ConstructionLock::View::Graph, [&] { ++idle; });
+        scope.done();
+    }
+    EXPECT_EQ(idle, 1);
+    EXPECT_FALSE(lock.busy());
 }
