@@ -115,6 +115,7 @@ struct WorkbookHandler : HandlerBase {
     std::vector<Sheet> sheets;
     bool epoch1904 = false;
     std::string name, relationship, date1904;
+    int depth = 0;  // of the element being started: 0 for the workbook itself
 
     void attribute(std::string_view ns, std::string_view attr, std::string_view value)
     {
@@ -129,13 +130,17 @@ struct WorkbookHandler : HandlerBase {
     {
         if (element == "sheet")
             sheets.push_back(Sheet{name, relationship});
-        else if (element == "workbookPr")
+        else if (element == "workbookPr" && depth == 1)
+            // Only the workbook's own properties: extensions (x15:workbookPr
+            // in extLst) carry a workbookPr of their own without the date
+            // system.
             epoch1904 = date1904 == "1" || date1904 == "true";
+        ++depth;
         name.clear();
         relationship.clear();
         date1904.clear();
     }
-    void end(std::string_view, std::string_view) {}
+    void end(std::string_view, std::string_view) { --depth; }
 };
 
 struct StylesHandler : HandlerBase {
