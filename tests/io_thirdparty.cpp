@@ -73,4 +73,15 @@ TEST_F(ThirdParty, DateSystem1904BesideAnExtensionsWorkbookProperties)
         expectCells(c);
 }
 
+// The workbook of the file, not the one of an object embedded in it; a BIFF5
+// workbook without a code page record is in its fonts' character set.
+TEST_F(ThirdParty, WorkbookStreamOfTheTopStorage)
+{
+    const Case c{"edr__src__TestData__Test_git_issue_411.xls", 158, 52,
+                 {{1, 1, "Универсальный передаточный\nдокумент"}, {1, 30, "AM-0007130"},
+                  {4, 47, "ООО \"АВД Моторс\""}, {49, 81, "М.П."}},
+                 305};
+    expectCells(c);
+}
+
 }  // namespace

@@ -138,6 +138,9 @@ CompoundFileReader::CompoundFileReader(std::string_view bytes)
             for (std::size_t i = 0; i + 1 < nameBytes / 2u; ++i)
                 entry.name.push_back(static_cast<char16_t>(get16(e, 2 * i)));
         entry.type = static_cast<std::uint8_t>(e[66]);
+        entry.left = get32(e, 68);
+        entry.right = get32(e, 72);
+        entry.child = get32(e, 76);
         entry.start = get32(e, 116);
         entry.size = get32(e, 120);
         if (version4)
@@ -229,9 +232,24 @@ std::string CompoundFileReader::readMiniChain(std::uint32_t start, std::uint64_t
 
 const CompoundFileReader::Entry* CompoundFileReader::find(std::u16string_view name) const
 {
-    for (const Entry& e : entries_)
+    // The members of a storage form a tree through their left and right
+    // siblings, its root being the storage's child. Only the top storage's
+    // members are looked at: an embedded object keeps streams of the same
+    // names (its own workbook) in a storage of its own.
+    std::vector<bool> visited(entries_.size());
+    std::vector<std::uint32_t> pending{entries_.front().child};
+    while (!pending.empty()) {
+        const std::uint32_t id = pending.back();
+        pending.pop_back();
+        if (id >= entries_.size() || visited[id])
+            continue;
+        visited[id] = true;
+        const Entry& e = entries_[id];
         if (e.type == kStreamEntry && sameName(e.name, name))
             return &e;
+        pending.push_back(e.left);
+        pending.push_back(e.right);
+    }
     return nullptr;
 }
 

@@ -23,8 +23,9 @@ class CompoundFileReader {
 public:
     explicit CompoundFileReader(std::string_view bytes);
 
-    // The stream of that name (ASCII letters in any case) from the top level
-    // or any storage, or nothing when there is none. The bytes stay in the
+    // The stream of that name (ASCII letters in any case) in the top storage
+    // (streams inside storages below it are not looked at), or nothing when
+    // there is none. The bytes stay in the
     // file's memory when the stream's sectors follow each other there, and are
     // gathered into storage otherwise.
     std::optional<std::string_view> stream(std::u16string_view name, std::string& storage) const;
@@ -34,6 +35,9 @@ private:
     struct Entry {
         std::u16string name;
         std::uint8_t type = 0;
+        std::uint32_t left = 0xFFFFFFFF;  // siblings and first member, by index
+        std::uint32_t right = 0xFFFFFFFF;
+        std::uint32_t child = 0xFFFFFFFF;
         std::uint32_t start = 0;
         std::uint64_t size = 0;
     };

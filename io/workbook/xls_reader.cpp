@@ -24,6 +24,7 @@ enum RecordType : std::uint16_t {
     kFilePass = 0x002F,
     kContinue = 0x003C,
     kCodePage = 0x0042,
+    kFont = 0x0031,
     kBoundSheet = 0x0085,
     kMulRk = 0x00BD,
     kRString = 0x00D6,
@@ -268,9 +269,33 @@ struct SheetEntry {
     std::uint8_t type = 0;
 };
 
+// The code page a font's character set stands for (Windows character set
+// numbers), 0 for the default and for those that name none.
+int charSetCodePage(std::uint8_t charSet)
+{
+    switch (charSet) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    default: return 0;
+    }
+}
+
 struct Globals {
     bool biff8 = true;
     bool epoch1904 = false;
+    bool codePageGiven = false;  // by a CODEPAGE record or a font's character set
     CodePage codePage;
     std::vector<std::uint16_t> xfFormats;
     std::unordered_map<std::uint16_t, NumberKind> formatKinds;
@@ -355,8 +380,21 @@ Globals readGlobals(std::string_view stream)
         case kFilePass:
             throw FormatError("the workbook is password-protected (encrypted)");
         case kCodePage:
-            if (!g.biff8)
+            if (!g.biff8) {
                 g.codePage.set(get16(r.data, 0));
+                g.codePageGiven = true;
+            }
+            break;
+        case kFont:
+            // A BIFF5 workbook without a code page: its texts are in the code
+            // page of its fonts' character set (the first that names one).
+            if (!g.biff8 && !g.codePageGiven && r.data.size() > 12) {
+                const int codePage = charSetCodePage(static_cast<std::uint8_t>(r.data[12]));
+                if (codePage != 0) {
+                    g.codePage.set(codePage);
+                    g.codePageGiven = true;
+                }
+            }
             break;
         case kDateMode:
             g.epoch1904 = get16(r.data, 0) != 0;
