@@ -466,6 +466,33 @@ TEST(WorkbookCellText, FollowTheLocale)
     EXPECT_EQ(out, "19.02.2014 14:30:00");
 }
 
+// A date's year has four digits whatever the locale's short date writes:
+// 1930 and 2030 are not both "30".
+TEST(WorkbookCellText, DatesHaveFourDigitYearsInEveryLocale)
+{
+    struct Case {
+        QLocale locale;
+        double serial;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), 47636, "6/2/2030"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 11111, "6/2/1930"},
+        {QLocale(QLocale::German, QLocale::Germany), 47636, "02.06.2030"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), 11111, "02/06/1930"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), 47636, "2030/06/02"},
+    };
+    for (const Case& c : cases) {
+        wbtest::LocaleScope locale(c.locale);
+        const CellFormatter f;
+        std::string out;
+        f.serial(c.serial, NumberKind::Date, false, out);
+        EXPECT_EQ(out, c.text) << c.locale.name().toStdString();
+        ASSERT_TRUE(f.isoDateTime("2030-06-02", out));
+        EXPECT_NE(out.find("2030"), std::string::npos) << out;
+    }
+}
+
 TEST_F(WorkbookImport, FixturesFollowTheLocale)
 {
     wbtest::LocaleScope russian(QLocale(QLocale::Russian, QLocale::Russia));

@@ -252,6 +252,30 @@ QString withoutTimeZone(const QString& format)
     return result.simplified();
 }
 
+// A date format with every year written in four digits: a short date's "yy"
+// ("M/d/yy" under en_US) says 30 for 1930 and 2030 alike.
+QString withFourDigitYears(const QString& format)
+{
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('y')) {
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 0;
+        while (i + run < format.size() && format[i + run] == QLatin1Char('y'))
+            ++run;
+        result += QString(std::max<qsizetype>(run, 4), QLatin1Char('y'));
+        i += run;
+    }
+    return result;
+}
+
 void appendUtf8(const QString& text, std::string& out)
 {
     const QByteArray bytes = text.toUtf8();
@@ -352,7 +376,7 @@ CellFormatter::CellFormatter()
     decimalPoint_ = locale.decimalPoint().toStdString();
     if (decimalPoint_.empty())
         decimalPoint_ = ".";
-    dateFormat_ = locale.dateFormat(QLocale::ShortFormat);
+    dateFormat_ = withFourDigitYears(locale.dateFormat(QLocale::ShortFormat));
     timeFormat_ = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
     if (timeFormat_.isEmpty())
         timeFormat_ = QStringLiteral("HH:mm:ss");
