@@ -5,8 +5,14 @@
 #include "io_workbook_support.h"
 #include "io/loaders.h"
 
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <freexl.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <set>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -53,9 +59,94 @@ void expectCells(const Case& c)
     }
 }
 
+DataTable load(const std::string& path)
+{
+    DataTable table;
+    io::ImportWorkbook(table, QString::fromStdString(path));
+    return table;
+}
+
+// Whether our text of a cell (C locale) is the value FreeXL gives for it.
+::testing::AssertionResult sameAsFreeXl(const FreeXL_CellValue& v, std::string_view ours)
+{
+    const QString text = QString::fromUtf8(ours.data(), static_cast<qsizetype>(ours.size()));
+    switch (v.type) {
+    case FREEXL_CELL_NULL:
+        if (ours.empty())
+            return ::testing::AssertionSuccess();
+        break;
+    case FREEXL_CELL_INT:
+    case FREEXL_CELL_DOUBLE: {
+        const double expected = v.type == FREEXL_CELL_INT ? v.value.int_value : v.value.double_value;
+        double actual = 0;
+        const auto r = std::from_chars(ours.data(), ours.data() + ours.size(), actual);
+        if (r.ec == std::errc() && r.ptr == ours.data() + ours.size()
+            && std::fabs(actual - expected) <= 1e-14 * std::fabs(expected))
+            return ::testing::AssertionSuccess();
+        break;
+    }
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        if (ours == v.value.text_value)
+            return ::testing::AssertionSuccess();
+        break;
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME: {
+        const QString theirs = QString::fromUtf8(v.value.text_value);
+        const QLocale c = QLocale::c();
+        bool same = false;
+        if (v.type == FREEXL_CELL_DATE)
+            same = c.toDate(text, QStringLiteral("d MMM yyyy")) == QDate::fromString(theirs, Qt::ISODate);
+        else if (v.type == FREEXL_CELL_TIME)
+            same = text == theirs;
+        else {
+            const QDateTime at = QDateTime::fromString(theirs, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            same = c.toDateTime(text, QStringLiteral("d MMM yyyy HH:mm:ss")) == at
+                || (at.time() == QTime(0, 0) && c.toDate(text, QStringLiteral("d MMM yyyy")) == at.date());
+        }
+        if (same)
+            return ::testing::AssertionSuccess();
+        break;
+    }
+    default:
+        break;
+    }
+    return ::testing::AssertionFailure() << "\"" << ours << "\" (FreeXL: type " << v.type << ")";
+}
+
+// Compares every cell of our table with what FreeXL reads from the first
+// worksheet of the file at freeXlPath.
+void expectFreeXlCells(const DataTable& table, const std::string& freeXlPath)
+{
+    const void* handle = nullptr;
+    ASSERT_EQ(freexl_open(freeXlPath.c_str(), &handle), FREEXL_OK);
+    ASSERT_EQ(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    ASSERT_EQ(freexl_worksheet_dimensions(handle, &rows, &cols), FREEXL_OK);
+    int filled = 0;
+    const int allRows = std::max<int>(static_cast<int>(rows), table.rowCount());
+    const int allCols = std::max<int>(cols, table.colCount());
+    for (int row = 0; row < allRows; ++row) {
+        for (int col = 0; col < allCols; ++col) {
+            FreeXL_CellValue v;
+            v.type = FREEXL_CELL_NULL;
+            if (row < static_cast<int>(rows) && col < cols)
+                ASSERT_EQ(freexl_get_cell_value(handle, static_cast<unsigned>(row), static_cast<unsigned short>(col), &v), FREEXL_OK);
+            const std::string_view ours = row < table.rowCount() && col < table.colCount() ? table.cell(col, row) : "";
+            EXPECT_TRUE(sameAsFreeXl(v, ours)) << "row " << row << ", column " << col;
+            filled += !ours.empty();
+        }
+    }
+    freexl_close(handle);
+    EXPECT_GT(filled, 0);
+}
+
 class ThirdParty : public ::testing::Test {
 protected:
     wbtest::LocaleScope locale_{QLocale::c()};
+    QTemporaryDir dir_;
 };
 
 // The date system of the workbook's own properties, not of an extension's.
@@ -82,6 +173,55 @@ TEST_F(ThirdParty, WorkbookStreamOfTheTopStorage)
                   {4, 47, "ООО \"АВД Моторс\""}, {49, 81, "М.П."}},
                  305};
     expectCells(c);
+}
+
+// A compound file whose last sector is cut short (the unused end of it left
+// out) reads as the file padded with zeros to the whole sector does, and for
+// the files FreeXL reads, with FreeXL's cells.
+TEST_F(ThirdParty, LastSectorCutShort)
+{
+    const Case cases[] = {
+        {"calamine__tests__OOM_alloc2.xls", 74, 194,
+         {{0, 0, "Sales_Statement_Id"}, {1, 0, "25885"}, {1, 1, "15464SA"}, {191, 0, "25885"}}, 9731},
+        {"edr__src__TestData__Test_Row1217NotRead.xls", 11, 1320, {}, 10444},
+        {"poi__test-data__spreadsheet__47245_test.xls", 17, 152,
+         {{1, 2, "Bursa Malaysia Derivatives Trading Summary"}, {149, 2, "Prepared by Bursa Malaysia Derivatives Berhad."}},
+         1474},
+        {"poi__test-data__spreadsheet__47251.xls", 32, 36, {}, 233},
+        {"poi__test-data__spreadsheet__50426.xls", 8, 99,
+         {{0, 1, "Well"}, {0, 6, "Cq"}, {1, 1, "A01"}, {1, 6, "19.3636612277767"}, {96, 1, "H12"}}, 567},
+        {"poi__test-data__spreadsheet__53984.xls", 8, 213, {{210, 0, "Saudi Arabia-Riyadh"}, {210, 1, "96614"}}, 1370},
+        {"phpss__tests__data__Reader__XLS__sample.xls", 22, 4, {{0, 0, "Title"}, {0, 1, "MSKU"}}, 35},
+    };
+    const std::set<std::string> readByFreeXl = {"edr__src__TestData__Test_Row1217NotRead.xls",
+                                                "poi__test-data__spreadsheet__47251.xls",
+                                                "phpss__tests__data__Reader__XLS__sample.xls"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string bytes = testing_support::readFile(thirdParty(c.file));
+        ASSERT_NE((bytes.size() - 512) % 512, 0u) << "the last sector is whole";
+        bytes.append(512 - (bytes.size() - 512) % 512, '\0');
+        const std::string padded = dir_.filePath(QStringLiteral("padded.xls")).toStdString();
+        testing_support::writeFile(padded, bytes);
+        expectCells(c);
+        const DataTable cut = load(thirdParty(c.file));
+        const DataTable whole = load(padded);
+        ASSERT_EQ(cut.colCount(), whole.colCount());
+        ASSERT_EQ(cut.rowCount(), whole.rowCount());
+        for (int col = 0; col < cut.colCount(); ++col)
+            for (int row = 0; row < cut.rowCount(); ++row)
+                ASSERT_EQ(cut.cell(col, row), whole.cell(col, row)) << "row " << row << ", column " << col;
+        if (readByFreeXl.count(c.file))
+            expectFreeXlCells(cut, padded);
+        // One byte less is a byte of the workbook stream missing (but in the
+        // small file, whose stream ends before its container does): refused.
+        if (c.file != std::string("phpss__tests__data__Reader__XLS__sample.xls")) {
+            bytes = testing_support::readFile(thirdParty(c.file));
+            bytes.pop_back();
+            testing_support::writeFile(padded, bytes);
+            EXPECT_THROW(load(padded), io::IoError);
+        }
+    }
 }
 
 }  // namespace

@@ -104,31 +104,32 @@ CompoundFileReader::CompoundFileReader(std::string_view bytes)
         if (difat >= sectorCount_ || ++steps > sectorCount_)
             damaged("broken allocation table chain");
         const std::string_view s = sector(difat);
-        if (s.size() < sectorSize)
+        if (s.empty())
             damaged("truncated");
         for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(get32(s, 4 * i));
-        difat = get32(s, 4 * perDifat);
+            fatSectors.push_back(4 * i + 4 <= s.size() ? get32(s, 4 * i) : kFreeSector);
+        difat = 4 * perDifat + 4 <= s.size() ? get32(s, 4 * perDifat) : kEndOfChain;
     }
     fat_.reserve(fatSectors.size() * (sectorSize / 4));
     for (std::uint32_t id : fatSectors) {
         if (id >= sectorCount_)
             damaged("allocation table outside the file");
         const std::string_view s = sector(id);
-        if (s.size() < sectorSize)
+        if (s.empty())
             damaged("truncated");
         for (std::size_t i = 0; i < sectorSize / 4; ++i)
-            fat_.push_back(get32(s, 4 * i));
+            fat_.push_back(4 * i + 4 <= s.size() ? get32(s, 4 * i) : kFreeSector);
     }
 
     // Every sector in use must be in the file: a cut-off file is damaged even
-    // where the stream we want happens to survive.
-    const std::size_t wholeSectors = (bytes.size() - sectorSize) >> sectorShift_;
-    for (std::size_t i = wholeSectors; i < fat_.size(); ++i)
+    // where the stream we want happens to survive. The last sector may be
+    // cut short (other writers leave out the unused end of it): what a
+    // stream needs of it is checked when the stream is read.
+    for (std::size_t i = sectorCount_; i < fat_.size(); ++i)
         if (fat_[i] != kFreeSector)
             damaged("truncated");
 
-    const std::string directory = readChain(get32(bytes, 48), 0, true);
+    const std::string directory = readChain(get32(bytes, 48), 0, Chain::Whole, '\0');
     const bool version4 = sectorShift_ == 12;
     for (std::size_t at = 0; at + kEntrySize <= directory.size(); at += kEntrySize) {
         const std::string_view e(directory.data() + at, kEntrySize);
@@ -152,10 +153,10 @@ CompoundFileReader::CompoundFileReader(std::string_view bytes)
 
     const Entry& root = entries_.front();
     if (root.size > 0 && root.start != kEndOfChain)
-        miniStream_ = readChain(root.start, root.size, false);
+        miniStream_ = readChain(root.start, root.size, Chain::Present);
     const std::uint32_t miniFatStart = get32(bytes, 60);
     if (get32(bytes, 64) > 0 && miniFatStart != kEndOfChain) {
-        const std::string miniFat = readChain(miniFatStart, 0, true);
+        const std::string miniFat = readChain(miniFatStart, 0, Chain::Whole, '\xFF');
         miniFat_.reserve(miniFat.size() / 4);
         for (std::size_t i = 0; i + 4 <= miniFat.size(); i += 4)
             miniFat_.push_back(get32(miniFat, i));
@@ -170,8 +171,9 @@ std::string_view CompoundFileReader::sector(std::uint32_t id) const
     return bytes_.substr(offset, std::size_t{1} << sectorShift_);
 }
 
-std::string CompoundFileReader::readChain(std::uint32_t start, std::uint64_t size, bool wholeChain) const
+std::string CompoundFileReader::readChain(std::uint32_t start, std::uint64_t size, Chain mode, char fill) const
 {
+    const bool wholeChain = mode == Chain::Whole;
     if (!wholeChain && size > bytes_.size())
         damaged("stream larger than the file");
     const std::size_t sectorSize = std::size_t{1} << sectorShift_;
@@ -194,9 +196,18 @@ std::string CompoundFileReader::readChain(std::uint32_t start, std::uint64_t siz
             damaged("a sector chain loops");
         visited[id] = true;
         const std::string_view s = sector(id);
-        if (s.size() < sectorSize)
-            damaged("truncated");
-        out.append(s.data(), wholeChain ? sectorSize : std::min<std::size_t>(sectorSize, static_cast<std::size_t>(size) - out.size()));
+        const std::size_t want = wholeChain ? sectorSize : std::min<std::size_t>(sectorSize, static_cast<std::size_t>(size) - out.size());
+        if (s.size() < want) {
+            // The file ends inside this sector.
+            if (mode == Chain::Exact)
+                damaged("truncated");
+            out.append(s.data(), s.size());
+            if (mode == Chain::Present)
+                break;
+            out.append(want - s.size(), fill);
+        } else {
+            out.append(s.data(), want);
+        }
         id = fat_[id];
     }
     return out;
@@ -279,7 +290,7 @@ std::optional<std::string_view> CompoundFileReader::stream(std::u16string_view n
     }
     if (isContiguous(e->start, e->size))
         return bytes_.substr((static_cast<std::size_t>(e->start) + 1) << sectorShift_, static_cast<std::size_t>(e->size));
-    storage = readChain(e->start, e->size, false);
+    storage = readChain(e->start, e->size, Chain::Exact);
     return std::string_view(storage);
 }
 

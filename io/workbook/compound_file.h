@@ -44,7 +44,11 @@ private:
 
     const Entry* find(std::u16string_view name) const;
     bool isContiguous(std::uint32_t start, std::uint64_t size) const;
-    std::string readChain(std::uint32_t start, std::uint64_t size, bool wholeChain) const;
+    // How much of a chain is read: Exact, size bytes, every one in the file;
+    // Whole, every sector of the chain, the part of one beyond the file's
+    // end given as fill; Present, at most size bytes, up to the file's end.
+    enum class Chain { Exact, Whole, Present };
+    std::string readChain(std::uint32_t start, std::uint64_t size, Chain mode, char fill = '\0') const;
     std::string readMiniChain(std::uint32_t start, std::uint64_t size) const;
     std::string_view sector(std::uint32_t id) const;
 
