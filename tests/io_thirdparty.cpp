@@ -224,4 +224,37 @@ TEST_F(ThirdParty, LastSectorCutShort)
     }
 }
 
+// Workbooks encrypted with the default password open without asking; the
+// same files with a verifier that the default password does not match (as a
+// real password gives) keep the clear message.
+TEST_F(ThirdParty, DefaultPasswordEncryption)
+{
+    const Case cases[] = {
+        {"edr__src__TestData__TestExcel_2040.xls", 3, 4,
+         {{0, 0, "Name"}, {0, 1, "Id"}, {0, 2, "Education"}, {1, 0, "Kathiravan"}, {1, 1, "100"}, {1, 2, "M.S"}}, 6},
+        {"edr__src__TestData__protectedsheet-xxx.xls", 1, 4, {{0, 0, "x"}, {1, 0, "1.4"}}, 2},
+        {"poi__test-data__spreadsheet__50833.xls", 1, 3, {{0, 0, "test cell value"}}, 1},
+        {"phpss__tests__data__Reader__XLS__pwtest.xls", 1, 3, {{0, 0, "x"}}, 1},
+    };
+    // FILEPASS, RC4 with MD5 keys: type 1, version 1.1, then the salt and
+    // the encrypted verifier.
+    const std::string filePass("\x2F\x00\x36\x00\x01\x00\x01\x00\x01\x00", 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        expectCells(c);
+        std::string bytes = testing_support::readFile(thirdParty(c.file));
+        const std::size_t at = bytes.find(filePass);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + filePass.size() + 16] ^= 0x01;  // the first byte of the encrypted verifier
+        const std::string other = dir_.filePath(QStringLiteral("other_password.xls")).toStdString();
+        testing_support::writeFile(other, bytes);
+        try {
+            load(other);
+            ADD_FAILURE() << "opened";
+        } catch (const io::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find("password-protected (encrypted)"), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace

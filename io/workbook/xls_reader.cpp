@@ -7,6 +7,7 @@
 // first worksheet, and turn each cell record into its text.
 #include "io/workbook/compound_file.h"
 #include "io/workbook/workbook_reader.h"
+#include "io/workbook/xls_decrypt.h"
 
 #include <QStringDecoder>
 
@@ -353,7 +354,24 @@ void readSst(Globals& g, Continued& c)
     }
 }
 
-Globals readGlobals(std::string_view stream)
+// The FILEPASS record of the workbook globals, with the offset just past it,
+// when the workbook is encrypted.
+std::optional<std::pair<std::string_view, std::size_t>> filePass(std::string_view stream)
+{
+    Records records(stream, 0);
+    std::size_t pos = 0;
+    while (!records.atEnd()) {
+        const Record r = records.next();
+        pos += 4 + r.data.size();
+        if (r.type == kFilePass)
+            return std::make_pair(r.data, pos);
+        if (r.type == kEof)
+            break;
+    }
+    return std::nullopt;
+}
+
+Globals readGlobals(std::string_view stream, bool decrypted)
 {
     Globals g;
     Records records(stream, 0);
@@ -378,7 +396,9 @@ Globals readGlobals(std::string_view stream)
             ended = true;
             break;
         case kFilePass:
-            throw FormatError("the workbook is password-protected (encrypted)");
+            if (!decrypted)
+                throw FormatError("the workbook is password-protected (encrypted)");
+            break;
         case kCodePage:
             if (!g.biff8) {
                 g.codePage.set(get16(r.data, 0));
@@ -601,7 +621,17 @@ std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet
     if (!stream)
         throw FormatError("it holds no Excel workbook stream");
 
-    Globals g = readGlobals(*stream);
+    // A workbook encrypted with the default password opens as its
+    // application opens it, without asking; any other password is refused.
+    std::string decrypted;
+    if (const auto pass = filePass(*stream)) {
+        if (stream->size() < 6 || get16(*stream, 4) != kBiff8)
+            throw FormatError("the workbook is password-protected (encrypted)");
+        decrypted = decryptXlsStream(*stream, pass->first, pass->second);
+        stream = std::string_view(decrypted);
+    }
+
+    Globals g = readGlobals(*stream, !decrypted.empty());
     std::vector<std::string> names;
     bool found = false;
     for (const SheetEntry& entry : g.sheets) {
