@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QtMath>
 
-TAboutBox* AboutBox = nullptr;
 
 namespace {
 

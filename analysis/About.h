@@ -22,5 +22,3 @@ public:
     // The box's picture: a phase portrait spiralling over a measured curve.
     static QPixmap picture();
 };
-
-extern TAboutBox* AboutBox;

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-TForm2* Form2 = nullptr;
 
 namespace {
 

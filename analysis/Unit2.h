@@ -14,4 +14,3 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
 };
 
-extern TForm2* Form2;

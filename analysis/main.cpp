@@ -13,19 +13,17 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("QUORVEX_system");
 
     auto* splash = new TForm2;
-    Form2 = splash;
     splash->show();
     splash->repaint();
     QApplication::processEvents();
 
     auto* mainWindow = new TForm1;
-    AboutBox = new TAboutBox(mainWindow);
+    new TAboutBox(mainWindow);  // the window's About box
     new TForm4(mainWindow);  // the window's Options dialog from now on
 
     splash->waitUntilDone();
     splash->hide();
     delete splash;
-    Form2 = nullptr;
 
     mainWindow->show();
     const int code = app.exec();

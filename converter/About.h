@@ -14,4 +14,3 @@ public:
 };
 
 // The program's About box, created at start-up.
-extern TAboutBox* AboutBox;

@@ -258,8 +258,9 @@ void TForm1::Hidetoolbar1Click()
 
 void TForm1::About1Click()
 {
-    if (AboutBox)
-        AboutBox->exec();
+    // The About box made over this window at start-up (none in a bare window).
+    if (auto* box = findChild<TAboutBox*>(QStringLiteral("AboutBox"), Qt::FindDirectChildrenOnly))
+        box->exec();
 }
 
 void TForm1::Exit1Click()

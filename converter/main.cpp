@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     splash->repaint();
 
     TForm1 form;
-    AboutBox = new TAboutBox;
+    new TAboutBox(&form);  // the window's About box
 
     // The splash stays on screen for its time; events are still handled so that
     // it is painted whenever it needs to be, but no other window is shown yet.
@@ -25,7 +25,5 @@ int main(int argc, char** argv)
 
     form.show();
     const int code = app.exec();
-    delete AboutBox;
-    AboutBox = nullptr;
     return code;
 }

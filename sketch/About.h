@@ -11,4 +11,3 @@ public:
 };
 
 // The program's About box, created at start-up.
-extern TAboutBox* AboutBox;

@@ -7,10 +7,8 @@ int main(int argc, char** argv)
     ui::ErrorHandlingApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Skorvel"));
     TForm1 form;
-    AboutBox = new TAboutBox;
+    new TAboutBox(&form);  // the window's About box
     form.show();
     const int code = app.exec();
-    delete AboutBox;
-    AboutBox = nullptr;
     return code;
 }

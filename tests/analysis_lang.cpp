@@ -26,6 +26,12 @@ namespace {
 TForm1* mainWindow = nullptr;     // the window of the running test
 TForm4* optionsDialog = nullptr;  // and its Options dialog
 
+// The About box made over the running test's window.
+TAboutBox* aboutBox()
+{
+    return mainWindow ? mainWindow->findChild<TAboutBox*>(QStringLiteral("AboutBox")) : nullptr;
+}
+
 QWidget* windowOf(const lang::Row& row)
 {
     switch (row.window) {
@@ -34,7 +40,7 @@ QWidget* windowOf(const lang::Row& row)
     case lang::Window::Options:
         return optionsDialog;
     case lang::Window::About:
-        return AboutBox;
+        return aboutBox();
     }
     return nullptr;
 }
@@ -118,15 +124,15 @@ TEST_F(InterfaceLanguages, RussianStoredStartsInRussian)
     EXPECT_TRUE(Form4->RadioButton4->isChecked());
     EXPECT_EQ(m->Help1->text(), QString::fromUtf8("О программе"));
     EXPECT_EQ(m->AboutAction->toolTip(), QString::fromUtf8("О программе"));
-    EXPECT_EQ(AboutBox->windowTitle(), QString::fromUtf8("О программе"));
+    EXPECT_EQ(aboutBox()->windowTitle(), QString::fromUtf8("О программе"));
     EXPECT_EQ(m->TabSheet1 ? m->PageControl1->tabText(0) : QString(), QString::fromUtf8("База данных"));
 
     // Texts in neither table stay as designed.
     EXPECT_EQ(Form4->GroupBox4->title(), "Graph");
     EXPECT_EQ(Form4->CheckBox1->text(), "3D");
     EXPECT_EQ(Form4->Button1->text(), "OK");
-    EXPECT_EQ(AboutBox->ProductName->text(), "QUORVEX system");
-    EXPECT_EQ(AboutBox->OKButton->text(), "OK");
+    EXPECT_EQ(aboutBox()->ProductName->text(), "QUORVEX system");
+    EXPECT_EQ(aboutBox()->OKButton->text(), "OK");
     EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system");
     EXPECT_EQ(m->HelpAction->text(), "QUORVEX system help");
     EXPECT_EQ(m->QUORVEXsystemhelp1->text(), "QUORVEX system help");
@@ -316,8 +322,9 @@ TEST_F(InterfaceLanguages, StopCaptionsFollowTheScreensLanguage)
 
 TEST_F(InterfaceLanguages, TheAboutBox)
 {
-    makeWindow();
-    TAboutBox* a = AboutBox;
+    mainWindow = makeWindow();
+    TAboutBox* a = aboutBox();
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->size(), QSize(348, 181));
     EXPECT_EQ(a->ProgramIcon->geometry(), QRect(8, 8, 128, 128));
     ASSERT_FALSE(a->ProgramIcon->pixmap().isNull());

@@ -61,7 +61,7 @@ protected:
     TForm1* makeWindow(const QStringList& arguments = {"QUORVEX_system"})
     {
         window = std::make_unique<TForm1>(arguments);
-        AboutBox = new TAboutBox(window.get());
+        new TAboutBox(window.get());
         Form4 = new TForm4(window.get());  // the window's Options dialog from now on
         return window.get();
     }

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
 #if defined(QVX_EXIT_ANALYSIS)
     QApplication::setApplicationName(QStringLiteral("QUORVEX_system"));
     auto* window = new TForm1;
-    AboutBox = new TAboutBox(window);
+    new TAboutBox(window);
     new TForm4(window);
     window->show();
     QApplication::processEvents();
@@ -55,27 +55,23 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("\"QUORVEX\" Converter"));
     {
         TForm1 form;
-        AboutBox = new TAboutBox;
+        new TAboutBox(&form);
         form.show();
         QApplication::processEvents();
         form.OpenActionExecute();
         form.close();
         QApplication::processEvents();
-        delete AboutBox;
-        AboutBox = nullptr;
     }
 #elif defined(QVX_EXIT_SKETCH)
     QApplication::setApplicationName(QStringLiteral("Skorvel"));
     {
         TForm1 form;
-        AboutBox = new TAboutBox;
+        new TAboutBox(&form);
         form.show();
         QApplication::processEvents();
         form.ToolButton1Click();
         form.close();
         QApplication::processEvents();
-        delete AboutBox;
-        AboutBox = nullptr;
     }
 #endif
     written = !qtSettings.isEmpty() && QFile::exists(QDir(qtSettings).filePath(QStringLiteral("QtProject.conf")));
