@@ -257,4 +257,15 @@ TEST_F(ThirdParty, DefaultPasswordEncryption)
     }
 }
 
+// Formula cells stored as the older FORMULA record (0x0406) in a BIFF8
+// sheet give their cached values as the current record's do.
+TEST_F(ThirdParty, OlderFormulaRecordsInBiff8)
+{
+    const Case c{"poi__test-data__spreadsheet__WrongFormulaRecordType.xls", 3, 6,
+                 {{0, 0, "Sum of Numbers"}, {0, 2, "Dates?"}, {1, 0, "1"}, {1, 2, "1 Jan 2009"},
+                  {3, 0, "3"}, {3, 1, "2"}, {3, 2, "2 Jan 2009"}},
+                 12};
+    expectCells(c);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 
 enum RecordType : std::uint16_t {
     kFormula = 0x0006,
+    kFormulaOld = 0x0406,  // the FORMULA record of earlier versions, written by some tools into BIFF8
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
@@ -539,7 +540,8 @@ public:
                            r.data[7] ? biffErrorText(v) : CellFormatter::boolean(v != 0));
                 break;
             }
-            case kFormula: {
+            case kFormula:
+            case kFormulaOld: {
                 if (r.data.size() < 14)
                     truncated();
                 const int row = get16(r.data, 0);
@@ -572,7 +574,7 @@ private:
     static bool isCell(std::uint16_t type)
     {
         return type == kNumber || type == kRk || type == kMulRk || type == kLabel || type == kRString
-            || type == kLabelSst || type == kBoolErr || type == kFormula;
+            || type == kLabelSst || type == kBoolErr || type == kFormula || type == kFormulaOld;
     }
 
     void numberCell(std::string_view data, double v)
