@@ -268,4 +268,18 @@ TEST_F(ThirdParty, OlderFormulaRecordsInBiff8)
     expectCells(c);
 }
 
+// Parts in UTF-16: with a byte order mark (little endian) and without one
+// (big endian, the workbook part only).
+TEST_F(ThirdParty, XmlPartsInUtf16)
+{
+    const Case cases[] = {
+        {"roo__test__files__Pfand_from_windows_phone.xlsx", 5, 9,
+         {{0, 1, "Summe"}, {1, 0, "14 Sep 2011"}, {1, 1, "3.81"}, {1, 2, "0.7"}, {1, 3, "2.81"}, {1, 4, "0.3"},
+          {2, 0, "15 Sep 2011"}, {2, 3, "3.48"}, {6, 1, "0"}}},
+        {"phpss__tests__data__Reader__XLSX__utf16be.xlsx", 1, 3, {{0, 0, "1"}}},
+    };
+    for (const Case& c : cases)
+        expectCells(c);
+}
+
 }  // namespace

@@ -749,6 +749,52 @@ TEST_F(WorkbookImport, OdsCellsRowsAndRepeats)
     EXPECT_EQ(io::wb::workbookSheetNames(file), (std::vector<std::string>{"Лист1", "Second"}));
 }
 
+// XML parts in UTF-16, little or big endian, told by a byte order mark or by
+// the first character: read as in UTF-8, characters beyond the basic plane
+// and those across the reader's chunks of the part included.
+TEST_F(WorkbookImport, XmlPartsInUtf16)
+{
+    QString longText;
+    for (int i = 0; i < 30000; ++i)
+        longText += QStringLiteral("é\U0001D11E");
+    const std::string cells = "<table:table table:name=\"Лист\"><table:table-row>"
+                              "<table:table-cell office:value-type=\"string\"><text:p>Заголовок</text:p></table:table-cell>"
+                              "<table:table-cell office:value-type=\"float\" office:value=\"1.5\"/>"
+                              "<table:table-cell office:value-type=\"string\"><text:p>"
+                              + longText.toStdString() + "</text:p></table:table-cell></table:table-row></table:table>";
+    const std::string ods = wbtest::makeOds(cells);
+    // The content part of the package, as makeOds wrote it.
+    const std::string begin = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::size_t from = ods.find(begin);
+    const std::size_t to = ods.find("</office:document-content>") + std::strlen("</office:document-content>");
+    ASSERT_NE(from, std::string::npos);
+    QString content = QString::fromStdString(ods.substr(from, to - from));
+    content.replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    struct Case {
+        bool bigEndian;
+        bool mark;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
+        std::string bytes;
+        const std::u16string units = (c.mark ? QStringLiteral("\uFEFF") + content : content).toStdU16String();
+        for (char16_t u : units) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            bytes += c.bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        const std::string file = wbtest::makeZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                                  {"content.xml", bytes}});
+        const DataTable t = load(write("utf16.ods", file));
+        SCOPED_TRACE(std::string(c.bigEndian ? "big" : "little") + " endian, " + (c.mark ? "with" : "without") + " mark");
+        ASSERT_EQ(t.colCount(), 3);
+        EXPECT_EQ(t.cell(0, 0), "Заголовок");
+        EXPECT_EQ(t.cell(1, 0), "1.5");
+        const std::string expectedLong = longText.toStdString();
+        const std::string_view actualLong = t.cell(2, 0);
+        EXPECT_EQ(actualLong.size(), expectedLong.size());
+        EXPECT_TRUE(actualLong == expectedLong) << "first difference at " << std::distance(expectedLong.begin(), std::mismatch(expectedLong.begin(), expectedLong.end(), actualLong.begin(), actualLong.end()).first);
+    }
+}
+
 TEST_F(WorkbookImport, OdsEmptyFirstTable)
 {
     const DataTable t = load(write("empty.ods", wbtest::makeOds(

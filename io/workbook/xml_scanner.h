@@ -16,6 +16,8 @@
 #include "io/workbook/workbook_reader.h"
 #include "io/utf8.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -206,12 +208,110 @@ inline std::size_t safeTextCut(const char* p, std::size_t n)
 
 }  // namespace xml
 
+namespace xml {
+
+// The first bytes of a source read ahead, then the rest of it.
+template <class Source>
+struct PrefixedSource {
+    Source& source;
+    const char* prefix;
+    std::size_t left;
+    std::size_t read(char* out, std::size_t n)
+    {
+        if (left == 0)
+            return source.read(out, n);
+        n = n < left ? n : left;
+        std::memcpy(out, prefix, n);
+        prefix += n;
+        left -= n;
+        return n;
+    }
+};
+
+// A source of UTF-16 text read as UTF-8 (a byte order mark left out, what is
+// no UTF-16 given as U+FFFD).
+template <class Source>
+class Utf16Source {
+public:
+    Utf16Source(Source& source, bool bigEndian)
+        : source_(source), decoder_(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE)
+    {
+    }
+
+    std::size_t read(char* out, std::size_t n)
+    {
+        while (pending_.size() == taken_ && !done_) {
+            const std::size_t got = source_.read(raw_, sizeof raw_);
+            pending_.clear();
+            taken_ = 0;
+            QString text = held_;
+            held_.clear();
+            if (got == 0) {
+                done_ = true;
+                text += QString(decoder_(QByteArrayView()));
+            } else {
+                text += QString(decoder_(QByteArrayView(raw_, static_cast<qsizetype>(got))));
+                // A pair of surrogates may be cut between two reads.
+                if (!text.isEmpty() && text.back().isHighSurrogate()) {
+                    held_ = text.back();
+                    text.chop(1);
+                }
+            }
+            pending_ = text.toStdString();
+        }
+        n = std::min(n, pending_.size() - taken_);
+        std::memcpy(out, pending_.data() + taken_, n);
+        taken_ += n;
+        return n;
+    }
+
+private:
+    Source& source_;
+    QStringDecoder decoder_;
+    char raw_[1 << 16];
+    QString held_;  // a high surrogate whose low one is still to come
+    std::string pending_;
+    std::size_t taken_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace xml
+
+template <class Source, class Handler>
+void parseXmlUtf8(Source& source, Handler& h, const char* part);
+
 // Parses XML read from source (a member read(char* out, size_t n) giving up
-// to n bytes, 0 at the end). The bytes pass through a window of a few MB that
-// grows only for single pieces of markup larger than that; character data of
-// any length is given to the handler in pieces.
+// to n bytes, 0 at the end), in UTF-8 or in UTF-16 (by its byte order mark,
+// or by the "<" of its first character). The bytes pass through a window of
+// a few MB that grows only for single pieces of markup larger than that;
+// character data of any length is given to the handler in pieces.
 template <class Source, class Handler>
 void parseXml(Source& source, Handler& h, const char* part)
+{
+    char head[2];
+    std::size_t have = 0;
+    while (have < sizeof head) {
+        const std::size_t n = source.read(head + have, sizeof head - have);
+        if (n == 0)
+            break;
+        have += n;
+    }
+    xml::PrefixedSource<Source> whole{source, head, have};
+    const auto b0 = static_cast<unsigned char>(head[0]);
+    const auto b1 = static_cast<unsigned char>(head[1]);
+    if (have == 2 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0))) {
+        xml::Utf16Source<xml::PrefixedSource<Source>> utf8(whole, false);
+        parseXmlUtf8(utf8, h, part);
+    } else if (have == 2 && ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<'))) {
+        xml::Utf16Source<xml::PrefixedSource<Source>> utf8(whole, true);
+        parseXmlUtf8(utf8, h, part);
+    } else {
+        parseXmlUtf8(whole, h, part);
+    }
+}
+
+template <class Source, class Handler>
+void parseXmlUtf8(Source& source, Handler& h, const char* part)
 {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::vector<char> buf;
