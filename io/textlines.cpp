@@ -115,18 +115,18 @@ std::string fromCp1251(const std::string& bytes)
 
 // UTF-16 after its byte-order mark; a lone surrogate or an odd last byte
 // becomes U+FFFD.
-std::string fromUtf16(const std::string& bytes, bool bigEndian)
+std::string fromUtf16(const std::string& bytes, bool bigEndian, std::size_t skip = 2)
 {
     std::string out;
     out.reserve(bytes.size());
-    const std::size_t units = (bytes.size() - 2) / 2;
+    const std::size_t units = (bytes.size() - skip) / 2;
     auto unit = [&](std::size_t k) -> char16_t {
-        const auto a = static_cast<unsigned char>(bytes[2 + 2 * k]);
-        const auto b = static_cast<unsigned char>(bytes[3 + 2 * k]);
+        const auto a = static_cast<unsigned char>(bytes[skip + 2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[skip + 1 + 2 * k]);
         return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
     };
     utf8::appendUtf16(units, out, unit);
-    if (bytes.size() % 2)
+    if ((bytes.size() - skip) % 2)
         utf8::appendCodePoint(0xFFFD, out);
     return out;
 }
@@ -141,6 +141,45 @@ std::string lineNumber(std::size_t index) { return "line " + std::to_string(inde
 }  // namespace
 
 std::string displayName(const QString& fileName) { return fileName.toStdString(); }
+
+TextEncoding detectEncoding(const std::string& bytes)
+{
+    if (startsWith(bytes, "\xEF\xBB\xBF"))
+        return TextEncoding::Utf8;
+    if (startsWith(bytes, "\xFF\xFE"))
+        return TextEncoding::Utf16LE;
+    if (startsWith(bytes, "\xFE\xFF"))
+        return TextEncoding::Utf16BE;
+    return isValidUtf8(bytes, 0) ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+}
+
+bool hasByteOrderMark(const std::string& bytes)
+{
+    return startsWith(bytes, "\xEF\xBB\xBF") || startsWith(bytes, "\xFF\xFE") ||
+           startsWith(bytes, "\xFE\xFF");
+}
+
+std::string decodeText(std::string bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        if (startsWith(bytes, "\xEF\xBB\xBF"))
+            bytes.erase(0, 3);
+        return bytes;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        // A byte-order mark tells the byte order whatever was asked.
+        if (startsWith(bytes, "\xFF\xFE"))
+            return fromUtf16(bytes, false);
+        if (startsWith(bytes, "\xFE\xFF"))
+            return fromUtf16(bytes, true);
+        return fromUtf16(bytes, encoding == TextEncoding::Utf16BE, 0);
+    }
+    case TextEncoding::Cp1251:
+        return fromCp1251(bytes);
+    }
+    return bytes;
+}
 
 std::string decodeText(std::string bytes)
 {
@@ -197,6 +236,11 @@ void TextLines::split(const QString& fileName)
 
 TextLines TextLines::readFile(const QString& fileName)
 {
+    return fromBytes(readFileBytes(fileName), fileName);
+}
+
+std::string readFileBytes(const QString& fileName)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw IoError("cannot open " + displayName(fileName) + ": " + file.errorString().toStdString());
@@ -228,7 +272,7 @@ TextLines TextLines::readFile(const QString& fileName)
             break;
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
-    return fromBytes(std::move(bytes), fileName);
+    return bytes;
 }
 
 int wholeNumberLine(const TextLines& lines, std::size_t index, const QString& fileName)

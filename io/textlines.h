@@ -65,6 +65,20 @@ private:
 // Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).
 std::string decodeText(std::string bytes);
 
+// The encodings a text file is read in.
+enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Cp1251 };
+// The encoding decodeText reads bytes in, by the rules above.
+TextEncoding detectEncoding(const std::string& bytes);
+// True when bytes start with a UTF-8 or UTF-16 byte-order mark.
+bool hasByteOrderMark(const std::string& bytes);
+// Decodes bytes in the given encoding, whatever they look like: a byte-order
+// mark of that encoding is removed, and for UTF-16 a UTF-16 mark decides the
+// byte order.
+std::string decodeText(std::string bytes, TextEncoding encoding);
+
+// The whole file as bytes; IoError "cannot open NAME: reason" / "cannot read ...".
+std::string readFileBytes(const QString& fileName);
+
 // Line `index` (from 0) as a whole number, for the size lines of the table
 // formats. IoError "NAME: line N is missing" or "NAME: line N is not a whole
 // number", N counted from 1.

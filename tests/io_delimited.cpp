@@ -1,0 +1,295 @@
+// The delimited text reader: a table of small files (tests/fixtures/delimited),
+// each read with no option against its expected cells and what was detected;
+// the overrides; the bad inputs.
+#include "io/delimited.h"
+#include "io/ioerror.h"
+#include "test_support.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+QString delimitedFixture(const std::string& name)
+{
+    return QString::fromStdString(testing_support::source("tests/fixtures/delimited/" + name));
+}
+
+Rows cellsOf(const io::DataTable& t)
+{
+    Rows rows;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < t.colCount(); ++c)
+            row.emplace_back(t.cell(c, r));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct FileCase {
+    const char* file;
+    io::TextEncoding encoding;
+    io::Delimiter delimiter;
+    char decimalMark;
+    int headerLine;
+    int firstDataLine;
+    std::size_t notes;
+    Rows cells;
+};
+
+class DelimitedFiles : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(DelimitedFiles, ReadWithNoOptionGivesTheExpectedCellsAndDetection)
+{
+    const FileCase& c = GetParam();
+    const io::DelimitedResult r = io::readDelimited(delimitedFixture(c.file));
+    EXPECT_EQ(io::encodingName(r.encoding), std::string(io::encodingName(c.encoding)));
+    EXPECT_EQ(io::delimiterName(r.delimiter), std::string(io::delimiterName(c.delimiter)));
+    EXPECT_EQ(r.decimalMark, c.decimalMark);
+    EXPECT_EQ(r.headerLine, c.headerLine);
+    EXPECT_EQ(r.firstDataLine, c.firstDataLine);
+    EXPECT_EQ(r.notes.size(), c.notes);
+    EXPECT_EQ(cellsOf(r.table), c.cells);
+}
+
+using io::Delimiter;
+using io::TextEncoding;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DelimitedFiles,
+    ::testing::Values(
+        FileCase{"scope_metadata.csv", TextEncoding::Utf8, Delimiter::Comma, '.', 5, 6, 3,
+                 {{"Time", "CH1", "CH2"},
+                  {"0.000", "1.5", "2.5"},
+                  {"0.001", "1.6", "2.4"},
+                  {"0.002", "1.7", "2.3"},
+                  {"0.003", "1.8", "2.2"}}},
+        FileCase{"logger_semicolon.csv", TextEncoding::Utf8, Delimiter::Semicolon, ',', 1, 2, 0,
+                 {{"time", "volt"}, {"0,5", "1,25"}, {"1,0", "1,50"}, {"1,5", "1,75"}}},
+        FileCase{"quoted_headers.tsv", TextEncoding::Utf8, Delimiter::Tab, '.', 1, 2, 0,
+                 {{"Time, s", "Volt, V", "Note"}, {"0.1", "1.5", "ok"}, {"0.2", "1.6", "a\tb"}}},
+        // No numeric run of three fields: the first line is the header.
+        FileCase{"quoted_fields.csv", TextEncoding::Utf8, Delimiter::Comma, '.', 1, 2, 0,
+                 {{"name", "value", "comment"},
+                  {"Smith, J", "1.5", "He said \"hi\""},
+                  {"multi\nline", "2.5", "plain"}}},
+        FileCase{"blanks_comments.dat", TextEncoding::Utf8, Delimiter::Blanks, '.', 3, 4, 3,
+                 {{"x", "y"}, {"1.0", "2.0"}, {"2.0", "4.5"}, {"3.0", "9.0"}}},
+        FileCase{"utf16le_bom.csv", TextEncoding::Utf16LE, Delimiter::Semicolon, '.', 1, 2, 0,
+                 {{"Время", "Ток"}, {"1", "2"}, {"3", "4"}}},
+        FileCase{"cp1251_headers.csv", TextEncoding::Cp1251, Delimiter::Semicolon, ',', 1, 2, 0,
+                 {{"Время", "Напряжение"}, {"0,1", "5"}, {"0,2", "6"}}},
+        FileCase{"cr_only.csv", TextEncoding::Utf8, Delimiter::Comma, '.', 1, 2, 0,
+                 {{"a", "b"}, {"1.5", "2"}, {"2.5", "3"}}},
+        FileCase{"ragged.csv", TextEncoding::Utf8, Delimiter::Comma, '.', 1, 2, 0,
+                 {{"a", "b", "c", "Column 4"},
+                  {"1", "2", "3", ""},
+                  {"4", "5", "", ""},
+                  {"6", "7", "8", "9"},
+                  {"10", "11", "12", ""}}},
+        FileCase{"empty_header.csv", TextEncoding::Utf8, Delimiter::Comma, '.', 1, 2, 0,
+                 {{"t", "Column 2", "v"}, {"1", "2", "3"}, {"4", "5", "6"}}},
+        FileCase{"pipe.csv", TextEncoding::Utf8, Delimiter::Pipe, '.', 1, 2, 0,
+                 {{"x", "y"}, {"1", "2"}, {"3", "4"}}},
+        // One number a line with decimal commas: the comma would split them.
+        FileCase{"single_column_comma.txt", TextEncoding::Utf8, Delimiter::None, ',', 0, 1, 0,
+                 {{"Column 1"}, {"0,5"}, {"1,5"}, {"2,5"}}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(Delimited, NotesKeepTheMetadataAndCommentLinesAsWritten)
+{
+    const io::DelimitedResult scope = io::readDelimited(delimitedFixture("scope_metadata.csv"));
+    EXPECT_EQ(scope.notes, (std::vector<std::string>{"Model,XYZ-100", "Sample rate,1e6", "Record length,4"}));
+    const io::DelimitedResult dat = io::readDelimited(delimitedFixture("blanks_comments.dat"));
+    EXPECT_EQ(dat.notes, (std::vector<std::string>{"# run 17", "# operator: N", "# pause"}));
+}
+
+TEST(Delimited, RaggedRowsAreWarnedAboutByLine)
+{
+    const io::DelimitedResult r = io::readDelimited(delimitedFixture("ragged.csv"));
+    ASSERT_EQ(r.warnings.size(), 2u);
+    EXPECT_EQ(r.warnings[0], "line 3 has 2 field(s), the header 3");
+    EXPECT_EQ(r.warnings[1], "line 4 has 4 field(s), the header 3");
+}
+
+TEST(Delimited, LineEndsAndALastLineWithoutOneGiveTheSameCells)
+{
+    const Rows expected{{"a", "b"}, {"1", "2"}, {"3", "4"}};
+    for (const std::string bytes : {"a;b\r\n1;2\r\n3;4\r\n", "a;b\n1;2\n3;4", "a;b\r1;2\r3;4", "a;b\r\n1;2\n3;4\r"}) {
+        const io::DelimitedResult r = io::parseDelimited(bytes);
+        EXPECT_EQ(cellsOf(r.table), expected) << bytes;
+        EXPECT_EQ(r.firstDataLine, 2) << bytes;
+    }
+}
+
+// Line numbers stay those of the file when a quoted field spans lines.
+TEST(Delimited, LinesAreCountedThroughQuotedLineBreaks)
+{
+    io::DelimitedOptions headerFirst;
+    headerFirst.headerLine = 1;
+    const io::DelimitedResult r = io::parseDelimited("x,y\n1,\"a\r\nb\"\n2,3\n4,5,6\n", headerFirst);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], "line 5 has 3 field(s), the header 2");
+    EXPECT_EQ(r.table.cell(1, 1), "a\r\nb");
+}
+
+struct OverrideCase {
+    const char* name;
+    std::string bytes;
+    io::DelimitedOptions options;
+    Rows cells;
+};
+
+class DelimitedOverrides : public ::testing::TestWithParam<OverrideCase> {};
+
+TEST_P(DelimitedOverrides, EachOverrideChangesTheSplit)
+{
+    const OverrideCase& c = GetParam();
+    EXPECT_EQ(cellsOf(io::parseDelimited(c.bytes, c.options).table), c.cells);
+}
+
+io::DelimitedOptions withDelimiter(io::Delimiter d)
+{
+    io::DelimitedOptions o;
+    o.delimiter = d;
+    return o;
+}
+io::DelimitedOptions withHeader(int line)
+{
+    io::DelimitedOptions o;
+    o.headerLine = line;
+    return o;
+}
+io::DelimitedOptions withFirstData(int line)
+{
+    io::DelimitedOptions o;
+    o.firstDataLine = line;
+    return o;
+}
+io::DelimitedOptions withEncoding(io::TextEncoding e)
+{
+    io::DelimitedOptions o;
+    o.encoding = e;
+    return o;
+}
+io::DelimitedOptions withDecimalComma()
+{
+    io::DelimitedOptions o;
+    o.decimalMark = ',';
+    return o;
+}
+io::DelimitedOptions withMaxRows(std::size_t n)
+{
+    io::DelimitedOptions o;
+    o.maxRows = n;
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, DelimitedOverrides,
+    ::testing::Values(
+        OverrideCase{"delimiter", "a;b,c\n1;2,5\n3;4,5\n", withDelimiter(io::Delimiter::Comma),
+                     {{"a;b", "c"}, {"1;2", "5"}, {"3;4", "5"}}},
+        OverrideCase{"no_header", "a,b\n1,2\n3,4\n", withHeader(0),
+                     {{"Column 1", "Column 2"}, {"a", "b"}, {"1", "2"}, {"3", "4"}}},
+        OverrideCase{"header_line", "junk\nu,v\n1,2\n", withHeader(2), {{"u", "v"}, {"1", "2"}}},
+        OverrideCase{"first_data_line", "a,b\n1,2\n3,4\n5,6\n", withFirstData(3),
+                     {{"Column 1", "Column 2"}, {"3", "4"}, {"5", "6"}}},
+        // Windows-1251 bytes of "Да" read as what is asked.
+        OverrideCase{"encoding", "\xC4\xE0;b\n1;2\n", withEncoding(io::TextEncoding::Cp1251),
+                     {{"Да", "b"}, {"1", "2"}}},
+        OverrideCase{"utf16_without_mark", std::string("a\0;\0b\0\n\0001\0;\0002\0\n\0", 16),
+                     withEncoding(io::TextEncoding::Utf16LE), {{"a", "b"}, {"1", "2"}}},
+        // Integers split by commas read as one column of decimal commas.
+        OverrideCase{"decimal_comma", "x,y\n1,2\n3,4\n", withDecimalComma(), {{"x,y"}, {"1,2"}, {"3,4"}}},
+        OverrideCase{"max_rows", "a,b\n1,2\n3,4\n5,6\n", withMaxRows(2), {{"a", "b"}, {"1", "2"}, {"3", "4"}}}),
+    [](const ::testing::TestParamInfo<OverrideCase>& info) { return std::string(info.param.name); });
+
+// Without the decimal comma override, the same file splits at the comma.
+TEST(Delimited, CommaIsTakenWhenItSplitsTheHeaderAsTheRows)
+{
+    const io::DelimitedResult r = io::parseDelimited("x,y\n1,2\n3,4\n");
+    EXPECT_EQ(r.delimiter, io::Delimiter::Comma);
+    EXPECT_EQ(cellsOf(r.table), (Rows{{"x", "y"}, {"1", "2"}, {"3", "4"}}));
+}
+
+struct BadCase {
+    const char* file;
+    const char* message;  // what follows the file's name
+};
+
+class DelimitedBadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(DelimitedBadInput, GivesAMessageNamingTheFileAndTheFault)
+{
+    const BadCase& c = GetParam();
+    const QString path = delimitedFixture(c.file);
+    try {
+        io::readDelimited(path);
+        FAIL() << c.file << " was read";
+    } catch (const io::IoError& e) {
+        EXPECT_EQ(std::string(e.what()), path.toStdString() + c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DelimitedBadInput,
+    ::testing::Values(BadCase{"empty.csv", " is empty"},
+                      BadCase{"one_line.csv", " holds a single line: a table needs at least two"},
+                      BadCase{"binary.csv", " is not a text file: it holds binary data"},
+                      BadCase{"only_comments.csv", " holds no data: only blank or comment lines"},
+                      BadCase{"no_split.csv", " has no common split: its lines do not have the same number of "
+                                              "fields by tab, semicolon, comma, pipe or blanks"},
+                      BadCase{"unclosed_quote.csv", ": the quote opened on line 2 is never closed"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(Delimited, ALineLongerThanACellIsRefused)
+{
+    std::string bytes = "a,b\n1,2\n";
+    bytes.append(std::size_t{17} << 20, '7');
+    bytes += "\n3,4\n";
+    try {
+        io::parseDelimited(bytes, {}, QStringLiteral("long.csv"));
+        FAIL() << "read";
+    } catch (const io::IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "long.csv: line 3 is longer than 16 MiB");
+    }
+}
+
+TEST(Delimited, MissingFileIsRefusedByName)
+{
+    EXPECT_THROW(io::readDelimited(QStringLiteral("/nonexistent/dir/x.csv")), io::IoError);
+}
+
+TEST(Delimited, NamesReadBackFromTheirWords)
+{
+    for (io::Delimiter d : {io::Delimiter::Tab, io::Delimiter::Semicolon, io::Delimiter::Comma, io::Delimiter::Pipe,
+                            io::Delimiter::Blanks, io::Delimiter::None})
+        EXPECT_EQ(io::delimiterFromText(io::delimiterName(d)), d);
+    EXPECT_EQ(io::delimiterFromText(";"), io::Delimiter::Semicolon);
+    EXPECT_EQ(io::delimiterFromText("\\t"), io::Delimiter::Tab);
+    EXPECT_EQ(io::delimiterFromText(":"), std::nullopt);
+    EXPECT_EQ(io::encodingFromText("UTF-16"), io::TextEncoding::Utf16LE);
+    EXPECT_EQ(io::encodingFromText("cp1251"), io::TextEncoding::Cp1251);
+    EXPECT_EQ(io::encodingFromText("latin1"), std::nullopt);
+}
+
+}  // namespace
