@@ -282,4 +282,18 @@ TEST_F(ThirdParty, XmlPartsInUtf16)
         expectCells(c);
 }
 
+// Pretty printed content: the line breaks and blanks around paragraphs are
+// not cell text.
+TEST_F(ThirdParty, IndentedOds)
+{
+    const Case cases[] = {
+        {"phpss__tests__data__Reader__Ods__issue.804.ods", 14, 4,
+         {{0, 0, "Name"}, {0, 6, "Straße"}, {0, 13, "E-mail"}, {1, 0, "Fodfdsnad"}, {1, 6, "addas"}}, 16},
+        {"phpss__tests__data__Reader__Ods__issue.4435b.ods", 1, 5, {{0, 0, "1"}, {2, 0, "3"}}, 2},
+        {"pretty_min.ods", 2, 5, {{0, 0, "U"}, {0, 1, "I"}, {1, 0, "1.5"}, {2, 0, "2.5"}, {2, 1, "7"}}, 5},
+    };
+    for (const Case& c : cases)
+        expectCells(c);
+}
+
 }  // namespace

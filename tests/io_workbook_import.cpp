@@ -795,6 +795,37 @@ TEST_F(WorkbookImport, XmlPartsInUtf16)
     }
 }
 
+// Blanks and line ends between the elements of a pretty printed .ods are no
+// cell text; inside a paragraph a run of them is one space, and the elements
+// s, tab and line-break give their characters.
+TEST_F(WorkbookImport, OdsIndentedContent)
+{
+    struct Case {
+        const char* cell;  // the content of a string cell
+        const char* text;
+    };
+    const Case cases[] = {
+        {"\n      <text:p>Name</text:p>\n    ", "Name"},
+        {"\n  <text:p>  two\n\t  words </text:p>\n", "two words "},
+        {"<text:p>a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>d</text:p>", "a   b\tc\nd"},
+        {"\n  <text:p>first</text:p>\n  <text:p>second</text:p>\n", "first\nsecond"},
+        {"<text:p><text:span>in</text:span> <text:span>spans</text:span></text:p>", "in spans"},
+        {"\n    \n", ""},
+        {"<text:p/>\n  ", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string table = std::string("<table:table table:name=\"T\">\n  <table:table-row>\n    "
+                                              "<table:table-cell office:value-type=\"string\">")
+                                + c.cell + "</table:table-cell>\n    <table:table-cell office:value-type=\"float\" "
+                                  "office:value=\"1\">\n      <text:p>1</text:p>\n    </table:table-cell>\n  "
+                                  "</table:table-row>\n</table:table>";
+        const DataTable t = load(write("indented.ods", wbtest::makeOds(table)));
+        EXPECT_EQ(t.cell(0, 0), c.text) << c.cell;
+        EXPECT_EQ(t.cell(1, 0), "1") << c.cell;
+        EXPECT_EQ(t.rowCount(), 3) << c.cell;
+    }
+}
+
 TEST_F(WorkbookImport, OdsEmptyFirstTable)
 {
     const DataTable t = load(write("empty.ods", wbtest::makeOds(

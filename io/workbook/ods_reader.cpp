@@ -125,12 +125,16 @@ public:
                         grow(1);
                         text_.push_back('\n');
                     }
-                } else if (name == "s") {
+                    ++inParagraph_;
+                    afterSpace_ = true;  // blanks at a paragraph's start are no text
+                } else if (inParagraph_ > 0 && name == "s") {
                     grow(static_cast<std::size_t>(spaces_));
                     text_.append(static_cast<std::size_t>(spaces_), ' ');
-                } else if (name == "tab" || name == "line-break") {
+                    afterSpace_ = false;
+                } else if (inParagraph_ > 0 && (name == "tab" || name == "line-break")) {
                     grow(1);
                     text_.push_back(name == "tab" ? '\t' : '\n');
+                    afterSpace_ = false;
                 }
             }
         } else if (name == "annotation" && inCell_) {
@@ -158,13 +162,29 @@ public:
             endCell();
         else if (name == "table-row")
             endRow();
+        else if ((name == "p" || name == "h") && inParagraph_ > 0)
+            --inParagraph_;
     }
 
     void text(std::string_view chars)
     {
-        if (inCell_ && annotation_ == 0 && paragraphs_ > 0) {
-            grow(chars.size());
-            text_.append(chars);
+        // Only the character data of paragraphs is cell text, and there a run
+        // of blanks (spaces, tabs, line ends) is one space, none at the
+        // paragraph's start: the line breaks and indentation of a pretty
+        // printed file are no text. Spaces, tabs and line breaks of the text
+        // itself are the elements s, tab and line-break.
+        if (!inCell_ || annotation_ > 0 || inParagraph_ == 0)
+            return;
+        grow(chars.size());
+        for (const char c : chars) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!afterSpace_)
+                    text_.push_back(' ');
+                afterSpace_ = true;
+            } else {
+                text_.push_back(c);
+                afterSpace_ = false;
+            }
         }
     }
 
@@ -199,6 +219,7 @@ private:
         cellHasString_ = hasStringValue_;
         text_.clear();
         paragraphs_ = 0;
+        inParagraph_ = 0;
     }
 
     void endCell()
@@ -295,6 +316,8 @@ private:
     std::string cellValue_, cellString_, text_, out_;
     bool cellHasString_ = false;
     int paragraphs_ = 0;
+    int inParagraph_ = 0;  // depth of text:p and text:h elements
+    bool afterSpace_ = false;  // the last character data was a blank
 };
 
 bool isEncrypted(const ZipPackage& zip)
