@@ -1,0 +1,165 @@
+#include "core/arrays.h"
+#include "core/scaling.h"
+#include "core/smoothers.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+// The least-squares polynomial over a window of W = 2h + 1 samples is a fixed
+// linear combination of them: with the window's abscissa taken as
+// u = (k - h) / h on [-1, 1] (so the Vandermonde matrix V stays well
+// conditioned for every W), the polynomial's coefficients are pinv(V) * y,
+// pinv(V) = R^-1 Q^T from a Householder QR of V. Its value at the centre is
+// coefficient 0 and its slope per unit of index coefficient 1 / h, so the
+// inner samples are two convolutions with rows 0 and 1 of pinv(V) (symmetric
+// and antisymmetric about the centre, which halves the work). The first and
+// last h samples evaluate the polynomial of the first and last window at
+// their own abscissa.
+
+namespace core {
+
+namespace {
+
+struct Weights {
+    int half = 0;
+    Eigen::MatrixXd pinv;  // (order + 1) x W
+};
+
+Weights makeWeights(int window, int order)
+{
+    Weights w;
+    w.half = window / 2;
+    const double h = w.half;
+    Eigen::MatrixXd v(window, order + 1);
+    for (int k = 0; k < window; ++k) {
+        const double u = (k - w.half) / h;
+        double p = 1.0;
+        for (int j = 0; j <= order; ++j) {
+            v(k, j) = p;
+            p *= u;
+        }
+    }
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(v);
+    const Eigen::MatrixXd thinQ = qr.householderQ() * Eigen::MatrixXd::Identity(window, order + 1);
+    const auto r = qr.matrixQR().topLeftCorner(order + 1, order + 1).triangularView<Eigen::Upper>();
+    w.pinv = r.solve(thinQ.transpose());
+    return w;
+}
+
+// The polynomial of the window starting at `first`, at samples from .. to-1.
+void edge(const double* y, std::size_t first, std::size_t from, std::size_t to, const Weights& w,
+          double inverse, const ColumnScale& unit, double* values, double* derivs)
+{
+    const int window = static_cast<int>(w.pinv.cols());
+    const int order = static_cast<int>(w.pinv.rows()) - 1;
+    Eigen::VectorXd ys(window);
+    for (int k = 0; k < window; ++k)
+        ys[k] = y[first + static_cast<std::size_t>(k)] * inverse;
+    const Eigen::VectorXd c = w.pinv * ys;
+    const double h = w.half;
+    for (std::size_t i = from; i < to; ++i) {
+        const double u = (static_cast<double>(i - first) - h) / h;
+        // Horner for the value and the slope together.
+        double v = c[order], d = 0.0;
+        for (int j = order - 1; j >= 0; --j) {
+            d = d * u + v;
+            v = v * u + c[j];
+        }
+        values[i] = scaledBack(v, unit.scale);
+        derivs[i] = scaledBack(d / h, unit.scale);
+    }
+}
+
+void checkParameters(std::size_t n, int window, int order)
+{
+    if (window < 3 || window % 2 == 0)
+        throw BadSmoothingParameter("the Savitzky-Golay window must be an odd number of samples, at least 3, not " +
+                                    std::to_string(window));
+    if (static_cast<std::size_t>(window) > n)
+        throw BadSmoothingParameter("the Savitzky-Golay window of " + std::to_string(window) +
+                                    " samples is longer than the column (" + std::to_string(n) + " values)");
+    if (order < 0 || order > kSavgolMaxOrder)
+        throw BadSmoothingParameter("the Savitzky-Golay order must be from 0 to " + std::to_string(kSavgolMaxOrder) +
+                                    ", not " + std::to_string(order));
+    if (order >= window)
+        throw BadSmoothingParameter("the Savitzky-Golay order (" + std::to_string(order) +
+                                    ") must be less than the window (" + std::to_string(window) + ")");
+}
+
+}  // namespace
+
+void savgol(const TArray& y, int window, int order, LsmResult& r)
+{
+    const std::size_t n = y.size();
+    checkParameters(n, window, order);
+    const Weights w = makeWeights(window, order);
+    const ColumnScale unit = columnScale(y);
+    const double inverse = unit.inverse;
+    const std::size_t half = static_cast<std::size_t>(w.half);
+
+    resizeForOverwrite(r.values, n);
+    resizeForOverwrite(r.derivs, n);
+    double* __restrict values = r.values.data();
+    double* __restrict derivs = r.derivs.data();
+
+    // Centre weights: value (symmetric) and slope per unit of index (antisymmetric).
+    std::vector<double> wv(half + 1), wd(half + 1);
+    for (std::size_t j = 0; j <= half; ++j) {
+        wv[j] = w.pinv(0, static_cast<Eigen::Index>(half + j));
+        wd[j] = order >= 1 ? w.pinv(1, static_cast<Eigen::Index>(half + j)) / w.half : 0.0;
+    }
+
+    // Inner samples half .. n-half-1, in blocks that stay in the first-level cache.
+    constexpr std::size_t kBlock = 512;
+    const double* raw = y.data();
+    std::vector<double> scaledCopy;
+    if (unit.scaled()) {
+        scaledCopy.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            scaledCopy[k] = raw[k] * inverse;
+        raw = scaledCopy.data();
+    }
+    const std::size_t innerEnd = n - half;
+    for (std::size_t start = half; start < innerEnd; start += kBlock) {
+        const std::size_t len = std::min(kBlock, innerEnd - start);
+        alignas(64) double v[kBlock], d[kBlock];
+        const double* __restrict centre = raw + start;
+        for (std::size_t k = 0; k < len; ++k) {
+            v[k] = wv[0] * centre[k];
+            d[k] = 0.0;
+        }
+        for (std::size_t j = 1; j <= half; ++j) {
+            const double a = wv[j], b = wd[j];
+            const double* __restrict right = centre + j;
+            const double* __restrict left = centre - j;
+            for (std::size_t k = 0; k < len; ++k) {
+                v[k] += a * (right[k] + left[k]);
+                d[k] += b * (right[k] - left[k]);
+            }
+        }
+        if (!unit.scaled()) {
+            std::copy(v, v + len, values + start);
+            std::copy(d, d + len, derivs + start);
+        } else {
+            for (std::size_t k = 0; k < len; ++k) {
+                values[start + k] = scaledBack(v[k], unit.scale);
+                derivs[start + k] = scaledBack(d[k], unit.scale);
+            }
+        }
+    }
+    edge(y.data(), 0, 0, half, w, inverse, unit, values, derivs);
+    edge(y.data(), n - static_cast<std::size_t>(window), n - half, n, w, inverse, unit, values, derivs);
+    r.valuesMax = Maxa(r.values, n);
+    r.derivsMax = Maxa(r.derivs, n);
+}
+
+LsmResult savgol(const TArray& y, int window, int order)
+{
+    LsmResult r;
+    savgol(y, window, order, r);
+    return r;
+}
+
+}  // namespace core

@@ -1,0 +1,496 @@
+#include "core/arrays.h"
+#include "core/scaling.h"
+#include "core/smoothers.h"
+
+#include <boost/math/tools/minima.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+// The smoothing spline as a banded least-squares problem in the values and
+// slopes at the knots, x_j = (f_j, s_j), j = 0 .. n-1, knots at x = j.
+//
+// A cubic piece on [j-1, j] with end values and slopes x_{j-1}, x_j has
+//   integral f''^2 = e^T P e,  e = x_j - F x_{j-1},  F = [[1, 1], [0, 1]],
+//   P = [[12, -6], [-6, 4]] = C^T C,  C = [[2 sqrt 3, -sqrt 3], [0, 1]],
+// so the objective sum (y_j - f_j)^2 + lambda integral f''^2 is the squared
+// length of the residual of the rows
+//   f_j = y_j                                    (one per knot)
+//   sqrt(lambda) C (x_j - F x_{j-1}) = 0         (two per interval).
+// Its minimiser over C^1 piecewise cubics is the natural cubic smoothing
+// spline (which is one of them). The rows are triangularised knot by knot
+// with Givens rotations (a square-root information filter): the 2 x 2
+// triangle carried from knot to knot holds all the data seen so far about
+// x_j, and each knot leaves its final rows [U_j V_j | c_j] of the triangular
+// factor, which back substitution solves from the last knot down.
+//
+// This is the banded (Reinsch) problem written in an orthogonal form. The
+// usual form solves (R + lambda Q^T Q) gamma = Q^T y for the second
+// derivatives and subtracts lambda Q gamma from y; its matrix has entries of
+// size lambda beside eigenvalues of size 1 that carry the smooth part of the
+// curve, and the result loses about lambda * 1e-16 of the column's scale
+// (3e-5 at lambda = 1e12 on 20,000 samples), while GCV on long columns picks
+// lambda of 1e12 and more. Rotations keep every step at the scale of its own
+// rows, and the values and slopes come out directly, not as differences.
+//
+// The fit's sensitivity to its own sample, A_jj = d f_j / d y_j, is the (f, f)
+// entry of the covariance (R^T R)^-1 of the triangular factor R. Its diagonal
+// blocks follow from the same band by the backward recursion
+//   S_{n-1} = U^-1 U^-T,  S_j = U_j^-1 U_j^-T + G_j S_{j+1} G_j^T,  G_j = U_j^-1 V_j,
+// (the band-of-the-inverse recursion of banded Cholesky factors), a sum of
+// positive terms with no cancellation. tr A = sum_j A_jj.
+//
+// The penalty weight is the one of scipy.interpolate.make_smoothing_spline's
+// lam on x = 0, 1, ..., n-1: the same lambda gives the same curve.
+
+namespace core {
+
+namespace {
+
+// Beyond these the curve equals the ends' to every digit of a double for any
+// column of up to about 1e9 values (the interpolating spline at the low end,
+// the least-squares line at the high end, where lambda^(1/4) far exceeds the
+// length), and the rows stay far from overflow for every working column.
+constexpr double kLowestLambda = 1e-30;
+constexpr double kHighestLambda = 1e50;
+
+// The final rows of knot j's two unknowns: [U_j V_j | c_j].
+struct Block {
+    double u11, u12, u22;       // U_j (upper triangle)
+    double v11, v12, v21, v22;  // V_j, the coupling to knot j + 1
+};
+
+// Rotates rows top and bottom so that bottom[Col] becomes 0 (columns before
+// Col are already 0 in both); returns the rotation (1, 0 when there is none).
+struct Rotation {
+    double c = 1.0, s = 0.0;
+};
+
+template <int Col>
+inline Rotation rotate(double (&top)[5], double (&bottom)[5])
+{
+    const double a = top[Col], b = bottom[Col];
+    if (b == 0.0)
+        return {};
+    const double r = std::sqrt(a * a + b * b);
+    const Rotation g{a / r, b / r};
+    top[Col] = r;
+    bottom[Col] = 0.0;
+    for (int k = Col + 1; k < 5; ++k) {
+        const double t = top[k], u = bottom[k];
+        top[k] = g.c * t + g.s * u;
+        bottom[k] = g.c * u - g.s * t;
+    }
+    return g;
+}
+
+// Two numbers within a few units in the last place of each other.
+inline bool settled(double now, double before)
+{
+    return std::fabs(now - before) <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(now);
+}
+
+std::string numberText(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+void checkColumn(std::size_t n)
+{
+    if (n < 3)
+        throw BadSmoothingParameter("the smoothing spline needs at least 3 values; the column has " +
+                                    std::to_string(n));
+}
+
+void checkLambda(double lambda)
+{
+    if (!(lambda > 0.0) || !std::isfinite(lambda))
+        throw BadSmoothingParameter("the smoothing spline's lambda must be a positive number, not " +
+                                    numberText(lambda));
+}
+
+// One column in working units and the factor of its rows for one lambda.
+//
+// The triangle carried from knot to knot does not depend on the values, only
+// on lambda, and it settles (to within a few units in the last place) after
+// some twenty lambda^(1/4) knots: from there on every knot has the same block
+// and the same six rotations, so only the right-hand side moves, by a fixed
+// linear map, and one block stands for all the rest. Likewise the covariance
+// recursion settles going back from the last knot. Long columns with a
+// moderate lambda cost a few multiplications per knot.
+class Fit {
+public:
+    explicit Fit(const TArray& y) : unit_(columnScale(y)), n_(y.size())
+    {
+        // Around the column's mean (a constant is fitted as itself, so this
+        // changes nothing but the rounding): a column far from zero keeps the
+        // digits of its variation, as least squares does.
+        double lane[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t j = 0;
+        for (; j + 4 <= n_; j += 4)
+            for (int l = 0; l < 4; ++l)
+                lane[l] += y[j + l] * unit_.inverse;
+        for (; j < n_; ++j)
+            lane[0] += y[j] * unit_.inverse;
+        center_ = ((lane[0] + lane[1]) + (lane[2] + lane[3])) / static_cast<double>(n_);
+        resizeForOverwrite(scaled_, n_);
+        for (j = 0; j < n_; ++j)
+            scaled_[j] = y[j] * unit_.inverse - center_;
+        ys_ = scaled_.data();
+        resizeForOverwrite(rhs_, 2 * n_);
+    }
+
+    // The column's mean in working units, to add to the fitted values.
+    double center() const { return center_; }
+    const ColumnScale& unit() const { return unit_; }
+    std::size_t size() const { return n_; }
+
+    void factor(double lambda)
+    {
+        const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
+        const double k = w * std::sqrt(3.0);
+        const double* y = ys_;
+        double* rhs = rhs_.data();
+        blocks_.clear();
+        // Knot 0: its value alone.
+        double a = 1.0, b = 0.0, c = 0.0, z1 = y[0], z2 = 0.0;
+        std::size_t j = 1;
+        Rotation g[6];
+        for (; j < n_; ++j) {
+            double r1[5] = {a, b, 0.0, 0.0, z1};
+            double r2[5] = {0.0, c, 0.0, 0.0, z2};
+            double p1[5] = {-2.0 * k, -k, 2.0 * k, -k, 0.0};
+            double p2[5] = {0.0, -w, 0.0, w, 0.0};
+            double d[5] = {0.0, 0.0, 1.0, 0.0, y[j]};
+            g[0] = rotate<0>(r1, p1);
+            g[1] = rotate<1>(r2, p1);
+            g[2] = rotate<1>(r2, p2);
+            blocks_.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
+            rhs[2 * (j - 1)] = r1[4];
+            rhs[2 * (j - 1) + 1] = r2[4];
+            g[3] = rotate<2>(p1, p2);
+            g[4] = rotate<2>(p1, d);
+            g[5] = rotate<3>(p2, d);
+            z1 = p1[4];
+            z2 = p2[4];
+            if (settled(p1[2], a) && settled(p1[3], b) && settled(p2[3], c)) {
+                ++j;
+                break;  // knot j - 1's triangle is the one knot j - 2 had
+            }
+            a = p1[2];
+            b = p1[3];
+            c = p2[3];
+        }
+        varying_ = blocks_.size();
+        if (j < n_) {
+            // Every later knot repeats the last block and rotations: the
+            // right-hand side, as columns (z1, z2, y), goes through them.
+            steady_ = blocks_.back();
+            double m[3][5];  // for each of z1, z2, y: (c1, c2, z1', z2', unused)
+            for (int col = 0; col < 3; ++col) {
+                double t1 = col == 0, t2 = col == 1, q1 = 0.0, q2 = 0.0, dy = col == 2;
+                auto apply = [](const Rotation& r, double& top, double& bottom) {
+                    const double t = top, u = bottom;
+                    top = r.c * t + r.s * u;
+                    bottom = r.c * u - r.s * t;
+                };
+                apply(g[0], t1, q1);
+                apply(g[1], t2, q1);
+                apply(g[2], t2, q2);
+                m[col][0] = t1;
+                m[col][1] = t2;
+                apply(g[3], q1, q2);
+                apply(g[4], q1, dy);
+                apply(g[5], q2, dy);
+                m[col][2] = q1;
+                m[col][3] = q2;
+            }
+            for (; j < n_; ++j) {
+                const double yj = y[j];
+                rhs[2 * (j - 1)] = m[0][0] * z1 + m[1][0] * z2 + m[2][0] * yj;
+                rhs[2 * (j - 1) + 1] = m[0][1] * z1 + m[1][1] * z2 + m[2][1] * yj;
+                const double n1 = m[0][2] * z1 + m[1][2] * z2 + m[2][2] * yj;
+                const double n2 = m[0][3] * z1 + m[1][3] * z2 + m[2][3] * yj;
+                z1 = n1;
+                z2 = n2;
+            }
+        }
+        last_ = {a, b, c, 0.0, 0.0, 0.0, 0.0};
+        rhs[2 * (n_ - 1)] = z1;
+        rhs[2 * (n_ - 1) + 1] = z2;
+    }
+
+    // Values and slopes (working units) by back substitution; with leverage,
+    // also returns sum_j (1 - A_jj) = n - tr A.
+    double solve(double* f, double* s, bool leverage) const
+    {
+        const double* rhs = rhs_.data();
+        double fn = 0.0, sn = 0.0;
+        double s11 = 0.0, s12 = 0.0, s22 = 0.0;
+        bool covarianceSettled = false;
+        double freedom = 0.0;
+        auto step = [&](const Block& q, std::size_t j) {
+            const double t1 = rhs[2 * j] - (q.v11 * fn + q.v12 * sn);
+            const double t2 = rhs[2 * j + 1] - (q.v21 * fn + q.v22 * sn);
+            const double sj = t2 / q.u22;
+            const double fj = (t1 - q.u12 * sj) / q.u11;
+            f[j] = fj;
+            s[j] = sj;
+            fn = fj;
+            sn = sj;
+            if (!leverage)
+                return;
+            if (!covarianceSettled) {
+                // U^-1 = [[al, be], [0, de]].
+                const double al = 1.0 / q.u11, de = 1.0 / q.u22, be = -q.u12 * al * de;
+                const double g11 = al * q.v11 + be * q.v21, g12 = al * q.v12 + be * q.v22;
+                const double g21 = de * q.v21, g22 = de * q.v22;
+                // M = G S, then G S G^T.
+                const double m11 = g11 * s11 + g12 * s12, m12 = g11 * s12 + g12 * s22;
+                const double m21 = g21 * s11 + g22 * s12, m22 = g21 * s12 + g22 * s22;
+                const double n11 = (al * al + be * be) + (m11 * g11 + m12 * g12);
+                const double n12 = be * de + (m11 * g21 + m12 * g22);
+                const double n22 = de * de + (m21 * g21 + m22 * g22);
+                covarianceSettled = &q == &steady_ && settled(n11, s11) && settled(n12, s12) && settled(n22, s22);
+                s11 = n11;
+                s12 = n12;
+                s22 = n22;
+            }
+            freedom += 1.0 - s11;
+        };
+        step(last_, n_ - 1);
+        std::size_t j = n_ - 1;
+        if (varying_ < n_ - 1) {
+            // The settled blocks: U^-1 once.
+            const Block& q = steady_;
+            const double al = 1.0 / q.u11, de = 1.0 / q.u22, be = -q.u12 * al * de;
+            while (j-- > varying_) {
+                if (leverage && !covarianceSettled) {
+                    step(q, j);
+                    continue;
+                }
+                const double t1 = rhs[2 * j] - (q.v11 * fn + q.v12 * sn);
+                const double t2 = rhs[2 * j + 1] - (q.v21 * fn + q.v22 * sn);
+                sn = de * t2;
+                fn = al * t1 + be * t2;
+                f[j] = fn;
+                s[j] = sn;
+                if (leverage)
+                    freedom += 1.0 - s11;
+            }
+            j = varying_;
+        }
+        covarianceSettled = false;
+        while (j-- > 0)
+            step(blocks_[j], j);
+        return freedom;
+    }
+
+    double residualSquares(const double* f) const
+    {
+        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t j = 0;
+        for (; j + 4 <= n_; j += 4)
+            for (int l = 0; l < 4; ++l) {
+                const double e = ys_[j + l] - f[j + l];
+                sum[l] += e * e;
+            }
+        for (; j < n_; ++j) {
+            const double e = ys_[j] - f[j];
+            sum[0] += e * e;
+        }
+        return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    }
+
+private:
+    ColumnScale unit_;
+    std::size_t n_;
+    double center_ = 0.0;
+    TArray scaled_;  // y * inverse - center_
+    const double* ys_ = nullptr;
+    TArray rhs_;                 // c_j, two per knot
+    std::vector<Block> blocks_;  // knots 0 .. varying_-1
+    std::size_t varying_ = 0;
+    Block steady_{};             // knots varying_ .. n-2
+    Block last_{};               // knot n-1
+};
+
+// The GCV score in working units, with scratch arrays for the fit.
+double gcv(Fit& fit, double lambda, TArray& f, TArray& s)
+{
+    fit.factor(lambda);
+    const double freedom = fit.solve(f.data(), s.data(), true);
+    const double rss = fit.residualSquares(f.data());
+    const double n = static_cast<double>(fit.size());
+    return n * rss / (freedom * freedom);
+}
+
+double chooseLambda(Fit& fit, TArray& f, TArray& s)
+{
+    const std::size_t n = fit.size();
+    const double low = -3.0;
+    const double high = 4.0 * std::log10(static_cast<double>(n)) + 1.0;
+    constexpr double kStep = 1.0;
+    auto score = [&](double u) { return gcv(fit, std::pow(10.0, u), f, s); };
+    double best = low, bestScore = std::numeric_limits<double>::infinity();
+    const int steps = static_cast<int>(std::ceil((high - low) / kStep));
+    for (int i = 0; i <= steps; ++i) {
+        const double u = std::min(high, low + kStep * i);
+        const double g = score(u);
+        if (g < bestScore) {  // the first of equal scores: the least smoothing
+            bestScore = g;
+            best = u;
+        }
+    }
+    // Brent's method on the decades either side of the best grid point.
+    const double from = std::max(low, best - kStep), to = std::min(high, best + kStep);
+    std::uintmax_t iterations = 100;
+    const auto found = boost::math::tools::brent_find_minima(score, from, to, 30, iterations);
+    const double u = found.second <= bestScore ? found.first : best;
+    return std::pow(10.0, u);
+}
+
+// The lambda to use: the one given (checked) or GCV's.
+double lambdaFor(Fit& fit, std::optional<double> lambda, TArray& f, TArray& s)
+{
+    if (lambda) {
+        checkLambda(*lambda);
+        return *lambda;
+    }
+    return chooseLambda(fit, f, s);
+}
+
+}  // namespace
+
+double smoothingSplineGcvScore(const TArray& y, double lambda)
+{
+    checkColumn(y.size());
+    checkLambda(lambda);
+    Fit fit(y);
+    TArray f(y.size()), s(y.size());
+    return gcv(fit, lambda, f, s);
+}
+
+double smoothingSplineGcvLambda(const TArray& y)
+{
+    checkColumn(y.size());
+    Fit fit(y);
+    TArray f, s;
+    resizeForOverwrite(f, y.size());
+    resizeForOverwrite(s, y.size());
+    return chooseLambda(fit, f, s);
+}
+
+double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult& r)
+{
+    const std::size_t n = y.size();
+    checkColumn(n);
+    if (lambda)
+        checkLambda(*lambda);
+    Fit fit(y);
+    resizeForOverwrite(r.values, n);
+    resizeForOverwrite(r.derivs, n);
+    const double used = lambdaFor(fit, lambda, r.values, r.derivs);
+    fit.factor(used);
+    fit.solve(r.values.data(), r.derivs.data(), false);
+    const double center = fit.center();
+    if (fit.unit().scaled()) {
+        for (std::size_t j = 0; j < n; ++j) {
+            r.values[j] = scaledBack(r.values[j] + center, fit.unit().scale);
+            r.derivs[j] = scaledBack(r.derivs[j], fit.unit().scale);
+        }
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            r.values[j] += center;
+    }
+    r.valuesMax = Maxa(r.values, n);
+    r.derivsMax = Maxa(r.derivs, n);
+    return used;
+}
+
+LsmResult smoothingSpline(const TArray& y, double lambda)
+{
+    LsmResult r;
+    smoothingSpline(y, lambda, r);
+    return r;
+}
+
+double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda, SplineCoefficients& sc)
+{
+    const std::size_t n = y.size();
+    checkColumn(n);
+    if (lambda)
+        checkLambda(*lambda);
+    Fit fit(y);
+    TArray f, s;
+    resizeForOverwrite(f, n);
+    resizeForOverwrite(s, n);
+    const double used = lambdaFor(fit, lambda, f, s);
+    fit.factor(used);
+    fit.solve(f.data(), s.data(), false);
+    for (TArray* v : {&sc.a, &sc.b, &sc.c, &sc.d})
+        resizeForOverwrite(*v, n);
+    sc.scale = fit.unit().scale;
+    sc.a[0] = sc.b[0] = sc.c[0] = sc.d[0] = 0.0;
+    // Piece i: S(u) = a + b t + c t^2 + d t^3, t = u - i in [-1, 0], with
+    // S(0) = f_i, S'(0) = s_i, S(-1) = f_{i-1}, S'(-1) = s_{i-1}.
+    for (std::size_t i = 1; i < n; ++i) {
+        const double p = (f[i - 1] - f[i]) + s[i];
+        const double q = s[i - 1] - s[i];
+        const double value = f[i] + fit.center();
+        sc.a[i] = fit.unit().scaled() ? scaledBack(value, sc.scale) : value;
+        sc.b[i] = s[i];
+        sc.c[i] = 3.0 * p + q;
+        sc.d[i] = q + 2.0 * p;
+    }
+    return used;
+}
+
+double smoothingSplineSamples(const TArray& y, std::optional<double> lambda, SplineResult& r)
+{
+    SplineCoefficients s;
+    const double used = smoothingSplineCoefficients(y, lambda, s);
+    const std::size_t n = y.size();
+    constexpr int S = kSamplesPerInterval;
+    const std::size_t count = static_cast<std::size_t>(S) * (n - 1);
+    resizeForOverwrite(r.values, count);
+    resizeForOverwrite(r.derivs, count);
+    // The offsets t = u - i are those of spline(): the same for every interval
+    // whose left knot lies in the same binade, formed from sampleAbscissa.
+    double t[S], t2[S], t3[S];
+    const bool scaled = s.scale != 1.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::size_t left = i - 1;
+        if ((left & (left - 1)) == 0) {
+            for (int k = 0; k < S; ++k) {
+                t[k] = sampleAbscissa(i, k + 1) - static_cast<double>(i);
+                t2[k] = t[k] * t[k];
+                t3[k] = t2[k] * t[k];
+            }
+        }
+        const double a = scaled ? s.a[i] / s.scale : s.a[i], b = s.b[i], c = s.c[i], d = s.d[i];
+        double* __restrict v = r.values.data() + left * S;
+        double* __restrict dv = r.derivs.data() + left * S;
+        for (int k = 0; k < S; ++k) {
+            v[k] = t3[k] * d + t2[k] * c + t[k] * b + a;
+            dv[k] = t2[k] * (3.0 * d) + (2.0 * c) * t[k] + b;
+        }
+        if (scaled) {
+            for (int k = 0; k < S; ++k) {
+                v[k] = scaledBack(v[k], s.scale);
+                dv[k] = scaledBack(dv[k], s.scale);
+            }
+            v[S - 1] = s.a[i];
+        }
+    }
+    r.valuesMax = Maxa(r.values, count);
+    r.derivsMax = Maxa(r.derivs, count);
+    return used;
+}
+
+}  // namespace core
