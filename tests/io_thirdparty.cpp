@@ -296,4 +296,12 @@ TEST_F(ThirdParty, IndentedOds)
         expectCells(c);
 }
 
+// A BIFF5 workbook in the Mac Central European code page (10029).
+TEST_F(ThirdParty, MacCodePage)
+{
+    const Case c{"phpss__tests__data__Reader__XLS__maccentraleurope.biff5.xls", 16, 5,
+                 {{0, 0, "NumerPolisy"}, {0, 8, "Ładowność"}, {0, 9, "PojemnoscSilnika"}, {2, 5, "SKODA"}, {2, 6, "Octavia"}}};
+    expectCells(c);
+}
+
 }  // namespace

@@ -997,6 +997,48 @@ TEST_F(WorkbookImport, XlsBiff5CodePageAndDateSystem)
     EXPECT_EQ(t.cell(0, 1), "19 Feb 2014");
 }
 
+// BIFF5 texts in the code page the workbook names, the Mac ones included;
+// a BIFF5 workbook without a code page record in its fonts' character set.
+TEST_F(WorkbookImport, XlsBiff5CodePages)
+{
+    struct Case {
+        int codePage;  // 0: no CODEPAGE record
+        int fontCharSet;
+        const char* bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10000, 0, "\x8A\xA5", "ä•"},
+        {10029, 0, "\x81\xB8", "Āł"},              // Mac Central European
+        {10007, 0, "\x80\xF0", "Ар"},              // Mac Cyrillic
+        {10006, 0, "\xA1\xE1", "Γα"},              // Mac Greek
+        {10081, 0, "\xDA\xDB", "Ğğ"},              // Mac Turkish
+        {10001, 0, "\x82\xA0", "あ"},              // Mac Japanese
+        {1250, 204, "\xB3", "ł"},                   // the code page record wins over the fonts
+        {0, 204, "\xCA\xEE\xE4", "Код"},          // Russian fonts: Windows-1251
+        {0, 238, "\xB3", "ł"},                      // Eastern European fonts: Windows-1250
+        {0, 0, "\xE9", "é"},                        // Western fonts: Windows-1252
+    };
+    for (const Case& c : cases) {
+        std::string globals;
+        if (c.codePage) {
+            std::string codePage;
+            wbtest::put16(codePage, static_cast<unsigned>(c.codePage));
+            globals += wbtest::record(0x0042, codePage);
+        }
+        std::string font(14, '\0');
+        font[12] = static_cast<char>(c.fontCharSet);
+        font[13] = 0;
+        font += std::string("\x05" "Arial", 6);
+        globals += wbtest::record(0x0031, font) + xfWithFormat(0);
+        std::string label = cell(0, 0, 0);
+        wbtest::put16(label, static_cast<unsigned>(std::strlen(c.bytes)));
+        label += c.bytes;
+        const std::string stream = wbtest::biffWorkbook(globals, wbtest::record(0x0204, label), 0x0500, "Sheet");
+        EXPECT_EQ(load(write("biff5.xls", wbtest::compoundFile(u"Book", stream))).cell(0, 0), c.text) << c.codePage;
+    }
+}
+
 TEST_F(WorkbookImport, XlsFirstWorksheetSkipsOtherSheetKinds)
 {
     // The first sheet entry is a chart sheet; its records must not be read.

@@ -135,7 +135,9 @@ public:
     {
         decoder_ = QStringDecoder(name(codePage));
         if (!decoder_.isValid())
-            decoder_ = QStringDecoder("windows-1252");
+            // A Mac code page the converters do not know is nearest to Mac
+            // Roman, any other to Windows Latin 1.
+            decoder_ = QStringDecoder(codePage >= 10000 && codePage < 11000 ? "macintosh" : "windows-1252");
     }
 
     void append(const unsigned char* p, std::size_t n, std::string& out)
@@ -172,7 +174,19 @@ private:
         case 950: return "Big5";
         case 10000:
         case 32768: return "macintosh";
-        default: return "windows-1252";  // also 367 (ASCII) and 32769
+        // The Mac code pages of the CJK scripts are those of the same scripts
+        // on other systems but for a few symbols.
+        case 10001: return "Shift_JIS";
+        case 10002: return "Big5";
+        case 10003: return "EUC-KR";
+        case 10008: return "GB2312";
+        default:
+            // The other Mac code pages (10006 Greek, 10007 Cyrillic, 10029
+            // Central European, 10081 Turkish, ...) by their Windows numbers,
+            // as the converters (ICU) know them.
+            if (codePage > 10000 && codePage < 11000)
+                return "windows-" + QByteArray::number(codePage);
+            return "windows-1252";  // also 367 (ASCII) and 32769
         }
     }
 
