@@ -304,4 +304,26 @@ TEST_F(ThirdParty, MacCodePage)
     expectCells(c);
 }
 
+// Files other readers open though they break a rule: a string of the shared
+// string table that leaves a byte over before its continuation (after an
+// empty continuation), and a compound file whose byte order mark is the
+// wrong way round (FreeXL's cells).
+TEST_F(ThirdParty, SmallBreaksOfTheRules)
+{
+    const Case cases[] = {
+        {"edr__src__TestData__Test_git_issue_467_empty_continue_leftoverbytes.xls", 13, 99,
+         {{0, 2, "European Commission - Energy Policy"}, {7, 4, "9007"}, {8, 0, "Czech Republic (CZK)"}}, 322},
+        {"phpss__tests__data__Reader__XLS__pr.4687.excel.badendian.xls", 4, 4,
+         {{0, 0, "1"}, {0, 3, "4"}, {1, 0, "5"}, {1, 3, "8"}}, 8},
+    };
+    for (const Case& c : cases)
+        expectCells(c);
+    const std::string badEndian = thirdParty("phpss__tests__data__Reader__XLS__pr.4687.excel.badendian.xls");
+    expectFreeXlCells(load(badEndian), badEndian);
+    // The shared string whose continuation follows a left over byte goes on
+    // with the continuation's characters.
+    const DataTable t = load(thirdParty(cases[0].file));
+    EXPECT_NE(t.cell(0, 96).find("sion accepts no responsibility"), std::string_view::npos);
+}
+
 }  // namespace

@@ -75,8 +75,9 @@ CompoundFileReader::CompoundFileReader(std::string_view bytes)
 {
     if (bytes.size() < 512 || !isCompoundFile(bytes))
         damaged("no compound file header");
-    if (get16(bytes, 28) != 0xFFFE)
-        damaged("bad byte order mark");
+    // The byte order mark (bytes 28 and 29) is not looked at: the file is
+    // little endian whatever it says, and writers that put it the wrong way
+    // round write little endian files all the same.
     sectorShift_ = get16(bytes, 30);
     miniShift_ = get16(bytes, 32);
     if ((sectorShift_ != 9 && sectorShift_ != 12) || miniShift_ != 6)

@@ -260,8 +260,14 @@ private:
             }
             const std::size_t limit = nextBreak_ < breaks_.size() ? breaks_[nextBreak_] : data_.size();
             const std::size_t available = (limit - pos_) / (wide ? 2 : 1);
-            if (available == 0)
-                truncated();
+            if (available == 0) {
+                if (nextBreak_ == breaks_.size())
+                    truncated();
+                // A byte left over before a continuation (half a character,
+                // as some writers leave): the text goes on after the break.
+                pos_ = limit;
+                continue;
+            }
             const std::size_t n = std::min(count, available);
             const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
             if (wide)
