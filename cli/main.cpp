@@ -4,6 +4,7 @@
 #include "core/lsm.h"
 #include "core/numbers.h"
 #include "core/spline.h"
+#include "io/delimited.h"
 #include "io/filekinds.h"
 
 #include <QString>
@@ -40,15 +41,26 @@ Commands:
       its columns separated by TAB (a TAB, CR or LF inside a cell printed as
       a space).
   info FILE
-      Prints the table's kind, column count, row count and the headers.
+      Prints the table's kind, column count, row count and the headers; for
+      delimited text also what was detected: encoding, delimiter, decimal
+      mark, header line, first data line and the number of notes (metadata
+      and comment lines).
   convert IN OUT
       Converts IN into OUT by OUT's extension: .qsdb (data base file), .xls
       or .xlsx (workbook).
 
 Input files are read by their extension: .xls, .xlsx, .ods (workbooks, first
 sheet), .qsdb (data base), .txt (one value per line, header first), .qsp
-(the table of a project); any case.
-  --as xls|xlsx|ods|qsdb|txt|qsp   read the input as this kind whatever its name
+(the table of a project), .csv, .tsv, .dat (delimited text); any case.
+  --as xls|xlsx|ods|qsdb|txt|qsp|csv   read the input as this kind whatever its name
+
+Delimited text: the encoding (byte-order mark, UTF-8, else Windows-1251), the
+delimiter (tab, semicolon, comma, pipe or runs of blanks), the header line
+(the last line above the first run of numeric rows) are found from the text;
+lines above the header and lines starting with # are notes. Overrides:
+  --delimiter C          tab (or \t), ";", ",", "|", blanks (or " "), none
+  --header-line N        the header's line, from 1; 0: no header
+  --encoding utf-8|utf-16|cp1251
 
   -h, --help   show this text
 
@@ -168,6 +180,9 @@ struct Options {
     std::string method = "none";
     int degree = 7;
     std::optional<io::FileKind> as;
+    // Overrides of the delimited text reader; delimitedGiven when any is set.
+    io::DelimitedOptions delimited;
+    bool delimitedGiven = false;
 };
 
 // Parses the words after the command; `allowed` lists the options it takes.
@@ -212,6 +227,22 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
             o.as = io::kindFromName(*value);
             if (!o.as)
                 throw UsageError{"--as is " + kindWords() + ", not '" + *value + "'"};
+        } else if (name == "--delimiter") {
+            o.delimited.delimiter = io::delimiterFromText(*value);
+            if (!o.delimited.delimiter)
+                throw UsageError{"--delimiter is tab, ';', ',', '|', blanks or none, not '" + *value + "'"};
+            o.delimitedGiven = true;
+        } else if (name == "--header-line") {
+            const std::optional<int> line = core::parseInteger(*value);
+            if (!line || *line < 0)
+                throw UsageError{"--header-line is a line number from 1 (0: no header), not '" + *value + "'"};
+            o.delimited.headerLine = *line;
+            o.delimitedGiven = true;
+        } else if (name == "--encoding") {
+            o.delimited.encoding = io::encodingFromText(*value);
+            if (!o.delimited.encoding)
+                throw UsageError{"--encoding is utf-8, utf-16 or cp1251, not '" + *value + "'"};
+            o.delimitedGiven = true;
         }
     }
     return o;
@@ -233,9 +264,21 @@ io::FileKind inputKind(const Options& o, const std::string& file)
                      ", or use --as"};
 }
 
-io::DataTable load(const Options& o, const std::string& file)
+// Loads the input; delimited text through its reader with the overrides,
+// what it detected left in *detected when asked for.
+io::DataTable load(const Options& o, const std::string& file, io::DelimitedResult* detected = nullptr)
 {
     const io::FileKind kind = inputKind(o, file);
+    if (kind == io::FileKind::Csv) {
+        io::DelimitedResult r = io::readDelimited(fromArg(file), o.delimited);
+        io::DataTable table = std::move(r.table);
+        if (detected)
+            *detected = std::move(r);
+        return table;
+    }
+    if (o.delimitedGiven)
+        throw UsageError{"--delimiter, --header-line and --encoding apply to delimited text (.csv, .tsv, .dat "
+                         "or --as csv), not to " + file};
     io::DataTable table;
     io::loadTable(table, fromArg(file), kind);
     return table;
@@ -259,7 +302,8 @@ int resolveColumn(const io::DataTable& table, const std::optional<std::string>& 
 
 int smooth(const std::vector<std::string>& args)
 {
-    const Options o = parseOptions(args, 2, {"--column", "--method", "--degree", "--as"});
+    const Options o = parseOptions(
+        args, 2, {"--column", "--method", "--degree", "--as", "--delimiter", "--header-line", "--encoding"});
     expectFiles(o, 1, "one FILE after smooth");
     const std::string& file = o.files[0];
     const io::DataTable table = load(o, file);
@@ -320,7 +364,7 @@ void cellText(Output& out, std::string_view cell)
 
 int dump(const std::vector<std::string>& args)
 {
-    const Options o = parseOptions(args, 2, {"--as"});
+    const Options o = parseOptions(args, 2, {"--as", "--delimiter", "--header-line", "--encoding"});
     expectFiles(o, 1, "one FILE after dump");
     const io::DataTable table = load(o, o.files[0]);
     Output out;
@@ -339,13 +383,33 @@ int dump(const std::vector<std::string>& args)
 
 int info(const std::vector<std::string>& args)
 {
-    const Options o = parseOptions(args, 2, {"--as"});
+    const Options o = parseOptions(args, 2, {"--as", "--delimiter", "--header-line", "--encoding"});
     expectFiles(o, 1, "one FILE after info");
     const io::FileKind kind = inputKind(o, o.files[0]);
-    const io::DataTable table = load(o, o.files[0]);
+    io::DelimitedResult detected;
+    const io::DataTable table = load(o, o.files[0], &detected);
     Output out;
     out.text("kind: ");
     out.text(io::kindName(kind));
+    if (kind == io::FileKind::Csv) {
+        out.text("\nencoding: ");
+        out.text(io::encodingName(detected.encoding));
+        if (detected.byteOrderMark)
+            out.text(" (byte-order mark)");
+        out.text("\ndelimiter: ");
+        out.text(io::delimiterName(detected.delimiter));
+        out.text("\ndecimal mark: ");
+        out.ch(detected.decimalMark);
+        out.text("\nheader line: ");
+        if (detected.headerLine)
+            out.integer(detected.headerLine);
+        else
+            out.text("none");
+        out.text("\nfirst data line: ");
+        out.integer(detected.firstDataLine);
+        out.text("\nnotes: ");
+        out.integer(static_cast<long long>(detected.notes.size()));
+    }
     out.text("\ncolumns: ");
     out.integer(table.colCount());
     out.text("\nrows: ");
@@ -364,7 +428,7 @@ int info(const std::vector<std::string>& args)
 
 int convert(const std::vector<std::string>& args)
 {
-    const Options o = parseOptions(args, 2, {"--as"});
+    const Options o = parseOptions(args, 2, {"--as", "--delimiter", "--header-line", "--encoding"});
     expectFiles(o, 2, "IN and OUT after convert");
     const QString target = fromArg(o.files[1]);
     const std::optional<io::FileKind> kind = io::kindFromExtension(target);

@@ -1,5 +1,6 @@
 #include "io/filekinds.h"
 
+#include "io/delimited.h"
 #include "io/ioerror.h"
 #include "io/loaders.h"
 #include "io/project.h"
@@ -22,6 +23,8 @@ const std::vector<FileKindEntry> kKinds{
     {FileKind::Qsdb, "qsdb", {"qsdb"}, OpenGroup::DataBase, LoadDataBaseFile, SaveDataBaseFile},
     {FileKind::Txt, "txt", {"txt"}, OpenGroup::Text, LoadTextFile, nullptr},
     {FileKind::Qsp, "qsp", {"qsp"}, OpenGroup::Project, loadProjectTable, nullptr},
+    // .txt stays with the one-value-a-line loader; "--as csv" reads it this way.
+    {FileKind::Csv, "csv", {"csv", "tsv", "dat"}, OpenGroup::Delimited, LoadDelimitedFile, nullptr},
 };
 
 // The converter's save dialog, in order.
@@ -71,11 +74,17 @@ QStringList openFilters(const QString& textCaption)
 {
     return {QStringLiteral("Excel files (*.xls *.xlsx)"),
             QStringLiteral("QUORVEX system data base (*.qsdb)"),
-            textCaption + QStringLiteral(" (*.txt)")};
+            textCaption + QStringLiteral(" (*.txt)"),
+            QStringLiteral("Delimited text (*.csv *.tsv *.dat *.txt)"),
+            QStringLiteral("OpenDocument spreadsheet (*.ods)")};
 }
 
 FileKind kindForOpenFilter(int filterIndex, const QString& fileName)
 {
+    if (filterIndex == kDelimitedFilter)
+        return FileKind::Csv;
+    if (filterIndex == kOdsFilter)
+        return FileKind::Ods;
     switch (static_cast<OpenGroup>(filterIndex)) {
     case OpenGroup::DataBase:
         return FileKind::Qsdb;

@@ -15,11 +15,17 @@
 
 namespace io {
 
-enum class FileKind { Xls, Xlsx, Ods, Qsdb, Txt, Qsp };
+enum class FileKind { Xls, Xlsx, Ods, Qsdb, Txt, Qsp, Csv };
 
 // The groups of the data open dialogs, in the order the dialogs list them; the
-// group chosen decides the reader, not the file's extension.
-enum class OpenGroup { Workbook = 0, DataBase = 1, Text = 2, Project = 3 };
+// group chosen decides the reader, not the file's extension. The delimited
+// text and OpenDocument filters come after the project group's place, which
+// the data dialogs do not list.
+enum class OpenGroup { Workbook = 0, DataBase = 1, Text = 2, Project = 3, Delimited = 4 };
+
+// The open filter indices of the delimited text and OpenDocument filters.
+inline constexpr int kDelimitedFilter = 3;
+inline constexpr int kOdsFilter = 4;
 
 struct FileKindEntry {
     FileKind kind;
@@ -39,18 +45,20 @@ const FileKindEntry& fileKind(FileKind kind);
 // ".Qsdb" counts; without it only all lower or all upper case does, as the
 // analysis program's command line reads it.
 std::optional<FileKind> kindFromExtension(const QString& fileName, bool anyCase = true);
-// The kind named by a word: "xls", "xlsx", "ods", "qsdb", "txt" or "qsp" (any case).
+// The kind named by a word: "xls", "xlsx", "ods", "qsdb", "txt", "qsp" or "csv" (any case).
 std::optional<FileKind> kindFromName(std::string_view name);
 // The kind's word, as kindFromName reads it.
 const char* kindName(FileKind kind);
 
-// The filters of a data open dialog (workbooks, data base, text), the text
-// group captioned textCaption ("TXT" in the analysis program, "Txt files" in
-// the converter): "Excel files (*.xls *.xlsx)", ...
+// The filters of a data open dialog (workbooks, data base, text, delimited
+// text, OpenDocument), the text group captioned textCaption ("TXT" in the
+// analysis program, "Txt files" in the converter): "Excel files (*.xls *.xlsx)",
+// ..., "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)".
 QStringList openFilters(const QString& textCaption);
 // The kind a file chosen under open filter index is read as: the workbook
-// group reads .xls, .xlsx and .ods alike (the reader looks at the bytes);
-// an index out of range counts as the workbook group.
+// group reads .xls, .xlsx and .ods alike (the reader looks at the bytes), the
+// delimited text filter reads any name as delimited text; an index out of
+// range counts as the workbook group.
 FileKind kindForOpenFilter(int filterIndex, const QString& fileName);
 
 // The converter's targets, in its save dialog's order: .qsdb, .xls, .xlsx.

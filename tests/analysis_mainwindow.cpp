@@ -142,7 +142,8 @@ TEST(MainWindow, FileDialogsHaveTheirTitlesAndFilters)
     };
     const Row rows[] = {
         {w->OpenDialog1, "Open",
-         {"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)"}, "", false},
+         {"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
+          "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)"}, "", false},
         {w->SaveDialog1, "Save", {"bitmap file(*.bmp)"}, "", true},
         {w->OpenDialog2, "Open project", {"QUORVEX system project(*.qsp)"}, "", false},
         {w->SaveDialog2, "Save project as", {"QUORVEX system project(*.qsp)"}, "qsp", true},

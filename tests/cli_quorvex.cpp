@@ -172,6 +172,8 @@ TEST(Quorvex, ErrorsExitNonZeroWithOneLineOnStandardError)
     writeFile(d + "/bad-size.qsdb", "2\r\nfour\r\n");
     writeFile(d + "/ok.txt", "h\r\n1\r\n");
     writeFile(d + "/ok.csv", "h\r\n1\r\n");
+    writeFile(d + "/ok.xyz", "h\r\n1\r\n");
+    writeFile(d + "/one-line.csv", "a;b\r\n");
     const ErrorCase cases[] = {
         {"missing file", {"smooth", "@/none.txt"}, 1, "cannot open @/none.txt: No such file or directory"},
         {"empty first cell", {"smooth", "@/empty-column.txt"}, 1, "there is no number in column 'h'"},
@@ -185,8 +187,14 @@ TEST(Quorvex, ErrorsExitNonZeroWithOneLineOnStandardError)
         {"degree not a number", {"smooth", "@/ok.txt", "--degree", "seven"}, 2, "--degree is a whole number"},
         {"unknown method", {"smooth", "@/ok.txt", "--method", "fft"}, 2, "--method is none, lsm or spline"},
         {"option without value", {"smooth", "@/ok.txt", "--method"}, 2, "option --method needs a value"},
-        {"unknown kind", {"dump", "@/ok.csv"}, 2, "cannot tell the kind of @/ok.csv"},
-        {"unknown --as", {"dump", "@/ok.csv", "--as", "csv"}, 2, "--as is xls, xlsx, ods, qsdb, txt or qsp"},
+        {"unknown kind", {"dump", "@/ok.xyz"}, 2, "cannot tell the kind of @/ok.xyz"},
+        {"unknown --as", {"dump", "@/ok.csv", "--as", "tsv"}, 2, "--as is xls, xlsx, ods, qsdb, txt, qsp or csv"},
+        {"delimited option on a text file", {"dump", "@/ok.txt", "--delimiter", ";"}, 2,
+         "apply to delimited text (.csv, .tsv, .dat or --as csv), not to @/ok.txt"},
+        {"unknown delimiter", {"dump", "@/ok.csv", "--delimiter", ":"}, 2, "--delimiter is tab"},
+        {"unknown encoding", {"dump", "@/ok.csv", "--encoding", "latin1"}, 2, "--encoding is utf-8, utf-16 or cp1251"},
+        {"negative header line", {"info", "@/ok.csv", "--header-line", "-1"}, 2, "--header-line is a line number"},
+        {"delimited text of one line", {"info", "@/one-line.csv"}, 1, "one-line.csv holds a single line"},
         {"no file", {"smooth"}, 2, "expected one FILE after smooth"},
         {"two files", {"info", "@/ok.txt", "@/ok.txt"}, 2, "expected one FILE after info"},
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
@@ -220,10 +228,78 @@ TEST(Quorvex, HelpDescribesTheCommands)
         const ProcessResult r = quorvex({flag});
         EXPECT_EQ(r.exitCode, 0);
         for (const char* word : {"smooth FILE", "--column", "--method none|lsm|spline", "--degree", "dump FILE",
-                                 "info FILE", "convert IN OUT", "--as xls|xlsx|ods|qsdb|txt|qsp"})
+                                 "info FILE", "convert IN OUT", "--as xls|xlsx|ods|qsdb|txt|qsp|csv",
+                                 "--delimiter C", "--header-line N", "--encoding utf-8|utf-16|cp1251"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(quorvex({"smooth", "--help"}).exitCode, 0);
+}
+
+std::string delimitedFixture(const std::string& name)
+{
+    return testing_support::source("tests/fixtures/delimited/" + name);
+}
+
+TEST(Quorvex, DelimitedTextIsReadByItsNameWithWhatWasDetected)
+{
+    REQUIRE_CLI();
+    const ProcessResult dump = quorvex({"dump", delimitedFixture("scope_metadata.csv")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.out, "Time\tCH1\tCH2\n0.000\t1.5\t2.5\n0.001\t1.6\t2.4\n0.002\t1.7\t2.3\n0.003\t1.8\t2.2\n");
+    const ProcessResult info = quorvex({"info", delimitedFixture("scope_metadata.csv")});
+    EXPECT_EQ(info.out, "kind: csv\nencoding: UTF-8\ndelimiter: comma\ndecimal mark: .\nheader line: 5\n"
+                        "first data line: 6\nnotes: 3\ncolumns: 3\nrows: 5\nheaders:\n0\tTime\n1\tCH1\n2\tCH2\n");
+    const ProcessResult utf16 = quorvex({"info", delimitedFixture("utf16le_bom.csv")});
+    EXPECT_NE(utf16.out.find("encoding: UTF-16 LE (byte-order mark)\ndelimiter: semicolon\n"), std::string::npos)
+        << utf16.out;
+    // A logger's semicolons and decimal commas, smoothed by header.
+    const ProcessResult smooth = quorvex({"smooth", delimitedFixture("logger_semicolon.csv"), "--column", "volt"});
+    ASSERT_EQ(smooth.exitCode, 0) << smooth.err;
+    EXPECT_EQ(smooth.out, "index\tvalue\tderivative\n0\t1.25\t\n1\t1.5\t\n2\t1.75\t\n");
+    // .txt keeps the one-value-a-line loader unless forced.
+    QTemporaryDir dir;
+    const std::string txt = dir.filePath("pairs.txt").toStdString();
+    writeFile(txt, "t;u\r\n1;2\r\n3;4\r\n");
+    EXPECT_EQ(quorvex({"info", txt}).out, "kind: txt\ncolumns: 1\nrows: 3\nheaders:\n0\tt;u\n");
+    EXPECT_EQ(quorvex({"dump", txt, "--as", "csv"}).out, "t\tu\n1\t2\n3\t4\n");
+    // Converted, the cells go into the data base as read.
+    const std::string qsdb = dir.filePath("out.qsdb").toStdString();
+    const ProcessResult convert = quorvex({"convert", delimitedFixture("pipe.csv"), qsdb});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    EXPECT_EQ(readFile(qsdb), "2\r\n3\r\nx\r\n1\r\n3\r\ny\r\n2\r\n4\r\n");
+}
+
+TEST(Quorvex, DelimitedOverridesChangeTheSplit)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("a.csv").toStdString();
+    writeFile(file, "a;b,c\n1;2,5\n3;4,5\n");
+    struct Case {
+        std::vector<std::string> options;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{}, "a\tb,c\n1\t2,5\n3\t4,5\n"},
+        {{"--delimiter", ","}, "a;b\tc\n1;2\t5\n3;4\t5\n"},
+        {{"--delimiter=none"}, "a;b,c\n1;2,5\n3;4,5\n"},
+        {{"--header-line", "0"}, "Column 1\tColumn 2\na\tb,c\n1\t2,5\n3\t4,5\n"},
+        {{"--header-line", "2", "--delimiter", ";"}, "1\t2,5\n3\t4,5\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"dump", file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProcessResult r = quorvex(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << (c.options.empty() ? "" : c.options[0]);
+    }
+    const std::string cp = dir.filePath("ru.csv").toStdString();
+    writeFile(cp, "\xC4\xE0;b\n1;2\n");
+    EXPECT_EQ(quorvex({"dump", cp}).out, "Да\tb\n1\t2\n");
+    EXPECT_EQ(quorvex({"dump", cp, "--encoding", "cp1251"}).out, "Да\tb\n1\t2\n");
+    const std::string u16 = dir.filePath("u16.csv").toStdString();
+    writeFile(u16, std::string("x\0;\0y\0\n\0001\0;\0002\0\n\0", 16));
+    EXPECT_EQ(quorvex({"dump", u16, "--encoding", "utf-16"}).out, "x\ty\n1\t2\n");
 }
 
 TEST(Quorvex, DumpPrintsEveryRowAndColumnOfTheTableSize)

@@ -130,7 +130,8 @@ TEST_F(ConverterWindow, DialogsOfferTheInputKindsAndTheThreeTargets)
     form.SaveAction->trigger();  // cancelled
     ASSERT_EQ(dialogs.requests.size(), 2u);
     EXPECT_EQ(dialogs.requests[0].filters,
-              (QStringList{"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "Txt files (*.txt)"}));
+              (QStringList{"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "Txt files (*.txt)",
+                           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)"}));
     EXPECT_FALSE(dialogs.requests[0].save);
     EXPECT_EQ(dialogs.requests[1].filters, (QStringList{"QUORVEX system data base (*.qsdb)", "Excel files (*.xls)",
                                                         "Excel 2007 workbook (*.xlsx)"}));

@@ -18,7 +18,8 @@ TEST(TableLoader, KindFromExtensionInAnyCase)
         {"a.xls", FileKind::Xls},        {"/x/b.XLSX", FileKind::Xlsx}, {"c.Ods", FileKind::Ods},
         {"d.qsdb", FileKind::Qsdb},      {"e.QsDb", FileKind::Qsdb},    {"f.txt", FileKind::Txt},
         {"g.TXT", FileKind::Txt},        {"h.qsp", FileKind::Qsp},      {"dir.xls/i", std::nullopt},
-        {"j.csv", std::nullopt},         {"noextension", std::nullopt}, {"k.txt.bak", std::nullopt},
+        {"j.csv", FileKind::Csv},        {"noextension", std::nullopt}, {"k.txt.bak", std::nullopt},
+        {"l.TSV", FileKind::Csv},        {"m.dat", FileKind::Csv},      {"n.csv.txt", FileKind::Txt},
     };
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(io::kindFromExtension(QString::fromUtf8(name)), kind) << name;
@@ -37,11 +38,14 @@ TEST(TableLoader, TheAnalysisCommandLineTakesExtensionsInOneCaseOnly)
 TEST(TableLoader, TheOpenFilterNotTheExtensionDecidesTheReader)
 {
     EXPECT_EQ(io::openFilters("TXT"), (QStringList{"Excel files (*.xls *.xlsx)",
-                                                   "QUORVEX system data base (*.qsdb)", "TXT (*.txt)"}));
+                                                   "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
+                                                   "Delimited text (*.csv *.tsv *.dat *.txt)",
+                                                   "OpenDocument spreadsheet (*.ods)"}));
     const std::tuple<int, const char*, FileKind> cases[] = {
         {0, "a.xlsx", FileKind::Xlsx}, {0, "a.ods", FileKind::Ods},  {0, "a.qsdb", FileKind::Xls},
         {0, "noext", FileKind::Xls},   {1, "a.txt", FileKind::Qsdb}, {2, "a.xls", FileKind::Txt},
         {-1, "a.xlsx", FileKind::Xlsx}, {7, "a.txt", FileKind::Xls},
+        {3, "a.txt", FileKind::Csv},   {3, "a.xls", FileKind::Csv},  {4, "a.xlsx", FileKind::Ods},
     };
     for (const auto& [index, name, kind] : cases)
         EXPECT_EQ(io::kindForOpenFilter(index, QString::fromUtf8(name)), kind) << index << " " << name;
@@ -62,10 +66,11 @@ TEST(TableLoader, SaveTargetsGetTheirExtensionOnce)
 
 TEST(TableLoader, KindNamesReadBack)
 {
-    for (FileKind k : {FileKind::Xls, FileKind::Xlsx, FileKind::Ods, FileKind::Qsdb, FileKind::Txt, FileKind::Qsp})
+    for (FileKind k : {FileKind::Xls, FileKind::Xlsx, FileKind::Ods, FileKind::Qsdb, FileKind::Txt, FileKind::Qsp,
+                       FileKind::Csv})
         EXPECT_EQ(io::kindFromName(io::kindName(k)), k);
     EXPECT_EQ(io::kindFromName("XLSX"), FileKind::Xlsx);
-    EXPECT_EQ(io::kindFromName("csv"), std::nullopt);
+    EXPECT_EQ(io::kindFromName("tsv"), std::nullopt);
     EXPECT_EQ(io::kindFromName(""), std::nullopt);
 }
 
@@ -105,6 +110,20 @@ TEST(TableLoader, LoadsTheTextKindsByTheirOwnReaders)
     EXPECT_EQ(d.rowCount(), 2);
     EXPECT_EQ(d.cell(0, 0), "h");
     EXPECT_EQ(d.cell(0, 1), "5");
+
+    // A .txt of two columns: one line a cell as a text file, split as
+    // delimited text.
+    const QString pairs = dir.filePath("pairs.txt");
+    writeFile(pairs.toStdString(), "t;u\r\n1;2\r\n");
+    io::DataTable e;
+    io::loadTable(e, pairs, FileKind::Txt);
+    EXPECT_EQ(e.colCount(), 1);
+    EXPECT_EQ(e.cell(0, 1), "1;2");
+    io::DataTable f;
+    io::loadTable(f, pairs, FileKind::Csv);
+    EXPECT_EQ(f.colCount(), 2);
+    EXPECT_EQ(f.cell(1, 0), "u");
+    EXPECT_EQ(f.cell(1, 1), "2");
 }
 
 TEST(TableLoader, WorkbookKindsGoToTheWorkbookReader)
