@@ -1,9 +1,12 @@
 // The smoothing core on fuzzed columns: for finite values of any size, the
-// least squares of every degree and the spline give finite values, derivatives
-// and maxima, of the documented lengths, and the spline meets every knot.
+// least squares of every degree, the spline, the smoothing spline (lambda
+// given or chosen) and the Savitzky-Golay filter give finite values,
+// derivatives and maxima, of the documented lengths, and the spline meets
+// every knot. Parameters the smoothers refuse are refused with their message.
 #include "fuzz_support.h"
 
 #include "core/lsm.h"
+#include "core/smoothers.h"
 #include "core/spline.h"
 
 #include <algorithm>
@@ -17,13 +20,22 @@ bool allFinite(const TArray& a)
     return std::all_of(a.begin(), a.end(), [](double v) { return std::isfinite(v); });
 }
 
+void checkFit(const core::LsmResult& fit, std::size_t n)
+{
+    FUZZ_CHECK(fit.values.size() == n && fit.derivs.size() == n);
+    FUZZ_CHECK(allFinite(fit.values));
+    FUZZ_CHECK(allFinite(fit.derivs));
+    FUZZ_CHECK(std::isfinite(fit.valuesMax) && std::isfinite(fit.derivsMax));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
         return 0;
-    const int degree = data[0] % 12;  // 0 and 11 lie outside 1..10 and are held to it
+    const std::uint8_t params = data[0];
+    const int degree = params % 12;  // 0 and 11 lie outside 1..10 and are held to it
     const std::uint8_t mode = data[1];
     data += 2;
     size -= 2;
@@ -48,11 +60,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t n = y.size();
 
-    const core::LsmResult fit = core::mnk(y, degree);
-    FUZZ_CHECK(fit.values.size() == n && fit.derivs.size() == n);
-    FUZZ_CHECK(allFinite(fit.values));
-    FUZZ_CHECK(allFinite(fit.derivs));
-    FUZZ_CHECK(std::isfinite(fit.valuesMax) && std::isfinite(fit.derivsMax));
+    checkFit(core::mnk(y, degree), n);
+
+    // The first byte also gives the smoothers' parameters: a window of 1 to
+    // 33 samples (even ones and those beyond the column are refused), an
+    // order of 0 to 7, lambda from 1e-4 to 1e10 or chosen by cross-validation.
+    const int window = params % 33 + 1;
+    const int order = (params >> 5) % 8;
+    try {
+        checkFit(core::savgol(y, window, order), n);
+        FUZZ_CHECK(window % 2 == 1 && window >= 3 && static_cast<std::size_t>(window) <= n && order < window &&
+                   order <= core::kSavgolMaxOrder);
+    } catch (const core::BadSmoothingParameter& e) {
+        FUZZ_CHECK(*e.what() != '\0');
+    }
+    const int decade = params % 16;
+    const std::optional<double> lambda =
+        decade == 15 ? std::nullopt : std::optional<double>(std::pow(10.0, decade - 4));
+    try {
+        core::LsmResult fit;
+        const double used = core::smoothingSpline(y, lambda, fit);
+        FUZZ_CHECK(n >= 3);
+        FUZZ_CHECK(std::isfinite(used) && used > 0);
+        checkFit(fit, n);
+        core::SplineResult samples;
+        core::smoothingSplineSamples(y, lambda, samples);
+        FUZZ_CHECK(samples.count() == core::kSamplesPerInterval * (n - 1));
+        FUZZ_CHECK(allFinite(samples.values) && allFinite(samples.derivs));
+    } catch (const core::BadSmoothingParameter& e) {
+        FUZZ_CHECK(n < 3);
+        FUZZ_CHECK(*e.what() != '\0');
+    }
 
     const core::SplineResult s = core::spline(y);
     FUZZ_CHECK(s.count() == (n < 2 ? 0 : core::kSamplesPerInterval * (n - 1)));
