@@ -326,4 +326,35 @@ TEST_F(ThirdParty, SmallBreaksOfTheRules)
     EXPECT_NE(t.cell(0, 96).find("sion accepts no responsibility"), std::string_view::npos);
 }
 
+// Worksheets of the first file versions: the same sheet written as BIFF2,
+// BIFF3 and BIFF4 gives the same table (numbers, labels, dates by their
+// formats, formulas' cached values); a BIFF4 sheet without formats.
+TEST_F(ThirdParty, FirstFileVersions)
+{
+    const std::vector<Cell> cells = {
+        {0, 0, "1"},           {0, 1, "Hi"},        {0, 2, "10.22"},         {0, 3, "14.7543176023568"},
+        {0, 4, "21.0410757253369"}, {1, 2, "22 Feb 2007"}, {2, 2, "19 Jan 2002"}, {3, 1, "you doing"},
+        {6, 1, "and "},        {9, 0, "10"},        {9, 1, "today?"},        {9, 2, "1385729.234"},
+        {9, 4, "219.041075725337"},
+    };
+    const Case cases[] = {
+        {"edr__src__TestData__as3xls_BIFF2.xls", 5, 12, cells, 50},
+        {"edr__src__TestData__as3xls_BIFF3.xls", 5, 12, cells, 50},
+        {"edr__src__TestData__as3xls_BIFF4.xls", 5, 12, cells, 50},
+        {"xlrd__tests__samples__biff4_no_format_no_window2.xls", 4, 29,
+         {{0, 0, "ID"}, {0, 3, "SUB"}, {1, 1, "DOG & CAT PRODUCTS"}, {1, 2, "Dog & Cat Product"}, {26, 0, "Z"},
+          {26, 2, "Giftware"}},
+         69},
+    };
+    for (const Case& c : cases)
+        expectCells(c);
+    const DataTable biff2 = load(thirdParty(cases[0].file));
+    for (const char* other : {cases[1].file, cases[2].file}) {
+        const DataTable t = load(thirdParty(other));
+        for (int col = 0; col < biff2.colCount(); ++col)
+            for (int row = 0; row < biff2.rowCount(); ++row)
+                EXPECT_EQ(t.cell(col, row), biff2.cell(col, row)) << other << " row " << row << ", column " << col;
+    }
+}
+
 }  // namespace

@@ -1039,6 +1039,90 @@ TEST_F(WorkbookImport, XlsBiff5CodePages)
     }
 }
 
+// The cell records of the first file versions, in a file of their own (no
+// compound file): BIFF2 cells with three attribute bytes, BIFF4 cells with
+// an XF index.
+TEST_F(WorkbookImport, XlsFirstVersionsCellRecords)
+{
+    auto attributes = [](int row, int col, int format) {
+        std::string d;
+        wbtest::put16(d, static_cast<unsigned>(row));
+        wbtest::put16(d, static_cast<unsigned>(col));
+        return d + '\0' + static_cast<char>(format) + '\0';
+    };
+    auto withXf = [](int row, int col, int xf) {
+        std::string d;
+        wbtest::put16(d, static_cast<unsigned>(row));
+        wbtest::put16(d, static_cast<unsigned>(col));
+        wbtest::put16(d, static_cast<unsigned>(xf));
+        return d;
+    };
+    std::string codePage;
+    wbtest::put16(codePage, 1251);
+    const std::string text("\x03\xca\xee\xe4", 4);  // "Код" in Windows-1251
+    std::string stringResult(8, '\0');
+    stringResult[6] = stringResult[7] = '\xFF';
+    std::string boolResult = stringResult;
+    boolResult[0] = 1;
+    boolResult[2] = 1;
+
+    std::string biff2 = wbtest::record(0x0009, std::string("\x02\0\x10\0", 4)) + wbtest::record(0x0042, codePage)
+                      + wbtest::record(0x001E, "\x07General") + wbtest::record(0x001E, "\x06d/m/yy");
+    std::string n;
+    wbtest::put16(n, 42);
+    biff2 += wbtest::record(0x0002, attributes(0, 0, 0) + n);
+    n.clear();
+    wbtest::putDouble(n, 41689);
+    biff2 += wbtest::record(0x0003, attributes(0, 1, 1) + n);  // a date by its format
+    biff2 += wbtest::record(0x0004, attributes(0, 2, 0) + text);
+    biff2 += wbtest::record(0x0005, attributes(1, 0, 0) + std::string("\x01\x00", 2));
+    biff2 += wbtest::record(0x0005, attributes(1, 1, 0) + std::string("\x07\x01", 2));
+    biff2 += wbtest::record(0x0006, attributes(1, 2, 0) + stringResult + std::string("\0\0", 2));
+    biff2 += wbtest::record(0x0007, text);
+    n.clear();
+    wbtest::putDouble(n, 2.5);
+    biff2 += wbtest::record(0x0006, attributes(2, 0, 0) + n + std::string("\0\0", 2));
+    biff2 += wbtest::record(0x0006, attributes(2, 1, 0) + boolResult + std::string("\0\0", 2));
+    biff2 += wbtest::eof();
+
+    std::string biff4 = wbtest::record(0x0409, std::string("\0\0\x10\0\0\0", 6)) + wbtest::record(0x0042, codePage)
+                      + wbtest::record(0x041E, std::string("\0\0", 2) + "\x07General")
+                      + wbtest::record(0x041E, std::string("\0\0", 2) + "\x06d/m/yy")
+                      + wbtest::record(0x0443, std::string("\0\0", 2) + std::string(10, '\0'))
+                      + wbtest::record(0x0443, std::string("\0\x01", 2) + std::string(10, '\0'));
+    n.clear();
+    wbtest::putDouble(n, 42);
+    biff4 += wbtest::record(0x0203, withXf(0, 0, 0) + n);
+    n.clear();
+    wbtest::put32(n, static_cast<std::uint32_t>(41689) << 2 | 2);
+    biff4 += wbtest::record(0x027E, withXf(0, 1, 1) + n);  // an RK integer, a date by its XF
+    biff4 += wbtest::record(0x0204, withXf(0, 2, 0) + std::string("\x03\0", 2) + text.substr(1));
+    biff4 += wbtest::record(0x0205, withXf(1, 0, 0) + std::string("\x01\x00", 2));
+    biff4 += wbtest::record(0x0205, withXf(1, 1, 0) + std::string("\x07\x01", 2));
+    biff4 += wbtest::record(0x0406, withXf(1, 2, 0) + stringResult + std::string(6, '\0'));
+    biff4 += wbtest::record(0x0207, std::string("\x03\0", 2) + text.substr(1));
+    n.clear();
+    wbtest::putDouble(n, 2.5);
+    biff4 += wbtest::record(0x0406, withXf(2, 0, 0) + n + std::string(6, '\0'));
+    biff4 += wbtest::record(0x0406, withXf(2, 1, 0) + boolResult + std::string(6, '\0'));
+    biff4 += wbtest::eof();
+
+    const char* expected[3][3] = {
+        {"42", "19 Feb 2014", "Код"},
+        {"True", "#DIV/0!", "Код"},
+        {"2.5", "True", ""},
+    };
+    for (const auto& [name, bytes] : {std::pair{"biff2.xls", biff2}, std::pair{"biff4.xls", biff4}}) {
+        const DataTable t = load(write(name, bytes));
+        EXPECT_EQ(t.colCount(), 3) << name;
+        EXPECT_EQ(t.rowCount(), 5) << name;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(t.cell(c, r), expected[r][c]) << name << " " << io::wb::cellName(c, r);
+        EXPECT_EQ(io::wb::workbookSheetNames(write(name, bytes)), std::vector<std::string>{"Sheet1"});
+    }
+}
+
 TEST_F(WorkbookImport, XlsFirstWorksheetSkipsOtherSheetKinds)
 {
     // The first sheet entry is a chart sheet; its records must not be read.
@@ -1120,8 +1204,10 @@ TEST_F(WorkbookImport, UnreadableFilesRaiseErrorsNamingTheFile)
     };
     std::string filePass;
     wbtest::put16(filePass, 1);
-    std::string biff4;
-    biff4 = wbtest::record(0x0409, std::string(6, '\0')) + wbtest::eof();
+    // Files of the first versions that hold no worksheet: a BIFF4 workbook
+    // of several sheets, a BIFF3 chart.
+    const std::string biff4 = wbtest::record(0x0409, std::string("\0\0\0\x01\0\0", 6)) + wbtest::eof();
+    const std::string biff3 = wbtest::record(0x0209, std::string("\0\0\x20\0\0\0", 6)) + wbtest::eof();
     const std::vector<Case> cases = {
         {"empty.xls", "", "empty"},
         {"text.xls", "id;value\r\n1;2\r\n", "neither an Excel workbook"},
@@ -1129,7 +1215,9 @@ TEST_F(WorkbookImport, UnreadableFilesRaiseErrorsNamingTheFile)
                                                                  + wbtest::eof()),
          "password-protected"},
         {"encrypted.xlsx", wbtest::compoundFile(u"EncryptedPackage", std::string(5000, 'x')), "password-protected"},
-        {"old.xls", wbtest::compoundFile(u"Book", biff4), "Excel 2.x-4.x"},
+        {"old.xls", wbtest::compoundFile(u"Book", biff4), "an Excel 4.0 workbook of several sheets"},
+        {"old.xlw", biff4, "an Excel 4.0 workbook of several sheets"},
+        {"chart.xlc", biff3, "an Excel 3.0 chart"},
         {"document.xls", wbtest::compoundFile(u"WordDocument", std::string(5000, 'x')), "no Excel workbook stream"},
         {"binary.xlsx", wbtest::makeZip({{"[Content_Types].xml", "<Types/>"},
                                          {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"http://x/"

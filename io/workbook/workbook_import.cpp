@@ -26,7 +26,7 @@ namespace {
 // announcement costs address space, not memory in use).
 constexpr std::size_t kMaxReserved = std::size_t{1} << 25;
 
-enum class Kind { Xls, Xlsx, Ods };
+enum class Kind { Xls, BiffStream, Xlsx, Ods };
 
 // The kind of workbook a file holds, by its content.
 Kind kindOf(const QString& fileName, const std::string& path, std::string& bytes)
@@ -38,11 +38,11 @@ Kind kindOf(const QString& fileName, const std::string& path, std::string& bytes
     if (head.isEmpty())
         throw FormatError("the file is empty");
     const std::string_view start(head.constData(), static_cast<std::size_t>(head.size()));
-    if (isCompoundFile(start)) {
+    if (isCompoundFile(start) || isBiffStream(start)) {
         bytes.resize(static_cast<std::size_t>(file.size()));
         if (!file.seek(0) || file.read(bytes.data(), file.size()) != file.size())
             throw FormatError("cannot read it: " + file.errorString().toStdString());
-        return Kind::Xls;
+        return isCompoundFile(start) ? Kind::Xls : Kind::BiffStream;
     }
     if (!isZip(start))
         throw FormatError("it is neither an Excel workbook (.xls, .xlsx) nor an OpenDocument spreadsheet (.ods)");
@@ -70,6 +70,8 @@ std::vector<std::string> read(const QString& fileName, SheetBuilder* sheet)
     switch (kindOf(fileName, path, bytes)) {
     case Kind::Xls:
         return readXls(bytes, sheet, format);
+    case Kind::BiffStream:
+        return readBiffStream(bytes, sheet, format);
     case Kind::Xlsx:
         return readXlsx(path, sheet, format);
     case Kind::Ods:

@@ -138,6 +138,12 @@ void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out);
 // the names of all worksheets in that order. They raise FormatError.
 std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet,
                                  const CellFormatter& format);
+// A workbook stream on its own, not in a compound file: the single worksheet
+// of the first versions (BIFF2 to BIFF4), or a BIFF5/8 workbook stream.
+std::vector<std::string> readBiffStream(std::string_view stream, SheetBuilder* sheet,
+                                        const CellFormatter& format);
+// True when bytes begin with the header record of a workbook stream.
+bool isBiffStream(std::string_view bytes);
 std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet,
                                   const CellFormatter& format);
 std::vector<std::string> readOds(const std::string& path, SheetBuilder* sheet,

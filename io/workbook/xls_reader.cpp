@@ -399,8 +399,6 @@ Globals readGlobals(std::string_view stream, bool decrypted)
     if (records.atEnd())
         throw FormatError("the workbook stream is empty");
     const Record bof = records.next();
-    if (bof.type == 0x0009 || bof.type == 0x0209 || bof.type == 0x0409)
-        throw FormatError("it is an Excel 2.x-4.x workbook; only Excel 5.0 and later .xls files can be read");
     if (bof.type != kBof || bof.data.size() < 4)
         throw FormatError("the workbook stream does not begin with a workbook header");
     g.biff8 = get16(bof.data, 0) == kBiff8;
@@ -631,6 +629,226 @@ private:
 
 }  // namespace
 
+// The worksheets of the first file versions (BIFF2, BIFF3, BIFF4): a file is
+// one sheet, its records the cells with their formats before them. BIFF2
+// cells carry their attributes in three bytes (the number format's index in
+// the second), BIFF3 and BIFF4 cells an XF index as later versions do.
+namespace {
+
+std::vector<std::string> readBiff58(std::string_view stream, SheetBuilder* sheet, const CellFormatter& format);
+
+class OldSheetReader {
+public:
+    OldSheetReader(SheetBuilder* sheet, const CellFormatter& format)
+        : sheet_(sheet), format_(format)
+    {
+        codePage_.set(1252);
+    }
+
+    std::vector<std::string> read(std::string_view stream)
+    {
+        Records records(stream, 0);
+        const Record bof = records.next();
+        if (bof.data.size() < 4)
+            throw FormatError("the file is damaged (its header record is too short)");
+        version_ = bof.type == 0x0009 ? 2 : bof.type == 0x0209 ? 3 : 4;
+        const std::uint16_t kind = get16(bof.data, 2);
+        const std::string name = "Excel " + std::to_string(version_) + ".0 ";
+        if (kind == 0x0100)
+            throw FormatError("it is an " + name + "workbook of several sheets, which cannot be read; "
+                              "save it as a later version");
+        if (kind == 0x0020)
+            throw FormatError("it is an " + name + "chart, no worksheet");
+        if (kind == 0x0040)
+            throw FormatError("it is an " + name + "macro sheet, no worksheet");
+        if (kind != kWorksheetSubstream)
+            throw FormatError("it is an " + name + "file of an unknown kind (" + std::to_string(kind) + ")");
+        bool pendingString = false;
+        int pendingRow = 0, pendingCol = 0;
+        while (!records.atEnd()) {
+            const Record r = records.next();
+            if (r.type == kEof)
+                break;
+            if (r.type == 0x0007 || r.type == kString) {  // the text of the formula before
+                if (pendingString && sheet_) {
+                    const bool shortCount = r.type == 0x0007;
+                    recordText(r.data, 0, shortCount ? 1 : 2, text_);
+                    sheet_->set(pendingRow, pendingCol, text_);
+                }
+                pendingString = false;
+                continue;
+            }
+            if (r.data.size() >= 4 && isCell(r.type))
+                pendingString = false;
+            switch (r.type) {
+            case kCodePage:
+                codePage_.set(get16(r.data, 0));
+                break;
+            case kDateMode:
+                epoch1904_ = get16(r.data, 0) != 0;
+                break;
+            case 0x001E:  // FORMAT: BIFF2 and BIFF3
+            case kFormat: {  // BIFF4: an unused index before the text
+                recordText(r.data, r.type == kFormat ? 2 : 0, 1, text_);
+                formats_.push_back(formatCodeKind(text_));
+                break;
+            }
+            case 0x0243:  // XF: BIFF3
+            case 0x0443:  // XF: BIFF4
+                if (r.data.size() < 2)
+                    truncated();
+                xfFormats_.push_back(static_cast<std::uint8_t>(r.data[1]));
+                break;
+            default:
+                if (sheet_)
+                    cell(r, pendingString, pendingRow, pendingCol);
+                break;
+            }
+        }
+        return {"Sheet1"};
+    }
+
+private:
+    static bool isCell(std::uint16_t type)
+    {
+        switch (type) {
+        case 0x0002: case 0x0003: case 0x0004: case 0x0005: case 0x0006:
+        case kNumber: case kLabel: case kBoolErr: case kRk: case 0x0206: case kFormulaOld:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // An 8-bit text of the file's code page, its count in countBytes bytes at at.
+    void recordText(std::string_view data, std::size_t at, int countBytes, std::string& out)
+    {
+        out.clear();
+        if (at + static_cast<std::size_t>(countBytes) > data.size())
+            truncated();
+        std::size_t count = countBytes == 1 ? static_cast<unsigned char>(data[at]) : get16(data, at);
+        at += static_cast<std::size_t>(countBytes);
+        count = std::min(count, data.size() - at);
+        codePage_.append(reinterpret_cast<const unsigned char*>(data.data() + at), count, out);
+    }
+
+    NumberKind kindOfFormat(std::size_t index) const
+    {
+        // Without FORMAT records the built-in formats are meant.
+        if (formats_.empty())
+            return builtinFormatKind(static_cast<int>(index));
+        return index < formats_.size() ? formats_[index] : NumberKind::Plain;
+    }
+
+    // BIFF2: the number format is in the second attribute byte; later: the
+    // cell's XF says it.
+    NumberKind kindOf(std::string_view data) const
+    {
+        if (version_ == 2)
+            return kindOfFormat(static_cast<std::uint8_t>(data[5]) & 0x3F);
+        const std::uint16_t xf = get16(data, 4);
+        return xf < xfFormats_.size() ? kindOfFormat(xfFormats_[xf]) : NumberKind::Plain;
+    }
+
+    void value(std::string_view data, double v)
+    {
+        format_.serial(v, kindOf(data), epoch1904_, text_);
+        sheet_->set(get16(data, 0), get16(data, 2), text_);
+    }
+
+    void cell(const Record& r, bool& pendingString, int& pendingRow, int& pendingCol)
+    {
+        const std::string_view d = r.data;
+        switch (r.type) {
+        case 0x0002:  // INTEGER: BIFF2
+            if (d.size() < 9)
+                truncated();
+            value(d, get16(d, 7));
+            break;
+        case 0x0003:  // NUMBER: BIFF2
+            value(d, getDouble(d, 7));
+            break;
+        case kNumber:
+            value(d, getDouble(d, 6));
+            break;
+        case kRk:
+            value(d, rkValue(get32(d, 6)));
+            break;
+        case 0x0004:  // LABEL: BIFF2, an 8-bit count
+        case kLabel:
+            recordText(d, r.type == kLabel ? 6 : 7, r.type == kLabel ? 2 : 1, text_);
+            sheet_->set(get16(d, 0), get16(d, 2), text_);
+            break;
+        case 0x0005:  // BOOLERR: BIFF2
+        case kBoolErr: {
+            const std::size_t at = r.type == kBoolErr ? 6 : 7;
+            if (d.size() < at + 2)
+                truncated();
+            const auto v = static_cast<std::uint8_t>(d[at]);
+            sheet_->set(get16(d, 0), get16(d, 2), d[at + 1] ? biffErrorText(v) : CellFormatter::boolean(v != 0));
+            break;
+        }
+        case 0x0006:  // FORMULA: BIFF2, the result after three attribute bytes
+        case 0x0206:  // BIFF3
+        case kFormulaOld: {  // BIFF4
+            const std::size_t at = r.type == 0x0006 ? 7 : 6;
+            if (d.size() < at + 8)
+                truncated();
+            if (get16(d, at + 6) != 0xFFFF) {
+                value(d, getDouble(d, at));
+                break;
+            }
+            const auto kind = static_cast<std::uint8_t>(d[at]);
+            const auto v = static_cast<std::uint8_t>(d[at + 2]);
+            const int row = get16(d, 0), col = get16(d, 2);
+            if (kind == 0) {
+                pendingString = true;
+                pendingRow = row;
+                pendingCol = col;
+            } else if (kind == 1) {
+                sheet_->set(row, col, CellFormatter::boolean(v != 0));
+            } else if (kind == 2) {
+                sheet_->set(row, col, biffErrorText(v));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    SheetBuilder* sheet_;
+    const CellFormatter& format_;
+    CodePage codePage_;
+    int version_ = 2;
+    bool epoch1904_ = false;
+    std::vector<NumberKind> formats_;
+    std::vector<std::uint8_t> xfFormats_;
+    std::string text_;
+};
+
+bool isOldBof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 || type == 0x0409; }
+
+}  // namespace
+
+bool isBiffStream(std::string_view bytes)
+{
+    if (bytes.size() < 8)
+        return false;
+    const std::uint16_t type = get16(bytes, 0);
+    const std::uint16_t length = get16(bytes, 2);
+    return (isOldBof(type) || type == kBof) && length >= 4 && length <= 20;
+}
+
+std::vector<std::string> readBiffStream(std::string_view stream, SheetBuilder* sheet, const CellFormatter& format)
+{
+    if (stream.size() >= 4 && isOldBof(get16(stream, 0))) {
+        OldSheetReader reader(sheet, format);
+        return reader.read(stream);
+    }
+    return readBiff58(stream, sheet, format);
+}
+
 std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet, const CellFormatter& format)
 {
     const CompoundFileReader file(fileBytes);
@@ -642,7 +860,14 @@ std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet
         throw FormatError("the workbook is password-protected (encrypted)");
     if (!stream)
         throw FormatError("it holds no Excel workbook stream");
+    return readBiffStream(*stream, sheet, format);
+}
 
+namespace {
+
+std::vector<std::string> readBiff58(std::string_view whole, SheetBuilder* sheet, const CellFormatter& format)
+{
+    std::optional<std::string_view> stream = whole;
     // A workbook encrypted with the default password opens as its
     // application opens it, without asking; any other password is refused.
     std::string decrypted;
@@ -671,5 +896,7 @@ std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet
         throw FormatError("the workbook holds no worksheet");
     return names;
 }
+
+}  // namespace
 
 }  // namespace io::wb
