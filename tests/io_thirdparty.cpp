@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <freexl.h>
 #include <gtest/gtest.h>
+#include <nettle/arcfour.h>
+#include <nettle/sha1.h>
 
 #include <charconv>
 #include <set>
@@ -354,6 +356,106 @@ TEST_F(ThirdParty, FirstFileVersions)
         for (int col = 0; col < biff2.colCount(); ++col)
             for (int row = 0; row < biff2.rowCount(); ++row)
                 EXPECT_EQ(t.cell(col, row), biff2.cell(col, row)) << other << " row " << row << ", column " << col;
+    }
+}
+
+// A BIFF8 workbook encrypted with RC4 CryptoAPI as the published format
+// describes it, made here on its own: the key of each 1024-byte block of the
+// stream is SHA-1(SHA-1(salt, password), block number), cut to the key size
+// (a 40-bit key padded with zeros to 128 bits); record headers, BOF, FILEPASS
+// and the sheet offsets of BOUNDSHEET stay in clear.
+std::string cryptoApiWorkbook(const std::u16string& password, unsigned keyBits, int cells)
+{
+    std::string pass;
+    for (char16_t c : password)
+        wbtest::put16(pass, c);
+    const std::string salt = "0123456789abcdef";
+    const std::string verifier = "fedcba9876543210";
+    auto sha1 = [](const std::string& a, const std::string& b) {
+        sha1_ctx ctx;
+        sha1_init(&ctx);
+        sha1_update(&ctx, a.size(), reinterpret_cast<const std::uint8_t*>(a.data()));
+        sha1_update(&ctx, b.size(), reinterpret_cast<const std::uint8_t*>(b.data()));
+        std::string digest(SHA1_DIGEST_SIZE, '\0');
+        sha1_digest(&ctx, SHA1_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(digest.data()));
+        return digest;
+    };
+    const std::string h0 = sha1(salt, pass);
+    auto keyStream = [&](std::uint32_t block, std::size_t n) {
+        std::string b;
+        wbtest::put32(b, block);
+        std::string key = sha1(h0, b).substr(0, keyBits / 8);
+        if (keyBits == 40)
+            key.resize(16, '\0');
+        arcfour_ctx ctx;
+        arcfour_set_key(&ctx, key.size(), reinterpret_cast<const std::uint8_t*>(key.data()));
+        std::string out(n, '\0');
+        arcfour_crypt(&ctx, n, reinterpret_cast<std::uint8_t*>(out.data()), reinterpret_cast<const std::uint8_t*>(out.data()));
+        return out;
+    };
+
+    std::string filePass;
+    wbtest::put16(filePass, 1);  // RC4
+    wbtest::put16(filePass, 4);  // CryptoAPI 4.2
+    wbtest::put16(filePass, 2);
+    wbtest::put32(filePass, 0x04);
+    std::string header;
+    for (std::uint32_t v : {0x04u, 0u, 0x6801u, 0x8004u, keyBits, 1u, 0u, 0u})
+        wbtest::put32(header, v);
+    header += std::string(2, '\0');  // no provider name
+    wbtest::put32(filePass, static_cast<std::uint32_t>(header.size()));
+    filePass += header;
+    wbtest::put32(filePass, 16);
+    filePass += salt;
+    std::string secret = verifier + sha1(verifier, "");
+    const std::string pad = keyStream(0, secret.size());
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        secret[i] = static_cast<char>(secret[i] ^ pad[i]);
+    filePass += secret.substr(0, 16);
+    wbtest::put32(filePass, SHA1_DIGEST_SIZE);
+    filePass += secret.substr(16);
+
+    std::string cellRecords;
+    for (int i = 0; i < cells; ++i) {
+        std::string d;
+        wbtest::put16(d, static_cast<unsigned>(i));
+        wbtest::put16(d, 0);
+        wbtest::put16(d, 0);
+        wbtest::putDouble(d, i * 1.5);
+        cellRecords += wbtest::record(0x0203, d);
+    }
+    std::string stream = wbtest::biffWorkbook(wbtest::record(0x002F, filePass), cellRecords);
+    std::string keys;
+    for (std::uint32_t block = 0; keys.size() < stream.size(); ++block)
+        keys += keyStream(block, 1024);
+    for (std::size_t pos = 0; pos + 4 <= stream.size();) {
+        const unsigned type = static_cast<unsigned char>(stream[pos]) | static_cast<unsigned char>(stream[pos + 1]) << 8;
+        const std::size_t length = static_cast<unsigned char>(stream[pos + 2]) | static_cast<unsigned char>(stream[pos + 3]) << 8;
+        if (type != 0x0809 && type != 0x002F)
+            for (std::size_t i = pos + 4 + (type == 0x0085 ? 4 : 0); i < pos + 4 + length; ++i)
+                stream[i] = static_cast<char>(stream[i] ^ keys[i]);
+        pos += 4 + length;
+    }
+    return wbtest::compoundFile(u"Workbook", stream);
+}
+
+TEST_F(ThirdParty, DefaultPasswordRc4CryptoApi)
+{
+    for (unsigned keyBits : {40u, 56u, 128u}) {
+        SCOPED_TRACE(keyBits);
+        const std::string path = dir_.filePath(QStringLiteral("cryptoapi.xls")).toStdString();
+        testing_support::writeFile(path, cryptoApiWorkbook(u"VelvetSweatshop", keyBits, 400));
+        const DataTable t = load(path);
+        ASSERT_EQ(t.rowCount(), 402);
+        for (int row = 0; row < 400; ++row)
+            ASSERT_EQ(t.cell(0, row), row == 0 ? "0" : QString::number(row * 1.5).toStdString()) << row;
+        testing_support::writeFile(path, cryptoApiWorkbook(u"a password", keyBits, 400));
+        try {
+            load(path);
+            ADD_FAILURE() << "opened";
+        } catch (const io::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find("password-protected (encrypted)"), std::string::npos) << e.what();
+        }
     }
 }
 
