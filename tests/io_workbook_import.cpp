@@ -1193,6 +1193,16 @@ TEST_F(WorkbookImport, ReaderIsChosenByContentNotByName)
     EXPECT_EQ(load(write("really-xlsx.XLS", xlsx)).cell(1, 0), "2");
     EXPECT_EQ(load(write("really-ods.xlsx", ods)).cell(0, 0), "3");
     EXPECT_EQ(load(write("no-extension", xlsx)).rowCount(), 102);
+    // A BIFF8 or BIFF5 workbook stream on its own, outside a compound file.
+    std::string label;
+    wbtest::put16(label, 0);
+    wbtest::put16(label, 1);
+    wbtest::put16(label, 0);
+    wbtest::put16(label, 2);
+    label += std::string("\0ok", 3);
+    EXPECT_EQ(load(write("stream.xls", wbtest::biffWorkbook("", wbtest::record(0x0204, label)))).cell(1, 0), "ok");
+    label.erase(8, 1);  // BIFF5: no option byte
+    EXPECT_EQ(load(write("stream5.xls", wbtest::biffWorkbook("", wbtest::record(0x0204, label), 0x0500))).cell(1, 0), "ok");
 }
 
 TEST_F(WorkbookImport, UnreadableFilesRaiseErrorsNamingTheFile)
