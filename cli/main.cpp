@@ -3,6 +3,7 @@
 #include "core/column.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
+#include "core/smoothers.h"
 #include "core/spline.h"
 #include "io/delimited.h"
 #include "io/filekinds.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,13 +27,28 @@ constexpr const char* kHelp =
     R"(Usage: quorvex COMMAND [OPTIONS]
 
 Commands:
-  smooth FILE [--column N|HEADER] [--method none|lsm|spline] [--degree M]
+  smooth FILE [--column N|HEADER] [--method none|lsm|spline|smoothing-spline|savgol]
+        [--degree M] [--lambda auto|X] [--window W --order P]
       Reads one column of FILE, smooths it and prints a header line
       "index<TAB>value<TAB>derivative" and one line per point, with 17
       significant digits. "none" prints the column's values (the derivative
       column stays empty); "lsm" the least-squares polynomial of degree M
       (1 to 10, default 7) and its derivative per sample; "spline" the natural
-      cubic spline, 50 samples per interval, and its derivative.
+      cubic spline, 50 samples per interval, and its derivative;
+      "smoothing-spline" the cubic smoothing spline with knots at every
+      sample, its value and derivative per sample: it weighs closeness to the
+      values against smoothness by lambda (--lambda X, X > 0; larger is
+      smoother) or, with --lambda auto (the default), chooses lambda by
+      generalised cross-validation and writes "lambda=<value>" to standard
+      error; "savgol" the Savitzky-Golay filter, each point's value and
+      derivative from the least-squares polynomial of order P (0 to 6, below
+      W) over the W points around it (W odd, 3 to the column's length; the
+      first and last W/2 points from the first and last window).
+      Which to use: "lsm" for a slow trend of a few bends; "spline" for clean
+      data, through every value; "smoothing-spline" for noisy measurements
+      whose derivative matters (a phase portrait), with nothing to tune;
+      "savgol" for a fast local smooth whose window you know, for example a
+      few times the noise's correlation and below the signal's period.
       --column takes the column's index (0 is the first column) or the text of
       its header (row 0); default 0. The column is read from row 1 down to its
       first empty or blank cell; spaces are ignored, "," and "." are both
@@ -180,6 +197,10 @@ struct Options {
     std::string method = "none";
     int degree = 7;
     std::optional<io::FileKind> as;
+    // Smoothing spline: lambda, or none for GCV's; Savitzky-Golay: window, order.
+    std::optional<double> lambda;
+    bool lambdaGiven = false;
+    std::optional<int> window, order;
     // Overrides of the delimited text reader; delimitedGiven when any is set.
     io::DelimitedOptions delimited;
     bool delimitedGiven = false;
@@ -215,14 +236,30 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
         if (name == "--column") {
             o.column = *value;
         } else if (name == "--method") {
-            if (*value != "none" && *value != "lsm" && *value != "spline")
-                throw UsageError{"--method is none, lsm or spline, not '" + *value + "'"};
+            if (*value != "none" && *value != "lsm" && *value != "spline" && *value != "smoothing-spline" &&
+                *value != "savgol")
+                throw UsageError{"--method is none, lsm, spline, smoothing-spline or savgol, not '" + *value + "'"};
             o.method = *value;
         } else if (name == "--degree") {
             const std::optional<int> d = core::parseInteger(*value);
             if (!d || *d < 1 || *d > 10)
                 throw UsageError{"--degree is a whole number from 1 to 10, not '" + *value + "'"};
             o.degree = *d;
+        } else if (name == "--lambda") {
+            o.lambdaGiven = true;
+            if (*value != "auto") {
+                o.lambda = core::parseNumber(*value);
+                if (!o.lambda || !(*o.lambda > 0.0) || !std::isfinite(*o.lambda))
+                    throw UsageError{"--lambda is auto or a positive number, not '" + *value + "'"};
+            }
+        } else if (name == "--window") {
+            o.window = core::parseInteger(*value);
+            if (!o.window)
+                throw UsageError{"--window is a whole number, not '" + *value + "'"};
+        } else if (name == "--order") {
+            o.order = core::parseInteger(*value);
+            if (!o.order)
+                throw UsageError{"--order is a whole number, not '" + *value + "'"};
         } else if (name == "--as") {
             o.as = io::kindFromName(*value);
             if (!o.as)
@@ -303,8 +340,14 @@ int resolveColumn(const io::DataTable& table, const std::optional<std::string>& 
 int smooth(const std::vector<std::string>& args)
 {
     const Options o = parseOptions(
-        args, 2, {"--column", "--method", "--degree", "--as", "--delimiter", "--header-line", "--encoding"});
+        args, 2, {"--column", "--method", "--degree", "--lambda", "--window", "--order", "--as", "--delimiter", "--header-line", "--encoding"});
     expectFiles(o, 1, "one FILE after smooth");
+    if (o.lambdaGiven && o.method != "smoothing-spline")
+        throw UsageError{"--lambda goes with --method smoothing-spline"};
+    if ((o.window || o.order) && o.method != "savgol")
+        throw UsageError{"--window and --order go with --method savgol"};
+    if (o.method == "savgol" && (!o.window || !o.order))
+        throw UsageError{"--method savgol needs --window W and --order P"};
     const std::string& file = o.files[0];
     const io::DataTable table = load(o, file);
     const int col = resolveColumn(table, o.column);
@@ -320,6 +363,25 @@ int smooth(const std::vector<std::string>& args)
     if (values.empty())
         throw Failure{file + ": there is no number in column '" + header + "' (column " +
                       std::to_string(col) + ")"};
+
+    // The smoothers refuse their parameters before anything is printed.
+    core::LsmResult smoothed;
+    if (o.method == "smoothing-spline" || o.method == "savgol") {
+        try {
+            if (o.method == "savgol") {
+                core::savgol(values, *o.window, *o.order, smoothed);
+            } else {
+                const double lambda = core::smoothingSpline(values, o.lambda, smoothed);
+                if (!o.lambda) {
+                    char text[40];
+                    const auto end = std::to_chars(text, text + sizeof text, lambda, std::chars_format::general, 17);
+                    std::fprintf(stderr, "lambda=%.*s\n", static_cast<int>(end.ptr - text), text);
+                }
+            }
+        } catch (const core::BadSmoothingParameter& e) {
+            throw UsageError{file + ": " + e.what()};
+        }
+    }
 
     Output out;
     out.text("index\tvalue\tderivative\n");
@@ -340,6 +402,8 @@ int smooth(const std::vector<std::string>& args)
     } else if (o.method == "spline") {
         const core::SplineResult r = core::spline(values);
         print(r.values, &r.derivs);
+    } else if (o.method == "smoothing-spline" || o.method == "savgol") {
+        print(smoothed.values, &smoothed.derivs);
     } else {
         print(values, nullptr);
     }

@@ -104,6 +104,87 @@ TEST(Quorvex, SmoothMatchesTheReferenceResults)
     }
 }
 
+// The smoothers' columns of SciPy's reference results, written as a text data
+// file, smoothed by the tool.
+struct SmootherCase {
+    const char* reference;        // under numeric/smoothers/
+    std::vector<std::string> options;
+    double tolerance;             // relative to the largest magnitude
+};
+
+TEST(Quorvex, SmoothingSplineAndSavitzkyGolayMatchTheReferenceResults)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const SmootherCase cases[] = {
+        {"sspline-n200-1e2.tsv", {"--method", "smoothing-spline", "--lambda", "100"}, 1e-9},
+        {"sspline-n1000-1e4.tsv", {"--method=smoothing-spline", "--lambda=1e4"}, 1e-9},
+        {"savgol-sine-51-3.tsv", {"--method", "savgol", "--window", "51", "--order", "3"}, 1e-12},
+        {"savgol-walk-7-0.tsv", {"--method", "savgol", "--window", "7", "--order", "0"}, 1e-12},
+    };
+    for (const SmootherCase& c : cases) {
+        const std::vector<std::string> lines = splitLines(readFile(fixture(std::string("numeric/smoothers/") + c.reference)));
+        ASSERT_GT(lines.size(), 1u) << c.reference;
+        std::string data = "y\r\n";
+        std::vector<double> value, deriv;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> f = splitTabs(lines[i]);
+            ASSERT_EQ(f.size(), 3u) << c.reference;
+            data += f[0] + "\r\n";
+            value.push_back(std::stod(f[1]));
+            deriv.push_back(std::stod(f[2]));
+        }
+        const std::string file = dir.filePath("column.txt").toStdString();
+        writeFile(file, data);
+        std::vector<std::string> args = {"smooth", file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProcessResult r = quorvex(args);
+        ASSERT_EQ(r.exitCode, 0) << c.reference << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.reference;
+        const std::vector<Point> got = parseTable(r.out);
+        ASSERT_EQ(got.size(), value.size()) << c.reference;
+        double valueScale = 0, derivScale = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            valueScale = std::max(valueScale, std::fabs(value[i]));
+            derivScale = std::max(derivScale, std::fabs(deriv[i]));
+        }
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            ASSERT_EQ(got[i].index, static_cast<long>(i));
+            EXPECT_NEAR(got[i].value, value[i], c.tolerance * valueScale) << c.reference << " at " << i;
+            EXPECT_NEAR(std::stod(got[i].derivative), deriv[i], c.tolerance * derivScale) << c.reference << " at " << i;
+        }
+    }
+}
+
+TEST(Quorvex, SmoothingSplineWithAutomaticLambdaReportsTheLambdaItUsed)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("noisy.txt").toStdString();
+    std::string data = "U\r\n";
+    for (int i = 0; i < 300; ++i)  // a sine with a deterministic ripple as noise
+        data += std::to_string(std::sin(i / 12.0) + 0.2 * std::sin(i * 2.3)) + "\r\n";
+    writeFile(file, data);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--method", "smoothing-spline"},
+          std::vector<std::string>{"--method", "smoothing-spline", "--lambda", "auto"}}) {
+        std::vector<std::string> args = {"smooth", file};
+        args.insert(args.end(), options.begin(), options.end());
+        const ProcessResult automatic = quorvex(args);
+        ASSERT_EQ(automatic.exitCode, 0) << automatic.err;
+        ASSERT_EQ(automatic.err.rfind("lambda=", 0), 0u) << automatic.err;
+        ASSERT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+        const std::string lambda = automatic.err.substr(7, automatic.err.size() - 8);
+        EXPECT_GT(std::stod(lambda), 0.0);
+        // The lambda written is the one used, to the last digit.
+        const ProcessResult given = quorvex({"smooth", file, "--method", "smoothing-spline", "--lambda", lambda});
+        ASSERT_EQ(given.exitCode, 0) << given.err;
+        EXPECT_EQ(given.err, "");
+        EXPECT_EQ(given.out, automatic.out);
+        EXPECT_EQ(parseTable(given.out).size(), 300u);
+    }
+}
+
 TEST(Quorvex, SmoothWithoutMethodPrintsTheValuesWithAnEmptyDerivative)
 {
     REQUIRE_CLI();
@@ -171,6 +252,8 @@ TEST(Quorvex, ErrorsExitNonZeroWithOneLineOnStandardError)
     writeFile(d + "/bad-cell.txt", "Ток\r\n1\r\nabc\r\n3\r\n");
     writeFile(d + "/bad-size.qsdb", "2\r\nfour\r\n");
     writeFile(d + "/ok.txt", "h\r\n1\r\n");
+    writeFile(d + "/two.txt", "h\r\n1\r\n2\r\n");
+    writeFile(d + "/five.txt", "h\r\n1\r\n2\r\n4\r\n8\r\n16\r\n");
     writeFile(d + "/ok.csv", "h\r\n1\r\n");
     writeFile(d + "/ok.xyz", "h\r\n1\r\n");
     writeFile(d + "/one-line.csv", "a;b\r\n");
@@ -185,7 +268,32 @@ TEST(Quorvex, ErrorsExitNonZeroWithOneLineOnStandardError)
         {"unknown option", {"smooth", "@/ok.txt", "--colour", "red"}, 2, "unknown option --colour"},
         {"degree out of range", {"smooth", "@/ok.txt", "--degree", "0"}, 2, "--degree is a whole number"},
         {"degree not a number", {"smooth", "@/ok.txt", "--degree", "seven"}, 2, "--degree is a whole number"},
-        {"unknown method", {"smooth", "@/ok.txt", "--method", "fft"}, 2, "--method is none, lsm or spline"},
+        {"unknown method", {"smooth", "@/ok.txt", "--method", "fft"}, 2,
+         "--method is none, lsm, spline, smoothing-spline or savgol, not 'fft'"},
+        {"even window", {"smooth", "@/five.txt", "--method", "savgol", "--window", "4", "--order", "2"}, 2,
+         "five.txt: the Savitzky-Golay window must be an odd number of samples, at least 3, not 4"},
+        {"window beyond the column", {"smooth", "@/five.txt", "--method=savgol", "--window=7", "--order=2"}, 2,
+         "window of 7 samples is longer than the column (5 values)"},
+        {"order not below the window", {"smooth", "@/five.txt", "--method", "savgol", "--window", "3", "--order", "3"},
+         2, "order (3) must be less than the window (3)"},
+        {"order beyond 6", {"smooth", "@/five.txt", "--method", "savgol", "--window", "5", "--order", "7"}, 2,
+         "order must be from 0 to 6, not 7"},
+        {"window not a number", {"smooth", "@/five.txt", "--method", "savgol", "--window", "w", "--order", "1"}, 2,
+         "--window is a whole number, not 'w'"},
+        {"savgol without order", {"smooth", "@/five.txt", "--method", "savgol", "--window", "3"}, 2,
+         "--method savgol needs --window W and --order P"},
+        {"window with another method", {"smooth", "@/five.txt", "--window", "3"}, 2,
+         "--window and --order go with --method savgol"},
+        {"zero lambda", {"smooth", "@/five.txt", "--method", "smoothing-spline", "--lambda", "0"}, 2,
+         "--lambda is auto or a positive number, not '0'"},
+        {"negative lambda", {"smooth", "@/five.txt", "--method", "smoothing-spline", "--lambda", "-1e3"}, 2,
+         "--lambda is auto or a positive number, not '-1e3'"},
+        {"lambda not a number", {"smooth", "@/five.txt", "--method", "smoothing-spline", "--lambda", "nan"}, 2,
+         "--lambda is auto or a positive number, not 'nan'"},
+        {"lambda with another method", {"smooth", "@/five.txt", "--method", "lsm", "--lambda", "2"}, 2,
+         "--lambda goes with --method smoothing-spline"},
+        {"smoothing spline of two values", {"smooth", "@/two.txt", "--method", "smoothing-spline"}, 2,
+         "two.txt: the smoothing spline needs at least 3 values; the column has 2"},
         {"option without value", {"smooth", "@/ok.txt", "--method"}, 2, "option --method needs a value"},
         {"unknown kind", {"dump", "@/ok.xyz"}, 2, "cannot tell the kind of @/ok.xyz"},
         {"unknown --as", {"dump", "@/ok.csv", "--as", "tsv"}, 2, "--as is xls, xlsx, ods, qsdb, txt, qsp or csv"},
@@ -227,7 +335,9 @@ TEST(Quorvex, HelpDescribesTheCommands)
     for (const char* flag : {"--help", "-h"}) {
         const ProcessResult r = quorvex({flag});
         EXPECT_EQ(r.exitCode, 0);
-        for (const char* word : {"smooth FILE", "--column", "--method none|lsm|spline", "--degree", "dump FILE",
+        for (const char* word : {"smooth FILE", "--column", "--method none|lsm|spline|smoothing-spline|savgol",
+                                 "--lambda auto|X", "--window W --order P", "generalised cross-validation",
+                                 "Which to use", "--degree", "dump FILE",
                                  "info FILE", "convert IN OUT", "--as xls|xlsx|ods|qsdb|txt|qsp|csv",
                                  "--delimiter C", "--header-line N", "--encoding utf-8|utf-16|cp1251"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
