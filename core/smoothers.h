@@ -37,11 +37,12 @@ public:
 //   GCV(lambda) = n * RSS(lambda) / (n - tr A(lambda))^2
 // (A the matrix that maps the values onto the fitted ones), searched over
 // log10 lambda from -3 to 4 log10(n) + 1 (beyond that the curve is the line):
-// a grid of whole decades, then Brent's method around the best point to about
-// 1e-4 of a decade.
+// a grid of whole decades, then Brent's method on the decades either side of
+// the best point, to well below 1e-4 of a decade.
 double smoothingSplineGcvLambda(const TArray& y);
 
-// GCV(lambda) itself (for inspection and tests).
+// GCV(lambda) itself (for inspection and tests); for a column beyond 2^900
+// or below 2^-900, in its working units (see scaling.h).
 double smoothingSplineGcvScore(const TArray& y, double lambda);
 
 // Values and slopes at x = 0 .. n-1. With no lambda it is chosen by GCV; the
