@@ -5,6 +5,173 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The storage a data container holds, read through its own protected member.
+template <class Container>
+struct StorageOf : Container {
+    static qsizetype capacity(const Container& c) { return static_cast<const StorageOf&>(c).mData.capacity(); }
+};
+
+// A painter's clip and antialiasing for one layerable, as a layer sets them
+// before drawing it.
+void prepare(QCPPainter* painter, const QRect& clip)
+{
+    painter->setClipRect(clip.translated(0, -1));
+}
+
+}  // namespace
+
+// A time curve whose whole drawing can be asked for from outside a replot.
+class LineSeries::TimeGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+    void drawWhole(QCPPainter* painter)
+    {
+        painter->save();
+        prepare(painter, clipRect());
+        applyDefaultAntialiasingHint(painter);
+        draw(painter);
+        painter->restore();
+    }
+};
+
+// A portrait (points in insertion order). Each point is snapped to the centre
+// of the pixel it falls on; a point on the pixel of the last point kept is
+// skipped, which leaves the drawn polyline, and so every pixel, as it was.
+// The kept points are remembered for the view they were made for, so a
+// repaint of an unchanged view strokes them again without reading the data.
+class LineSeries::Portrait : public QCPCurve {
+public:
+    using QCPCurve::QCPCurve;
+
+    void drawWhole(QCPPainter* painter)
+    {
+        painter->save();
+        prepare(painter, clipRect());
+        applyDefaultAntialiasingHint(painter);
+        draw(painter);
+        painter->restore();
+    }
+    void touch() { ++version_; }
+    void setDecimated(bool on)
+    {
+        decimated_ = on;
+        touch();
+    }
+    int pointsDrawn() const { return drawn_; }
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        drawn_ = 0;
+        if (mDataContainer->isEmpty() || mLineStyle != lsLine || mScatterStyle.shape() != QCPScatterStyle::ssNone)
+            return QCPCurve::draw(painter);
+        QCPAxis* keyAxis = mKeyAxis.data();
+        QCPAxis* valueAxis = mValueAxis.data();
+        if (!keyAxis || !valueAxis || keyAxis->orientation() != Qt::Horizontal ||
+            keyAxis->scaleType() != QCPAxis::stLinear || valueAxis->scaleType() != QCPAxis::stLinear)
+            return QCPCurve::draw(painter);
+        if (!snapped(keyAxis, valueAxis))
+            return QCPCurve::draw(painter);  // far outside the view: the library's clipping
+        drawn_ = static_cast<int>(points_.size());
+        if (mPen.style() == Qt::NoPen || mPen.color().alpha() == 0)
+            return;
+        painter->setPen(mPen);
+        painter->setBrush(Qt::NoBrush);
+        applyDefaultAntialiasingHint(painter);
+        drawPolyline(painter, points_);
+    }
+
+private:
+    struct View {
+        QCPRange x, y;
+        QRect rect;
+        int count = -1;
+        quint64 version = 0;
+        bool operator==(const View&) const = default;
+    };
+
+    // Fills points_ for the current view; false when a point lies so far
+    // outside it that its pixel would not be drawn exactly.
+    bool snapped(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    {
+        const View view{keyAxis->range(), valueAxis->range(), keyAxis->axisRect()->rect(), dataCount(), version_};
+        if (view == view_ && valid_)
+            return true;
+        view_ = view;
+        valid_ = false;
+        const double x0 = keyAxis->coordToPixel(0), ax = keyAxis->coordToPixel(1) - x0;
+        const double y0 = valueAxis->coordToPixel(0), ay = valueAxis->coordToPixel(1) - y0;
+        constexpr double kFar = 1e6;  // pixels; beyond, the library clips first
+        const QCPCurveData* data = &*mDataContainer->constBegin();
+        const int n = dataCount();
+        const bool skip = decimated_;
+        struct Part {
+            QVector<QPointF> points;
+            bool ok = true;
+        };
+        auto work = [&](int from, int to, Part& part) {
+            part.points.reserve(skip ? std::min(to - from, 1 << 16) : to - from);
+            double lastX = NAN, lastY = NAN;
+            for (int i = from; i < to; ++i) {
+                const double px = x0 + ax * data[i].key;
+                const double py = y0 + ay * data[i].value;
+                if (!(std::abs(px) < kFar && std::abs(py) < kFar)) {
+                    part.ok = false;
+                    return;
+                }
+                const double sx = std::floor(px) + 0.5, sy = std::floor(py) + 0.5;
+                // The stroke's ends are drawn differently after a segment of no
+                // length: the second point and the last stay even on one pixel.
+                if (skip && sx == lastX && sy == lastY && i != 1 && i != n - 1)
+                    continue;
+                part.points.push_back(QPointF(sx, sy));
+                lastX = sx;
+                lastY = sy;
+            }
+        };
+        const int threads = n < (1 << 20) ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::vector<Part> parts(static_cast<std::size_t>(threads));
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(work, static_cast<int>(qint64(n) * t / threads), static_cast<int>(qint64(n) * (t + 1) / threads),
+                              std::ref(parts[static_cast<std::size_t>(t)]));
+        work(0, static_cast<int>(qint64(n) / threads), parts[0]);
+        for (std::thread& th : pool)
+            th.join();
+        qsizetype total = 0;
+        for (const Part& part : parts) {
+            if (!part.ok) {
+                points_ = QVector<QPointF>();
+                return false;
+            }
+            total += part.points.size();
+        }
+        points_.clear();
+        points_.reserve(total);
+        for (const Part& part : parts) {
+            auto from = part.points.cbegin();
+            if (skip && part.points.size() > 1 && !points_.isEmpty() && *from == points_.back())
+                ++from;  // the part starts on the pixel the one before ended on
+            points_.append(QVector<QPointF>(from, part.points.cend()));
+        }
+        points_.squeeze();
+        valid_ = true;
+        return true;
+    }
+
+    quint64 version_ = 0;
+    bool decimated_ = true;
+    bool valid_ = false;
+    View view_;
+    QVector<QPointF> points_;
+    int drawn_ = 0;
+};
 
 // ---------------------------------------------------------------- LineSeries
 
@@ -13,12 +180,12 @@ LineSeries::LineSeries(QCustomPlot* plot, const QString& name, const QColor& col
 {
     setObjectName(name);
     if (order == Order::SortedByX) {
-        graph_ = plot->addGraph(plot->xAxis, plot->yAxis);
+        graph_ = new TimeGraph(plot->xAxis, plot->yAxis);
         graph_->setLineStyle(QCPGraph::lsLine);
         graph_->setAdaptiveSampling(true);
         plottable_ = graph_;
     } else {
-        curve_ = new QCPCurve(plot->xAxis, plot->yAxis);
+        curve_ = new Portrait(plot->xAxis, plot->yAxis);
         curve_->setLineStyle(QCPCurve::lsLine);
         plottable_ = curve_;
     }
@@ -29,8 +196,34 @@ LineSeries::LineSeries(QCustomPlot* plot, const QString& name, const QColor& col
     plottable_->removeFromLegend();
 }
 
+void LineSeries::changed()
+{
+    if (curve_)
+        static_cast<Portrait*>(curve_)->touch();
+}
+
+void LineSeries::drawWhole(QCPPainter* painter)
+{
+    if (graph_)
+        static_cast<TimeGraph*>(graph_)->drawWhole(painter);
+    else
+        static_cast<Portrait*>(curve_)->drawWhole(painter);
+}
+
+void LineSeries::setDecimated(bool on)
+{
+    if (curve_)
+        static_cast<Portrait*>(curve_)->setDecimated(on);
+}
+
+int LineSeries::pointsDrawn() const
+{
+    return curve_ ? static_cast<Portrait*>(curve_)->pointsDrawn() : 0;
+}
+
 void LineSeries::addXY(double x, double y)
 {
+    changed();
     if (graph_)
         graph_->addData(x, y);
     else
@@ -39,6 +232,7 @@ void LineSeries::addXY(double x, double y)
 
 void LineSeries::addPoints(const QVector<double>& xs, const QVector<double>& ys)
 {
+    changed();
     if (graph_) {
         graph_->addData(xs, ys, true);
         return;
@@ -57,10 +251,29 @@ void LineSeries::addY(double y)
 
 void LineSeries::clear()
 {
+    // A container's clear() keeps its storage: a fresh one gives it back.
+    changed();
     if (graph_)
-        graph_->data()->clear();
+        graph_->setData(QSharedPointer<QCPGraphDataContainer>::create());
     else
-        curve_->data()->clear();
+        curve_->setData(QSharedPointer<QCPCurveDataContainer>::create());
+}
+
+qsizetype LineSeries::capacity() const
+{
+    if (graph_)
+        return StorageOf<QCPGraphDataContainer>::capacity(*graph_->data());
+    return StorageOf<QCPCurveDataContainer>::capacity(*curve_->data());
+}
+
+double LineSeries::drawnX(int i) const
+{
+    return graph_ ? graph_->data()->at(i)->key : curve_->data()->at(i)->key;
+}
+
+double LineSeries::drawnY(int i) const
+{
+    return graph_ ? graph_->data()->at(i)->value : curve_->data()->at(i)->value;
 }
 
 int LineSeries::count() const
@@ -168,6 +381,88 @@ private:
     Chart* chart_;
 };
 
+// The animated series' finished part as a picture. A step draws the points
+// added since the last step onto it and the layer shows it; a change of the
+// view (zoom, scroll, resize) draws the whole series onto a fresh picture. The
+// series itself is hidden meanwhile, so a replot does not draw it twice.
+class Chart::Trail : public QCPLayerable {
+public:
+    explicit Trail(Chart* chart) : QCPLayerable(chart, QStringLiteral("trail")), chart_(chart) {}
+
+    LineSeries* series = nullptr;
+
+    void reset()
+    {
+        picture_ = QImage();
+        drawn_ = 0;
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        applyAntialiasingHint(painter, true, QCP::aePlottables);
+    }
+
+    void draw(QCPPainter* painter) override
+    {
+        if (!series)
+            return;
+        if (painter->modes().testFlag(QCPPainter::pmNoCaching)) {
+            series->drawWhole(painter);  // a picture or a print: drawn as it is
+            return;
+        }
+        const qreal ratio = chart_->bufferDevicePixelRatio();
+        const QSize size = chart_->viewport().size() * ratio;
+        const View view{chart_->xAxis->range(), chart_->yAxis->range(), chart_->axisRect()->rect(), size,
+                        series->plottable()->pen()};
+        const int count = series->count();
+        if (!(view == view_) || picture_.isNull() || count < drawn_) {
+            view_ = view;
+            picture_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(Qt::transparent);
+            QCPPainter p(&picture_);
+            series->drawWhole(&p);
+            drawn_ = count;
+        } else if (count > drawn_) {
+            QVector<QPointF> points;
+            points.reserve(count - drawn_ + 1);
+            for (int i = std::max(drawn_ - 1, 0); i < count; ++i)
+                points.push_back(QPointF(chart_->xAxis->coordToPixel(series->drawnX(i)),
+                                         chart_->yAxis->coordToPixel(series->drawnY(i))));
+            QCPPainter p(&picture_);
+            p.setClipRect(chart_->axisRect()->rect().translated(0, -1));
+            QPen pen = series->plottable()->pen();
+            if (pen.widthF() == 1.0)
+                pen.setWidth(0);
+            p.setPen(pen);
+            p.setAntialiasing(true);
+            if (points.size() == 1)
+                p.drawPoint(points.front());
+            else
+                p.drawPolyline(points.constData(), static_cast<int>(points.size()));
+            drawn_ = count;
+        }
+        painter->drawImage(QPointF(0, 0), picture_);
+    }
+
+private:
+    struct View {
+        QCPRange x, y;
+        QRect rect;
+        QSize size;
+        QPen pen;
+        bool operator==(const View& o) const
+        {
+            return x == o.x && y == o.y && rect == o.rect && size == o.size && pen == o.pen;
+        }
+    };
+    Chart* chart_;
+    View view_;
+    QImage picture_;
+    int drawn_ = 0;
+};
+
 // --------------------------------------------------------------------- Chart
 
 Chart::Chart(const QString& name, QWidget* parent) : QCustomPlot(parent)
@@ -201,6 +496,9 @@ Chart::Chart(const QString& name, QWidget* parent) : QCustomPlot(parent)
     legendShadow_ = new LegendShadow(this, QStringLiteral("legendShadow"));
     legendShadow_->setVisible(false);
     walls_ = new Walls(this);
+    addLayer(QStringLiteral("trail"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    layer(QStringLiteral("trail"))->setMode(QCPLayer::lmBuffered);
+    trail_ = new Trail(this);
 
     baseMargins_ = axisRect()->minimumMargins();
     setSelectionRectMode(QCP::srmCustom);
@@ -452,6 +750,41 @@ void Chart::mouseReleaseEvent(QMouseEvent* event)
 void Chart::refresh()
 {
     replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Chart::beginIncremental(LineSeries* series)
+{
+    if (trail_->series)
+        endIncremental();
+    trail_->reset();
+    trail_->series = series;
+    series->plottable()->setVisible(false);
+    refresh();
+}
+
+void Chart::endIncremental()
+{
+    if (!trail_->series)
+        return;
+    trail_->series->plottable()->setVisible(true);
+    trail_->series = nullptr;
+    trail_->reset();
+    refresh();
+}
+
+void Chart::refreshIncremental()
+{
+    if (!trail_->series) {
+        refresh();
+        return;
+    }
+    // Only the trail's own buffer is drawn again, unless a whole replot is due.
+    layer(QStringLiteral("trail"))->replot();
+}
+
+LineSeries* Chart::incrementalSeries() const
+{
+    return trail_->series;
 }
 
 QPixmap Chart::picture(int width, int height)

@@ -13,6 +13,14 @@
 //
 // Changing a series asks for one replot, done when the event loop next runs, so
 // adding many points one by one costs one redraw.
+//
+// Portraits draw in time proportional to the pixels: their points are snapped
+// to the pixel they fall on and a point on the same pixel as the last one
+// drawn is skipped (every turning point lies on a new pixel and stays). An
+// animated series is drawn incrementally: its finished part is kept as a
+// picture and a step draws only its new points onto it; when the animation
+// ends the chart is drawn once as usual, so the finished picture is that of
+// drawing the curve at once.
 #pragma once
 
 #include <QColor>
@@ -41,7 +49,14 @@ public:
     void addPointsFrom(int n, PointAt&& point);
     // Adds y at X = the number of points already in the series.
     void addY(double y);
+    // Empties the series and gives its storage back.
     void clear();
+    // The number of points the series' storage can hold without growing.
+    qsizetype capacity() const;
+    // The horizontal and vertical coordinate of point i as drawn (a portrait's
+    // x, not its running index).
+    double drawnX(int i) const;
+    double drawnY(int i) const;
 
     int count() const;
     double x(int i) const;
@@ -54,15 +69,26 @@ public:
     void setLineWidth(int width);
 
     QCPAbstractPlottable* plottable() const { return plottable_; }
+    // Draws the whole series with painter as a replot would.
+    void drawWhole(QCPPainter* painter);
+    // Portraits: skipping points on the pixel of the last one drawn (on by
+    // default); off draws every snapped point.
+    void setDecimated(bool on);
+    // The points the last replot of a portrait drew (0 for a time curve).
+    int pointsDrawn() const;
 
 signals:
     void titleChanged();
 
 private:
+    class TimeGraph;
+    class Portrait;
+    void changed();
+
     QCustomPlot* plot_;
     QCPAbstractPlottable* plottable_;
-    QCPGraph* graph_ = nullptr;
-    QCPCurve* curve_ = nullptr;
+    QCPGraph* graph_ = nullptr;  // a TimeGraph (Chart.cpp)
+    QCPCurve* curve_ = nullptr;  // a Portrait (Chart.cpp)
     QColor colour_;
 };
 
@@ -71,28 +97,31 @@ void LineSeries::addPointsFrom(int n, PointAt&& point)
 {
     if (n <= 0)
         return;
-    if (graph_) {
+    changed();
+    QCPGraph* graph = graph_;
+    QCPCurve* curve = curve_;
+    if (graph) {
         QVector<QCPGraphData> data(n);
         for (int i = 0; i < n; ++i) {
             const auto [x, y] = point(i);
             data[i] = QCPGraphData(x, y);
         }
-        if (graph_->data()->isEmpty())
-            graph_->data()->set(data, true);  // shares the buffer, no copy
+        if (graph->data()->isEmpty())
+            graph->data()->set(data, true);  // shares the buffer, no copy
         else
-            graph_->data()->add(data, true);
+            graph->data()->add(data, true);
         return;
     }
     QVector<QCPCurveData> data(n);
-    const double first = curve_->dataCount();
+    const double first = curve->dataCount();
     for (int i = 0; i < n; ++i) {
         const auto [x, y] = point(i);
         data[i] = QCPCurveData(first + i, x, y);
     }
-    if (curve_->data()->isEmpty())
-        curve_->data()->set(data, true);
+    if (curve->data()->isEmpty())
+        curve->data()->set(data, true);
     else
-        curve_->data()->add(data, true);
+        curve->data()->add(data, true);
 }
 
 class Chart : public QCustomPlot {
@@ -145,6 +174,13 @@ public:
     // Asks for one redraw when the event loop next runs.
     void refresh();
 
+    // Series drawn incrementally by an animation: until endIncremental(),
+    // refreshIncremental() draws only the points added since the last time.
+    void beginIncremental(LineSeries* series);
+    void endIncremental();
+    void refreshIncremental();
+    LineSeries* incrementalSeries() const;
+
     // A picture of the chart as shown.
     QPixmap picture(int width = 0, int height = 0);
     bool saveBitmap(const QString& fileName, int width = 0, int height = 0);
@@ -185,4 +221,6 @@ private:
     Walls* walls_ = nullptr;
     class LegendShadow;
     LegendShadow* legendShadow_ = nullptr;
+    class Trail;
+    Trail* trail_ = nullptr;
 };

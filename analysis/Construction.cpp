@@ -1,5 +1,7 @@
 #include "analysis/Construction.h"
 
+#include "analysis/Chart.h"
+
 #include "widgets/errorhandler.h"
 
 #include <QSlider>
@@ -61,12 +63,15 @@ Animation::Animation(ConstructionLock& lock, ConstructionLock::View view, QObjec
 {
 }
 
-void Animation::start(ConstructionScope& scope, QTimer* timer, QSlider* speed, Step step, End end)
+void Animation::start(ConstructionScope& scope, QTimer* timer, QSlider* speed, Step step, End end, Trails trails)
 {
     timer_ = timer;
     speed_ = speed;
     step_ = std::move(step);
     end_ = std::move(end);
+    trails_ = std::move(trails);
+    for (auto [chart, series] : trails_)
+        chart->beginIncremental(series);
     running_ = true;
     scope.handOver();
     if (speed_)
@@ -119,6 +124,9 @@ void Animation::end(bool completed)
 {
     timer_->stop();
     running_ = false;
+    for (auto [chart, series] : trails_)
+        chart->endIncremental();
+    trails_.clear();
     const End end = end_;
     try {
         if (end)

@@ -8,7 +8,11 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
+#include <vector>
 
+class Chart;
+class LineSeries;
 class QSlider;
 class QTimer;
 class QWidget;
@@ -79,8 +83,12 @@ public:
 
     Animation(ConstructionLock& lock, ConstructionLock::View view, QObject* parent = nullptr);
 
-    // Starts with the given timer; takes the lock over from scope.
-    void start(ConstructionScope& scope, QTimer* timer, QSlider* speed, Step step, End end);
+    // Starts with the given timer; takes the lock over from scope. Each
+    // (chart, series) of trails is drawn incrementally while it runs: a step
+    // draws only its new points (Chart::refreshIncremental), and at the end,
+    // however it comes, the chart is drawn as usual again.
+    using Trails = std::vector<std::pair<Chart*, LineSeries*>>;
+    void start(ConstructionScope& scope, QTimer* timer, QSlider* speed, Step step, End end, Trails trails = {});
     bool running() const { return running_; }
     bool paused() const { return running_ && !timerActive(); }
     // One step (the timer's tick). A step's error ends the animation as an
@@ -109,6 +117,7 @@ private:
     QSlider* speed_ = nullptr;
     Step step_;
     End end_;
+    Trails trails_;
     bool running_ = false;
 };
 

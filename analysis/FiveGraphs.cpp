@@ -200,9 +200,12 @@ void FiveGraphsView::Button9Click()
     QTimer* timer = FiveSpline ? Timer5 : Timer4;
     Button10->setEnabled(true);
     Button11->setEnabled(true);
+    Animation::Trails trails;
+    for (int k = 0; k < 5; ++k)
+        trails.emplace_back(fiveChart(k), fiveSeries(k));
     animation_->start(scope, timer, TrackBar4,
                       [this]() { return FiveSpline ? drawSplineStep() : drawStep(); },
-                      [this, timer](bool) { t45e(timer); });
+                      [this, timer](bool) { t45e(timer); }, std::move(trails));
 }
 
 // ------------------------------------------------------------- animation
@@ -233,7 +236,7 @@ bool FiveGraphsView::drawStep()
         const TArray& values = FiveValues[k];
         if (S.PointIndex < static_cast<int>(values.size())) {
             fiveSeries(k)->addY(NormirMM(values, static_cast<std::size_t>(S.PointIndex), FiveMax[k], FiveMin[k]));
-            fiveChart(k)->refresh();
+            fiveChart(k)->refreshIncremental();
         }
     }
     const bool last = S.PointIndex >= fiveLength - 1;
@@ -258,7 +261,7 @@ bool FiveGraphsView::drawSplineStep()
         ++S.PointIndex;
     }
     for (int k = 0; k < 5; ++k)
-        fiveChart(k)->refresh();
+        fiveChart(k)->refreshIncremental();
     const bool last = S.PointIndex >= fiveLength;
     if (last)
         ProgressBar4->setValue(0);
@@ -293,6 +296,7 @@ void FiveGraphsView::Button11Click()
     for (int k = 0; k < 5; ++k) {
         fiveSeries(k)->clear();
         fiveChart(k)->refresh();
+        TArray().swap(FiveValues[k]);
     }
 }
 

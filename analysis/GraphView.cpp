@@ -241,7 +241,7 @@ void GraphView::graph()
         if (animSmoothing_ == Smoothing::Spline)
             S.PointCount = S.SplineCount;
         animation_->start(*scope_, Timer1, TrackBar1, [this]() { return drawStep(); },
-                          [this](bool completed) { animationEnded(completed); });
+                          [this](bool completed) { animationEnded(completed); }, {{Chart1, series}});
         return;
     }
 
@@ -317,7 +317,7 @@ bool GraphView::drawStep()
         finished = S.PointIndex >= S.PointCount - 1;
     }
     ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
-    Chart1->refresh();
+    Chart1->refreshIncremental();
     if (animSmoothing_ != Smoothing::Spline)
         ++S.PointIndex;
     return finished;
@@ -446,6 +446,9 @@ void GraphView::ClearActionExecute()
     }
     S.GraphIndex = 0;
     Chart1->refresh();
+    // An animation elsewhere may still read the results.
+    if (!lock_.busy())
+        S.releaseResults();
     updateConstruct();
     actions_.Clear->setEnabled(false);
     S.GraphHistory.clear();

@@ -204,7 +204,7 @@ void PhaseView::Button5Click()
         if (spline)
             S.PointCount = S.SplineCount;
         animation_->start(scope, Timer2, TrackBar2, [this]() { return drawStep(); },
-                          [this](bool) { ended(); });
+                          [this](bool) { ended(); }, {{Chart2, Series6}});
     } else {
         const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
         addPortraitPoints(Series6, values, animXScale_, derivs, animYScale_, count);
@@ -252,7 +252,7 @@ bool PhaseView::drawStep()
         finished = S.PointIndex >= S.PointCount - 1;
     }
     ProgressBar2->setValue(std::min(S.PointIndex, ProgressBar2->maximum()));
-    Chart2->refresh();
+    Chart2->refreshIncremental();
     if (!animSpline_)
         ++S.PointIndex;
     return finished;
@@ -395,6 +395,10 @@ void PseudoPhaseView::updateConstruct()
 
 void PseudoPhaseView::clearPortrait()
 {
+    if (!animation_->running()) {
+        TArray().swap(PseudoXValues);
+        TArray().swap(PseudoYValues);
+    }
     LineSeries1->clear();
     LineSeries1->setTitle(" ");
     Chart3->refresh();
@@ -466,7 +470,7 @@ void PseudoPhaseView::Button6Click()
         Button7->setEnabled(true);
         Button8->setEnabled(true);
         animation_->start(scope, Timer3, TrackBar3, [this]() { return drawStep(); },
-                          [this](bool) { timerend2(); });
+                          [this](bool) { timerend2(); }, {{Chart3, LineSeries1}});
     } else {
         addPortraitPoints(LineSeries1, PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
         S.PointIndex = count;
@@ -510,7 +514,7 @@ bool PseudoPhaseView::drawStep()
             add(S.PointIndex);
         finished = S.PointIndex >= S.PointCount - 1;
     }
-    Chart3->refresh();
+    Chart3->refreshIncremental();
     if (!animSpline_)
         ++S.PointIndex;
     return finished;
@@ -543,6 +547,8 @@ void PseudoPhaseView::Button7Click()
     clearPortrait();
     Button8->setText(Animation::resetStopCaption(Button8->text()));
     animation_->abort();
+    TArray().swap(PseudoXValues);
+    TArray().swap(PseudoYValues);
 }
 
 void PseudoPhaseView::CheckBox3Click()

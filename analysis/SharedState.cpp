@@ -30,6 +30,8 @@ SharedState::SharedState(QWidget* messageParent, QObject* parent)
     : QObject(parent), messageParent_(messageParent)
 {
     setObjectName("SharedState");
+    // A new table: what was read from the old one is of no more use.
+    connect(this, &SharedState::tableChanged, this, &SharedState::releaseResults);
 }
 
 QString SharedState::header(int c) const
@@ -92,6 +94,12 @@ void SharedState::spline()
         outOfMemory(QStringLiteral("Not enough memory to smooth %1 values with a spline.")
                         .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
     }
+}
+
+void SharedState::releaseResults()
+{
+    for (TArray* a : {&ColumnValues, &LsmValues, &LsmDerivs, &SplineValues, &SplineDerivs})
+        TArray().swap(*a);
 }
 
 void SharedState::graphspostr(TArray& mas, const TArray& rarray, int n)

@@ -54,6 +54,10 @@ public:
     // Natural spline through ColumnValues into SplineValues, SplineDerivs.
     void spline();
 
+    // Gives back the storage of the column read last and of its smoothing
+    // results (Clear, a new table): nothing shown is drawn from them.
+    void releaseResults();
+
     // Elements 0..n-1 of rarray into mas (sized n), counting with PointIndex.
     void graphspostr(TArray& mas, const TArray& rarray, int n);
 

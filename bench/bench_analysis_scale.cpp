@@ -1,0 +1,180 @@
+// The analysis program's windows at scale, driven through the real main window
+// (offscreen, shown, each chart on its own visible tab):
+//
+//   Animate/<view>/<kind>/<n>   an animation at 1 ms a step from Construct to
+//                               its end; counters: nominal_s (steps x 1 ms),
+//                               ratio (wall / nominal), first and last tenth's
+//                               mean step in ms (equal when a step costs the
+//                               same at the end as at the start)
+#include "analysis/Chart.h"
+#include "analysis/Construction.h"
+#include "analysis/Main.h"
+#include "analysis/UpDown.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class T>
+T* find(QObject& w, const char* name)
+{
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+// A main window on screen holding two columns of n values, opened from a text
+// file named on the command line.
+std::unique_ptr<TForm1> windowWithColumns(int n)
+{
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QString("signal%1.txt").arg(n));
+    if (!QFileInfo::exists(file)) {
+        std::string text = "signal\tother\n";
+        unsigned state = 12345;
+        for (int i = 1; i <= n; ++i) {
+            state = state * 1103515245u + 12345u;
+            const double noise = ((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
+            const double v = 3 * std::exp(-i / (0.6 * n)) * std::cos(i * 12.0 / n * 2 * M_PI) + 0.1 * noise;
+            const double u = std::sin(i * 7.0 / n * 2 * M_PI) + 0.05 * noise;
+            text += std::to_string(v) + "\t" + std::to_string(u) + "\n";
+        }
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    auto w = std::make_unique<TForm1>(QStringList{"bench", file});
+    w->resize(1280, 900);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+long residentKb()
+{
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long size = 0, resident = 0;
+        if (std::fscanf(f, "%ld %ld", &size, &resident) == 2)
+            kb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+        std::fclose(f);
+    }
+    return kb;
+}
+
+struct ViewControls {
+    const char* tab;
+    const char* chart;
+    const char* construct;
+    const char* animate;
+    const char* speed;
+    const char* lsm;
+    const char* spline;
+    const char* none;  // nullptr: no unsmoothed choice
+};
+
+const ViewControls kGraph{"TabSheet2", "Chart1", "consGraph", "CheckBox1", "TrackBar1",
+                          "RadioButton1", "RadioButton2", "RadioButton3"};
+const ViewControls kPhase{"TabSheet3", "Chart2", "Button5", "CheckBox2", "TrackBar2",
+                          "RadioButton4", "RadioButton5", nullptr};
+
+void choose(TForm1& w, const ViewControls& v, const std::string& kind)
+{
+    const char* name = kind == "raw" ? v.none : kind == "lsm7" ? v.lsm : v.spline;
+    find<QRadioButton>(w, name)->setChecked(true);
+    w.PageControl1->setCurrentWidget(find<QWidget>(w, v.tab));
+    QApplication::processEvents();
+}
+
+bool lockBusy(TForm1& w)
+{
+    return find<ConstructionLock>(w, "ConstructionLock")->busy();
+}
+
+void animate(benchmark::State& state, const ViewControls& v, const std::string& kind, int n)
+{
+    auto w = windowWithColumns(n);
+    choose(*w, v, kind);
+    find<QCheckBox>(*w, v.animate)->setChecked(true);
+    find<QSlider>(*w, v.speed)->setValue(1);
+    const int steps = kind == "spline" ? n - 1 : n;
+    double wall = 0, first = 0, last = 0;
+    for (auto _ : state) {
+        std::vector<double> stamps;
+        stamps.reserve(static_cast<std::size_t>(steps) + 16);
+        QElapsedTimer clock;
+        clock.start();
+        find<QPushButton>(*w, v.construct)->click();
+        Chart* chart = find<Chart>(*w, v.chart);
+        int seen = 0;
+        QTimer* timer = nullptr;
+        for (QTimer* t : w->findChildren<QTimer*>())
+            if (t->isActive() && t->interval() == 1)
+                timer = t;
+        if (timer)
+            QObject::connect(timer, &QTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed() / 1e6); });
+        while (lockBusy(*w))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        wall = clock.nsecsElapsed() / 1e9;
+        if (timer)
+            QObject::disconnect(timer, nullptr, nullptr, nullptr);
+        seen = static_cast<int>(stamps.size());
+        const int tenth = std::max(seen / 10, 1);
+        if (seen > 2 * tenth) {
+            first = (stamps[tenth] - stamps[0]) / tenth;
+            last = (stamps[seen - 1] - stamps[seen - 1 - tenth]) / tenth;
+        }
+        TForm1::execute(w->ClearAction);
+    }
+    state.counters["wall_s"] = wall;
+    state.counters["nominal_s"] = steps * 1e-3;
+    state.counters["ratio"] = wall / (steps * 1e-3);
+    state.counters["first_ms"] = first;
+    state.counters["last_ms"] = last;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (int n : {3000, 30000}) {
+        for (const char* kind : {"raw", "lsm7", "spline"}) {
+            const std::string k = kind;
+            benchmark::RegisterBenchmark(("Animate/Graph/" + k + "/" + std::to_string(n)).c_str(),
+                                         [k, n](benchmark::State& s) { animate(s, kGraph, k, n); })
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
+            if (k == "raw")
+                continue;
+            benchmark::RegisterBenchmark(("Animate/Phase/" + k + "/" + std::to_string(n)).c_str(),
+                                         [k, n](benchmark::State& s) { animate(s, kPhase, k, n); })
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

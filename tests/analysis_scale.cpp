@@ -1,0 +1,335 @@
+// Curves at scale: an animation draws only its new points yet ends with the
+// picture of drawing at once; portraits skip points on the pixel of the last
+// one drawn without changing a pixel; cleared, undone, aborted and replaced
+// curves give their storage back.
+#include "analysis_phase_support.h"
+
+#include "analysis/Chart.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <functional>
+
+using namespace analysis_test;
+
+namespace {
+
+QImage shown(Chart* chart)
+{
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    return chart->grab().toImage();
+}
+
+// The number of pixels in which two pictures of the same size differ.
+int differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            n += x.pixel(c, r) != y.pixel(c, r);
+        }
+    return n;
+}
+
+std::vector<Point> drawnPoints(const LineSeries* s)
+{
+    std::vector<Point> p;
+    for (int i = 0; i < s->count(); ++i)
+        p.push_back({s->drawnX(i), s->drawnY(i)});
+    return p;
+}
+
+bool samePoints(const std::vector<Point>& a, const std::vector<Point>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+class ScaleWindow : public ViewWindow {
+protected:
+    void SetUp() override
+    {
+        ViewWindow::SetUp();
+        for (const char* name : {"Chart1", "Chart2", "Chart3"})
+            find<Chart>(obj(w), name)->resize(420, 300);
+    }
+
+    // A way to construct on one view, at once or animated.
+    struct Case {
+        const char* name;
+        const char* chart;
+        const char* series;
+        std::function<void(ScaleWindow&, bool animated)> construct;
+        std::function<void(ScaleWindow&)> step;
+        std::function<bool(ScaleWindow&)> running;
+        std::function<void(ScaleWindow&)> reset;  // back to an empty chart
+    };
+
+    static std::vector<Case> cases()
+    {
+        auto graph = [](int column, Smooth smooth, bool derivative) {
+            return [=](ScaleWindow& t, bool animated) {
+                chooseGraph(*t.w, column, smooth, derivative, animated);
+                find<QPushButton>(obj(t.w), "consGraph")->click();
+            };
+        };
+        auto graphStep = [](ScaleWindow& t) { view<GraphView>(t.w)->Timer1Timer(); };
+        auto graphRunning = [](ScaleWindow& t) { return view<GraphView>(t.w)->animating(); };
+        auto graphReset = [](ScaleWindow& t) { execute(t.w->ClearAction); };
+        auto phaseStep = [](ScaleWindow& t) { view<PhaseView>(t.w)->Timer2Timer(); };
+        auto phaseRunning = [](ScaleWindow& t) { return view<PhaseView>(t.w)->animating(); };
+        auto pseudoStep = [](ScaleWindow& t) { view<PseudoPhaseView>(t.w)->Timer3Timer(); };
+        auto pseudoRunning = [](ScaleWindow& t) { return view<PseudoPhaseView>(t.w)->animating(); };
+        auto none = [](ScaleWindow&) {};
+        return {
+            {"graph raw", "Chart1", "Series1", graph(kSineFivePeriods, Smooth::None, false), graphStep, graphRunning, graphReset},
+            {"graph lsm derivative", "Chart1", "Series1", graph(kSineFivePeriods, Smooth::Lsm, true), graphStep, graphRunning, graphReset},
+            {"graph spline", "Chart1", "Series1", graph(kSineOnePeriod, Smooth::Spline, false), graphStep, graphRunning, graphReset},
+            {"phase lsm", "Chart2", "Series6", [](ScaleWindow& t, bool a) { t.phase(kSineFivePeriods, false, a ? Draw::Animated : Draw::AtOnce); }, phaseStep, phaseRunning, none},
+            {"phase spline", "Chart2", "Series6", [](ScaleWindow& t, bool a) { t.phase(kSineOnePeriod, true, a ? Draw::Animated : Draw::AtOnce); }, phaseStep, phaseRunning, none},
+            {"pseudo lsm", "Chart3", "LineSeries1", [](ScaleWindow& t, bool a) { t.pseudo(kSineOnePeriod, kSineFivePeriods, false, a ? Draw::Animated : Draw::AtOnce); }, pseudoStep, pseudoRunning, none},
+            {"pseudo spline", "Chart3", "LineSeries1", [](ScaleWindow& t, bool a) { t.pseudo(kSineFivePeriods, kRamp, true, a ? Draw::Animated : Draw::AtOnce); }, pseudoStep, pseudoRunning, none},
+        };
+    }
+};
+
+// Each step draws its points onto the picture of those before; the picture at
+// the end, and the points, are those of drawing at once, also when the view
+// was zoomed and unzoomed during the animation.
+TEST_F(ScaleWindow, AnimationEndsWithThePictureOfDrawingAtOnce)
+{
+    for (const Case& c : cases()) {
+        for (bool zoomDuring : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (zoomDuring ? ", zoomed during" : ""));
+            Chart* chart = find<Chart>(obj(w), c.chart);
+            auto* series = find<LineSeries>(obj(w), c.series);
+            c.construct(*this, false);
+            const QImage atOnce = shown(chart);
+            const std::vector<Point> atOncePoints = drawnPoints(series);
+            ASSERT_GT(atOncePoints.size(), 3u);
+            c.reset(*this);
+
+            c.construct(*this, true);
+            ASSERT_TRUE(c.running(*this));
+            EXPECT_EQ(chart->incrementalSeries(), series);
+            int steps = 0;
+            while (c.running(*this) && steps < 100000) {
+                c.step(*this);
+                ++steps;
+                if (steps == 5) {
+                    // The latest point is on the picture while the series
+                    // itself is left to the incremental layer.
+                    chart->replot(QCustomPlot::rpImmediateRefresh);
+                    const QImage part = chart->grab().toImage();
+                    const int last = series->count() - 1;
+                    const QPoint p(qRound(chart->xAxis->coordToPixel(series->drawnX(last))),
+                                   qRound(chart->yAxis->coordToPixel(series->drawnY(last))));
+                    bool inked = false;
+                    for (int dx = -1; dx <= 1; ++dx)
+                        for (int dy = -1; dy <= 1; ++dy) {
+                            const QColor px = part.pixelColor(p + QPoint(dx, dy));
+                            inked = inked || qAbs(px.red() - px.blue()) > 40 || px.lightness() < 120;
+                        }
+                    EXPECT_TRUE(inked) << "no ink at the newest point " << p.x() << "," << p.y();
+                }
+                if (zoomDuring && steps == 2)
+                    chart->zoomToPixels(QRect(chart->axisRect()->rect().center() - QPoint(60, 40), QSize(120, 80)));
+                if (zoomDuring && steps == 4) {
+                    EXPECT_EQ(differing(shown(chart), atOnce) > 0, true);  // zoomed: another picture
+                    chart->undoZoom();
+                }
+            }
+            EXPECT_FALSE(c.running(*this));
+            EXPECT_EQ(chart->incrementalSeries(), nullptr);
+            EXPECT_TRUE(samePoints(drawnPoints(series), atOncePoints));
+            EXPECT_EQ(differing(shown(chart), atOnce), 0);
+            c.reset(*this);
+        }
+    }
+}
+
+// An aborted animation leaves no trace: the next curve drawn at once has the
+// picture of one drawn on a chart that never animated.
+TEST_F(ScaleWindow, AbortedAnimationLeavesThePlainChart)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        Chart* chart = find<Chart>(obj(w), c.chart);
+        c.construct(*this, false);
+        const QImage atOnce = shown(chart);
+        c.reset(*this);
+        c.construct(*this, true);
+        for (int i = 0; i < 6; ++i)
+            c.step(*this);
+        if (std::string(c.chart) == "Chart1")
+            execute(w->AbortAction);
+        else if (std::string(c.chart) == "Chart2")
+            find<QPushButton>(obj(w), "Button4")->click();
+        else
+            find<QPushButton>(obj(w), "Button7")->click();
+        ASSERT_FALSE(c.running(*this));
+        EXPECT_EQ(chart->incrementalSeries(), nullptr);
+        c.construct(*this, false);
+        EXPECT_EQ(differing(shown(chart), atOnce), 0);
+        c.reset(*this);
+    }
+}
+
+// The five graphs animate their five charts at once, each incrementally.
+TEST_F(ScaleWindow, FiveGraphsAnimateEachChartIncrementally)
+{
+    five({kSineOnePeriod, kSineFivePeriods, kRamp, kShort, kConstant}, Five::Spline);
+    auto* v = view<FiveGraphsView>(w);
+    ASSERT_TRUE(v->animating());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(v->fiveChart(k)->incrementalSeries(), v->fiveSeries(k));
+    stepToEnd([&] { v->Timer5Timer(); }, [&] { return v->animating(); });
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(v->fiveChart(k)->incrementalSeries(), nullptr);
+        EXPECT_TRUE(v->fiveSeries(k)->plottable()->visible());
+    }
+}
+
+// ------------------------------------------------------------- decimation
+
+namespace {
+
+struct Portrait {
+    const char* name;
+    std::function<std::pair<double, double>(int i, int n)> point;
+    int n;
+    QCPRange x{-1.01, 1.01}, y{-1.01, 1.01};
+};
+
+}  // namespace
+
+// Skipping points on the pixel of the last one drawn leaves every pixel as
+// drawing every point does, and does skip points where they crowd.
+TEST(PortraitDecimation, SkippingPointsOnOnePixelChangesNoPixel)
+{
+    const Portrait cases[] = {
+        {"dense spiral", [](int i, int n) { const double t = 40.0 * i / n, r = 1 - 0.9 * i / n; return std::pair{r * std::cos(t), r * std::sin(t)}; }, 20000},
+        {"back and forth on a line", [](int i, int) { const double u = std::fmod(i * 0.0037, 2.0); return std::pair{u < 1 ? u - 0.5 : 1.5 - u, 0.25}; }, 5000},
+        {"zigzag turning inside pixels", [](int i, int) { return std::pair{-0.9 + i * 0.0004, (i % 7) * 0.004 - 0.5}; }, 4000},
+        {"random walk", [](int i, int) { unsigned s = 2654435761u * static_cast<unsigned>(i + 1); s ^= s >> 13; return std::pair{std::sin(i * 0.001) * 0.9 + (s % 100) * 1e-4, std::cos(i * 0.0013) * 0.9}; }, 8000},
+        {"zoomed far in", [](int i, int n) { return std::pair{std::cos(6.0 * i / n), std::sin(6.0 * i / n)}; }, 3000, {0.99, 1.0}, {-0.005, 0.005}},
+        {"one point", [](int, int) { return std::pair{0.3, -0.2}; }, 1},
+    };
+    for (const Portrait& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chart chart("Chart");
+        chart.resize(300, 220);
+        chart.setFixedRanges(c.x.lower, c.x.upper, c.y.lower, c.y.upper);
+        LineSeries* s = chart.addSeries("Portrait", QColor(0, 0, 64), LineSeries::Order::Insertion);
+        s->addPointsFrom(c.n, [&](int i) { return c.point(i, c.n); });
+        s->setDecimated(false);
+        const QImage every = shown(&chart);
+        const int everyDrawn = s->pointsDrawn();
+        s->setDecimated(true);
+        const QImage kept = shown(&chart);
+        EXPECT_EQ(differing(kept, every), 0);
+        if (c.n > 1000 && std::string(c.name) != "zoomed far in") {
+            EXPECT_EQ(everyDrawn, c.n);
+            EXPECT_LT(s->pointsDrawn(), c.n / 2) << "points on one pixel were not skipped";
+        }
+        // A repaint of the same view draws the same picture.
+        EXPECT_EQ(differing(shown(&chart), kept), 0);
+    }
+}
+
+// Points far outside the view are left to the library's clipping: the
+// picture is that of the undecimated curve's clipped drawing.
+TEST(PortraitDecimation, PointsFarOutsideTheViewStillDraw)
+{
+    Chart chart("Chart");
+    chart.resize(300, 220);
+    chart.setFixedRanges(-1e-9, 1e-9, -1e-9, 1e-9);
+    LineSeries* s = chart.addSeries("Portrait", Qt::black, LineSeries::Order::Insertion);
+    s->addXY(-1, -1);
+    s->addXY(1, 1);
+    const QImage picture = shown(&chart);
+    // The diagonal through the view is drawn.
+    const QPoint centre = chart.axisRect()->rect().center();
+    bool inked = false;
+    for (int d = -2; d <= 2; ++d)
+        inked = inked || picture.pixelColor(centre + QPoint(d, -d)).lightness() < 100;
+    EXPECT_TRUE(inked);
+}
+
+// ------------------------------------------------------------- memory
+
+// Clear, Undo, Abort and Open leave the curves' storage at nothing.
+TEST_F(ScaleWindow, ClearedCurvesGiveTheirStorageBack)
+{
+    auto* s1 = find<LineSeries>(obj(w), "Series1");
+    auto* s7 = find<LineSeries>(obj(w), "Series7");
+    chooseGraph(*w, kSineFivePeriods, Smooth::Spline);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    chooseGraph(*w, kSineOnePeriod, Smooth::None);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    ASSERT_GT(s1->capacity(), 0);
+    ASSERT_GT(s7->capacity(), 0);
+    execute(w->UndoAction);
+    EXPECT_EQ(s7->count(), 0);
+    EXPECT_EQ(s7->capacity(), 0) << "Undo";
+    execute(w->ClearAction);
+    EXPECT_EQ(s1->capacity(), 0) << "Clear";
+
+    // Abort of an animation on each tab.
+    chooseGraph(*w, kSineFivePeriods, Smooth::None, false, true);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    for (int i = 0; i < 20; ++i)
+        view<GraphView>(w)->Timer1Timer();
+    ASSERT_GT(s1->capacity(), 0);
+    execute(w->AbortAction);
+    EXPECT_EQ(s1->capacity(), 0) << "Abort on Graph";
+
+    auto* s6 = find<LineSeries>(obj(w), "Series6");
+    phase(kSineFivePeriods, true, Draw::Animated);
+    for (int i = 0; i < 20; ++i)
+        view<PhaseView>(w)->Timer2Timer();
+    ASSERT_GT(s6->capacity(), 0);
+    find<QPushButton>(obj(w), "Button4")->click();
+    EXPECT_EQ(s6->capacity(), 0) << "Abort on the phase portrait";
+
+    auto* p1 = find<LineSeries>(obj(w), "LineSeries1");
+    pseudo(kSineOnePeriod, kSineFivePeriods, true, Draw::Animated);
+    for (int i = 0; i < 20; ++i)
+        view<PseudoPhaseView>(w)->Timer3Timer();
+    ASSERT_GT(p1->capacity(), 0);
+    find<QPushButton>(obj(w), "Button7")->click();
+    EXPECT_EQ(p1->capacity(), 0) << "Abort on the pseudo-phase portrait";
+
+    auto* five = view<FiveGraphsView>(w);
+    this->five({kSineOnePeriod, kSineFivePeriods, kRamp, kShort, kConstant}, Five::None);
+    for (int i = 0; i < 20; ++i)
+        five->Timer4Timer();
+    find<QPushButton>(obj(w), "Button11")->click();
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(five->fiveSeries(k)->capacity(), 0) << "Abort on five graphs, chart " << k + 1;
+
+    // Opening another file empties every curve shown.
+    chooseGraph(*w, kSineFivePeriods, Smooth::Spline);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    phase(kSineOnePeriod, true);
+    pseudo(kSineOnePeriod, kSineFivePeriods, false);
+    ASSERT_GT(s1->capacity(), 0);
+    ASSERT_GT(s6->capacity(), 0);
+    ASSERT_GT(p1->capacity(), 0);
+    const QString other = writeLines(dir, "other.txt", {"x", "1", "2", "3"});
+    openFile(*w, dialogs, other, 2);
+    ASSERT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(s1->capacity(), 0) << "Open, Graph";
+    EXPECT_EQ(s6->capacity(), 0) << "Open, phase portrait";
+    EXPECT_EQ(p1->capacity(), 0) << "Open, pseudo-phase portrait";
+}
