@@ -35,6 +35,7 @@ constexpr Property CH = Property::CaptionAndHint;
 constexpr Window M = Window::Main;
 constexpr Window O = Window::Options;
 constexpr Window A = Window::About;
+constexpr Window P = Window::Preview;
 
 std::vector<Row> buildTable()
 {
@@ -239,6 +240,32 @@ void apply(Language language, const Windows& windows)
             if (r.property != Property::Caption)
                 setHint(control, text);
         }
+    }
+}
+
+const std::vector<Row>& previewTable()
+{
+    static const std::vector<Row> rows{
+        same(P, "EncodingLabel", C, "Encoding", "Кодировка"),
+        same(P, "DelimiterLabel", C, "Delimiter", "Разделитель"),
+        same(P, "DecimalLabel", C, "Decimal mark", "Десятичный знак"),
+        same(P, "HeaderLineLabel", C, "Header line", "Строка заголовков"),
+        same(P, "FirstDataLineLabel", C, "First data line", "Первая строка данных"),
+        same(P, "NotesLabel", C, "Notes", "Примечания"),
+        same(P, "OkButton", C, "OK", "OK"),
+        same(P, "CancelButton", C, "Cancel", "Отмена"),
+    };
+    return rows;
+}
+
+void applyPreview(Language language, QWidget* preview)
+{
+    if (!preview)
+        return;
+    for (const Row& r : previewTable()) {
+        for (const QString& name : r.objects)
+            if (QObject* control = findControl(preview, name))
+                setCaption(control, r.text(language));
     }
 }
 

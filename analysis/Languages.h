@@ -19,8 +19,10 @@ namespace lang {
 
 enum class Language { English, Russian };
 
-// The window a row belongs to (control names repeat between windows).
-enum class Window { Main, Options, About };
+// The window a row belongs to (control names repeat between windows). The
+// preview of delimited text (widgets/delimitedpreview.h) is made for each file
+// opened, so its rows are a table of their own.
+enum class Window { Main, Options, About, Preview };
 
 enum class Property {
     Caption,        // text of an action, button, label or menu item; title of a
@@ -52,6 +54,9 @@ struct Windows {
 
 // Sets every text of the table in that language.
 void apply(Language language, const Windows& windows);
+// The rows of the delimited text preview, and setting them in that language.
+const std::vector<Row>& previewTable();
+void applyPreview(Language language, QWidget* preview);
 
 // The control of that name in a window: the window itself when the name is its
 // own, otherwise the first object of that name that belongs to it (not to a

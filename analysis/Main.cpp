@@ -5,6 +5,8 @@
 #include "analysis/FiveGraphs.h"
 #include "analysis/GraphView.h"
 #include "analysis/Icons.h"
+#include "analysis/Languages.h"
+#include "analysis/Options.h"
 #include "analysis/PhaseViews.h"
 #include "analysis/SharedState.h"
 #include "analysis/UiFont.h"
@@ -13,12 +15,15 @@
 #include "io/filekinds.h"
 #include "io/project.h"
 #include "widgets/busycursor.h"
+#include "widgets/delimitedpreview.h"
 #include "widgets/errorhandler.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -27,6 +32,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -102,6 +108,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     state_ = new SharedState(this, this);
     lock_ = new ConstructionLock(this);
 
+    setAcceptDrops(true);
     buildActions();
     buildDialogs();
     buildToolBar();
@@ -595,11 +602,29 @@ void TForm1::OpenActionExecute()
     const std::optional<ui::FileChoice> choice = ui::runFileDialog(*OpenDialog1);
     if (!choice)
         return;
+    openDataFile(choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
+}
+
+bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
+{
     // The new table is read aside: a file that fails to load changes nothing.
     io::DataTable table;
-    {
+    if (kind == io::FileKind::Csv) {
+        std::optional<ui::DelimitedPreview> preview;
+        {
+            const ui::BusyCursor busy;
+            preview.emplace(fileName, this);
+        }
+        const bool russian = options_ && options_->Lang == QLatin1String("Rus");
+        lang::applyPreview(russian ? lang::Language::Russian : lang::Language::English, &*preview);
+        const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
+        if (!options)
+            return false;
         const ui::BusyCursor busy;
-        io::loadTable(table, choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
+        table = io::readDelimited(fileName, *options).table;
+    } else {
+        const ui::BusyCursor busy;
+        io::loadTable(table, fileName, kind);
     }
     if (state_->DataLoaded) {
         execute(ClearAction);
@@ -608,7 +633,7 @@ void TForm1::OpenActionExecute()
     takeTable(std::move(table));
     setViewsReady(true);
     state_->DataLoaded = true;
-    setCaptionFor(choice->fileName);
+    setCaptionFor(fileName);
     setLanguageGroupEnabled(true);
     state_->GraphHistory.clear();
     state_->ProjectFileName.clear();
@@ -617,6 +642,42 @@ void TForm1::OpenActionExecute()
     // The portrait records belong to the table they were drawn from.
     state_->Project = io::ProjectState{};
     state_->GraphHistory.clear();
+    return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    try {
+        if (urls.size() != 1 || !urls.front().isLocalFile()) {
+            ui::showMessage(this, QStringLiteral("Drop one file at a time."), ui::MessageKind::Error);
+            return;
+        }
+        const QString file = urls.front().toLocalFile();
+        const std::optional<io::FileKind> kind = io::kindFromExtension(file);
+        if (!kind) {
+            ui::showMessage(this,
+                            QStringLiteral("Cannot open %1: not a kind of file this program reads.")
+                                .arg(QFileInfo(file).fileName()),
+                            ui::MessageKind::Error);
+            return;
+        }
+        if (*kind == io::FileKind::Qsp) {
+            if (OpenProjectAction->isEnabled())
+                openProjectFile(file);
+        } else if (OpenAction->isEnabled()) {
+            openDataFile(file, *kind);
+        }
+    } catch (const std::exception& e) {
+        ui::reportError(this, e);
+    }
 }
 
 void TForm1::ZapolnenieComboboxov()

@@ -16,6 +16,7 @@
 #include "analysis/Options.h"
 
 #include "io/datatable.h"
+#include "io/filekinds.h"
 #include "io/project.h"
 
 #include <QMainWindow>
@@ -163,8 +164,18 @@ public:
     QWidget* aboutBox() override;
     void attachOptions(TForm4* options) override;
 
+    // Opens a data file as Open does once it is chosen: delimited text through
+    // its preview (Cancel: nothing changes), any other kind read aside. False
+    // when the preview was cancelled.
+    bool openDataFile(const QString& fileName, io::FileKind kind);
+    // Opens a project file as Open project does once it is chosen.
+    void openProjectFile(const QString& fileName);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    // A file dropped on the window opens by its kind, as Open or Open project.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

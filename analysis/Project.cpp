@@ -99,8 +99,13 @@ void TForm1::OpenProjectActionExecute()
     const auto choice = ui::runFileDialog(*OpenDialog2);
     if (!choice)
         return;
+    openProjectFile(choice->fileName);
+}
+
+void TForm1::openProjectFile(const QString& fileName)
+{
     // Read aside: a broken project changes nothing.
-    ReadProject project = readProject(choice->fileName);
+    ReadProject project = readProject(fileName);
 
     graph_->forgetRedo();
     ClearC2C3();
@@ -119,7 +124,7 @@ void TForm1::OpenProjectActionExecute()
             w->SaveProjectasAction->setEnabled(true);
             w->SaveProjectAction->setEnabled(false);
         }
-    } finish{this, choice->fileName};
+    } finish{this, fileName};
     OpenProjPostr(std::move(project));
 }
 

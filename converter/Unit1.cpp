@@ -4,11 +4,17 @@
 #include "converter/About.h"
 #include "io/datatablemodel.h"
 #include "widgets/errorhandler.h"
+#include "widgets/delimitedpreview.h"
+#include "io/delimited.h"
 #include "io/filekinds.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -69,6 +75,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("\"QUORVEX\" Converter"));
+    setAcceptDrops(true);
     // The tool bar is shown and hidden by the Service menu alone.
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -186,15 +193,31 @@ void TForm1::OpenActionExecute()
     const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptOpen, io::openFilters(kTextCaption));
     if (!choice || choice->fileName.isEmpty())
         return;
+    openFile(choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
+}
+
+bool TForm1::openFile(const QString& fileName, io::FileKind kind)
+{
     // The table is read aside and moves into the grid only when the whole
     // file was read: a reader's error leaves the grid, "Save as..." and
     // "Convert" as they were.
     io::DataTable loaded;
     loaded.setColCount(1);
     loaded.setRowCount(1);
-    {
+    if (kind == io::FileKind::Csv) {
+        std::optional<ui::DelimitedPreview> preview;
+        {
+            const ui::BusyCursor busy;
+            preview.emplace(fileName, this);
+        }
+        const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
+        if (!options)
+            return false;
         const ui::BusyCursor busy;
-        io::loadTable(loaded, choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
+        loaded = io::readDelimited(fileName, *options).table;
+    } else {
+        const ui::BusyCursor busy;
+        io::loadTable(loaded, fileName, kind);
     }
     if (FileLoaded)
         ConvertAction->setEnabled(false);
@@ -202,6 +225,38 @@ void TForm1::OpenActionExecute()
     refreshGrid();
     FileLoaded = true;
     SaveAction->setEnabled(true);
+    return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    try {
+        if (urls.size() != 1 || !urls.front().isLocalFile()) {
+            ui::showMessage(this, QStringLiteral("Drop one file at a time."), ui::MessageKind::Error);
+            return;
+        }
+        const QString file = urls.front().toLocalFile();
+        const std::optional<io::FileKind> kind = io::kindFromExtension(file);
+        if (!kind) {
+            ui::showMessage(this,
+                            QStringLiteral("Cannot open %1: not a kind of file this program reads.")
+                                .arg(QFileInfo(file).fileName()),
+                            ui::MessageKind::Error);
+            return;
+        }
+        // A project gives its table.
+        openFile(file, *kind);
+    } catch (const std::exception& e) {
+        ui::reportError(this, e);
+    }
 }
 
 void TForm1::SaveActionExecute()

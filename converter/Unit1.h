@@ -4,6 +4,7 @@
 #pragma once
 
 #include "io/datatable.h"
+#include "io/filekinds.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -54,6 +55,9 @@ public:
 
     // After a change of Cells: tells the view.
     void refreshGrid();
+    // Loads a file as Open does once it is chosen: delimited text through its
+    // preview (false when it was cancelled), any other kind read aside.
+    bool openFile(const QString& fileName, io::FileKind kind);
 
 public slots:
     void FormCreate();
@@ -65,6 +69,11 @@ public slots:
     void Hidetoolbar1Click();
     void About1Click();
     void Exit1Click();
+
+protected:
+    // A file dropped on the window opens by its kind, as Open would.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildActions();

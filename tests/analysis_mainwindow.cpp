@@ -3,8 +3,20 @@
 // loader, and the file named on the command line.
 #include "analysis_window.h"
 
+#include "analysis/Languages.h"
+#include "io/filekinds.h"
+#include "io_workbook_support.h"
+#include "widgets/delimitedpreview.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -508,7 +520,218 @@ TEST_F(OpenData, AFailingLoaderShowsItsErrorAndStopsTheOpen)
     EXPECT_EQ(dialogs.errors.size(), 2);
 }
 
+// ------------------------------------------------------------ delimited text and drops
+
+// Answers the preview of delimited text for as long as it lives: look() sees
+// the dialog, the answer is OK or Cancel.
+struct PreviewAnswer {
+    explicit PreviewAnswer(std::function<bool(ui::DelimitedPreview&)> look)
+    {
+        ui::previewHook() = [this, look](ui::DelimitedPreview& d) {
+            ++shown;
+            return look(d);
+        };
+    }
+    ~PreviewAnswer() { ui::previewHook() = nullptr; }
+    int shown = 0;
+};
+
+QStringList previewRow(const ui::DelimitedPreview& d, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < d.PreviewTable->columnCount(); ++c)
+        cells << (d.PreviewTable->item(row, c) ? d.PreviewTable->item(row, c)->text() : QString());
+    return cells;
+}
+
+QString writeBytes(const QTemporaryDir& dir, const QString& name, const std::string& bytes)
+{
+    const QString path = dir.filePath(name);
+    testing_support::writeFile(path.toStdString(), bytes);
+    return path;
+}
+
+// Drops urls on a window through real drag and drop events.
+bool dropOn(QWidget* window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(OpenData, DelimitedTextOpensThroughItsPreviewWhoseSettingsChangeTheSplit)
+{
+    const QString csv = writeBytes(dir, "log.csv", "time;volt\n0,5;1,25\n1,0;1,50\n");
+    PreviewAnswer answer([](ui::DelimitedPreview& d) {
+        // What was found.
+        EXPECT_EQ(d.EncodingBox->currentText(), "UTF-8");
+        EXPECT_EQ(d.DelimiterBox->currentText(), ";");
+        EXPECT_EQ(d.DecimalBox->currentText(), ",");
+        EXPECT_EQ(d.HeaderLineBox->value(), 1);
+        EXPECT_EQ(d.FirstDataLineBox->value(), 2);
+        EXPECT_EQ(d.PreviewTable->horizontalHeaderItem(1)->text(), "volt");
+        EXPECT_EQ(previewRow(d, 0), (QStringList{"0,5", "1,25"}));
+        // Each setting is followed at once.
+        d.DelimiterBox->setCurrentIndex(d.DelimiterBox->findText(","));
+        EXPECT_EQ(previewRow(d, 0), (QStringList{"0", "5;1", "25"}));
+        d.HeaderLineBox->setValue(0);
+        EXPECT_EQ(d.PreviewTable->horizontalHeaderItem(0)->text(), "Column 1");
+        EXPECT_EQ(previewRow(d, 0), (QStringList{"0", "5;1", "25"}));  // line 1 is above the data
+        d.FirstDataLineBox->setValue(1);
+        EXPECT_EQ(previewRow(d, 0), (QStringList{"time;volt", "", ""}));
+        d.DelimiterBox->setCurrentIndex(d.DelimiterBox->findText(";"));
+        d.HeaderLineBox->setValue(1);
+        d.FirstDataLineBox->setValue(3);
+        EXPECT_EQ(d.PreviewTable->rowCount(), 1);
+        EXPECT_EQ(previewRow(d, 0), (QStringList{"1,0", "1,50"}));
+        return true;
+    });
+    openFile(*w, dialogs, csv, io::kDelimitedFilter);
+    EXPECT_EQ(answer.shown, 1);
+    expectOpened("log.csv");
+    // Loaded with the settings the dialog showed on OK.
+    EXPECT_EQ(headers(), (QStringList{"time", "volt"}));
+    EXPECT_EQ(state(w).Grid.rowCount(), 2);
+    EXPECT_EQ(cell(*w, 1, 1), "1,50");
+    expectLists({"time", "volt"});
+}
+
+TEST_F(OpenData, CancelInThePreviewOrABadFileKeepsThePreviousTable)
+{
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    const QString csv = writeBytes(dir, "a.csv", "u,v\n1,2\n");
+    {
+        PreviewAnswer cancel([](ui::DelimitedPreview&) { return false; });
+        openFile(*w, dialogs, csv, io::kDelimitedFilter);
+        EXPECT_EQ(cancel.shown, 1);
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
+    expectLists({"x"});
+
+    // A file that gives no table is refused before any preview, by name.
+    PreviewAnswer never([](ui::DelimitedPreview&) { return true; });
+    const QString bad = writeBytes(dir, "bad.csv", std::string("\x01\x02\0\x03", 4));
+    openFile(*w, dialogs, bad, io::kDelimitedFilter);
+    EXPECT_EQ(never.shown, 0);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0], bad + " is not a text file: it holds binary data");
+    EXPECT_EQ(cell(*w, 0, 2), "2");
+    expectLists({"x"});
+}
+
+TEST_F(OpenData, ThePreviewSpeaksTheInterfaceLanguage)
+{
+    const QString csv = writeBytes(dir, "a.csv", "u,v\n1,2\n");
+    lang::Language expected = lang::Language::Russian;
+    int checked = 0;
+    PreviewAnswer answer([&](ui::DelimitedPreview& d) {
+        for (const lang::Row& row : lang::previewTable())
+            for (const QString& name : row.objects) {
+                QObject* control = lang::findControl(&d, name);
+                EXPECT_NE(control, nullptr) << name.toStdString();
+                if (control) {
+                    EXPECT_EQ(lang::caption(control), row.text(expected)) << name.toStdString();
+                    ++checked;
+                }
+            }
+        return false;
+    });
+    optionsOf(w)->Lang = "Rus";
+    openFile(*w, dialogs, csv, io::kDelimitedFilter);
+    expected = lang::Language::English;
+    optionsOf(w)->Lang = "Eng";
+    openFile(*w, dialogs, csv, io::kDelimitedFilter);
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_EQ(checked, 2 * static_cast<int>(lang::previewTable().size()));
+    EXPECT_GE(lang::previewTable().size(), 8u);
+}
+
+TEST_F(OpenData, OdsOpensUnderItsOwnFilter)
+{
+    const QString ods = writeBytes(dir, "sheet.ods",
+                                   wbtest::makeOds("<table:table table:name=\"S\"><table:table-row>"
+                                                   "<table:table-cell office:value-type=\"string\"><text:p>depth</text:p>"
+                                                   "</table:table-cell></table:table-row><table:table-row>"
+                                                   "<table:table-cell office:value-type=\"float\" office:value=\"2.5\"/>"
+                                                   "</table:table-row></table:table>"));
+    openFile(*w, dialogs, ods, io::kOdsFilter);
+    expectOpened("sheet.ods");
+    expectLists({"depth"});
+    EXPECT_EQ(cell(*w, 0, 1), "2.5");
+}
+
+TEST_F(OpenData, ADroppedFileOpensByItsKind)
+{
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(db)}));
+    expectOpened("m.qsdb");
+    expectLists({"x"});
+
+    // Delimited text: through the preview.
+    const QString dat = writeBytes(dir, "run.dat", "# probe 2\n t  p\n 1  2\n 3  4\n");
+    {
+        PreviewAnswer ok([](ui::DelimitedPreview& d) {
+            EXPECT_EQ(d.DelimiterBox->currentText(), "SPACE");
+            return true;
+        });
+        ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(dat)}));
+        EXPECT_EQ(ok.shown, 1);
+    }
+    expectOpened("run.dat");
+    expectLists({"t", "p"});
+
+    // A project: as Open project.
+    dialogs.answer(dir.filePath("p.qsp"));
+    execute(w->SaveProjectasAction);
+    openFile(*w, dialogs, db, 1);
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(dir.filePath("p.qsp"))}));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(state(w).ProjectFileName, dir.filePath("p.qsp"));
+    EXPECT_EQ(w->windowTitle(), kCaption + " - p.qsp");
+    EXPECT_EQ(headers(), (QStringList{"t", "p"}));
+}
+
+TEST_F(OpenData, DroppingSeveralFilesOrAnUnknownKindIsRefusedInWords)
+{
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    const QString other = writeBytes(dir, "notes.xyz", "a\n");
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(db), QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(dir.filePath("broken.csv"))}));
+    ASSERT_EQ(dialogs.errors.size(), 3);
+    EXPECT_EQ(dialogs.errors[0], "Drop one file at a time.");
+    EXPECT_EQ(dialogs.errors[1], "Cannot open notes.xyz: not a kind of file this program reads.");
+    EXPECT_NE(dialogs.errors[2].indexOf("broken.csv"), -1) << dialogs.errors[2].toStdString();
+    EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
+    expectLists({"x"});
+}
+
 // ------------------------------------------------------------ command line
+
+TEST(CommandLine, DelimitedTextOpensWithoutThePreview)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    PreviewAnswer never([](ui::DelimitedPreview&) { return false; });
+    for (const char* name : {"a.csv", "b.tsv", "c.dat"}) {
+        const QString file = writeBytes(dir, name, "# from the logger\nt\tv\n1\t2,5\n2\t3,5\n");
+        auto w = makeWindow({"QUORVEX_system", file});
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << name;
+        EXPECT_EQ(w->windowTitle(), kCaption + " - " + name);
+        EXPECT_EQ(items(find<QComboBox>(obj(w), "ComboBox1")), (QStringList{"t", "v"})) << name;
+        EXPECT_EQ(cell(*w, 1, 2), "3,5") << name;
+    }
+    EXPECT_EQ(never.shown, 0);
+}
 
 TEST(CommandLine, ExtensionsAllInLowerOrAllInUpperCaseLoad)
 {

@@ -5,13 +5,20 @@
 #include "converter/Unit1.h"
 #include "converter/Unit2.h"
 #include "io/datatablemodel.h"
+#include "io/filekinds.h"
 #include "io/loaders.h"
+#include "widgets/delimitedpreview.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -370,6 +377,8 @@ TEST_F(ConverterWindow, AReaderErrorIsShownAndKeepsTheStateBefore)
         {"size line not a whole number", "two\r\n3\r\nt\r\n", 1},
         {"missing size line", "2\r\n", 1},
         {"not a workbook", "plain text, no workbook", 0},
+        {"delimited text of one line", "a;b\r\n", io::kDelimitedFilter},
+        {"delimited text with a quote never closed", "a,b\r\n1,\"2\r\n3,4\r\n", io::kDelimitedFilter},
     };
     // Before any file: nothing becomes loaded.
     for (const Case& c : cases) {
@@ -404,6 +413,59 @@ TEST_F(ConverterWindow, AReaderErrorIsShownAndKeepsTheStateBefore)
     EXPECT_TRUE(dialogs.messages.isEmpty());
     form.ConvertAction->trigger();
     EXPECT_EQ(readFile(path("kept.qsdb").toStdString()), "\xEF\xBB\xBF" + kThreeByTwelve);
+}
+
+// Drops urls on the window through real drag and drop events.
+void dropOn(QWidget* window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+}
+
+TEST_F(ConverterWindow, DelimitedTextOpensThroughThePreviewAndByDrops)
+{
+    struct Reset {
+        ~Reset() { ui::previewHook() = nullptr; }
+    } reset;
+    int shown = 0;
+    bool accept = true;
+    ui::previewHook() = [&](ui::DelimitedPreview& d) {
+        ++shown;
+        EXPECT_EQ(d.DelimiterBox->currentText(), "TAB");
+        return accept;
+    };
+    const QString tsv = file("run.tsv", "\"Time, s\"\t\"U, V\"\n0.1\t1.5\n0.2\t1.6\n");
+    open(tsv, io::kDelimitedFilter);
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(cellsOf(form.Cells), (Cells{{"Time, s", "0.1", "0.2"}, {"U, V", "1.5", "1.6"}}));
+    EXPECT_TRUE(form.FileLoaded);
+
+    // Cancel in the preview keeps the table.
+    accept = false;
+    open(file("other.tsv", "a\tb\n1\t2\n"), io::kDelimitedFilter);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(form.Cells.cell(0, 0), "Time, s");
+
+    // Dropped: delimited text through the preview, a data base as Open reads it.
+    accept = true;
+    dropOn(&form, {QUrl::fromLocalFile(file("drop.tsv", "x\ty\n1\t2\n"))});
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(cellsOf(form.Cells), (Cells{{"x", "1"}, {"y", "2"}}));
+    dropOn(&form, {QUrl::fromLocalFile(file("t.qsdb", kThreeByTwelve))});
+    EXPECT_EQ(form.Cells.colCount(), 3);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+
+    dropOn(&form, {QUrl::fromLocalFile(tsv), QUrl::fromLocalFile(tsv)});
+    dropOn(&form, {QUrl::fromLocalFile(file("picture.png", "x"))});
+    EXPECT_EQ(dialogs.errors, (QStringList{"Drop one file at a time.",
+                                           "Cannot open picture.png: not a kind of file this program reads."}));
+    EXPECT_EQ(form.Cells.colCount(), 3);
 }
 
 TEST_F(ConverterWindow, AFailedWriteIsShownAndNotReportedAsCompleted)

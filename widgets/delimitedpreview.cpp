@@ -1,0 +1,226 @@
+#include "widgets/delimitedpreview.h"
+
+#include "io/ioerror.h"
+#include "io/textlines.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace ui {
+
+namespace {
+
+// A large file is previewed from its first bytes, cut after a line end.
+constexpr std::size_t kPreviewBytes = std::size_t{8} << 20;
+
+std::string previewBytes(std::string bytes)
+{
+    if (bytes.size() <= kPreviewBytes)
+        return bytes;
+    const bool utf16le = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                         static_cast<unsigned char>(bytes[1]) == 0xFE;
+    std::size_t cut = bytes.rfind('\n', kPreviewBytes);
+    if (cut == std::string::npos)
+        cut = kPreviewBytes;
+    else
+        cut += utf16le ? 2 : 1;
+    bytes.resize(std::min(cut, bytes.size()));
+    return bytes;
+}
+
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+template <class T>
+void selectData(QComboBox* box, T value)
+{
+    const int i = box->findData(static_cast<int>(value));
+    if (i >= 0)
+        box->setCurrentIndex(i);
+}
+
+}  // namespace
+
+PreviewHook& previewHook()
+{
+    static PreviewHook hook;
+    return hook;
+}
+
+std::optional<io::DelimitedOptions> runDelimitedPreview(DelimitedPreview& dialog)
+{
+    const bool ok = previewHook() ? previewHook()(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!ok || !dialog.preview())
+        return std::nullopt;
+    return dialog.options();
+}
+
+DelimitedPreview::DelimitedPreview(const QString& fileName, QWidget* parent)
+    : QDialog(parent), fileName_(fileName)
+{
+    setObjectName(QStringLiteral("DelimitedPreview"));
+    setWindowTitle(QFileInfo(fileName).fileName());
+    bytes_ = previewBytes(io::readFileBytes(fileName));
+    // What the reader finds by itself; a file it cannot split at all is
+    // refused here, before the dialog shows.
+    preview_ = [&] {
+        io::DelimitedOptions first;
+        first.maxRows = kPreviewRows;
+        return io::parseDelimited(bytes_, first, fileName);
+    }();
+
+    auto label = [this](const char* name, const char* text) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setObjectName(QString::fromUtf8(name));
+        return l;
+    };
+    EncodingLabel = label("EncodingLabel", "Encoding");
+    DelimiterLabel = label("DelimiterLabel", "Delimiter");
+    DecimalLabel = label("DecimalLabel", "Decimal mark");
+    HeaderLineLabel = label("HeaderLineLabel", "Header line");
+    FirstDataLineLabel = label("FirstDataLineLabel", "First data line");
+    NotesLabel = label("NotesLabel", "Notes");
+    ProblemLabel = label("ProblemLabel", "");
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->setStyleSheet(QStringLiteral("color: #b00000"));
+
+    EncodingBox = new QComboBox(this);
+    EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
+    for (io::TextEncoding e : {io::TextEncoding::Utf8, io::TextEncoding::Utf16LE, io::TextEncoding::Utf16BE,
+                               io::TextEncoding::Cp1251})
+        EncodingBox->addItem(QString::fromUtf8(io::encodingName(e)), static_cast<int>(e));
+    DelimiterBox = new QComboBox(this);
+    DelimiterBox->setObjectName(QStringLiteral("DelimiterBox"));
+    const std::pair<io::Delimiter, const char*> delimiters[] = {
+        {io::Delimiter::Tab, "TAB"},     {io::Delimiter::Semicolon, ";"}, {io::Delimiter::Comma, ","},
+        {io::Delimiter::Pipe, "|"},      {io::Delimiter::Blanks, "SPACE"}, {io::Delimiter::None, "\u2014"},
+    };
+    for (const auto& [d, text] : delimiters)
+        DelimiterBox->addItem(QString::fromUtf8(text), static_cast<int>(d));
+    DecimalBox = new QComboBox(this);
+    DecimalBox->setObjectName(QStringLiteral("DecimalBox"));
+    DecimalBox->addItem(QStringLiteral("."), static_cast<int>('.'));
+    DecimalBox->addItem(QStringLiteral(","), static_cast<int>(','));
+    HeaderLineBox = new QSpinBox(this);
+    HeaderLineBox->setObjectName(QStringLiteral("HeaderLineBox"));
+    HeaderLineBox->setRange(0, INT_MAX);
+    HeaderLineBox->setSpecialValueText(QStringLiteral("\u2014"));
+    FirstDataLineBox = new QSpinBox(this);
+    FirstDataLineBox->setObjectName(QStringLiteral("FirstDataLineBox"));
+    FirstDataLineBox->setRange(1, INT_MAX);
+
+    PreviewTable = new QTableWidget(this);
+    PreviewTable->setObjectName(QStringLiteral("PreviewTable"));
+    PreviewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    NotesBox = new QPlainTextEdit(this);
+    NotesBox->setObjectName(QStringLiteral("NotesBox"));
+    NotesBox->setReadOnly(true);
+    NotesBox->setMaximumHeight(90);
+
+    auto* buttons = new QDialogButtonBox(this);
+    OkButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    CancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(EncodingLabel, EncodingBox);
+    form->addRow(DelimiterLabel, DelimiterBox);
+    form->addRow(DecimalLabel, DecimalBox);
+    form->addRow(HeaderLineLabel, HeaderLineBox);
+    form->addRow(FirstDataLineLabel, FirstDataLineBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(PreviewTable, 1);
+    layout->addWidget(NotesLabel);
+    layout->addWidget(NotesBox);
+    layout->addWidget(ProblemLabel);
+    layout->addWidget(buttons);
+    resize(720, 560);
+
+    // The controls show what was found.
+    updating_ = true;
+    selectData(EncodingBox, preview_->encoding);
+    selectData(DelimiterBox, preview_->delimiter);
+    selectData(DecimalBox, static_cast<int>(preview_->decimalMark));
+    HeaderLineBox->setValue(preview_->headerLine);
+    FirstDataLineBox->setValue(std::max(1, preview_->firstDataLine));
+    updating_ = false;
+    showResult(*preview_);
+
+    for (QComboBox* box : {EncodingBox, DelimiterBox, DecimalBox})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    for (QSpinBox* box : {HeaderLineBox, FirstDataLineBox})
+        connect(box, &QSpinBox::valueChanged, this, [this] { refresh(); });
+}
+
+io::DelimitedOptions DelimitedPreview::options() const
+{
+    io::DelimitedOptions o;
+    o.encoding = static_cast<io::TextEncoding>(EncodingBox->currentData().toInt());
+    o.delimiter = static_cast<io::Delimiter>(DelimiterBox->currentData().toInt());
+    o.decimalMark = static_cast<char>(DecimalBox->currentData().toInt());
+    o.headerLine = HeaderLineBox->value();
+    o.firstDataLine = FirstDataLineBox->value();
+    return o;
+}
+
+void DelimitedPreview::refresh()
+{
+    if (updating_)
+        return;
+    io::DelimitedOptions o = options();
+    o.maxRows = kPreviewRows;
+    try {
+        preview_ = io::parseDelimited(bytes_, o, fileName_);
+        showResult(*preview_);
+    } catch (const io::IoError& e) {
+        preview_.reset();
+        PreviewTable->clear();
+        PreviewTable->setRowCount(0);
+        PreviewTable->setColumnCount(0);
+        ProblemLabel->setText(QString::fromUtf8(e.what()));
+        OkButton->setEnabled(false);
+    }
+}
+
+void DelimitedPreview::showResult(const io::DelimitedResult& r)
+{
+    const io::DataTable& t = r.table;
+    PreviewTable->clear();
+    PreviewTable->setColumnCount(t.colCount());
+    PreviewTable->setRowCount(t.rowCount() - 1);
+    QStringList headers;
+    for (int c = 0; c < t.colCount(); ++c)
+        headers << fromUtf8(t.cell(c, 0));
+    PreviewTable->setHorizontalHeaderLabels(headers);
+    for (int row = 1; row < t.rowCount(); ++row)
+        for (int c = 0; c < t.colCount(); ++c)
+            PreviewTable->setItem(row - 1, c, new QTableWidgetItem(fromUtf8(t.cell(c, row))));
+    QStringList notes;
+    for (const std::string& n : r.notes)
+        notes << fromUtf8(n);
+    for (const std::string& w : r.warnings)
+        notes << fromUtf8(w);
+    NotesBox->setPlainText(notes.join(QLatin1Char('\n')));
+    ProblemLabel->clear();
+    OkButton->setEnabled(true);
+}
+
+}  // namespace ui

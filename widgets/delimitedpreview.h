@@ -1,0 +1,78 @@
+// The preview of a delimited text file before it is loaded: the first rows as
+// they will be split, and the encoding, delimiter, decimal mark, header line
+// and first data line the reader found, each changeable; the preview follows
+// every change at once. OK takes the settings shown, Cancel leaves everything
+// as it was.
+//
+// The dialog is built with its English texts; a program with a language table
+// sets the captions of the labels and buttons by their object names.
+#pragma once
+
+#include "io/delimited.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace ui {
+
+class DelimitedPreview : public QDialog {
+    Q_OBJECT
+public:
+    // Rows of data the preview shows.
+    static constexpr std::size_t kPreviewRows = 50;
+    // Reads the file (its first megabytes for a large one) and the reader's
+    // findings; IoError when the file cannot be read or split at all.
+    explicit DelimitedPreview(const QString& fileName, QWidget* parent = nullptr);
+
+    // The settings the controls show, as overrides for the whole file.
+    io::DelimitedOptions options() const;
+    // The last preview; nothing while the settings give no table.
+    const std::optional<io::DelimitedResult>& preview() const { return preview_; }
+    const QString& fileName() const { return fileName_; }
+
+    QLabel* EncodingLabel;
+    QComboBox* EncodingBox;
+    QLabel* DelimiterLabel;
+    QComboBox* DelimiterBox;
+    QLabel* DecimalLabel;
+    QComboBox* DecimalBox;
+    QLabel* HeaderLineLabel;
+    QSpinBox* HeaderLineBox;  // 0: no header
+    QLabel* FirstDataLineLabel;
+    QSpinBox* FirstDataLineBox;
+    QTableWidget* PreviewTable;
+    QLabel* NotesLabel;
+    QPlainTextEdit* NotesBox;  // notes, then warnings
+    QLabel* ProblemLabel;      // why the settings give no table
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+
+private:
+    void showResult(const io::DelimitedResult& r);
+    void refresh();
+
+    QString fileName_;
+    std::string bytes_;
+    std::optional<io::DelimitedResult> preview_;
+    bool updating_ = false;
+};
+
+// Answers the preview instead of the user (tests): true for OK.
+using PreviewHook = std::function<bool(DelimitedPreview& dialog)>;
+PreviewHook& previewHook();
+
+// Shows the preview (or its hook); the settings on OK, nothing on Cancel.
+std::optional<io::DelimitedOptions> runDelimitedPreview(DelimitedPreview& dialog);
+
+}  // namespace ui
