@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 #include <cmath>
 #include <functional>
@@ -210,15 +211,20 @@ QIcon help()
 
 QIcon application()
 {
-    return draw([](QPainter& p) {
-        p.setPen(QPen(QColor(0, 60, 140), 1));
-        QLinearGradient g(0, 0, 0, 32);
-        g.setColorAt(0, Qt::white);
-        g.setColorAt(1, QColor(224, 242, 254));
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(1, 1, 30, 30), 4, 4);
-        wave(p, QRectF(3, 6, 26, 20), QColor(220, 0, 0), 2.2);
-    });
+    // The program's icon file, the one the desktop's menu shows, at the menu
+    // and tool bar sizes and at the sizes a window manager asks for.
+    QSvgRenderer svg(QStringLiteral(":/icons/example.quorvex.System.svg"));
+    QIcon icon;
+    for (int size : {32, 16, 48, 64, 128, 256}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(0, 0, size, size));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 }  // namespace icons

@@ -5,10 +5,14 @@
 #include "converter/Unit2.h"
 #include "widgets/errorhandler.h"
 
+#include <QIcon>
+
 int main(int argc, char** argv)
 {
     ui::ErrorHandlingApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("\"QUORVEX\" Converter"));
+    // The icon the desktop's menu shows (a resource of the program).
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/example.quorvex.Converter.svg")));
 
     auto* splash = new TForm2;
     splash->show();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,36 @@ TEST(SharedAboutBox, WindowFlagsOfTheDesignReplaceTheDefaultFrame)
     EXPECT_EQ(framed.windowFlags() & *d.windowFlags, *d.windowFlags);
     EXPECT_EQ(framed.windowFlags() & ~(*d.windowFlags | Qt::WindowSystemMenuHint), Qt::WindowFlags());
     EXPECT_FALSE(plain.windowFlags() & Qt::CustomizeWindowHint);
+}
+
+TEST(SharedAboutBox, TheVersionLineContinuesTheLinesInsideTheBox)
+{
+    struct Case {
+        const char* what;
+        std::vector<ui::AboutBoxLine> lines;
+        int height;
+        int top;
+    } cases[] = {
+        {"one pitch below the last line", {{"A", "a", 40}, {"B", "b", 60}, {"C", "c", 80}}, 180, 100},
+        {"just below a single line", {{"A", "a", 40}}, 180, 57},
+        {"moved up where the box ends first", {{"A", "a", 120}, {"B", "b", 150}}, 180, 163},
+    };
+    for (const Case& c : cases) {
+        ui::AboutBoxDesign d = sample();
+        d.lines = c.lines;
+        d.size.setHeight(c.height);
+        d.okPosition = QPoint(30, c.height - 30);
+        ui::AboutBox box(d);
+        ASSERT_NE(box.VersionLine, nullptr) << c.what;
+        EXPECT_EQ(box.VersionLine->objectName(), "VersionLine");
+        EXPECT_EQ(box.VersionLine->text(), ui::versionText(false)) << c.what;
+        EXPECT_EQ(box.VersionLine->geometry(), QRect(150, c.top, 340 - 150 - 4, 15)) << c.what;
+        EXPECT_TRUE(box.rect().contains(box.VersionLine->geometry())) << c.what;
+    }
+    EXPECT_TRUE(ui::versionText(false).startsWith("Version "));
+    EXPECT_TRUE(ui::versionText(true).startsWith(QString::fromUtf8("Версия ")));
+    EXPECT_EQ(ui::versionText(false).section(' ', 1), ui::versionText(true).section(' ', 1));
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+").match(ui::versionText(false).section(' ', 1)).hasMatch());
 }
 
 TEST(SharedAboutBox, OKClosesTheBoxAccepted)

@@ -1,9 +1,13 @@
 #include "widgets/aboutbox.h"
 
+#include "io/version.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -46,6 +50,23 @@ AboutBox::AboutBox(const AboutBoxDesign& design, QWidget* parent) : QDialog(pare
         lines_.append(label);
     }
 
+    // The version line continues the lines at their pitch (or just below a
+    // single line), moved up when the box ends first.
+    int versionTop = design.lineHeight;
+    if (!design.lines.empty()) {
+        const int last = design.lines.back().top;
+        const int pitch = design.lines.size() > 1 ? last - design.lines[design.lines.size() - 2].top
+                                                  : design.lineHeight + 2;
+        versionTop = last + std::max(pitch, design.lineHeight);
+    }
+    versionTop = std::min(versionTop, design.size.height() - design.lineHeight - 2);
+    VersionLine = new QLabel(versionText(false), this);
+    VersionLine->setObjectName(QStringLiteral("VersionLine"));
+    VersionLine->setGeometry(design.linesLeft, versionTop, design.size.width() - design.linesLeft - 4,
+                             design.lineHeight);
+    if (design.lineFont)
+        VersionLine->setFont(*design.lineFont);
+
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(QRect(design.okPosition, QSize(75, 25)));
@@ -56,6 +77,11 @@ AboutBox::AboutBox(const AboutBoxDesign& design, QWidget* parent) : QDialog(pare
 void AboutBox::OKButtonClick()
 {
     accept();
+}
+
+QString versionText(bool russian)
+{
+    return (russian ? QStringLiteral("Версия ") : QStringLiteral("Version ")) + QStringLiteral(QUORVEX_VERSION);
 }
 
 }  // namespace ui

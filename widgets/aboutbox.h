@@ -1,7 +1,7 @@
 // The About box every program shows from its Help menu: a picture, the product
-// name, six lines (four credit lines, the web site, the e-mail) and "OK". The
-// layout is the same in every program; sizes, colours, texts and the picture
-// come from the program's design.
+// name, six lines (four credit lines, the web site, the e-mail), the toolset's
+// version below them and "OK". The layout is the same in every program; sizes,
+// colours, texts and the picture come from the program's design.
 //
 // The box keeps no language of its own: it shows the texts it was built with.
 // A program whose interface speaks more than one language (the analysis
@@ -66,6 +66,9 @@ public:
 
     QLabel* ProgramIcon = nullptr;
     QLabel* ProductName = nullptr;
+    // "Version 0.1": one line pitch below the design's last line, in the lines'
+    // font, kept inside the box.
+    QLabel* VersionLine = nullptr;
     QPushButton* OKButton = nullptr;
 
     // The lines in the order of the design.
@@ -78,5 +81,8 @@ public slots:
 private:
     QList<QLabel*> lines_;
 };
+
+// The text of the version line in English or in Russian.
+QString versionText(bool russian);
 
 }  // namespace ui
