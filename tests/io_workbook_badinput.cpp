@@ -3,6 +3,7 @@
 // reads the file or raises IoError; nothing else escapes and nothing crashes.
 #include "io_workbook_support.h"
 #include "io/loaders.h"
+#include "io/workbook/workbook_reader.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -232,6 +233,95 @@ TEST_F(DamagedWorkbooks, OdsDurationsAndRepeatsBeyondTheSheet)
     EXPECT_EQ(t.cell(0, 0), "a");
     EXPECT_EQ(t.cell(1, 0), "forever");
     EXPECT_EQ(t.cell(2, 0), "");
+}
+
+// Worksheet entries of an .xls whose records are no worksheet's (a chart's
+// header, no header, an offset past the stream): the sheets listed are those
+// reading can open, the first of them the sheet read; a workbook of such
+// entries alone is refused with the first one's name.
+TEST_F(DamagedWorkbooks, XlsWorksheetEntriesThatCannotBeReadAreNeitherListedNorRead)
+{
+    auto entry = [](std::uint32_t offset, const std::string& name) {
+        std::string d;
+        wbtest::put32(d, offset);
+        d.push_back(0);
+        d.push_back(0);  // a worksheet, by the entry
+        d.push_back(static_cast<char>(name.size()));
+        d.push_back(0);
+        return wbtest::record(0x0085, d + name);
+    };
+    auto text = [](unsigned row, const std::string& s) {
+        std::string d;
+        wbtest::put16(d, row);
+        wbtest::put16(d, 0);
+        wbtest::put16(d, 0);
+        wbtest::put16(d, static_cast<unsigned>(s.size()));
+        d.push_back(0);
+        return wbtest::record(0x0204, d + s);
+    };
+    const std::string chart = wbtest::bof(0x0600, 0x0020) + text(0, "chart") + wbtest::eof();
+    const std::string headless = wbtest::record(0x0204, std::string(9, '\0')) + wbtest::eof();
+    auto worksheet = [&](const std::string& s) { return wbtest::bof(0x0600, 0x0010) + text(0, s) + wbtest::eof(); };
+    // The stream: the globals, then the substreams in the order given; an
+    // empty substream makes an entry that points past the end.
+    auto workbook = [&](const std::vector<std::pair<std::string, std::string>>& sheets) {
+        std::size_t at = wbtest::bof(0x0600, 0x0005).size() + wbtest::eof().size();
+        for (const auto& [name, records] : sheets)
+            at += entry(0, name).size();
+        std::string globals = wbtest::bof(0x0600, 0x0005);
+        std::string body;
+        for (const auto& [name, records] : sheets) {
+            globals += entry(records.empty() ? 0x7FFFFFFF : static_cast<std::uint32_t>(at + body.size()), name);
+            body += records;
+        }
+        return wbtest::compoundFile(u"Workbook", globals + wbtest::eof() + body);
+    };
+
+    struct Case {
+        const char* file;
+        std::vector<std::pair<std::string, std::string>> sheets;
+        std::vector<std::string> listed;
+        const char* first;  // the first cell of the sheet read
+    };
+    const Case cases[] = {
+        {"chart_first.xls", {{"Graph", chart}, {"Data", worksheet("data")}, {"More", worksheet("more")}},
+         {"Data", "More"}, "data"},
+        {"chart_after.xls", {{"Data", worksheet("data")}, {"Graph", chart}}, {"Data"}, "data"},
+        {"headless_first.xls", {{"Lost", headless}, {"Data", worksheet("data")}}, {"Data"}, "data"},
+        {"outside_between.xls", {{"Data", worksheet("data")}, {"Gone", ""}, {"More", worksheet("more")}},
+         {"Data", "More"}, "data"},
+    };
+    for (const Case& c : cases) {
+        const QString file = write(c.file, workbook(c.sheets));
+        EXPECT_EQ(io::wb::workbookSheetNames(file), c.listed) << c.file;
+        DataTable t;
+        ASSERT_EQ(tryLoad(file, t), Outcome::Loaded) << c.file;
+        EXPECT_EQ(t.cell(0, 0), c.first) << c.file;
+    }
+
+    struct Refused {
+        const char* file;
+        std::vector<std::pair<std::string, std::string>> sheets;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {"only_chart.xls", {{"Graph", chart}}, "the workbook holds no worksheet"},
+        {"only_outside.xls", {{"Graph", chart}, {"Gone", ""}},
+         "the file is damaged (the sheet \"Gone\" lies outside the workbook stream)"},
+        {"only_headless.xls", {{"Lost", headless}, {"Gone", ""}},
+         "the file is damaged (the sheet \"Lost\" has no header)"},
+    };
+    for (const Refused& c : refused) {
+        const QString file = write(c.file, workbook(c.sheets));
+        EXPECT_TRUE(io::wb::workbookSheetNames(file).empty()) << c.file;
+        DataTable t;
+        try {
+            ImportWorkbook(t, file);
+            ADD_FAILURE() << c.file << " was read";
+        } catch (const io::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

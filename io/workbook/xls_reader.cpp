@@ -865,6 +865,33 @@ std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet
 
 namespace {
 
+// What a worksheet entry of the globals points at: a worksheet's records,
+// another kind of sheet's (a chart whose entry says worksheet), or nothing
+// that can be read, with the reason in damage (the first one kept).
+enum class EntryKind { Worksheet, OtherSheet, Damaged };
+
+EntryKind entryKind(std::string_view stream, const SheetEntry& entry, std::string& damage)
+{
+    const std::string sheet = "the sheet \"" + entry.name + "\" ";
+    std::string reason;
+    if (entry.offset >= stream.size()) {
+        reason = "lies outside the workbook stream";
+    } else {
+        try {
+            Records records(stream, entry.offset);
+            const Record bof = records.next();
+            if (bof.type == kBof && bof.data.size() >= 4)
+                return get16(bof.data, 2) == kWorksheetSubstream ? EntryKind::Worksheet : EntryKind::OtherSheet;
+            reason = "has no header";
+        } catch (const FormatError&) {
+            reason = "is cut off";
+        }
+    }
+    if (damage.empty())
+        damage = "the file is damaged (" + sheet + reason + ")";
+    return EntryKind::Damaged;
+}
+
 std::vector<std::string> readBiff58(std::string_view whole, SheetBuilder* sheet, const CellFormatter& format)
 {
     std::optional<std::string_view> stream = whole;
@@ -879,21 +906,23 @@ std::vector<std::string> readBiff58(std::string_view whole, SheetBuilder* sheet,
     }
 
     Globals g = readGlobals(*stream, !decrypted.empty());
+    // The names are those of the entries whose records begin as a
+    // worksheet's, listed or read alike, so the sheet read is the first name
+    // listed; the records of the sheet read are checked as they are read.
     std::vector<std::string> names;
+    std::string damage;
     bool found = false;
     for (const SheetEntry& entry : g.sheets) {
-        if (entry.type != kWorksheetSheet)
+        if (entry.type != kWorksheetSheet || entryKind(*stream, entry, damage) != EntryKind::Worksheet)
             continue;
         names.push_back(entry.name);
         if (sheet && !found) {
             SheetReader reader(g, *sheet, format);
             found = reader.read(*stream, entry.offset);
-            if (!found)
-                names.pop_back();
         }
     }
     if (sheet && !found)
-        throw FormatError("the workbook holds no worksheet");
+        throw FormatError(damage.empty() ? "the workbook holds no worksheet" : damage);
     return names;
 }
 
