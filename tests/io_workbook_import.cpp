@@ -7,12 +7,16 @@
 #include "io/workbook/workbook_reader.h"
 
 #include <QDate>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTime>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
 #include <charconv>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <cmath>
@@ -700,6 +704,49 @@ TEST_F(WorkbookImport, XlsxWithoutWorksheetOrSheetPartIsAnError)
 }
 
 // --- .ods --------------------------------------------------------------------
+
+// Durations are read with their point under a locale whose decimal mark is a
+// comma too (the C library's number reading follows the process's locale,
+// which the toolkit takes from the environment). The locale is built for the
+// test with localedef; without it the test is skipped.
+TEST_F(WorkbookImport, OdsDurationsReadTheSameUnderACommaLocale)
+{
+    const std::string tables =
+        "<table:table table:name=\"T\"><table:table-row>"
+        "<table:table-cell office:value-type=\"time\" office:time-value=\"PT36.5H0M0S\"><text:p>x</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"time\" office:time-value=\"PT0H0M15.75S\"><text:p>y</text:p></table:table-cell>"
+        "</table:table-row></table:table>";
+    const QString file = write("durations.ods", wbtest::makeOds(tables));
+    const DataTable inC = load(file);
+
+    QTemporaryDir locales;
+    const QString made = locales.filePath("ru_RU.UTF-8");
+    const int rc = std::system(("localedef -i ru_RU -f UTF-8 '" + made.toStdString() + "' >/dev/null 2>&1").c_str());
+    if (rc != 0 || !QFileInfo(made).isDir())
+        GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 here";
+    const QByteArray oldPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", locales.path().toLocal8Bit());
+    const std::string oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr);
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    DataTable underComma;
+    std::string error;
+    try {
+        underComma = load(file);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    std::setlocale(LC_NUMERIC, oldNumeric.c_str());
+    if (oldPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", oldPath);
+    ASSERT_EQ(error, "");
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(underComma.cell(c, 0), inC.cell(c, 0)) << c;
+    EXPECT_EQ(inC.cell(0, 0), "36:30:00");
+    EXPECT_EQ(inC.cell(1, 0), "00:00:16");
+}
 
 TEST_F(WorkbookImport, OdsCellsRowsAndRepeats)
 {

@@ -7,6 +7,7 @@
 #include "io/workbook/zip_package.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace io::wb {
@@ -57,7 +58,10 @@ bool parseDuration(std::string_view text, double& seconds)
             ++end;
         if (end == i || end >= text.size())
             return false;
-        const double value = std::strtod(std::string(text.substr(i, end - i)).c_str(), nullptr);
+        // Read as written, with a point, whatever the process's locale says.
+        double value = 0;
+        if (std::from_chars(text.data() + i, text.data() + end, value).ptr != text.data() + end)
+            return false;
         switch (text[end]) {
         case 'D': total += value * 86400; break;
         case 'H': total += value * 3600; break;
