@@ -7,7 +7,7 @@
 #include "core/spline.h"
 #include "io/delimited.h"
 #include "io/filekinds.h"
-#include "io/version.h"
+#include "io/ioerror.h"
 
 #include <QString>
 
@@ -510,10 +510,6 @@ int run(const std::vector<std::string>& args)
     if (args.size() < 2)
         throw UsageError{"no command given"};
     const std::string& command = args[1];
-    if (command == "--version" && args.size() == 2) {
-        std::fputs("quorvex " QUORVEX_VERSION "\n", stdout);
-        return 0;
-    }
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i] == "--help" || args[i] == "-h" || (i == 1 && args[i] == "help")) {
             std::fputs(kHelp, stdout);
@@ -554,7 +550,7 @@ int main(int argc, char** argv)
         oneLine(e.message);
         return 1;
     } catch (const std::exception& e) {
-        oneLine(e.what());
+        oneLine(io::errorText(e));
         return 1;
     }
 }

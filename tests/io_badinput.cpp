@@ -1,5 +1,6 @@
 // Truncated and random bytes for every text-based reader: each either reads
 // the file or raises IoError; nothing else escapes and nothing crashes.
+#include "io/ioerror.h"
 #include "io/loaders.h"
 #include "io/project.h"
 #include "test_support.h"
@@ -121,6 +122,18 @@ TEST(BadInput, ALineTooLongForACellRaises)
     const std::string txt = dir.filePath("long.txt").toStdString();
     writeFile(txt, "h\r\n" + std::string(io::DataTable::kMaxCellBytes + 1, 'x'));
     EXPECT_EQ(outcome(readers()[0], QString::fromStdString(txt)), "error");
+}
+
+// What a user reads of an error: running out of memory in words, never the
+// library's type name; every other error by its own message.
+TEST(ErrorText, OutOfMemoryIsSaidInWords)
+{
+    const std::string words = "Not enough memory to finish the command.";
+    EXPECT_EQ(io::errorText(std::bad_alloc()), words);
+    EXPECT_EQ(io::errorText(std::bad_array_new_length()), words);
+    EXPECT_EQ(io::errorText(std::length_error("vector::_M_realloc_insert")), words);
+    EXPECT_EQ(io::errorText(io::IoError("a.qsdb: line 3 is not a whole number")), "a.qsdb: line 3 is not a whole number");
+    EXPECT_EQ(io::errorText(std::runtime_error("other")), "other");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 // user's settings folder (below).
 #pragma once
 
+#include "io/ioerror.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -80,10 +82,11 @@ inline void showMessage(QWidget* parent, const QString& text,
         QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }
 
-// The general error message: the error's own text.
+// The general error message: the error's own text (running out of memory in
+// words, never a type name).
 inline void reportError(QWidget* parent, const std::exception& error)
 {
-    showMessage(parent, QString::fromUtf8(error.what()), MessageKind::Error);
+    showMessage(parent, QString::fromStdString(io::errorText(error)), MessageKind::Error);
 }
 
 // Runs a file dialog (or its hook). The selected filter is reported by index.
