@@ -8,6 +8,7 @@
 #include "io/delimited.h"
 #include "io/filekinds.h"
 #include "io/ioerror.h"
+#include "io/version.h"
 
 #include <QString>
 
@@ -510,6 +511,10 @@ int run(const std::vector<std::string>& args)
     if (args.size() < 2)
         throw UsageError{"no command given"};
     const std::string& command = args[1];
+    if (command == "--version" && args.size() == 2) {
+        std::fputs("quorvex " QUORVEX_VERSION "\n", stdout);
+        return 0;
+    }
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i] == "--help" || args[i] == "-h" || (i == 1 && args[i] == "help")) {
             std::fputs(kHelp, stdout);
