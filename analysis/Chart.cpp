@@ -499,6 +499,9 @@ Chart::Chart(const QString& name, QWidget* parent) : QCustomPlot(parent)
     addLayer(QStringLiteral("trail"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
     layer(QStringLiteral("trail"))->setMode(QCPLayer::lmBuffered);
     trail_ = new Trail(this);
+    trailFrame_ = new QTimer(this);
+    trailFrame_->setSingleShot(true);
+    connect(trailFrame_, &QTimer::timeout, this, &Chart::drawTrail);
 
     baseMargins_ = axisRect()->minimumMargins();
     setSelectionRectMode(QCP::srmCustom);
@@ -766,6 +769,7 @@ void Chart::endIncremental()
 {
     if (!trail_->series)
         return;
+    trailFrame_->stop();
     trail_->series->plottable()->setVisible(true);
     trail_->series = nullptr;
     trail_->reset();
@@ -778,6 +782,17 @@ void Chart::refreshIncremental()
         refresh();
         return;
     }
+    if (!trailClock_.isValid() || trailClock_.elapsed() >= kIncrementalFrameMs)
+        drawTrail();
+    else if (!trailFrame_->isActive())
+        trailFrame_->start(static_cast<int>(kIncrementalFrameMs - trailClock_.elapsed()));
+}
+
+void Chart::drawTrail()
+{
+    if (!trail_->series)
+        return;
+    trailClock_.restart();
     // Only the trail's own buffer is drawn again, unless a whole replot is due.
     layer(QStringLiteral("trail"))->replot();
 }

@@ -24,6 +24,8 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -176,6 +178,10 @@ public:
 
     // Series drawn incrementally by an animation: until endIncremental(),
     // refreshIncremental() draws only the points added since the last time.
+    // The new points reach the screen at most every kIncrementalFrameMs (a
+    // step costs adding its points, and a frame costs the same at the end of
+    // the animation as at its start).
+    static constexpr int kIncrementalFrameMs = 16;
     void beginIncremental(LineSeries* series);
     void endIncremental();
     void refreshIncremental();
@@ -223,4 +229,7 @@ private:
     LegendShadow* legendShadow_ = nullptr;
     class Trail;
     Trail* trail_ = nullptr;
+    void drawTrail();
+    QElapsedTimer trailClock_;
+    QTimer* trailFrame_ = nullptr;
 };

@@ -31,7 +31,11 @@ SharedState::SharedState(QWidget* messageParent, QObject* parent)
 {
     setObjectName("SharedState");
     // A new table: what was read from the old one is of no more use.
-    connect(this, &SharedState::tableChanged, this, &SharedState::releaseResults);
+    connect(this, &SharedState::tableChanged, this, [this]() {
+        releaseResults();
+        read_.clear();
+        readRows_ = readCols_ = -1;
+    });
 }
 
 QString SharedState::header(int c) const
@@ -42,12 +46,26 @@ QString SharedState::header(int c) const
 
 void SharedState::CM(int Combo)
 {
+    if (readRows_ != Grid.rowCount() || readCols_ != Grid.colCount()) {
+        read_.clear();
+        readRows_ = Grid.rowCount();
+        readCols_ = Grid.colCount();
+    }
     ColumnValues.clear();
     const std::string header(Grid.cell(Combo, 0));
     try {
-        ColumnValues = core::readColumn(
-            [this, Combo](std::size_t row) { return Grid.cell(Combo, static_cast<int>(row)); },
-            static_cast<std::size_t>(Grid.rowCount()), header);
+        auto known = read_.find(Combo);
+        if (known == read_.end()) {
+            ReadColumn column;
+            column.values = core::readColumn(
+                [this, Combo](std::size_t row) { return Grid.cell(Combo, static_cast<int>(row)); },
+                static_cast<std::size_t>(Grid.rowCount()), header);
+            if (!column.values.empty())
+                column.max = Maxa(column.values, column.values.size());
+            known = read_.emplace(Combo, std::move(column)).first;
+        }
+        ColumnValues = known->second.values;
+        ColumnMax = known->second.values.empty() ? ColumnMax : known->second.max;
     } catch (const std::bad_alloc&) {
         ColumnValues = TArray();
         outOfMemory(QStringLiteral("Not enough memory to read the %1 rows of column \"%2\".")
@@ -57,8 +75,6 @@ void SharedState::CM(int Combo)
     if (PointCount == 0) {
         ui::showMessage(messageParent_, "There is no number in column!");
         NoNumber = true;
-    } else {
-        ColumnMax = Maxa(ColumnValues, ColumnValues.size());
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <unordered_map>
+
 class QWidget;
 
 class SharedState : public QObject {
@@ -70,6 +72,18 @@ signals:
     // The table has been replaced (Open, Open project, the command line).
     void tableChanged();
 
+public:
+    // Columns read since the table last changed (their numbers are kept).
+    int columnsRead() const { return static_cast<int>(read_.size()); }
+
 private:
     QWidget* messageParent_;
+    // The numbers of each column read, kept until the table changes: a
+    // construction reads a column's texts once.
+    struct ReadColumn {
+        TArray values;
+        double max = 0;
+    };
+    std::unordered_map<int, ReadColumn> read_;
+    int readRows_ = -1, readCols_ = -1;
 };

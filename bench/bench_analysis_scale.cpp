@@ -40,21 +40,20 @@ T* find(QObject& w, const char* name)
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
-// A main window on screen holding two columns of n values, opened from a text
+// A main window on screen holding a column of n values, opened from a text
 // file named on the command line.
-std::unique_ptr<TForm1> windowWithColumns(int n)
+std::unique_ptr<TForm1> windowWithColumn(int n)
 {
     static QTemporaryDir dir;
     const QString file = dir.filePath(QString("signal%1.txt").arg(n));
     if (!QFileInfo::exists(file)) {
-        std::string text = "signal\tother\n";
+        std::string text = "signal\n";
         unsigned state = 12345;
         for (int i = 1; i <= n; ++i) {
             state = state * 1103515245u + 12345u;
             const double noise = ((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
             const double v = 3 * std::exp(-i / (0.6 * n)) * std::cos(i * 12.0 / n * 2 * M_PI) + 0.1 * noise;
-            const double u = std::sin(i * 7.0 / n * 2 * M_PI) + 0.05 * noise;
-            text += std::to_string(v) + "\t" + std::to_string(u) + "\n";
+            text += std::to_string(v) + "\n";
         }
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -110,7 +109,7 @@ bool lockBusy(TForm1& w)
 
 void animate(benchmark::State& state, const ViewControls& v, const std::string& kind, int n)
 {
-    auto w = windowWithColumns(n);
+    auto w = windowWithColumn(n);
     choose(*w, v, kind);
     find<QCheckBox>(*w, v.animate)->setChecked(true);
     find<QSlider>(*w, v.speed)->setValue(1);

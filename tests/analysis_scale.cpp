@@ -333,3 +333,61 @@ TEST_F(ScaleWindow, ClearedCurvesGiveTheirStorageBack)
     EXPECT_EQ(s6->capacity(), 0) << "Open, phase portrait";
     EXPECT_EQ(p1->capacity(), 0) << "Open, pseudo-phase portrait";
 }
+
+// ------------------------------------------------------------- reading once
+
+// A column's texts are read once per table: constructing from it again uses
+// its numbers, and a new table, even of the same shape, is read anew.
+TEST_F(ScaleWindow, AColumnIsReadOncePerTable)
+{
+    const SharedState& s = state(w);
+    auto* series = find<LineSeries>(obj(w), "Series1");
+    const QString first = writeDataBase(dir, "first.qsdb", {{"a", "1", "2", "4"}, {"b", "8", "6", "7"}});
+    const QString second = writeDataBase(dir, "second.qsdb", {{"a", "4", "2", "1"}, {"b", "5", "5", "9"}});
+    openFile(*w, dialogs, first, 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(s.columnsRead(), 0);
+
+    struct Step {
+        const char* what;
+        int column;
+        std::vector<double> ys;  // the curve's values, normalised by the column's maximum
+        int columnsRead;
+    };
+    const Step steps[] = {
+        {"column a", 0, {0.25, 0.5, 1.0}, 1},
+        {"column a again", 0, {0.25, 0.5, 1.0}, 1},
+        {"column b", 1, {1.0, 0.75, 0.875}, 2},
+        {"column a once more", 0, {0.25, 0.5, 1.0}, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        execute(w->ClearAction);
+        chooseGraph(*w, step.column, Smooth::None);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        ASSERT_EQ(series->count(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(series->drawnY(i), step.ys[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(s.columnsRead(), step.columnsRead);
+    }
+
+    openFile(*w, dialogs, second, 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(s.columnsRead(), 0);
+    chooseGraph(*w, 0, Smooth::None);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    ASSERT_EQ(series->count(), 3);
+    EXPECT_DOUBLE_EQ(series->drawnY(0), 1.0);
+    EXPECT_DOUBLE_EQ(series->drawnY(2), 0.25);
+    EXPECT_DOUBLE_EQ(s.ColumnMax, 4.0);
+
+    // A column without a number says so every time.
+    const QString none = writeDataBase(dir, "none.qsdb", {{"empty"}, {"x", "1"}});
+    openFile(*w, dialogs, none, 1);
+    for (int i = 0; i < 2; ++i) {
+        dialogs.messages.clear();
+        chooseGraph(*w, 0, Smooth::None);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        EXPECT_EQ(dialogs.messages.size(), 1) << "attempt " << i + 1;
+    }
+}
