@@ -1,6 +1,8 @@
 #include "io/project.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace io {
 
@@ -35,14 +37,29 @@ QStringList projectHeaderLines(const DataTable& table, const ProjectState& state
 
 void WriteProjectFile(const DataTable& table, const ProjectState& state, const QString& fileName)
 {
-    LineWriter writer;
-    std::size_t bytes = 256;
-    for (int col = 0; col < table.colCount(); ++col)
-        for (int row = 0; row < std::min(table.rowCount(), table.storedRows(col)); ++row)
-            bytes += table.cell(col, row).size() + 2;
-    writer.reserve(bytes);
+    std::vector<QByteArray> header;
     for (const QString& line : projectHeaderLines(table, state))
-        writer.addCell(line.toUtf8().toStdString());
+        header.push_back(line.toUtf8());
+    auto view = [](const QByteArray& bytes) {
+        return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    };
+    // A byte-order mark when any line is more than ASCII: looked at in place,
+    // a text shared by the cells that follow once.
+    bool ascii = std::all_of(header.begin(), header.end(), [&](const QByteArray& b) { return isAscii(view(b)); });
+    std::string_view checked;
+    for (int col = 0; ascii && col < table.colCount(); ++col) {
+        const int rows = std::min(table.rowCount(), table.storedRows(col));
+        for (int row = 0; ascii && row < rows; ++row) {
+            const std::string_view text = table.cell(col, row);
+            if (text.data() == checked.data() && text.size() == checked.size())
+                continue;
+            checked = text;
+            ascii = isAscii(text);
+        }
+    }
+    LineWriter writer(fileName, !ascii);
+    for (const QByteArray& line : header)
+        writer.addCell(view(line));
     for (int col = 0; col < table.colCount(); ++col) {
         const int rows = std::min(table.rowCount(), table.storedRows(col));
         for (int row = 0; row < rows; ++row) {
@@ -51,7 +68,7 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
                 writer.addCell(text);
         }
     }
-    writer.save(fileName);
+    writer.commit();
 }
 
 ProjectLines::ProjectLines(TextLines lines, QString fileName)

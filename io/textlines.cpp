@@ -4,8 +4,6 @@
 
 #include "core/numbers.h"
 
-#include "io/savefile.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -42,7 +40,7 @@ constexpr char16_t kCp1251High[128] = {
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // Index of the first byte at or after i that is not ASCII, or size.
-std::size_t skipAscii(const std::string& s, std::size_t i)
+std::size_t skipAscii(std::string_view s, std::size_t i)
 {
     const std::size_t n = s.size();
     while (i + 8 <= n) {
@@ -327,9 +325,32 @@ void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, cons
     grid.squeeze();
 }
 
+bool isAscii(std::string_view text)
+{
+    return skipAscii(text, 0) == text.size();
+}
+
+LineWriter::LineWriter(const QString& fileName, bool byteOrderMark) : file_(fileName)
+{
+    buffer_.reserve(kChunkBytes + 64);
+    if (byteOrderMark)
+        buffer_.append("\xEF\xBB\xBF", 3);
+}
+
+void LineWriter::flush()
+{
+    file_.write(buffer_);
+    buffer_.clear();
+}
+
 void LineWriter::add(std::string_view line)
 {
-    buffer_.append(line);
+    if (buffer_.size() + line.size() + 2 > kChunkBytes)
+        flush();
+    if (line.size() >= kChunkBytes)
+        file_.write(line);
+    else
+        buffer_.append(line);
     buffer_.append("\r\n", 2);
 }
 
@@ -342,18 +363,31 @@ void LineWriter::addNumber(long long value)
 
 void LineWriter::addCell(std::string_view cell)
 {
-    const std::size_t start = buffer_.size();
-    buffer_.append(cell);
-    for (std::size_t i = start; i < buffer_.size(); ++i)
-        if (buffer_[i] == '\r' || buffer_[i] == '\n')
-            buffer_[i] = ' ';
+    if (cell.find_first_of("\r\n") == std::string_view::npos) {
+        add(cell);
+        return;
+    }
+    // Piece by piece through the buffer, the line breaks made spaces there.
+    while (!cell.empty()) {
+        if (buffer_.size() >= kChunkBytes)
+            flush();
+        const std::size_t take = std::min(cell.size(), kChunkBytes - buffer_.size());
+        const std::size_t start = buffer_.size();
+        buffer_.append(cell.substr(0, take));
+        for (std::size_t i = start; i < buffer_.size(); ++i)
+            if (buffer_[i] == '\r' || buffer_[i] == '\n')
+                buffer_[i] = ' ';
+        cell.remove_prefix(take);
+    }
+    if (buffer_.size() + 2 > kChunkBytes)
+        flush();
     buffer_.append("\r\n", 2);
 }
 
-void LineWriter::save(const QString& fileName) const
+void LineWriter::commit()
 {
-    const bool ascii = skipAscii(buffer_, 0) == buffer_.size();
-    saveFile(fileName, ascii ? std::string_view() : std::string_view("\xEF\xBB\xBF", 3), buffer_);
+    flush();
+    file_.commit();
 }
 
 }  // namespace io

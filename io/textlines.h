@@ -19,6 +19,7 @@
 
 #include "io/datatable.h"
 #include "io/ioerror.h"
+#include "io/savefile.h"
 
 #include <QString>
 
@@ -104,10 +105,23 @@ int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileN
 // every line. Nothing is placed when there are no lines from `first` on.
 void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName);
 
-// Collects lines and writes them as described above.
+// Writes lines as described above, each followed by CR LF, straight into a
+// SaveFile: the lines gather in a buffer of about 1 MiB that goes to the file
+// whenever it fills, and a line longer than that goes from the caller's text
+// without a copy. Memory stays that of the buffer whatever the file's size,
+// so a table whose cells share one long text saves in the table's memory.
+// Whether the file starts with a byte-order mark must be known before the
+// first line: callers find it with isAscii over the texts they will write.
 class LineWriter {
 public:
-    void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+    // Creates the temporary file of fileName (SaveError as SaveFile's); with
+    // byteOrderMark the file starts with the UTF-8 one.
+    LineWriter(const QString& fileName, bool byteOrderMark);
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
     // Appends one line (UTF-8) and a CR LF.
     void add(std::string_view line);
     // Appends a whole number and a CR LF.
@@ -115,15 +129,21 @@ public:
     // Appends a cell's text, each CR and each LF in it turned into a space so
     // that one cell stays one line of the file, and a CR LF.
     void addCell(std::string_view cell);
-    // Writes the collected lines to fileName through SaveFile (savefile.h);
-    // SaveError "cannot write NAME: reason", the old file left whole.
-    void save(const QString& fileName) const;
-
-    const std::string& bytes() const { return buffer_; }
+    // Writes what is left and puts the file in place of fileName; SaveError
+    // "cannot write NAME: reason", the old file left whole. Without commit
+    // (an exception on the way) the temporary file goes and the old file stays.
+    void commit();
 
 private:
+    void flush();
+
+    SaveFile file_;
     std::string buffer_;
 };
+
+// True when every byte of text is ASCII: a file of such lines is written
+// without a byte-order mark.
+bool isAscii(std::string_view text);
 
 // The name used in error messages: the file name as the caller gave it.
 std::string displayName(const QString& fileName);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,84 @@ TEST_F(DataBase, NonAsciiFilesAreUtf8WithByteOrderMarkAndReadBack)
     // A file from the original platform: Windows-1251 bytes.
     const io::DataTable old = load("1\r\n2\r\n\xD2\xEE\xEA\r\n0,5\r\n");
     EXPECT_EQ(column(old, 0), (Col{"Ток", "0,5"}));
+}
+
+TEST_F(DataBase, TheByteOrderMarkFollowsTheLinesWrittenNotTheCells)
+{
+    // Spaces, no-break spaces included, leave the cells before the choice is
+    // made; a text shared by several cells counts as often as it is used.
+    struct Case {
+        const char* name;
+        std::vector<std::string> cells;
+        std::string lines;  // after the size lines
+        bool mark;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", {"t", "1.5"}, "t\r\n1,5\r\n", false},
+        {"no-break spaces go", {"t", "1\xC2\xA0" "000", "2\xE2\x80\xAF" "5"}, "t\r\n1000\r\n25\r\n", false},
+        {"a no-break space beside another character", {"t", "\xC2\xA0\xC2\xA9"}, "t\r\n\xC2\xA9\r\n", true},
+        {"Cyrillic in the last cell", {"t", "1", "2", "Ток"}, "t\r\n1\r\n2\r\nТок\r\n", true},
+        {"an incomplete no-break space stays", {"t", "1\xC2"}, "t\r\n1\xC2\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::DataTable g;
+        g.setRowCount(static_cast<int>(c.cells.size()));
+        for (std::size_t r = 0; r < c.cells.size(); ++r)
+            g.setCell(0, static_cast<int>(r), c.cells[r]);
+        io::SaveDataBaseFile(g, qpath("enc.qsdb"));
+        const std::string expected =
+            (c.mark ? "\xEF\xBB\xBF" : "") + std::string("1\r\n") + std::to_string(c.cells.size()) + "\r\n" + c.lines;
+        EXPECT_EQ(readFile(path("enc.qsdb")), expected);
+    }
+}
+
+TEST_F(DataBase, SharedAndLongTextsAreWrittenWholeAcrossTheWritersChunks)
+{
+    // Lines longer than the writer's buffer, lines that straddle its end, a
+    // shared text used by cells in a row and again after another text, and a
+    // shared text that is not ASCII: every line as if written one by one.
+    const std::size_t chunk = io::LineWriter::kChunkBytes;
+    io::DataTable g;
+    g.setColCount(3);
+    g.setRowCount(12);
+    const std::string big(chunk + 123, '7');
+    const std::string spaced = "1 2." + std::string(chunk / 2, '3');
+    const io::DataTable::SharedText bigText = g.shareText(big);
+    const io::DataTable::SharedText spacedText = g.shareText(spaced);
+    const io::DataTable::SharedText ruText = g.shareText("Ток " + std::string(chunk / 3, 'x'));
+    std::vector<std::string> expectedLines = {"3", "12"};
+    auto put = [&](int c, int r, std::optional<io::DataTable::SharedText> shared, const std::string& own,
+                   const std::string& line) {
+        if (shared)
+            g.setSharedCell(c, r, *shared);
+        else
+            g.setCell(c, r, own);
+        expectedLines.push_back(line);
+    };
+    const std::string spacedLine = "12," + std::string(chunk / 2, '3');
+    const std::string ruLine = "Ток" + std::string(chunk / 3, 'x');
+    put(0, 0, std::nullopt, "head", "head");
+    for (int r = 1; r < 4; ++r)
+        put(0, r, bigText, "", big);
+    put(0, 4, spacedText, "", spacedLine);
+    put(0, 5, spacedText, "", spacedLine);
+    put(0, 6, std::nullopt, std::string(chunk - 5, '9'), std::string(chunk - 5, '9'));
+    put(0, 7, spacedText, "", spacedLine);
+    put(0, 8, bigText, "", big);
+    put(1, 0, std::nullopt, "x", "x");
+    for (int r = 1; r < 5; ++r)
+        put(1, r, ruText, "", ruLine);
+    put(2, 0, std::nullopt, "y", "y");
+    put(2, 11, std::nullopt, "4.5", "4,5");
+    io::SaveDataBaseFile(g, qpath("long.qsdb"));
+    std::string expected = "\xEF\xBB\xBF";
+    for (const std::string& line : expectedLines)
+        expected += line + "\r\n";
+    const std::string written = readFile(path("long.qsdb"));
+    EXPECT_EQ(written.size(), expected.size());
+    // Compared whole, not printed: megabytes.
+    EXPECT_TRUE(written == expected);
 }
 
 TEST_F(DataBase, ATwoLineFileSizesTheGridAndPlacesNothing)

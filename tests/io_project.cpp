@@ -185,6 +185,48 @@ TEST_F(Project, TheTableRoundTrips)
     }
 }
 
+TEST_F(Project, LongCellsWithLineBreaksAreWrittenWholeAcrossTheWritersChunks)
+{
+    // Cells longer than the writer's buffer with CR and LF in them (spaces in
+    // the file), one ending right at the buffer's end, a shared text used by
+    // several cells; a byte-order mark only when some line is not ASCII.
+    const std::size_t chunk = io::LineWriter::kChunkBytes;
+    for (const bool cyrillic : {false, true}) {
+        SCOPED_TRACE(cyrillic);
+        io::DataTable t;
+        t.setColCount(2);
+        t.setRowCount(5);
+        std::string broken = "a\r\nb";
+        while (broken.size() < 2 * chunk + 7)
+            broken += std::string(4093, 'z') + (broken.size() % 3 ? "\n" : "\r");
+        std::string flat = broken;
+        for (char& ch : flat)
+            if (ch == '\r' || ch == '\n')
+                ch = ' ';
+        const std::string edge = std::string(chunk - 1, 'e') + "\n";
+        const io::DataTable::SharedText shared = t.shareText(broken);
+        t.setCell(0, 0, "t");
+        t.setSharedCell(0, 1, shared);
+        t.setSharedCell(0, 2, shared);
+        t.setCell(0, 3, edge);
+        t.setSharedCell(1, 0, shared);
+        t.setCell(1, 4, cyrillic ? "Ток" : "I");
+        io::WriteProjectFile(t, io::ProjectState{}, qpath("long.qsp"));
+
+        const std::string written = readFile(path("long.qsp"));
+        std::string expected = cyrillic ? "\xEF\xBB\xBF" : "";
+        std::string header;
+        for (const QString& line : io::projectHeaderLines(t, io::ProjectState{}))
+            header += line.toStdString() + "\r\n";
+        expected += header;
+        for (const std::string& line :
+             {std::string("t"), flat, flat, std::string(chunk - 1, 'e') + " ", flat, std::string(cyrillic ? "Ток" : "I")})
+            expected += line + "\r\n";
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);  // megabytes: compared, not printed
+    }
+}
+
 TEST_F(Project, TheTablePartSetsCountsAsItReadsThem)
 {
     struct Case {

@@ -13,12 +13,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -82,6 +86,95 @@ TEST(SaveFile, WithoutCommitNothingChangesAndNothingStays)
     const std::string missing = errorOf([&] { io::saveFile(dir.filePath("no/such/f"), "x"); });
     EXPECT_EQ(missing, "cannot write " + dir.filePath("no/such/f").toStdString() + ": No such file or directory");
     EXPECT_EQ(entries(dir.path()), (QStringList{"kept.txt", "taken"}));
+}
+
+// The address space this process holds now, in bytes.
+long long addressSpace()
+{
+    long long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// Runs save in a child process allowed `headroom` bytes of address space above
+// what it holds when it starts; its exit code: 0 saved, 2 out of memory, 3
+// another error.
+int saveUnderMemoryLimit(const std::function<void()>& save, long long headroom)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(addressSpace() + headroom);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(4);
+        try {
+            save();
+        } catch (const std::bad_alloc&) {
+            ::_exit(2);
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(Savers, ATextSharedByManyCellsSavesInTheTablesMemory)
+{
+    // 160 cells referencing one text of 1 MiB hold 1 MiB in the table and
+    // make a file of 160 MiB: the writers must stream it, never hold it. The
+    // limit leaves room for the table, the writer's buffer and a cell's copies.
+    const std::size_t textBytes = std::size_t{1} << 20;
+    const int cells = 160;
+    struct Writer {
+        const char* name;
+        std::function<void(const io::DataTable&, const QString&)> save;
+        std::function<std::vector<std::string>(const io::DataTable&)> header;  // lines before the cells
+    };
+    const Writer writers[] = {
+        {"table.qsdb", [](const io::DataTable& t, const QString& f) { io::SaveDataBaseFile(t, f); },
+         [](const io::DataTable& t) {
+             return std::vector<std::string>{std::to_string(t.colCount()), std::to_string(t.rowCount())};
+         }},
+        {"project.qsp", [](const io::DataTable& t, const QString& f) { io::WriteProjectFile(t, {}, f); },
+         [](const io::DataTable& t) {
+             std::vector<std::string> lines;
+             for (const QString& line : io::projectHeaderLines(t, {}))
+                 lines.push_back(line.toStdString());
+             return lines;
+         }},
+    };
+    for (const bool cyrillic : {false, true}) {
+        io::DataTable table;
+        table.setRowCount(cells + 1);
+        table.setCell(0, 0, cyrillic ? "Ток" : "value");
+        const std::string text(textBytes, '7');
+        const io::DataTable::SharedText shared = table.shareText(text);
+        for (int r = 1; r <= cells; ++r)
+            table.setSharedCell(0, r, shared);
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(w.name) + (cyrillic ? " cyrillic" : ""));
+            QTemporaryDir dir;
+            const QString target = dir.filePath(QString::fromLatin1(w.name));
+            ASSERT_EQ(saveUnderMemoryLimit([&] { w.save(table, target); }, 48LL << 20), 0);
+            std::string expected = cyrillic ? "\xEF\xBB\xBF" : "";
+            for (const std::string& line : w.header(table))
+                expected += line + "\r\n";
+            expected += std::string(table.cell(0, 0)) + "\r\n";
+            for (int r = 1; r <= cells; ++r)
+                expected += text + "\r\n";
+            const std::string bytes = readFile(target.toStdString());
+            EXPECT_EQ(bytes.size(), expected.size());
+            EXPECT_TRUE(bytes == expected);  // 160 MiB: compared, not printed
+        }
+    }
 }
 
 // A private tmpfs of `bytes` at `folder`; false when this process may not
