@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -184,6 +185,39 @@ TEST(WindowIcon, IsDrawnFromTheProgramsIconFileAtEverySize)
         EXPECT_LT(darkest.red(), 110) << size;
         EXPECT_GT(darkest.blue(), darkest.red() + 50) << size << " " << darkest.name().toStdString();
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+    }
+}
+
+TEST(ToolBarPictures, AreDrawnFromTheirIconFilesAtBothSizes)
+{
+    // Each picture covers a good part of its square in its own colours; one
+    // whose file is missing from the program's resources comes out empty.
+    struct Case {
+        const char* name;
+        QIcon (*icon)();
+        int minimumCoverPercent;
+    } cases[] = {
+        {"openData", icons::openData, 40},  {"openProject", icons::openProject, 40},
+        {"saveProject", icons::saveProject, 50}, {"savePicture", icons::savePicture, 50},
+        {"print", icons::print, 40},        {"options", icons::options, 30},
+        {"help", icons::help, 60},
+    };
+    for (const Case& c : cases) {
+        const QIcon icon = c.icon();
+        for (int size : {16, 32}) {
+            const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(image.size(), QSize(size, size)) << c.name;
+            int covered = 0;
+            std::set<QRgb> colours;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (qAlpha(image.pixel(x, y)) > 128) {
+                        ++covered;
+                        colours.insert(image.pixel(x, y));
+                    }
+            EXPECT_GE(covered * 100, c.minimumCoverPercent * size * size) << c.name << " at " << size;
+            EXPECT_GE(colours.size(), 3u) << c.name << " at " << size;
+        }
     }
 }
 
