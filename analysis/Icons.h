@@ -1,4 +1,5 @@
-// The tool bar and menu pictures of the analysis program, drawn in code.
+// The tool bar and menu pictures of the analysis program and its window icon,
+// drawn from the SVG files among its resources (packaging/icons).
 #pragma once
 
 #include <QIcon>
