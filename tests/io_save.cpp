@@ -278,6 +278,17 @@ TEST_F(FullDisk, EveryWriterReportsAFullDiskAndKeepsTheOldFile)
         {"project.qsp", [&](const QString& f) { io::WriteProjectFile(table, state, f); }},
     };
     const std::string old = "the old file\r\n";
+    // What the savers put on stderr, the library's report of the full disk
+    // included, goes to a file here: none of it may reach the user, and stderr
+    // must go where it went before once they are done.
+    QTemporaryDir outside;
+    const std::string captured = outside.filePath("stderr").toStdString();
+    std::fflush(stderr);
+    const int realStderr = ::dup(STDERR_FILENO);
+    const int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    ASSERT_GE(::dup2(capture, STDERR_FILENO), 0);
+    ::close(capture);
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
         const QString target = path(QString::fromLatin1(w.name));
@@ -300,6 +311,11 @@ TEST_F(FullDisk, EveryWriterReportsAFullDiskAndKeepsTheOldFile)
         EXPECT_EQ(entries(disk_->path()), QStringList{QString::fromLatin1(w.name)});
         QFile::remove(target);
     }
+    std::fputs("after the saves\n", stderr);
+    std::fflush(stderr);
+    ::dup2(realStderr, STDERR_FILENO);
+    ::close(realStderr);
+    EXPECT_EQ(readFile(captured), "after the saves\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,14 @@ TEST_P(SaveFaults, EveryFaultIsReportedAndKeepsTheOldFileWithNoTemporaryFile)
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find(target.toStdString()), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(f.reason), std::string::npos) << r.err;
+        // One message in words: for a workbook exactly the file and the
+        // system's reason, whichever step failed, and none of the library's
+        // own lines.
+        if (!name.endsWith(".qsdb"))
+            EXPECT_EQ(r.err, "quorvex: Cannot save the workbook \"" + target.toStdString() + "\": " + f.reason + ".\n");
+        EXPECT_EQ(r.err.find("[ERROR]"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(".:"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(readFile(target.toStdString()), old);
         EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
     }

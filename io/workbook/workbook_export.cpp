@@ -28,7 +28,12 @@
 #include <cstring>
 #include <cstdint>
 #include <new>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace io {
 
@@ -114,6 +119,92 @@ void literalText(std::string_view cell, std::string& out)
     }
 }
 
+// libxlsxwriter reports a failure twice: in its return code and as lines of
+// its own on stderr ("[ERROR][./src/packager.c:1541]: ..."), and it has no
+// switch for the second. While it works, stderr goes to a file in memory; when
+// it is done, stderr is back and the lines that are not the library's are
+// passed on, so anything else the program wrote meanwhile comes late but whole.
+class LibraryStderr {
+public:
+    LibraryStderr()
+    {
+        std::fflush(stderr);
+        memory_ = ::memfd_create("xlsxwriter-stderr", MFD_CLOEXEC);
+        if (memory_ < 0)
+            return;
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (saved_ < 0 || ::dup2(memory_, STDERR_FILENO) < 0) {
+            if (saved_ >= 0)
+                ::close(saved_);
+            saved_ = -1;
+            ::close(memory_);
+            memory_ = -1;
+        }
+    }
+    ~LibraryStderr()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        std::string text;
+        char chunk[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(memory_, chunk, sizeof chunk, at);
+            if (n <= 0)
+                break;
+            text.append(chunk, static_cast<std::size_t>(n));
+            at += n;
+        }
+        ::close(memory_);
+        std::string others;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            const std::string_view line(text.data() + start, end - start);
+            if (!line.starts_with("[ERROR]") && !line.starts_with("[WARNING]"))
+                others.append(line);
+            start = end;
+        }
+        for (std::size_t done = 0; done < others.size();) {
+            const ssize_t n = ::write(STDERR_FILENO, others.data() + done, others.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    LibraryStderr(const LibraryStderr&) = delete;
+    LibraryStderr& operator=(const LibraryStderr&) = delete;
+
+private:
+    int memory_ = -1;
+    int saved_ = -1;
+};
+
+// The reason for a failed workbook_close in words. The errors of files and of
+// the zip container's writing leave the system's reason in errno ("No space
+// left on device"); the others have only the library's text.
+std::string closeFailure(lxw_error error, int reason)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        if (reason != 0)
+            return std::strerror(reason);
+        break;
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return "out of memory";
+    default:
+        break;
+    }
+    return lxw_strerror(error);
+}
+
 void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cells, const std::string& path,
                     const std::string& scratchFolder, const QString& fileName)
 {
@@ -139,6 +230,7 @@ void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cel
     // Past 4 GB the zip container needs its 64-bit extensions.
     const double estimate = static_cast<double>(textBytes) + 60.0 * static_cast<double>(cells.size());
     options.use_zip64 = estimate > 3.5e9 ? LXW_TRUE : LXW_FALSE;
+    const LibraryStderr quiet;  // outlives the workbook: its close may write
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
     if (!workbook)
         fail(fileName, "cannot create the file");
@@ -189,9 +281,8 @@ void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cel
     errno = 0;
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
-        // A failed write of the zip leaves the system's reason in errno.
         const int reason = errno;
-        fail(fileName, std::string(lxw_strerror(error)) + (reason ? std::string(": ") + std::strerror(reason) : ""));
+        fail(fileName, closeFailure(error, reason));
     }
 }
 
