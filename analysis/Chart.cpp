@@ -69,7 +69,12 @@ protected:
     void draw(QCPPainter* painter) override
     {
         drawn_ = 0;
-        if (mDataContainer->isEmpty() || mLineStyle != lsLine || mScatterStyle.shape() != QCPScatterStyle::ssNone)
+        if (mDataContainer->isEmpty()) {
+            QVector<QPointF>().swap(points_);  // nothing kept for an empty curve
+            valid_ = false;
+            return;
+        }
+        if (mLineStyle != lsLine || mScatterStyle.shape() != QCPScatterStyle::ssNone)
             return QCPCurve::draw(painter);
         QCPAxis* keyAxis = mKeyAxis.data();
         QCPAxis* valueAxis = mValueAxis.data();

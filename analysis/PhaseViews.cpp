@@ -129,6 +129,8 @@ void PhaseView::clearCaptions()
 
 void PhaseView::clearPortrait()
 {
+    if (!lock_.busy())
+        S.releaseResults();  // no construction reads them any more
     Series6->clear();
     Series6->setTitle(" ");
     clearCaptions();
@@ -399,6 +401,8 @@ void PseudoPhaseView::clearPortrait()
         TArray().swap(PseudoXValues);
         TArray().swap(PseudoYValues);
     }
+    if (!lock_.busy())
+        S.releaseResults();
     LineSeries1->clear();
     LineSeries1->setTitle(" ");
     Chart3->refresh();

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -97,15 +99,22 @@ void SharedState::mnk(int m)
 void SharedState::spline()
 {
     try {
-        core::SplineResult r = core::spline(ColumnValues);
+        // The results go into the arrays of the last spline, which grow only
+        // for a longer column.
+        core::SplineResult& r = splineWork_;
+        r.values.swap(SplineValues);
+        r.derivs.swap(SplineDerivs);
+        core::spline(ColumnValues, r, splineCoefficients_);
         SplineCount = static_cast<int>(r.count());
-        SplineValues = std::move(r.values);
-        SplineDerivs = std::move(r.derivs);
+        SplineValues.swap(r.values);
+        SplineDerivs.swap(r.derivs);
         SplineValuesMax = r.valuesMax;
         SplineDerivsMax = r.derivsMax;
     } catch (const std::bad_alloc&) {
         SplineValues = TArray();
         SplineDerivs = TArray();
+        splineWork_ = core::SplineResult();
+        splineCoefficients_ = core::SplineCoefficients();
         SplineCount = 0;
         outOfMemory(QStringLiteral("Not enough memory to smooth %1 values with a spline.")
                         .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
@@ -116,6 +125,11 @@ void SharedState::releaseResults()
 {
     for (TArray* a : {&ColumnValues, &LsmValues, &LsmDerivs, &SplineValues, &SplineDerivs})
         TArray().swap(*a);
+    splineWork_ = core::SplineResult();
+    splineCoefficients_ = core::SplineCoefficients();
+    // Freed blocks below the allocator's mapping threshold stay with the
+    // process unless handed back.
+    malloc_trim(0);
 }
 
 void SharedState::graphspostr(TArray& mas, const TArray& rarray, int n)

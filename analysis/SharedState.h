@@ -5,6 +5,7 @@
 // given it in its constructor.
 #pragma once
 
+#include "core/spline.h"
 #include "io/datatable.h"
 #include "io/project.h"
 #include "qvx/qvx.h"
@@ -85,5 +86,8 @@ private:
         double max = 0;
     };
     std::unordered_map<int, ReadColumn> read_;
+    // The spline's working arrays, kept between constructions.
+    core::SplineResult splineWork_;
+    core::SplineCoefficients splineCoefficients_;
     int readRows_ = -1, readCols_ = -1;
 };

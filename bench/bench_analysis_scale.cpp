@@ -6,9 +6,16 @@
 //                               ratio (wall / nominal), first and last tenth's
 //                               mean step in ms (equal when a step costs the
 //                               same at the end as at the start)
+//   (a million values: 50 million spline samples, drawn at once)
+//   Million/<view>/spline/1000000  its time is Construct to idle; counters:
+//                               a replot after a resize (every point placed
+//                               again) and a replot of the same view, resident
+//                               MB before the construction, after it and after
+//                               clearing the view
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
 #include "analysis/Main.h"
+#include "analysis/PhaseViews.h"
 #include "analysis/UpDown.h"
 
 #include <QAction>
@@ -93,6 +100,8 @@ const ViewControls kGraph{"TabSheet2", "Chart1", "consGraph", "CheckBox1", "Trac
                           "RadioButton1", "RadioButton2", "RadioButton3"};
 const ViewControls kPhase{"TabSheet3", "Chart2", "Button5", "CheckBox2", "TrackBar2",
                           "RadioButton4", "RadioButton5", nullptr};
+const ViewControls kPseudo{"TabSheet4", "Chart3", "Button6", "CheckBox3", "TrackBar3",
+                           "RadioButton6", "RadioButton7", nullptr};
 
 void choose(TForm1& w, const ViewControls& v, const std::string& kind)
 {
@@ -150,6 +159,60 @@ void animate(benchmark::State& state, const ViewControls& v, const std::string& 
     state.counters["last_ms"] = last;
 }
 
+// Construct at once, replot, then clear as the view does (Clear on the Graph
+// tab, a new table's clearing for the portraits).
+void million(benchmark::State& state, const ViewControls& v, bool repaint)
+{
+    const int n = 1000000;
+    auto w = windowWithColumn(n);
+    choose(*w, v, "spline");
+    find<QCheckBox>(*w, v.animate)->setChecked(false);
+    Chart* chart = find<Chart>(*w, v.chart);
+    double before = 0, built = 0, cleared = 0, resized = 0, same = 0;
+    for (auto _ : state) {
+        before = residentKb() / 1024.0;
+        QElapsedTimer clock;
+        clock.start();
+        find<QPushButton>(*w, v.construct)->click();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        QApplication::processEvents();
+        const double construct = clock.nsecsElapsed() / 1e9;
+        built = residentKb() / 1024.0;
+        // A replot after a resize places every point again; one of the same
+        // view draws what was placed.
+        const QSize size = chart->size();
+        chart->resize(size - QSize(7, 5));
+        QApplication::processEvents();
+        clock.restart();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        resized = clock.nsecsElapsed() / 1e6;
+        chart->resize(size);
+        QApplication::processEvents();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        clock.restart();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        same = clock.nsecsElapsed() / 1e6;
+        if (!repaint)
+            state.SetIterationTime(construct);
+        else
+            state.SetIterationTime(resized / 1e3);
+        if (std::string(v.chart) == "Chart1")
+            TForm1::execute(w->ClearAction);
+        else if (std::string(v.chart) == "Chart2")
+            find<PhaseView>(*w, "PhaseView")->clearPortrait();
+        else
+            find<PseudoPhaseView>(*w, "PseudoPhaseView")->clearPortrait();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        QApplication::processEvents();
+        cleared = residentKb() / 1024.0;
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_built_MB"] = built;
+    state.counters["rss_cleared_MB"] = cleared;
+    state.counters["replot_resized_ms"] = resized;
+    state.counters["replot_same_ms"] = same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -172,6 +235,13 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kSecond);
         }
     }
+    const std::pair<const char*, const ViewControls*> views[] = {{"Graph", &kGraph}, {"Phase", &kPhase}, {"PseudoPhase", &kPseudo}};
+    for (auto [name, v] : views)
+        benchmark::RegisterBenchmark((std::string("Million/") + name + "/spline/1000000").c_str(),
+                                     [v](benchmark::State& s) { million(s, *v, false); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
