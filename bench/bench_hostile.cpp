@@ -4,6 +4,11 @@
 // target is 2 s and 300 MB per file; "within_target" is 1 when a run meets it,
 // and "refused" is 1 when the tool refused the file with its message.
 //
+// Also "convert" to a data base (.qsdb) of the files whose cells share one
+// long text: the file written is many times the table (1 GB and 16 GB), so
+// the target is memory alone, 300 MB, whatever the time the disk takes;
+// "output_MB" is the size written.
+//
 //   build/bench/bench_hostile [--benchmark_filter=...]
 #include "bench_support.h"
 
@@ -30,10 +35,11 @@ struct Run {
     long peakKb = 0;
 };
 
-Run runInfo(const std::string& file)
+Run runTool(const std::vector<std::string>& args)
 {
     const std::string report = bench::folder().filePath("hostile_time.out").toStdString();
-    std::vector<std::string> command{"/usr/bin/time", "-f", "%M", "-o", report, QUORVEX_CLI, "info", file};
+    std::vector<std::string> command{"/usr/bin/time", "-f", "%M", "-o", report, QUORVEX_CLI};
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : command)
         argv.push_back(a.data());
@@ -68,7 +74,7 @@ void measure(benchmark::State& state, const std::string& file)
 {
     Run r;
     for (auto _ : state) {
-        r = runInfo(file);
+        r = runTool({"info", file});
         if (r.exitCode != 0 && r.exitCode != 1) {
             state.SkipWithError("the tool crashed or failed");
             return;
@@ -79,6 +85,27 @@ void measure(benchmark::State& state, const std::string& file)
     state.counters["seconds"] = r.seconds;
     state.counters["refused"] = r.exitCode == 1;
     state.counters["within_target"] = r.seconds <= 2.0 && mb <= 300.0;
+}
+
+void measureConvert(benchmark::State& state, const std::string& file)
+{
+    const std::string out = bench::folder().filePath("hostile_out.qsdb").toStdString();
+    Run r;
+    double outputMb = 0;
+    for (auto _ : state) {
+        r = runTool({"convert", file, out});
+        if (r.exitCode != 0) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+        outputMb = static_cast<double>(QFileInfo(QString::fromStdString(out)).size()) / 1e6;
+        std::remove(out.c_str());
+    }
+    const double mb = static_cast<double>(r.peakKb) / 1024.0;
+    state.counters["peak_MB"] = mb;
+    state.counters["seconds"] = r.seconds;
+    state.counters["output_MB"] = outputMb;
+    state.counters["within_target"] = mb <= 300.0;
 }
 
 void put16(std::string& s, unsigned v)
@@ -192,6 +219,14 @@ int main(int argc, char** argv)
         const std::string file = folder.filePath(name).toStdString();
         benchmark::RegisterBenchmark(("BM_HostileInfo/" + name.toStdString()).c_str(),
                                      [file](benchmark::State& s) { measure(s, file); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    for (const char* name : {"ods_repeat_1MBcell_x1000cols.ods", "sst_amplify_16MB_x1000.xlsx"}) {
+        const std::string file = folder.filePath(QString::fromLatin1(name)).toStdString();
+        benchmark::RegisterBenchmark((std::string("BM_HostileConvertToDataBase/") + name).c_str(),
+                                     [file](benchmark::State& s) { measureConvert(s, file); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
