@@ -18,13 +18,10 @@ namespace {
 void addPortraitPoints(LineSeries* series, const TArray& xs, double xScale, const TArray& ys, double yScale,
                        int count)
 {
-    QVector<double> px(count);
-    QVector<double> py(count);
-    for (int k = 0; k < count; ++k) {
-        px[k] = Normir(xs, static_cast<std::size_t>(k), xScale);
-        py[k] = Normir(ys, static_cast<std::size_t>(k), yScale);
-    }
-    series->addPoints(px, py);
+    // Straight into the series' storage: no arrays of x and y beside it.
+    series->addPointsFrom(count, [&](int k) {
+        return std::pair{Normir(xs, static_cast<std::size_t>(k), xScale), Normir(ys, static_cast<std::size_t>(k), yScale)};
+    });
 }
 
 // A portrait chart: fixed axes -1.01..1.01 crossing at the origin, no tick
