@@ -17,6 +17,7 @@
 #include "widgets/busycursor.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/errorhandler.h"
+#include "widgets/filedrop.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -32,7 +33,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -647,33 +647,20 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    ui::acceptFileDrag(event);
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    event->acceptProposedAction();
     try {
-        if (urls.size() != 1 || !urls.front().isLocalFile()) {
-            ui::showMessage(this, QStringLiteral("Drop one file at a time."), ui::MessageKind::Error);
+        const std::optional<ui::DroppedFile> dropped = ui::droppedFile(this, event);
+        if (!dropped)
             return;
-        }
-        const QString file = urls.front().toLocalFile();
-        const std::optional<io::FileKind> kind = io::kindFromExtension(file);
-        if (!kind) {
-            ui::showMessage(this,
-                            QStringLiteral("Cannot open %1: not a kind of file this program reads.")
-                                .arg(QFileInfo(file).fileName()),
-                            ui::MessageKind::Error);
-            return;
-        }
-        if (*kind == io::FileKind::Qsp) {
+        if (dropped->kind == io::FileKind::Qsp) {
             if (OpenProjectAction->isEnabled())
-                openProjectFile(file);
+                openProjectFile(dropped->fileName);
         } else if (OpenAction->isEnabled()) {
-            openDataFile(file, *kind);
+            openDataFile(dropped->fileName, dropped->kind);
         }
     } catch (const std::exception& e) {
         ui::reportError(this, e);

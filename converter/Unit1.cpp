@@ -4,6 +4,7 @@
 #include "converter/About.h"
 #include "io/datatablemodel.h"
 #include "widgets/errorhandler.h"
+#include "widgets/filedrop.h"
 #include "widgets/delimitedpreview.h"
 #include "io/delimited.h"
 #include "io/filekinds.h"
@@ -14,7 +15,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -230,30 +230,15 @@ bool TForm1::openFile(const QString& fileName, io::FileKind kind)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    ui::acceptFileDrag(event);
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    event->acceptProposedAction();
     try {
-        if (urls.size() != 1 || !urls.front().isLocalFile()) {
-            ui::showMessage(this, QStringLiteral("Drop one file at a time."), ui::MessageKind::Error);
-            return;
-        }
-        const QString file = urls.front().toLocalFile();
-        const std::optional<io::FileKind> kind = io::kindFromExtension(file);
-        if (!kind) {
-            ui::showMessage(this,
-                            QStringLiteral("Cannot open %1: not a kind of file this program reads.")
-                                .arg(QFileInfo(file).fileName()),
-                            ui::MessageKind::Error);
-            return;
-        }
         // A project gives its table.
-        openFile(file, *kind);
+        if (const std::optional<ui::DroppedFile> dropped = ui::droppedFile(this, event))
+            openFile(dropped->fileName, dropped->kind);
     } catch (const std::exception& e) {
         ui::reportError(this, e);
     }
