@@ -34,6 +34,25 @@ void ConstructionLock::release(View view)
 
 // ------------------------------------------------------------------ scope
 
+ConstructGate::ConstructGate(QWidget* button, ConstructionLock& lock, std::function<bool()> condition,
+                             QObject* parent)
+    : QObject(parent), button_(button), lock_(lock), condition_(std::move(condition))
+{
+    connect(&lock_, &ConstructionLock::changed, this, &ConstructGate::update);
+    update();
+}
+
+void ConstructGate::setReady(bool ready)
+{
+    ready_ = ready;
+    update();
+}
+
+void ConstructGate::update()
+{
+    button_->setEnabled(ready_ && !lock_.busy() && (!condition_ || condition_()));
+}
+
 ConstructionScope::ConstructionScope(ConstructionLock& lock, ConstructionLock::View view,
                                      std::function<void()> backToIdle)
     : lock_(lock), view_(view), backToIdle_(std::move(backToIdle))

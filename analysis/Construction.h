@@ -41,6 +41,27 @@ private:
     View owner_ = View::None;
 };
 
+// A view's Construct button: enabled while the view has a table to draw from
+// (setReady), no view constructs, and the view's own condition holds (the
+// Graph view: a free slot). It follows the lock by itself; a view calls
+// update() when its own condition may have changed.
+class ConstructGate : public QObject {
+    Q_OBJECT
+public:
+    ConstructGate(QWidget* button, ConstructionLock& lock, std::function<bool()> condition = {},
+                  QObject* parent = nullptr);
+
+    void setReady(bool ready);
+    bool ready() const { return ready_; }
+    void update();
+
+private:
+    QWidget* button_;
+    ConstructionLock& lock_;
+    std::function<bool()> condition_;
+    bool ready_ = false;
+};
+
 // A construction from its start to its end. Made at the start of a view's
 // Construct, it takes the lock; when it goes out of scope, by return or by an
 // exception of any kind, it brings the view back to idle and releases the lock,

@@ -104,7 +104,7 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
     onChecked(RadioButton9, this, &FiveGraphsView::RadioButton9Click, window_);
     onChecked(RadioButton10, this, &FiveGraphsView::RadioButton10Click, window_);
     bind(UpDown4, &UpDown::mouseDown, this, &FiveGraphsView::UpDown4MouseDown, window_);
-    connect(&lock_, &ConstructionLock::changed, this, &FiveGraphsView::updateConstruct);
+    gate_ = new ConstructGate(Button9, lock_, {}, this);
 }
 
 Chart* FiveGraphsView::fiveChart(int k) const
@@ -115,13 +115,7 @@ Chart* FiveGraphsView::fiveChart(int k) const
 
 void FiveGraphsView::setReady(bool ready)
 {
-    ready_ = ready;
-    updateConstruct();
-}
-
-void FiveGraphsView::updateConstruct()
-{
-    Button9->setEnabled(ready_ && !lock_.busy());
+    gate_->setReady(ready);
 }
 
 // ------------------------------------------------------------- Construct

@@ -76,13 +76,12 @@ public:
 private:
     bool drawStep();
     bool drawSplineStep();
-    void updateConstruct();
 
     SharedState& S;
     ConstructionLock& lock_;
     QWidget* window_;
     Animation* animation_ = nullptr;
-    bool ready_ = false;
+    ConstructGate* gate_ = nullptr;  // the Construct button's rule
     // Values, maximum and minimum of charts 1..5.
     TArray FiveValues[5];
     double FiveMax[5] = {};

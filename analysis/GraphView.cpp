@@ -109,10 +109,8 @@ void GraphView::connectHandlers()
     bind(TrackBar1, &QSlider::valueChanged, this, &GraphView::TrackBar1Change, window_);
     bind(Chart1, &Chart::zoomed, this, &GraphView::Chart1Zoom, window_);
     bind(Chart1, &Chart::undoZoomed, this, &GraphView::Chart1UndoZoom, window_);
-    connect(&lock_, &ConstructionLock::changed, this, [this]() {
-        updateConstruct();
-        setRedo(redoWanted_);
-    });
+    gate_ = new ConstructGate(consGraph, lock_, [this]() { return S.GraphIndex < 6; }, this);
+    connect(&lock_, &ConstructionLock::changed, this, [this]() { setRedo(redoWanted_); });
 }
 
 LineSeries* GraphView::graphSeries(int slot) const
@@ -123,13 +121,12 @@ LineSeries* GraphView::graphSeries(int slot) const
 
 void GraphView::setReady(bool ready)
 {
-    ready_ = ready;
-    updateConstruct();
+    gate_->setReady(ready);
 }
 
 void GraphView::updateConstruct()
 {
-    consGraph->setEnabled(ready_ && !lock_.busy() && S.GraphIndex < 6);
+    gate_->update();
 }
 
 void GraphView::setRedo(bool wanted)

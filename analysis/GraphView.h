@@ -121,7 +121,7 @@ private:
     QWidget* window_;
     Animation* animation_ = nullptr;
     ConstructionScope* scope_ = nullptr;  // the construction under way
-    bool ready_ = false;
+    ConstructGate* gate_ = nullptr;  // the Construct button's rule
     bool redoWanted_ = false;
     QString recordDegree_;
     // What the running animation draws.

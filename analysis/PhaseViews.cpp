@@ -104,18 +104,12 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     bind(TrackBar2, &QSlider::valueChanged, this, &PhaseView::TrackBar2Change, window_);
     bind(Chart2, &Chart::zoomed, this, &PhaseView::Chart2Zoom, window_);
     bind(Chart2, &Chart::undoZoomed, this, &PhaseView::Chart2UndoZoom, window_);
-    connect(&lock_, &ConstructionLock::changed, this, &PhaseView::updateConstruct);
+    gate_ = new ConstructGate(Button5, lock_, {}, this);
 }
 
 void PhaseView::setReady(bool ready)
 {
-    ready_ = ready;
-    updateConstruct();
-}
-
-void PhaseView::updateConstruct()
-{
-    Button5->setEnabled(ready_ && !lock_.busy());
+    gate_->setReady(ready);
 }
 
 void PhaseView::clearCaptions()
@@ -378,18 +372,12 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     bind(TrackBar3, &QSlider::valueChanged, this, &PseudoPhaseView::TrackBar3Change, window_);
     bind(Chart3, &Chart::zoomed, this, &PseudoPhaseView::Chart3Zoom, window_);
     bind(Chart3, &Chart::undoZoomed, this, &PseudoPhaseView::Chart3UndoZoom, window_);
-    connect(&lock_, &ConstructionLock::changed, this, &PseudoPhaseView::updateConstruct);
+    gate_ = new ConstructGate(Button6, lock_, {}, this);
 }
 
 void PseudoPhaseView::setReady(bool ready)
 {
-    ready_ = ready;
-    updateConstruct();
-}
-
-void PseudoPhaseView::updateConstruct()
-{
-    Button6->setEnabled(ready_ && !lock_.busy());
+    gate_->setReady(ready);
 }
 
 void PseudoPhaseView::clearPortrait()

@@ -74,13 +74,12 @@ private:
     bool drawStep();
     void ended();
     void controlsIdle();
-    void updateConstruct();
 
     SharedState& S;
     ConstructionLock& lock_;
     QWidget* window_;
     Animation* animation_ = nullptr;
-    bool ready_ = false;
+    ConstructGate* gate_ = nullptr;  // the Construct button's rule
     bool animSpline_ = false;
     double animXScale_ = 0, animYScale_ = 0;
 };
@@ -134,13 +133,12 @@ signals:
 
 private:
     bool drawStep();
-    void updateConstruct();
 
     SharedState& S;
     ConstructionLock& lock_;
     QWidget* window_;
     Animation* animation_ = nullptr;
-    bool ready_ = false;
+    ConstructGate* gate_ = nullptr;  // the Construct button's rule
     bool animSpline_ = false;
     TArray PseudoXValues, PseudoYValues;
     double PseudoXScale = 0, PseudoYScale = 0;
