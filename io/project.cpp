@@ -35,17 +35,42 @@ QStringList projectHeaderLines(const DataTable& table, const ProjectState& state
     return lines;
 }
 
+QStringList projectParameterLines(const ProjectState& state)
+{
+    bool any = (state.phaseBuilt && !state.phaseParameters.empty()) ||
+               (state.pseudoPhaseBuilt && !state.pseudoParameters.empty());
+    for (const SmoothingParameters& p : state.graphParameters)
+        any = any || !p.empty();
+    if (!any)
+        return {};
+    QStringList lines;
+    lines << QString::fromLatin1(kSmoothingParametersMark.data(), static_cast<qsizetype>(kSmoothingParametersMark.size()));
+    auto add = [&lines](const SmoothingParameters& p) {
+        lines << (p.first.isEmpty() ? QStringLiteral("-1") : p.first)
+              << (p.second.isEmpty() ? QStringLiteral("-1") : p.second);
+    };
+    for (int k = 0; k < projectline::GraphRecordSlots; ++k)
+        add(k < state.graphParameters.size() ? state.graphParameters[k] : SmoothingParameters{});
+    add(state.phaseBuilt ? state.phaseParameters : SmoothingParameters{});
+    add(state.pseudoPhaseBuilt ? state.pseudoParameters : SmoothingParameters{});
+    return lines;
+}
+
 void WriteProjectFile(const DataTable& table, const ProjectState& state, const QString& fileName)
 {
     std::vector<QByteArray> header;
     for (const QString& line : projectHeaderLines(table, state))
         header.push_back(line.toUtf8());
+    std::vector<QByteArray> trailer;
+    for (const QString& line : projectParameterLines(state))
+        trailer.push_back(line.toUtf8());
     auto view = [](const QByteArray& bytes) {
         return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     };
     // A byte-order mark when any line is more than ASCII: looked at in place,
     // a text shared by the cells that follow once.
-    bool ascii = std::all_of(header.begin(), header.end(), [&](const QByteArray& b) { return isAscii(view(b)); });
+    bool ascii = std::all_of(header.begin(), header.end(), [&](const QByteArray& b) { return isAscii(view(b)); }) &&
+                 std::all_of(trailer.begin(), trailer.end(), [&](const QByteArray& b) { return isAscii(view(b)); });
     std::string_view checked;
     for (int col = 0; ascii && col < table.colCount(); ++col) {
         const int rows = std::min(table.rowCount(), table.storedRows(col));
@@ -68,12 +93,34 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
                 writer.addCell(text);
         }
     }
+    for (const QByteArray& line : trailer)
+        writer.addCell(view(line));
     writer.commit();
 }
 
 ProjectLines::ProjectLines(TextLines lines, QString fileName)
     : lines_(std::move(lines)), fileName_(std::move(fileName))
 {
+    // The parameters are the file's last lines, after the cells, starting
+    // with their mark.
+    const std::size_t n = lines_.size();
+    const auto size = static_cast<std::size_t>(projectline::ParameterLines);
+    if (n >= static_cast<std::size_t>(projectline::FirstCell) + size && lines_[n - size] == kSmoothingParametersMark) {
+        auto text = [this](std::size_t i) {
+            const std::string_view t = lines_[i];
+            return t == "-1" ? QString() : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        };
+        for (std::size_t i = n - size + 1; i < n; i += 2)
+            parameters_.push_back({text(i), text(i + 1)});
+        lines_.truncate(n - size);
+    }
+}
+
+SmoothingParameters ProjectLines::parameters(int record) const
+{
+    if (record < 0 || record >= static_cast<int>(parameters_.size()))
+        return {};
+    return parameters_[static_cast<std::size_t>(record)];
 }
 
 ProjectLines ProjectLines::read(const QString& fileName)

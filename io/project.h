@@ -11,6 +11,12 @@
 //   33 ..     the table's non-empty cells, column after column, each from its
 //             header down, text unchanged (a line break inside a cell is
 //             written as a space, so that one cell stays one line)
+//   then, only when a record uses the smoothing spline or Savitzky-Golay,
+//             the smoothing parameters: the line kSmoothingParametersMark and
+//             two lines for each of the six graph records, the phase portrait
+//             and the pseudo-phase portrait (17 lines, the file's last):
+//             lambda ("auto" or a number) and "-1", or window and order, or
+//             "-1" twice
 // Encoding and line ends as every text file of the toolset (textlines.h).
 //
 // Reading is lazy: the window rebuilds the project step by step, reading each
@@ -26,6 +32,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 #include <string_view>
 
 namespace io {
@@ -46,15 +53,30 @@ inline constexpr int PseudoYColumn = 30;
 inline constexpr int PseudoSmoothing = 31;
 inline constexpr int PseudoDegree = 32;
 inline constexpr int FirstCell = 33;
+// The parameter lines after the cells: two for each record.
+inline constexpr int ParameterLinesPerRecord = 2;
+inline constexpr int ParameterRecords = GraphRecordSlots + 2;
+inline constexpr int ParameterLines = 1 + ParameterLinesPerRecord * ParameterRecords;
 }  // namespace projectline
+
+// The first line of the smoothing parameters at the end of a project.
+inline constexpr std::string_view kSmoothingParametersMark = "QUORVEX smoothing parameters";
 
 // The smoothing of a construction, one for every view, and its codes in the
 // project's records.
-enum class Smoothing { None, Lsm, Spline };
-// Graph records: 1 none, 2 least squares, 3 spline.
+enum class Smoothing { None, Lsm, Spline, SmoothingSpline, Savgol };
+// Graph records: 1 none, 2 least squares, 3 spline, 4 smoothing spline,
+// 5 Savitzky-Golay.
 constexpr int graphRecordCode(Smoothing s)
 {
-    return s == Smoothing::None ? 1 : s == Smoothing::Lsm ? 2 : 3;
+    switch (s) {
+    case Smoothing::None: return 1;
+    case Smoothing::Lsm: return 2;
+    case Smoothing::Spline: return 3;
+    case Smoothing::SmoothingSpline: return 4;
+    case Smoothing::Savgol: return 5;
+    }
+    return 1;
 }
 constexpr std::optional<Smoothing> graphRecordSmoothing(int code)
 {
@@ -62,22 +84,41 @@ constexpr std::optional<Smoothing> graphRecordSmoothing(int code)
     case 1: return Smoothing::None;
     case 2: return Smoothing::Lsm;
     case 3: return Smoothing::Spline;
+    case 4: return Smoothing::SmoothingSpline;
+    case 5: return Smoothing::Savgol;
     default: return std::nullopt;
     }
 }
-// Portrait settings: 1 least squares, 2 spline.
+// Portrait settings: 1 least squares, 2 spline, 3 smoothing spline,
+// 4 Savitzky-Golay.
 constexpr int portraitRecordCode(Smoothing s)
 {
-    return s == Smoothing::Spline ? 2 : 1;
+    switch (s) {
+    case Smoothing::Spline: return 2;
+    case Smoothing::SmoothingSpline: return 3;
+    case Smoothing::Savgol: return 4;
+    default: return 1;
+    }
 }
 constexpr std::optional<Smoothing> portraitRecordSmoothing(int code)
 {
     switch (code) {
     case 1: return Smoothing::Lsm;
     case 2: return Smoothing::Spline;
+    case 3: return Smoothing::SmoothingSpline;
+    case 4: return Smoothing::Savgol;
     default: return std::nullopt;
     }
 }
+
+// The parameters of a smoothing spline (lambda: "auto" or a number) or of
+// Savitzky-Golay (window, order), as the two lines of their record; empty
+// strings for a record without them.
+struct SmoothingParameters {
+    QString first;
+    QString second;
+    bool empty() const { return first.isEmpty() && second.isEmpty(); }
+};
 
 // What a project saves besides the table: the window's GraphHistory and
 // portrait settings. Column indexes keep their full value.
@@ -92,7 +133,15 @@ struct ProjectState {
     int pseudoYColumn = 0;
     int pseudoSmoothing = 0;
     int pseudoDegree = 0;
+    // Parameters of the smoothers with them: one per graph record (in the
+    // history's order), and those of each portrait.
+    QList<SmoothingParameters> graphParameters;
+    SmoothingParameters phaseParameters;
+    SmoothingParameters pseudoParameters;
 };
+
+// The 17 parameter lines for this state, or none when no record has any.
+QStringList projectParameterLines(const ProjectState& state);
 
 // Lines 0 .. 32 of the project for this table and state: the history copied
 // over lines 2 onward up to its first empty line and at most six records;
@@ -124,11 +173,17 @@ public:
     // as the data base reader places them. Does not empty the table first.
     void loadTable(DataTable& grid) const;
 
+    // The smoothing parameters after the cells (those lines are not counted
+    // as cells): record k of the graph history (0..5), the phase portrait
+    // (6) and the pseudo-phase portrait (7); empty when the file has none.
+    SmoothingParameters parameters(int record) const;
+
     const QString& fileName() const { return fileName_; }
 
 private:
     TextLines lines_;
     QString fileName_;
+    std::vector<SmoothingParameters> parameters_;
 };
 
 }  // namespace io

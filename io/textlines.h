@@ -42,6 +42,12 @@ public:
     static TextLines readFile(const QString& fileName);
 
     std::size_t size() const { return lines_.size(); }
+    // Keeps the first n lines only.
+    void truncate(std::size_t n)
+    {
+        if (n < lines_.size())
+            lines_.resize(n);
+    }
     bool empty() const { return lines_.empty(); }
     // Line i (from 0) as UTF-8; valid as long as this object lives.
     std::string_view operator[](std::size_t i) const

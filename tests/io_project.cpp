@@ -268,3 +268,109 @@ TEST_F(Project, AWriteFailureOrAMissingFileRaises)
 }
 
 }  // namespace
+
+TEST_F(Project, SmoothingCodesRoundTripAndKeepTheirNumbers)
+{
+    struct Case {
+        io::Smoothing s;
+        int graphCode;
+        int portraitCode; // 0: no portrait code
+    };
+    const Case cases[] = {{io::Smoothing::None, 1, 0},
+                          {io::Smoothing::Lsm, 2, 1},
+                          {io::Smoothing::Spline, 3, 2},
+                          {io::Smoothing::SmoothingSpline, 4, 3},
+                          {io::Smoothing::Savgol, 5, 4}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(io::graphRecordCode(c.s), c.graphCode);
+        EXPECT_EQ(io::graphRecordSmoothing(c.graphCode), c.s);
+        if (c.portraitCode != 0) {
+            EXPECT_EQ(io::portraitRecordCode(c.s), c.portraitCode);
+            EXPECT_EQ(io::portraitRecordSmoothing(c.portraitCode), c.s);
+        }
+    }
+    EXPECT_EQ(io::graphRecordSmoothing(6), std::nullopt);
+    EXPECT_EQ(io::portraitRecordSmoothing(5), std::nullopt);
+}
+
+TEST_F(Project, SmoothingParametersFollowTheCellsAndComeBack)
+{
+    io::ProjectState s;
+    s.graphHistory = {"1", "5", "1", "7",   // Savitzky-Golay with derivative
+                      "1", "2", "0", "3",   // least squares
+                      "0", "4", "0", "7"};  // smoothing spline
+    s.graphParameters = {{"21", "3"}, {}, {"auto", ""}};
+    s.phaseBuilt = true;
+    s.phaseColumn = 1;
+    s.phaseSmoothing = 3;
+    s.phaseDegree = 7;
+    s.phaseParameters = {"12.5", ""};
+    s.pseudoPhaseBuilt = true;
+    s.pseudoXColumn = 0;
+    s.pseudoYColumn = 1;
+    s.pseudoSmoothing = 4;
+    s.pseudoDegree = 7;
+    s.pseudoParameters = {"7", "2"};
+    io::WriteProjectFile(twoByFour(), s, qpath("p.qsp"));
+
+    const std::vector<std::string> lines = splitLines(readFile(path("p.qsp")));
+    // Header and cells as without parameters, then the 17 parameter lines.
+    const std::vector<std::string> cells = {"t", "0", "0.5", "1", "U", "1 234,5", "2"};
+    ASSERT_EQ(lines.size(), 33u + cells.size() + 17u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 33, lines.begin() + 40), cells);
+    const std::vector<std::string> tail = {std::string(io::kSmoothingParametersMark),
+                                           "21", "3", "-1", "-1", "auto", "-1", "-1", "-1", "-1", "-1", "-1", "-1",
+                                           "12.5", "-1", "7", "2"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 40, lines.end()), tail);
+
+    const io::ProjectLines p = io::ProjectLines::read(qpath("p.qsp"));
+    EXPECT_EQ(p.lineInt(pl::graphRecord(0, 1)), 5);
+    EXPECT_EQ(p.lineInt(pl::PseudoSmoothing), 4);
+    struct Expect {
+        int record;
+        const char* first;
+        const char* second;
+    };
+    const Expect expected[] = {{0, "21", "3"}, {1, "", ""},  {2, "auto", ""}, {5, "", ""},
+                               {6, "12.5", ""}, {7, "7", "2"}, {8, "", ""}};
+    for (const Expect& e : expected) {
+        const io::SmoothingParameters got = p.parameters(e.record);
+        EXPECT_EQ(got.first.toStdString(), e.first) << e.record;
+        EXPECT_EQ(got.second.toStdString(), e.second) << e.record;
+    }
+    // The parameter lines are no cells of the table.
+    io::DataTable back;
+    p.loadTable(back);
+    EXPECT_EQ(back.colCount(), 2);
+    ASSERT_EQ(back.storedColumns(), 3); // "1 234,5" starts a column, as without parameters
+    EXPECT_EQ(back.storedRows(2), 2);
+    EXPECT_EQ(back.cell(2, 1), "2");
+}
+
+TEST_F(Project, WithoutSmoothersWithParametersAProjectIsWhatItWasByteForByte)
+{
+    io::ProjectState old;
+    old.graphHistory = {"0", "1", "0", "7", "1", "2", "1", "3", "0", "3", "0", "7"};
+    old.phaseBuilt = true;
+    old.phaseColumn = 1;
+    old.phaseSmoothing = 2;
+    old.phaseDegree = 7;
+    io::WriteProjectFile(twoByFour(), old, qpath("old.qsp"));
+
+    // The same records with empty parameter slots, as the window keeps them,
+    // and a portrait not built that had parameters once.
+    io::ProjectState same = old;
+    same.graphParameters = {{}, {}, {}};
+    same.pseudoParameters = {"auto", ""};
+    io::WriteProjectFile(twoByFour(), same, qpath("same.qsp"));
+    EXPECT_TRUE(io::projectParameterLines(same).isEmpty());
+    const std::string bytes = readFile(path("old.qsp"));
+    EXPECT_EQ(readFile(path("same.qsp")), bytes);
+    ASSERT_EQ(splitLines(bytes).size(), 40u);
+
+    // Read back, an old project has no parameters and all its cells.
+    const io::ProjectLines p = io::ProjectLines::read(qpath("old.qsp"));
+    EXPECT_EQ(p.count(), 40);
+    EXPECT_TRUE(p.parameters(0).empty());
+    EXPECT_TRUE(p.parameters(6).empty());
+}
