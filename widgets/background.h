@@ -1,0 +1,50 @@
+// Long work (reading a large file into a table) done on a worker thread while
+// the window stays painted: the calling thread runs a local event loop until
+// the work ends, with the wait cursor at once and, when the work takes longer
+// than a moment, a modal busy dialog. The call returns only when the work has
+// ended, with its whole result, or throws what the work threw.
+//
+// Nothing the user does can start other work meanwhile: before the dialog
+// shows, the local loop leaves user input queued; once it shows, it is modal
+// and cannot be closed until the work ends.
+//
+// The work must not touch widgets: it runs on a value it owns (a table read
+// aside) and hands it back.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QWidget;
+
+namespace ui {
+
+// How long the work may run before the busy dialog shows.
+inline constexpr int kBusyDialogDelayMs = 500;
+
+// Runs work on a worker thread and returns when it has ended; rethrows the
+// work's exception on the calling thread. label is the dialog's text, parent
+// the window it is modal over (may be null).
+void runAside(QWidget* parent, const QString& label, const std::function<void()>& work,
+              int dialogDelayMs = kBusyDialogDelayMs);
+
+// The same for work that gives a value: the value is moved back whole.
+template <class Work>
+auto runInBackground(QWidget* parent, const QString& label, Work&& work,
+                     int dialogDelayMs = kBusyDialogDelayMs) -> std::invoke_result_t<Work&>
+{
+    using Result = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<Result>) {
+        runAside(parent, label, [&work] { work(); }, dialogDelayMs);
+    } else {
+        std::optional<Result> result;
+        runAside(parent, label, [&work, &result] { result.emplace(work()); }, dialogDelayMs);
+        return std::move(*result);
+    }
+}
+
+}  // namespace ui
