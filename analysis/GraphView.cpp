@@ -35,12 +35,15 @@ GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, con
     setObjectName("GraphView");
     ComboBox1 = combo(t, "ComboBox1", 4, 6, 129, false);
 
-    GroupBox5 = group(t, "GroupBox5", "Smoothing", 4, 32, 129, 78);
+    // The smoothers for noisy columns below the first three choices.
+    constexpr int more = SmootherControls::kHeight;
+    GroupBox5 = group(t, "GroupBox5", "Smoothing", 4, 32, 129, 78 + more);
     RadioButton3 = radio(GroupBox5, "RadioButton3", "No", 10, 18, true);
     RadioButton1 = radio(GroupBox5, "RadioButton1", "LSM", 10, 37);
     RadioButton2 = radio(GroupBox5, "RadioButton2", "Spline", 10, 56);
+    Smoothers = SmootherControls::build(GroupBox5, 75, 11, 1);
 
-    GroupBox2 = group(t, "GroupBox2", QString(), 4, 114, 129, 102);
+    GroupBox2 = group(t, "GroupBox2", QString(), 4, 114 + more, 129, 102);
     consGraph = button(GroupBox2, "consGraph", "Construct", 6, 8, 57);
     consGraph->setEnabled(false);
     BClear = button(GroupBox2, "BClear", "Clear", 66, 8, 57);
@@ -60,7 +63,7 @@ GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, con
     bindButton(Button1, actions_.Abort);
     bindButton(BStartStop, actions_.SS);
 
-    GroupBox3 = group(t, "GroupBox3", "Graph info", 4, 220, 129, 74);
+    GroupBox3 = group(t, "GroupBox3", "Graph info", 4, 220 + more, 129, 74);
     Label4 = label(GroupBox3, "Label4", "", 8, 18, 117, 30);
     Label4->setWordWrap(true);
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -105,6 +108,9 @@ void GraphView::connectHandlers()
     onChecked(RadioButton1, this, &GraphView::RadioButton1Click, window_);
     onChecked(RadioButton2, this, &GraphView::RadioButton2Click, window_);
     onChecked(RadioButton3, this, &GraphView::RadioButton3Click, window_);
+    // The smoothers for noisy columns: a derivative as with LSM, no degree.
+    onChecked(Smoothers.smoothingSpline, this, &GraphView::RadioButton2Click, window_);
+    onChecked(Smoothers.savgol, this, &GraphView::RadioButton2Click, window_);
     bind(UpDown2, &UpDown::mouseDown, this, &GraphView::UpDown2MouseDown, window_);
     bind(TrackBar1, &QSlider::valueChanged, this, &GraphView::TrackBar1Change, window_);
     bind(Chart1, &Chart::zoomed, this, &GraphView::Chart1Zoom, window_);
@@ -138,6 +144,8 @@ void GraphView::setRedo(bool wanted)
 
 Smoothing GraphView::smoothing() const
 {
+    if (const std::optional<Smoothing> s = Smoothers.chosen())
+        return *s;
     return RadioButton2->isChecked() ? Smoothing::Spline
            : RadioButton1->isChecked() ? Smoothing::Lsm
                                        : Smoothing::None;
@@ -167,6 +175,7 @@ void GraphView::consGraphClick()
     RadioButton1->setEnabled(false);
     RadioButton2->setEnabled(false);
     RadioButton3->setEnabled(false);
+    Smoothers.setEnabled(false);
     CheckBox5->setEnabled(false);
 
     S.CM(ComboBox1->currentIndex());
@@ -176,6 +185,10 @@ void GraphView::consGraphClick()
         S.mnk(UpDown2->position());
     else if (RadioButton2->isChecked())
         S.spline();
+    else if (Smoothers.smoothingSpline->isChecked())
+        Smoothers.showLambda(S.smoothingSpline(Smoothers.lambda()));
+    else if (Smoothers.savgol->isChecked())
+        S.savgol(Smoothers.window->value(), Smoothers.order->value());
 
     ProgressBar1->setMaximum(S.PointCount);
     Label5->setText("T= " + QString::number((S.PointCount - 1) / 2) + " s.");
@@ -185,6 +198,7 @@ void GraphView::consGraphClick()
     LastDegree = UpDown2->position();
     LastSmoothing = smoothing();
     LastDerivative = CheckBox5->isChecked();
+    LastParameters = Smoothers.parameters(smoothing());
 
     // The record of the curve about to be shown, in its slot.
     QStringList record;
@@ -204,6 +218,10 @@ void GraphView::consGraphClick()
     if (S.DataLoaded) {
         S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * slot);
         S.GraphHistory << record;
+        S.Project.graphParameters = S.Project.graphParameters.mid(0, slot);
+        while (S.Project.graphParameters.size() < slot)
+            S.Project.graphParameters << io::SmoothingParameters{};
+        S.Project.graphParameters << LastParameters;
     }
     emit constructed();
     // Undo waits for the end of an animation, so the slot being drawn stays put.
@@ -216,6 +234,7 @@ void GraphView::controlsIdle()
     RadioButton1->setEnabled(true);
     RadioButton2->setEnabled(true);
     RadioButton3->setEnabled(true);
+    Smoothers.setEnabled(true);
     UpDown2->setEnabled(RadioButton1->isChecked());
     CheckBox5->setEnabled(!RadioButton3->isChecked());
     CheckBox1->setEnabled(true);
@@ -252,7 +271,8 @@ void GraphView::graph()
             return std::pair{k / count, Normir(curve, static_cast<std::size_t>(k), scale)};
         });
     } else {
-        const bool lsm = RadioButton1->isChecked();
+        // Least squares and the smoothers for noisy columns: a value per sample.
+        const bool lsm = smoothing() != Smoothing::None;
         const TArray& mass = !lsm ? S.ColumnValues : derivative ? S.LsmDerivs : S.LsmValues;
         const double obmax = !lsm ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
         const int n = S.PointCount;
@@ -482,7 +502,10 @@ void GraphView::RedoActionExecute()
     QRadioButton* choice = LastSmoothing == Smoothing::Lsm      ? RadioButton1
                            : LastSmoothing == Smoothing::Spline ? RadioButton2
                                                                 : RadioButton3;
-    choice->setChecked(true);
+    if (LastSmoothing == Smoothing::SmoothingSpline || LastSmoothing == Smoothing::Savgol)
+        Smoothers.restore(LastSmoothing, LastParameters);
+    else
+        choice->setChecked(true);
     CheckBox5->setChecked(LastDerivative);
     ComboBox1->setCurrentIndex(LastColumn);
     UpDown2->setPosition(LastDegree);

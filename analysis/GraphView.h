@@ -4,6 +4,7 @@
 
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
+#include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"
 
 #include "io/project.h"
@@ -49,6 +50,9 @@ public:
     QRadioButton* RadioButton3 = nullptr;  // "No"
     QRadioButton* RadioButton1 = nullptr;  // "LSM"
     QRadioButton* RadioButton2 = nullptr;  // "Spline"
+    // RadioButton11 "Smoothing spline", RadioButton12 "Savitzky-Golay", their
+    // parameters LambdaEdit1, WindowSpin1, OrderSpin1.
+    SmootherControls Smoothers;
     QGroupBox* GroupBox2 = nullptr;        // buttons, height 102 (149 when animating)
     QPushButton* consGraph = nullptr;      // "Construct"
     QPushButton* BClear = nullptr;         // ClearAction
@@ -132,4 +136,5 @@ private:
     int LastDegree = 7;
     io::Smoothing LastSmoothing = io::Smoothing::None;
     bool LastDerivative = false;
+    io::SmoothingParameters LastParameters;
 };

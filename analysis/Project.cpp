@@ -35,7 +35,7 @@ void checkRebuildLines(const io::ProjectLines& lines)
         if (s == Smoothing::Lsm) {
             lines.lineInt(line::graphRecord(k, 3));
             lines.lineInt(line::graphRecord(k, 2));
-        } else if (s == Smoothing::Spline) {
+        } else if (s == Smoothing::Spline || s == Smoothing::SmoothingSpline || s == Smoothing::Savgol) {
             lines.lineInt(line::graphRecord(k, 2));
         }
         lines.lineText(line::graphRecord(k, 3));
@@ -82,6 +82,8 @@ void TForm1::WriteProjectFile(const QString& fileName)
     const ui::BusyCursor busy;
     io::ProjectState project = state_->Project;
     project.graphHistory = state_->GraphHistory;
+    // Parameters of the curves shown only.
+    project.graphParameters = project.graphParameters.mid(0, state_->GraphHistory.size() / line::GraphRecordLines);
     io::WriteProjectFile(state_->Grid, project, fileName);
 }
 
@@ -169,6 +171,12 @@ void TForm1::OpenProjPostr(ReadProject&& project)
             break;
         case Smoothing::Spline:
             g.RadioButton2->setChecked(true);
+            if (lines.lineInt(line::graphRecord(k, 2)) == 1)
+                g.CheckBox5->setChecked(true);
+            break;
+        case Smoothing::SmoothingSpline:
+        case Smoothing::Savgol:
+            g.Smoothers.restore(*io::graphRecordSmoothing(lines.lineInt(line::graphRecord(k, 1))), lines.parameters(k));
             if (lines.lineInt(line::graphRecord(k, 2)) == 1)
                 g.CheckBox5->setChecked(true);
             break;

@@ -2,6 +2,7 @@
 
 #include "core/column.h"
 #include "core/lsm.h"
+#include "core/smoothers.h"
 #include "core/spline.h"
 #include "widgets/errorhandler.h"
 
@@ -92,6 +93,45 @@ void SharedState::mnk(int m)
         LsmValues = TArray();
         LsmDerivs = TArray();
         outOfMemory(QStringLiteral("Not enough memory to smooth %1 values by least squares.")
+                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
+    }
+}
+
+double SharedState::smoothingSpline(std::optional<double> lambda)
+{
+    try {
+        core::LsmResult r;
+        r.values.swap(LsmValues);
+        r.derivs.swap(LsmDerivs);
+        const double used = core::smoothingSpline(ColumnValues, lambda, r);
+        LsmValues = std::move(r.values);
+        LsmDerivs = std::move(r.derivs);
+        LsmValuesMax = r.valuesMax;
+        LsmDerivsMax = r.derivsMax;
+        return used;
+    } catch (const std::bad_alloc&) {
+        LsmValues = TArray();
+        LsmDerivs = TArray();
+        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values with a smoothing spline.")
+                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
+    }
+}
+
+void SharedState::savgol(int window, int order)
+{
+    try {
+        core::LsmResult r;
+        r.values.swap(LsmValues);
+        r.derivs.swap(LsmDerivs);
+        core::savgol(ColumnValues, window, order, r);
+        LsmValues = std::move(r.values);
+        LsmDerivs = std::move(r.derivs);
+        LsmValuesMax = r.valuesMax;
+        LsmDerivsMax = r.derivsMax;
+    } catch (const std::bad_alloc&) {
+        LsmValues = TArray();
+        LsmDerivs = TArray();
+        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values by Savitzky-Golay.")
                         .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
     }
 }

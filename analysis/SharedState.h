@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <unordered_map>
 
 class QWidget;
@@ -39,7 +40,9 @@ public:
     int PointIndex = 0;   // running point index
     bool NoNumber = false;
 
-    TArray LsmValues, LsmDerivs;  // mnk
+    // mnk, smoothingSpline or savgol, whichever ran last: values and
+    // derivatives at every value of the column.
+    TArray LsmValues, LsmDerivs;
     double LsmValuesMax = 0, LsmDerivsMax = 0;
     TArray SplineValues, SplineDerivs;  // spline
     double SplineValuesMax = 0, SplineDerivsMax = 0;
@@ -56,6 +59,13 @@ public:
     void mnk(int m);
     // Natural spline through ColumnValues into SplineValues, SplineDerivs.
     void spline();
+    // Smoothing spline of ColumnValues (lambda given, or none for the one
+    // cross-validation chooses) into LsmValues, LsmDerivs; returns the lambda
+    // used. core::BadSmoothingParameter for a lambda or column it cannot use.
+    double smoothingSpline(std::optional<double> lambda);
+    // Savitzky-Golay of ColumnValues into LsmValues, LsmDerivs;
+    // core::BadSmoothingParameter for a window or order it cannot use.
+    void savgol(int window, int order);
 
     // Gives back the storage of the column read last and of its smoothing
     // results (Clear, a new table): nothing shown is drawn from them.

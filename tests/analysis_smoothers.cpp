@@ -1,0 +1,209 @@
+// The smoothing spline and Savitzky-Golay in the views: the curve drawn is the
+// smoother's, at once and animated, with its derivative; bad parameters are
+// refused in words with the view left idle; Redo and projects bring them back.
+#include "analysis_window.h"
+
+#include "core/smoothers.h"
+#include "qvx/qvx.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <cmath>
+
+using namespace analysis_test;
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+constexpr int kNoisy = 120;
+
+// A sine of a few periods with a deterministic ripple of alternating sign.
+TArray noisySine()
+{
+    TArray y;
+    for (int i = 0; i < kNoisy; ++i)
+        y.push_back(std::sin(i * 0.15) * 5 + ((i * 7919) % 13 - 6) * 0.05);
+    return y;
+}
+
+class Smoothers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        w = makeWindow();
+        QStringList column{"noisy"};
+        for (double v : noisySine())
+            column << QString::number(v, 'g', 17);
+        const QString db = writeDataBase(dir, "noisy.qsdb", {column, {"short", "1", "2"}});
+        openFile(*w, dialogs, db, 1);
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        find<QSlider>(obj(w), "TrackBar1")->setValue(1);
+    }
+
+    // Chooses a smoother of the Graph tab on column 0.
+    void chooseSmoothingSpline(const QString& lambda, bool derivative = false, bool animate = false)
+    {
+        chooseGraph(*w, 0, Smooth::None, derivative, animate);
+        find<QRadioButton>(obj(w), "RadioButton11")->setChecked(true);
+        find<QLineEdit>(obj(w), "LambdaEdit1")->setText(lambda);
+        find<QCheckBox>(obj(w), "CheckBox5")->setChecked(derivative);
+    }
+    void chooseSavgol(int window, int order, bool derivative = false, bool animate = false)
+    {
+        chooseGraph(*w, 0, Smooth::None, derivative, animate);
+        find<QRadioButton>(obj(w), "RadioButton12")->setChecked(true);
+        find<QSpinBox>(obj(w), "WindowSpin1")->setValue(window);
+        find<QSpinBox>(obj(w), "OrderSpin1")->setValue(order);
+        find<QCheckBox>(obj(w), "CheckBox5")->setChecked(derivative);
+    }
+    void construct() { find<QPushButton>(obj(w), "consGraph")->click(); }
+    LineSeries* slot(int k) const { return view<GraphView>(w)->graphSeries(k); }
+
+    // The curve expected for a smoother's result, as the view scales it.
+    static void expectCurve(const LineSeries* s, const core::LsmResult& r, bool derivative, const char* what)
+    {
+        const auto p = points(s);
+        ASSERT_EQ(p.size(), static_cast<std::size_t>(kNoisy)) << what;
+        const TArray& a = derivative ? r.derivs : r.values;
+        const double scale = derivative ? r.derivsMax : r.valuesMax;
+        for (int i = 0; i < kNoisy; ++i) {
+            EXPECT_DOUBLE_EQ(p[i].x, i / double(kNoisy - 1)) << what << " " << i;
+            EXPECT_NEAR(p[i].y, a[i] / scale, 1e-12) << what << " " << i;
+        }
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> w;
+};
+
+}  // namespace
+
+TEST_F(Smoothers, GraphDrawsEachSmootherAndItsDerivativeAtOnceAndAnimated)
+{
+    const TArray y = noisySine();
+    const double gcv = core::smoothingSplineGcvLambda(y);
+    struct Case {
+        const char* what;
+        bool spline;  // else Savitzky-Golay
+        const char* lambda;
+        int window, order;
+        bool derivative, animate;
+        core::LsmResult expected;
+    };
+    const Case cases[] = {
+        {"spline auto", true, "auto", 0, 0, false, false, core::smoothingSpline(y, gcv)},
+        {"spline 30, derivative", true, "30", 0, 0, true, false, core::smoothingSpline(y, 30.0)},
+        {"spline auto animated", true, "auto", 0, 0, false, true, core::smoothingSpline(y, gcv)},
+        {"savgol 11 3", false, "", 11, 3, false, false, core::savgol(y, 11, 3)},
+        {"savgol 21 2 derivative animated", false, "", 21, 2, true, true, core::savgol(y, 21, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(w->ClearAction);
+        if (c.spline)
+            chooseSmoothingSpline(c.lambda, c.derivative, c.animate);
+        else
+            chooseSavgol(c.window, c.order, c.derivative, c.animate);
+        construct();
+        ASSERT_TRUE(waitFor([&] { return !animating(*w); }));
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        expectCurve(slot(0), c.expected, c.derivative, c.what);
+        EXPECT_EQ(state(w).GraphIndex, 1);
+        // The record names the smoother.
+        ASSERT_EQ(state(w).GraphHistory.size(), 4);
+        EXPECT_EQ(state(w).GraphHistory[1], c.spline ? "4" : "5");
+    }
+    // The lambda chosen is shown beside "auto".
+    chooseSmoothingSpline("auto");
+    construct();
+    EXPECT_EQ(find<QLabel>(obj(w), "LambdaValue1")->text(), "=" + QLocale().toString(gcv, 'g', 3));
+    EXPECT_EQ(find<QLineEdit>(obj(w), "LambdaEdit1")->text(), "auto");
+}
+
+TEST_F(Smoothers, BadParametersAreRefusedInWordsAndTheViewStaysIdle)
+{
+    struct Case {
+        const char* what;
+        int column;
+        bool spline;
+        const char* lambda;
+        int window, order;
+        const char* word;  // the message says what is wrong
+    };
+    const Case cases[] = {
+        {"lambda text", 0, true, "smooth", 0, 0, "\"smooth\" is neither"},
+        {"lambda zero", 0, true, "0", 0, 0, "lambda must be a positive number"},
+        {"lambda negative", 0, true, "-2", 0, 0, "lambda must be a positive number"},
+        {"two values for the spline", 1, true, "auto", 0, 0, "at least 3 values"},
+        {"even window", 0, false, "", 10, 3, "window must be an odd number"},
+        {"order not below the window", 0, false, "", 5, 5, "order"},
+        {"window beyond the column", 1, false, "", 5, 1, "window of 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.errors.clear();
+        dialogs.messages.clear();
+        if (c.spline)
+            chooseSmoothingSpline(c.lambda);
+        else
+            chooseSavgol(c.window, c.order);
+        find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(c.column);
+        construct();
+        const QStringList said = dialogs.errors + dialogs.messages;
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.word))) << said[0].toStdString();
+        EXPECT_EQ(state(w).GraphIndex, 0);
+        EXPECT_EQ(slot(0)->count(), 0);
+        EXPECT_FALSE(constructionLock(w).busy());
+        EXPECT_TRUE(find<QPushButton>(obj(w), "consGraph")->isEnabled());
+        EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton11")->isEnabled());
+        EXPECT_TRUE(state(w).GraphHistory.isEmpty());
+    }
+}
+
+TEST_F(Smoothers, UndoRedoAndAProjectBringTheSmoothersBack)
+{
+    chooseSavgol(15, 4, true);
+    construct();
+    chooseSmoothingSpline("12.5");
+    construct();
+    ASSERT_EQ(state(w).GraphIndex, 2);
+    const auto savgolCurve = points(slot(0));
+    const auto splineCurve = points(slot(1));
+
+    // Undo, other settings, Redo: the curve of the settings it was drawn with.
+    execute(w->UndoAction);
+    chooseGraph(*w, 1, Smooth::Lsm);
+    execute(w->RedoAction);
+    ASSERT_EQ(state(w).GraphIndex, 2);
+    const auto redone = points(slot(1));
+    ASSERT_EQ(redone.size(), splineCurve.size());
+    for (std::size_t i = 0; i < redone.size(); ++i)
+        EXPECT_DOUBLE_EQ(redone[i].y, splineCurve[i].y) << i;
+
+    const QString file = dir.filePath("smoothers.qsp");
+    dialogs.answer(file);
+    execute(w->SaveProjectasAction);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+
+    // A new window with other settings opens the project and draws the same.
+    auto other = makeWindow();
+    dialogs.answer(file);
+    execute(other->OpenProjectAction);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    ASSERT_EQ(state(other).GraphIndex, 2);
+    for (int k = 0; k < 2; ++k) {
+        const auto got = points(view<GraphView>(other)->graphSeries(k));
+        const auto& want = k == 0 ? savgolCurve : splineCurve;
+        ASSERT_EQ(got.size(), want.size()) << k;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_DOUBLE_EQ(got[i].y, want[i].y) << k << " " << i;
+    }
+    EXPECT_EQ(find<QSpinBox>(obj(other), "WindowSpin1")->value(), 15);
+    EXPECT_EQ(find<QSpinBox>(obj(other), "OrderSpin1")->value(), 4);
+    EXPECT_EQ(find<QLineEdit>(obj(other), "LambdaEdit1")->text(), "12.5");
+    EXPECT_EQ(state(other).GraphHistory, state(w).GraphHistory);
+}
