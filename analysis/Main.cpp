@@ -14,6 +14,7 @@
 #include "io/datatablemodel.h"
 #include "io/filekinds.h"
 #include "io/project.h"
+#include "widgets/background.h"
 #include "widgets/busycursor.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/errorhandler.h"
@@ -382,12 +383,7 @@ void TForm1::FormCreate(const QStringList& arguments)
         state_->ProjectFileName = file;
         graph_->setReady(true);
     } else if (kind) {
-        io::DataTable table;
-        {
-            const ui::BusyCursor busy;
-            io::loadTable(table, file, *kind);
-        }
-        takeTable(std::move(table));
+        takeTable(loadAside(file, *kind));
         graph_->setReady(true);
     }
     state_->DataLoaded = true;
@@ -620,11 +616,9 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
         const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
         if (!options)
             return false;
-        const ui::BusyCursor busy;
-        table = io::readDelimited(fileName, *options).table;
+        table = loadDelimitedAside(fileName, *options);
     } else {
-        const ui::BusyCursor busy;
-        io::loadTable(table, fileName, kind);
+        table = loadAside(fileName, kind);
     }
     if (state_->DataLoaded) {
         execute(ClearAction);
@@ -643,6 +637,32 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
     state_->Project = io::ProjectState{};
     state_->GraphHistory.clear();
     return true;
+}
+
+QString TForm1::readingText(const QString& fileName) const
+{
+    const QString name = QFileInfo(fileName).fileName();
+    if (options_ && options_->Lang == QLatin1String("Rus"))
+        return QStringLiteral("Чтение файла %1...").arg(name);
+    return QStringLiteral("Reading %1...").arg(name);
+}
+
+// The loaders work on a table of their own, never on the window's, so they can
+// run beside the event loop; the window's own state changes only after they
+// return.
+io::DataTable TForm1::loadAside(const QString& fileName, io::FileKind kind) const
+{
+    return ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
+        io::DataTable table;
+        io::loadTable(table, fileName, kind);
+        return table;
+    });
+}
+
+io::DataTable TForm1::loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const
+{
+    return ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName),
+                               [&] { return io::readDelimited(fileName, options).table; });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

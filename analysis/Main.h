@@ -24,6 +24,10 @@
 
 #include <memory>
 
+namespace io {
+struct DelimitedOptions;
+}
+
 class ConstructionLock;
 class FiveGraphsView;
 class GraphView;
@@ -210,6 +214,13 @@ private:
         io::DataTable table;
     };
     ReadProject readProject(const QString& fileName) const;
+    // Reads a file into a table on a worker thread while the window stays
+    // painted (the wait cursor, and a busy dialog when it takes long); throws
+    // what the loader throws.
+    io::DataTable loadAside(const QString& fileName, io::FileKind kind) const;
+    io::DataTable loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const;
+    // The busy dialog's text for reading fileName, in the window's language.
+    QString readingText(const QString& fileName) const;
     // Moves a project read aside into the window and rebuilds its curves by
     // setting each view's controls and running its "Construct".
     void OpenProjPostr(ReadProject&& project);

@@ -1,4 +1,5 @@
 #include "converter/Unit1.h"
+#include "widgets/background.h"
 #include "widgets/busycursor.h"
 
 #include "converter/About.h"
@@ -196,6 +197,13 @@ void TForm1::OpenActionExecute()
     openFile(choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
 }
 
+namespace {
+QString readingText(const QString& fileName)
+{
+    return QStringLiteral("Reading %1...").arg(QFileInfo(fileName).fileName());
+}
+}  // namespace
+
 bool TForm1::openFile(const QString& fileName, io::FileKind kind)
 {
     // The table is read aside and moves into the grid only when the whole
@@ -213,11 +221,17 @@ bool TForm1::openFile(const QString& fileName, io::FileKind kind)
         const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
         if (!options)
             return false;
-        const ui::BusyCursor busy;
-        loaded = io::readDelimited(fileName, *options).table;
+        loaded = ui::runInBackground(this, readingText(fileName),
+                                     [&] { return io::readDelimited(fileName, *options).table; });
     } else {
-        const ui::BusyCursor busy;
-        io::loadTable(loaded, fileName, kind);
+        // On a worker thread: the window stays painted and shows that it reads.
+        loaded = ui::runInBackground(this, readingText(fileName), [&] {
+            io::DataTable table;
+            table.setColCount(1);
+            table.setRowCount(1);
+            io::loadTable(table, fileName, kind);
+            return table;
+        });
     }
     if (FileLoaded)
         ConvertAction->setEnabled(false);
