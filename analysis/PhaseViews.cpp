@@ -60,11 +60,14 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
 {
     setObjectName("PhaseView");
     ComboBox2 = combo(t, "ComboBox2", 4, 6, 129, true);
-    GroupBox6 = group(t, "GroupBox6", "Smoothing", 4, 32, 129, 60);
+    // The smoothers for noisy columns below the first two choices.
+    constexpr int more = SmootherControls::kHeight;
+    GroupBox6 = group(t, "GroupBox6", "Smoothing", 4, 32, 129, 60 + more);
     RadioButton4 = radio(GroupBox6, "RadioButton4", "LSM", 10, 18, true);
     RadioButton5 = radio(GroupBox6, "RadioButton5", "Spline", 10, 37);
+    Smoothers = SmootherControls::build(GroupBox6, 56, 13, 2);
 
-    GroupBox1 = group(t, "GroupBox1", QString(), 4, 96, 129, 94);
+    GroupBox1 = group(t, "GroupBox1", QString(), 4, 96 + more, 129, 94);
     Button5 = button(GroupBox1, "Button5", "Construct", 6, 8, 117);
     Button5->setEnabled(false);
     Button4 = button(GroupBox1, "Button4", "Abort", 6, 33, 57);
@@ -100,6 +103,8 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     bind(CheckBox2, &QCheckBox::toggled, this, &PhaseView::CheckBox2Click, window_);
     onChecked(RadioButton4, this, &PhaseView::RadioButton4Click, window_);
     onChecked(RadioButton5, this, &PhaseView::RadioButton5Click, window_);
+    onChecked(Smoothers.smoothingSpline, this, &PhaseView::RadioButton5Click, window_);
+    onChecked(Smoothers.savgol, this, &PhaseView::RadioButton5Click, window_);
     bind(UpDown3, &UpDown::mouseDown, this, &PhaseView::UpDown3MouseDown, window_);
     bind(TrackBar2, &QSlider::valueChanged, this, &PhaseView::TrackBar2Change, window_);
     bind(Chart2, &Chart::zoomed, this, &PhaseView::Chart2Zoom, window_);
@@ -137,6 +142,7 @@ void PhaseView::controlsIdle()
     CheckBox2->setEnabled(true);
     RadioButton4->setEnabled(true);
     RadioButton5->setEnabled(true);
+    Smoothers.setEnabled(true);
 }
 
 void PhaseView::Button5Click()
@@ -169,9 +175,17 @@ void PhaseView::Button5Click()
 
     RadioButton4->setEnabled(false);
     RadioButton5->setEnabled(false);
+    Smoothers.setEnabled(false);
     const bool spline = RadioButton5->isChecked();
+    // The smoothers for noisy columns give the result shape of least squares.
+    const std::optional<io::Smoothing> other = Smoothers.chosen();
+    const io::Smoothing smoothing = other ? *other : spline ? io::Smoothing::Spline : io::Smoothing::Lsm;
     if (spline)
         S.spline();
+    else if (smoothing == io::Smoothing::SmoothingSpline)
+        Smoothers.showLambda(S.smoothingSpline(Smoothers.lambda()));
+    else if (smoothing == io::Smoothing::Savgol)
+        S.savgol(Smoothers.window->value(), Smoothers.order->value());
     else
         S.mnk(UpDown3->position());
     const TArray& values = spline ? S.SplineValues : S.LsmValues;
@@ -204,6 +218,7 @@ void PhaseView::Button5Click()
         S.PointIndex = count;
         RadioButton4->setEnabled(true);
         RadioButton5->setEnabled(true);
+        Smoothers.setEnabled(true);
         scope.done();
     }
     Chart2->refresh();
@@ -211,7 +226,8 @@ void PhaseView::Button5Click()
     io::ProjectState& p = S.Project;
     p.phaseBuilt = true;
     p.phaseColumn = column;
-    p.phaseSmoothing = io::portraitRecordCode(spline ? io::Smoothing::Spline : io::Smoothing::Lsm);
+    p.phaseSmoothing = io::portraitRecordCode(smoothing);
+    p.phaseParameters = Smoothers.parameters(smoothing);
     p.phaseDegree = Label13->text().toInt();
     emit constructed();
 }
@@ -261,6 +277,7 @@ void PhaseView::ended()
     CheckBox2->setEnabled(true);
     RadioButton4->setEnabled(true);
     RadioButton5->setEnabled(true);
+    Smoothers.setEnabled(true);
 }
 
 void PhaseView::Button3Click()
@@ -336,11 +353,13 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     ComboBox3 = combo(t, "ComboBox3", 26, 6, 107, true);
     Label10 = label(t, "Label10", "Y - ", 4, 35, 20);
     ComboBox4 = combo(t, "ComboBox4", 26, 32, 107, true);
-    GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60);
+    constexpr int more = SmootherControls::kHeight;
+    GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60 + more);
     RadioButton6 = radio(GroupBox7, "RadioButton6", "LSM", 10, 18, true);
     RadioButton7 = radio(GroupBox7, "RadioButton7", "Spline", 10, 37);
+    Smoothers = SmootherControls::build(GroupBox7, 56, 15, 3);
 
-    GroupBox4 = group(t, "GroupBox4", QString(), 4, 122, 129, 93);
+    GroupBox4 = group(t, "GroupBox4", QString(), 4, 122 + more, 129, 93);
     Button6 = button(GroupBox4, "Button6", "Construct", 6, 8, 117);
     Button6->setEnabled(false);
     Button7 = button(GroupBox4, "Button7", "Abort", 6, 33, 57);
@@ -368,6 +387,8 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     bind(CheckBox3, &QCheckBox::toggled, this, &PseudoPhaseView::CheckBox3Click, window_);
     onChecked(RadioButton6, this, &PseudoPhaseView::RadioButton6Click, window_);
     onChecked(RadioButton7, this, &PseudoPhaseView::RadioButton7Click, window_);
+    onChecked(Smoothers.smoothingSpline, this, &PseudoPhaseView::RadioButton7Click, window_);
+    onChecked(Smoothers.savgol, this, &PseudoPhaseView::RadioButton7Click, window_);
     bind(UpDown1, &UpDown::mouseDown, this, &PseudoPhaseView::UpDown1MouseDown, window_);
     bind(TrackBar3, &QSlider::valueChanged, this, &PseudoPhaseView::TrackBar3Change, window_);
     bind(Chart3, &Chart::zoomed, this, &PseudoPhaseView::Chart3Zoom, window_);
@@ -420,12 +441,18 @@ void PseudoPhaseView::Button6Click()
     LineSeries1->setTitle(ComboBox4->itemText(yColumn) + " (" + ComboBox3->itemText(xColumn) + ")");
     RadioButton6->setEnabled(false);
     RadioButton7->setEnabled(false);
+    Smoothers.setEnabled(false);
     UpDown1->setEnabled(false);
     CheckBox3->setEnabled(false);
     LineSeries1->clear();
     Chart3->undoZoom();
 
     const bool spline = RadioButton7->isChecked();
+    const std::optional<io::Smoothing> other = Smoothers.chosen();
+    const io::Smoothing smoothing = other ? *other : spline ? io::Smoothing::Spline : io::Smoothing::Lsm;
+    // Read before any column: a lambda that is no number is refused at once.
+    const std::optional<double> lambda =
+        smoothing == io::Smoothing::SmoothingSpline ? Smoothers.lambda() : std::nullopt;
     // One column into its values and scale; false when it has no number.
     auto readSmoothed = [&](int column, TArray& values, double& scale) {
         S.NoNumber = false;
@@ -436,7 +463,12 @@ void PseudoPhaseView::Button6Click()
             S.spline();
             S.graphspostr(values, S.SplineValues, S.SplineCount);
         } else {
-            S.mnk(UpDown1->position());
+            if (smoothing == io::Smoothing::SmoothingSpline)
+                Smoothers.showLambda(S.smoothingSpline(lambda));
+            else if (smoothing == io::Smoothing::Savgol)
+                S.savgol(Smoothers.window->value(), Smoothers.order->value());
+            else
+                S.mnk(UpDown1->position());
             S.graphspostr(values, S.LsmValues, S.PointCount);
         }
         scale = Maxa(values, values.size());
@@ -472,7 +504,8 @@ void PseudoPhaseView::Button6Click()
     p.pseudoPhaseBuilt = true;
     p.pseudoXColumn = xColumn;
     p.pseudoYColumn = yColumn;
-    p.pseudoSmoothing = io::portraitRecordCode(spline ? io::Smoothing::Spline : io::Smoothing::Lsm);
+    p.pseudoSmoothing = io::portraitRecordCode(smoothing);
+    p.pseudoParameters = Smoothers.parameters(smoothing);
     p.pseudoDegree = Label15->text().toInt();
     emit constructed();
 }
@@ -520,6 +553,7 @@ void PseudoPhaseView::timerend2()
     ProgressBar3->setValue(0);
     RadioButton6->setEnabled(true);
     RadioButton7->setEnabled(true);
+    Smoothers.setEnabled(true);
 }
 
 void PseudoPhaseView::Button8Click()

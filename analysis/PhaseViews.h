@@ -5,6 +5,7 @@
 
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
+#include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"
 
 #include "qvx/qvx.h"
@@ -35,6 +36,9 @@ public:
     QGroupBox* GroupBox6 = nullptr;        // "Smoothing"
     QRadioButton* RadioButton4 = nullptr;  // "LSM"
     QRadioButton* RadioButton5 = nullptr;  // "Spline"
+    // RadioButton13 "Smoothing spline", RadioButton14 "Savitzky-Golay", their
+    // parameters LambdaEdit2, WindowSpin2, OrderSpin2.
+    SmootherControls Smoothers;
     QGroupBox* GroupBox1 = nullptr;        // height 94 (142 when animating)
     QPushButton* Button5 = nullptr;        // "Construct"
     QPushButton* Button4 = nullptr;        // "Abort"
@@ -98,6 +102,10 @@ public:
     QGroupBox* GroupBox7 = nullptr;        // "Smoothing"
     QRadioButton* RadioButton6 = nullptr;  // "LSM"
     QRadioButton* RadioButton7 = nullptr;  // "Spline"
+    // RadioButton15 "Smoothing spline", RadioButton16 "Savitzky-Golay", their
+    // parameters LambdaEdit3, WindowSpin3, OrderSpin3 (the lambda shown is
+    // that of the Y column).
+    SmootherControls Smoothers;
     QGroupBox* GroupBox4 = nullptr;        // height 93 (138 when animating)
     QPushButton* Button6 = nullptr;        // "Construct"
     QPushButton* Button7 = nullptr;        // "Abort"

@@ -205,6 +205,10 @@ void TForm1::OpenProjPostr(ReadProject&& project)
         case Smoothing::Spline:
             p.RadioButton5->setChecked(true);
             break;
+        case Smoothing::SmoothingSpline:
+        case Smoothing::Savgol:
+            p.Smoothers.restore(*io::portraitRecordSmoothing(lines.lineInt(line::PhaseSmoothing)), lines.parameters(line::GraphRecordSlots));
+            break;
         default:
             break;
         }
@@ -226,6 +230,10 @@ void TForm1::OpenProjPostr(ReadProject&& project)
             break;
         case Smoothing::Spline:
             pp.RadioButton7->setChecked(true);
+            break;
+        case Smoothing::SmoothingSpline:
+        case Smoothing::Savgol:
+            pp.Smoothers.restore(*io::portraitRecordSmoothing(lines.lineInt(line::PseudoSmoothing)), lines.parameters(line::GraphRecordSlots + 1));
             break;
         default:
             break;

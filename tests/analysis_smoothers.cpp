@@ -207,3 +207,76 @@ TEST_F(Smoothers, UndoRedoAndAProjectBringTheSmoothersBack)
     EXPECT_EQ(find<QLineEdit>(obj(other), "LambdaEdit1")->text(), "12.5");
     EXPECT_EQ(state(other).GraphHistory, state(w).GraphHistory);
 }
+
+TEST_F(Smoothers, PortraitsDrawTheSmoothersValueAgainstDerivativeAndReopenFromAProject)
+{
+    const TArray y = noisySine();
+    const core::LsmResult spline = core::smoothingSpline(y, core::smoothingSplineGcvLambda(y));
+    const core::LsmResult sg = core::savgol(y, 9, 2);
+    auto expectPortrait = [](const LineSeries* s, const core::LsmResult& r, const char* what) {
+        const auto p = points(s);
+        ASSERT_EQ(p.size(), static_cast<std::size_t>(kNoisy)) << what;
+        for (int i = 0; i < kNoisy; ++i) {
+            EXPECT_NEAR(p[i].x, r.values[i] / r.valuesMax, 1e-12) << what << " " << i;
+            EXPECT_NEAR(p[i].y, r.derivs[i] / r.derivsMax, 1e-12) << what << " " << i;
+        }
+    };
+    // Phase portrait, at once and animated.
+    for (bool animate : {false, true}) {
+        find<QComboBox>(obj(w), "ComboBox2")->setCurrentIndex(0);
+        find<QRadioButton>(obj(w), "RadioButton13")->setChecked(true);
+        find<QLineEdit>(obj(w), "LambdaEdit2")->setText("auto");
+        find<QCheckBox>(obj(w), "CheckBox2")->setChecked(animate);
+        find<QSlider>(obj(w), "TrackBar2")->setValue(1);
+        find<QPushButton>(obj(w), "Button5")->click();
+        ASSERT_TRUE(waitFor([&] { return !constructionLock(w).busy(); }));
+        expectPortrait(find<LineSeries>(obj(w), "Series6"), spline, animate ? "phase animated" : "phase");
+        EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton14")->isEnabled());
+    }
+    find<QCheckBox>(obj(w), "CheckBox2")->setChecked(false);
+    EXPECT_EQ(state(w).Project.phaseSmoothing, 3);
+
+    // Pseudo-phase portrait of the column against itself: the values on both axes.
+    find<QComboBox>(obj(w), "ComboBox3")->setCurrentIndex(0);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(0);
+    find<QRadioButton>(obj(w), "RadioButton16")->setChecked(true);
+    find<QSpinBox>(obj(w), "WindowSpin3")->setValue(9);
+    find<QSpinBox>(obj(w), "OrderSpin3")->setValue(2);
+    find<QPushButton>(obj(w), "Button6")->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const auto pseudo = points(find<LineSeries>(obj(w), "LineSeries1"));
+    ASSERT_EQ(pseudo.size(), static_cast<std::size_t>(kNoisy));
+    for (int i = 0; i < kNoisy; ++i) {
+        EXPECT_NEAR(pseudo[i].x, sg.values[i] / sg.valuesMax, 1e-12) << i;
+        EXPECT_NEAR(pseudo[i].y, sg.values[i] / sg.valuesMax, 1e-12) << i;
+    }
+    EXPECT_EQ(state(w).Project.pseudoSmoothing, 4);
+
+    // A lambda that is no number: said in words, the portrait stays as it was
+    // refused (empty) and the tab idle.
+    find<QLineEdit>(obj(w), "LambdaEdit2")->setText("x");
+    find<QPushButton>(obj(w), "Button5")->click();
+    EXPECT_EQ(dialogs.errors.size() + dialogs.messages.size(), 1);
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 0);
+    EXPECT_FALSE(constructionLock(w).busy());
+    EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton13")->isEnabled());
+    dialogs.errors.clear();
+    dialogs.messages.clear();
+    find<QLineEdit>(obj(w), "LambdaEdit2")->setText("auto");
+    find<QPushButton>(obj(w), "Button5")->click();
+
+    const QString file = dir.filePath("portraits.qsp");
+    dialogs.answer(file);
+    execute(w->SaveProjectasAction);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    auto other = makeWindow();
+    dialogs.answer(file);
+    execute(other->OpenProjectAction);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_TRUE(find<QRadioButton>(obj(other), "RadioButton13")->isChecked());
+    EXPECT_TRUE(find<QRadioButton>(obj(other), "RadioButton16")->isChecked());
+    EXPECT_EQ(find<QSpinBox>(obj(other), "WindowSpin3")->value(), 9);
+    EXPECT_EQ(find<QSpinBox>(obj(other), "OrderSpin3")->value(), 2);
+    expectPortrait(find<LineSeries>(obj(other), "Series6"), spline, "phase reopened");
+    EXPECT_EQ(points(find<LineSeries>(obj(other), "LineSeries1")).size(), pseudo.size());
+}
