@@ -40,12 +40,15 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
     for (int k = 0; k < 5; ++k)
         *combos[k] = combo(t, QString("ComboBox%1").arg(5 + k), 4, 6 + 26 * k, 129, true);
 
-    GroupBox8 = group(t, "GroupBox8", "Smoothing", 4, 136, 129, 78);
+    // The smoothers for noisy columns below the first three choices.
+    constexpr int more = SmootherControls::kHeight;
+    GroupBox8 = group(t, "GroupBox8", "Smoothing", 4, 136, 129, 78 + more);
     RadioButton8 = radio(GroupBox8, "RadioButton8", "No", 10, 18, true);
     RadioButton9 = radio(GroupBox8, "RadioButton9", "LSM", 10, 37);
     RadioButton10 = radio(GroupBox8, "RadioButton10", "Spline", 10, 56);
+    Smoothers = SmootherControls::build(GroupBox8, 75, 17, 4);
 
-    GroupBox9 = group(t, "GroupBox9", QString(), 4, 218, 129, 150);
+    GroupBox9 = group(t, "GroupBox9", QString(), 4, 218 + more, 129, 150);
     Button9 = button(GroupBox9, "Button9", "Construct", 6, 8, 117);
     Button9->setEnabled(false);
     Button11 = button(GroupBox9, "Button11", "Abort", 6, 33, 57);
@@ -61,7 +64,7 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
     Label18 = label(GroupBox9, "Label18", "Animate", 6, 84, 100);
     TrackBar4 = trackBar(GroupBox9, "TrackBar4", 2, 100, 121, true);
     ProgressBar4 = progressBar(GroupBox9, "ProgressBar4", 6, 128, 117);
-    Label20 = label(t, "Label20", "T= 0 s.", 8, 372, 120);
+    Label20 = label(t, "Label20", "T= 0 s.", 8, 372 + more, 120);
 
     Chart* charts[5];
     const QColor colours[6] = {Qt::red, designColour(33023), QColor(0, 128, 0), Qt::black, Qt::blue,
@@ -103,6 +106,8 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
     onChecked(RadioButton8, this, &FiveGraphsView::RadioButton8Click, window_);
     onChecked(RadioButton9, this, &FiveGraphsView::RadioButton9Click, window_);
     onChecked(RadioButton10, this, &FiveGraphsView::RadioButton10Click, window_);
+    onChecked(Smoothers.smoothingSpline, this, &FiveGraphsView::RadioButton10Click, window_);
+    onChecked(Smoothers.savgol, this, &FiveGraphsView::RadioButton10Click, window_);
     bind(UpDown4, &UpDown::mouseDown, this, &FiveGraphsView::UpDown4MouseDown, window_);
     gate_ = new ConstructGate(Button9, lock_, {}, this);
 }
@@ -146,14 +151,18 @@ void FiveGraphsView::Button9Click()
     RadioButton8->setEnabled(false);
     RadioButton9->setEnabled(false);
     RadioButton10->setEnabled(false);
+    Smoothers.setEnabled(false);
     for (int k = 0; k < 5; ++k) {
         fiveSeries(k)->clear();
         fiveChart(k)->refresh();
     }
 
-    const Smoothing smoothing = RadioButton10->isChecked() ? Smoothing::Spline
-                                : RadioButton9->isChecked() ? Smoothing::Lsm
-                                                            : Smoothing::None;
+    const Smoothing smoothing = Smoothers.chosen()          ? *Smoothers.chosen()
+                                : RadioButton10->isChecked() ? Smoothing::Spline
+                                : RadioButton9->isChecked()  ? Smoothing::Lsm
+                                                             : Smoothing::None;
+    // Read before any column: a lambda that is no number is refused at once.
+    const std::optional<double> lambda = smoothing == Smoothing::SmoothingSpline ? Smoothers.lambda() : std::nullopt;
     int longestColumn = 0;
     fiveLength = 0;
     for (int k = 0; k < 5; ++k) {
@@ -176,6 +185,14 @@ void FiveGraphsView::Button9Click()
             S.spline();
             length = S.SplineCount;
             S.graphspostr(values, S.SplineValues, length);
+            break;
+        case Smoothing::SmoothingSpline:
+            Smoothers.showLambda(S.smoothingSpline(lambda));
+            S.graphspostr(values, S.LsmValues, n);
+            break;
+        case Smoothing::Savgol:
+            S.savgol(Smoothers.window->value(), Smoothers.order->value());
+            S.graphspostr(values, S.LsmValues, n);
             break;
         }
         FiveMax[k] = Maxm(values, values.size());
@@ -271,6 +288,7 @@ void FiveGraphsView::t45e(QTimer* timer)
     RadioButton8->setEnabled(true);
     RadioButton9->setEnabled(true);
     RadioButton10->setEnabled(true);
+    Smoothers.setEnabled(true);
 }
 
 // ------------------------------------------------------------- pause, abort

@@ -5,6 +5,7 @@
 
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
+#include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"
 
 #include "qvx/qvx.h"
@@ -42,6 +43,10 @@ public:
     QRadioButton* RadioButton8 = nullptr;   // "No"
     QRadioButton* RadioButton9 = nullptr;   // "LSM"
     QRadioButton* RadioButton10 = nullptr;  // "Spline"
+    // RadioButton17 "Smoothing spline", RadioButton18 "Savitzky-Golay", their
+    // parameters LambdaEdit4, WindowSpin4, OrderSpin4 (the lambda shown is
+    // that of the last chart).
+    SmootherControls Smoothers;
     QGroupBox* GroupBox9 = nullptr;
     QPushButton* Button9 = nullptr;   // "Construct"
     QPushButton* Button11 = nullptr;  // "Abort"

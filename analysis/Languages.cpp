@@ -100,8 +100,8 @@ std::vector<Row> buildTable()
         same(M, "RadioButton1 RadioButton4 RadioButton6 RadioButton9", C, "LSM", "МНК"),
         same(M, "RadioButton2 RadioButton5 RadioButton7 RadioButton10", C, "Spline", "Сплайн"),
         same(M, "RadioButton3 RadioButton8", C, "No", "Нет"),
-        same(M, "RadioButton11 RadioButton13 RadioButton15", C, "Smoothing spline", "Сглаживающий сплайн"),
-        same(M, "RadioButton12 RadioButton14 RadioButton16", C, "Savitzky-Golay", "Савицкий-Голей"),
+        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", C, "Smoothing spline", "Сглаживающий сплайн"),
+        same(M, "RadioButton12 RadioButton14 RadioButton16 RadioButton18", C, "Savitzky-Golay", "Савицкий-Голей"),
         same(M, "GroupBox3", C, "Graph info", "Информация о графике"),
 
         // Options dialog. Its "Graph" frame, "3D" box and "OK" stay English.

@@ -280,3 +280,44 @@ TEST_F(Smoothers, PortraitsDrawTheSmoothersValueAgainstDerivativeAndReopenFromAP
     expectPortrait(find<LineSeries>(obj(other), "Series6"), spline, "phase reopened");
     EXPECT_EQ(points(find<LineSeries>(obj(other), "LineSeries1")).size(), pseudo.size());
 }
+
+TEST_F(Smoothers, FiveGraphsDrawTheSmoothersCurves)
+{
+    const TArray y = noisySine();
+    struct Case {
+        const char* what;
+        const char* radio;
+        core::LsmResult expected;
+    };
+    const Case cases[] = {
+        {"smoothing spline auto", "RadioButton17", core::smoothingSpline(y, core::smoothingSplineGcvLambda(y))},
+        {"Savitzky-Golay 21 3", "RadioButton18", core::savgol(y, 21, 3)},
+    };
+    find<QSlider>(obj(w), "TrackBar4")->setValue(1);
+    for (const char* combo : {"ComboBox5", "ComboBox6", "ComboBox7", "ComboBox8", "ComboBox9"})
+        find<QComboBox>(obj(w), combo)->setCurrentIndex(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        find<QRadioButton>(obj(w), c.radio)->setChecked(true);
+        find<QPushButton>(obj(w), "Button9")->click();
+        ASSERT_TRUE(waitFor([&] { return !view<FiveGraphsView>(w)->animating(); }));
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        const TArray& v = c.expected.values;
+        const double max = Maxm(v, v.size());
+        const double min = Mina(v, v.size());
+        for (int k = 0; k < 5; ++k) {
+            const LineSeries* s = view<FiveGraphsView>(w)->fiveSeries(k);
+            ASSERT_EQ(s->count(), kNoisy) << k;
+            for (int i = 0; i < kNoisy; ++i)
+                EXPECT_NEAR(s->y(i), NormirMM(v, static_cast<std::size_t>(i), max, min), 1e-12) << k << " " << i;
+        }
+        EXPECT_TRUE(find<QRadioButton>(obj(w), c.radio)->isEnabled());
+    }
+    // Each window odd and within the column: an even one is refused.
+    find<QSpinBox>(obj(w), "WindowSpin4")->setValue(8);
+    find<QPushButton>(obj(w), "Button9")->click();
+    EXPECT_EQ(dialogs.errors.size() + dialogs.messages.size(), 1);
+    EXPECT_FALSE(view<FiveGraphsView>(w)->animating());
+    EXPECT_EQ(view<FiveGraphsView>(w)->fiveSeries(0)->count(), 0);
+    EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton18")->isEnabled());
+}
