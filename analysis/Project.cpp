@@ -8,6 +8,7 @@
 #include "analysis/SharedState.h"
 
 #include "io/project.h"
+#include "widgets/background.h"
 #include "widgets/busycursor.h"
 #include "widgets/errorhandler.h"
 
@@ -89,10 +90,12 @@ void TForm1::WriteProjectFile(const QString& fileName)
 
 TForm1::ReadProject TForm1::readProject(const QString& fileName) const
 {
-    const ui::BusyCursor busy;
-    ReadProject project{io::ProjectLines::read(fileName), io::DataTable()};
-    project.lines.loadTable(project.table);
-    checkRebuildLines(project.lines);
+    ReadProject project = ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
+        ReadProject read{io::ProjectLines::read(fileName), io::DataTable()};
+        read.lines.loadTable(read.table);
+        checkRebuildLines(read.lines);
+        return read;
+    });
     return project;
 }
 
