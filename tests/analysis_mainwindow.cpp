@@ -8,6 +8,7 @@
 #include "io_workbook_support.h"
 #include "widgets/delimitedpreview.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -16,7 +17,15 @@
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -518,6 +527,54 @@ TEST_F(OpenData, AFailingLoaderShowsItsErrorAndStopsTheOpen)
 
     openFile(*w, dialogs, dir.filePath("missing.txt"), 2);
     EXPECT_EQ(dialogs.errors.size(), 2);
+}
+
+TEST_F(OpenData, AFileIsReadBesideTheWindowWhichShowsABusyDialogMeanwhile)
+{
+    // A named pipe: its reader waits until the window's own timer has seen
+    // the busy dialog and writes the lines. A read on the window's thread
+    // would wait for ever; a watchdog writes them after a while instead, and
+    // then no dialog has been seen.
+    const QByteArray pipe = QFile::encodeName(dir.filePath("slow.txt"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    const QByteArray lines = "height\n1\n2\n3\n";
+    std::atomic<bool> written{false};
+    auto write = [&] {
+        if (written.exchange(true))
+            return;
+        QFile f(QString::fromLocal8Bit(pipe));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            f.write(lines);
+    };
+    QString label;
+    bool modal = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!busy || written)
+            return;
+        label = busy->labelText();
+        modal = busy->isModal() && busy->parentWidget() == w.get();
+        write();
+    });
+    poll.start(10);
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !written; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        write();
+    });
+    openFile(*w, dialogs, QString::fromLocal8Bit(pipe), 2);
+    watchdog.join();
+    poll.stop();
+
+    EXPECT_EQ(label, "Reading slow.txt...");
+    EXPECT_TRUE(modal);
+    // The whole file, and the window as after any Open.
+    expectOpened("slow.txt");
+    EXPECT_EQ(state(w).Grid.rowCount(), 4);
+    EXPECT_EQ(cell(*w, 0, 3), "3");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // ------------------------------------------------------------ delimited text and drops
