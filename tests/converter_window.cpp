@@ -12,10 +12,12 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -24,12 +26,19 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <freexl.h>  // linked through shared_io, which reads .xls with it
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testing_support::readFile;
@@ -204,6 +213,47 @@ TEST_F(ConverterWindow, ATextFileAfterAWorkbookLeavesNoOldCells)
         for (int r = 0; r < 12; ++r)
             EXPECT_EQ(form.Cells.cell(c, r), "") << c << "," << r;
     EXPECT_EQ(form.Cells.cell(0, 5), "");
+}
+
+TEST_F(ConverterWindow, AFileSlowToReadShowsABusyDialogAndArrivesWhole)
+{
+    // A named pipe, written by the window's own timer once it sees the busy
+    // dialog: a read on the window's thread would wait for ever (a watchdog
+    // then writes it, and no dialog has been seen).
+    const QByteArray pipe = QFile::encodeName(path("slow.txt"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    std::atomic<bool> written{false};
+    auto write = [&] {
+        if (written.exchange(true))
+            return;
+        QFile f(QString::fromLocal8Bit(pipe));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            f.write("h\r\n1\r\n2\r\n3\r\n");
+    };
+    QString label;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!busy || written)
+            return;
+        label = busy->labelText();
+        write();
+    });
+    poll.start(10);
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !written; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        write();
+    });
+    open(QString::fromLocal8Bit(pipe), 2);
+    watchdog.join();
+    poll.stop();
+
+    EXPECT_EQ(label, "Reading slow.txt...");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(cellsOf(form.Cells), (Cells{{"h", "1", "2", "3"}}));
+    EXPECT_TRUE(form.SaveAction->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(ConverterWindow, SaveAsAppendsTheExtensionOnlyWhenMissing)
