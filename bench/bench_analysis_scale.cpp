@@ -15,6 +15,7 @@
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
 #include "analysis/Main.h"
+#include "bench_analysis_window.h"
 #include "analysis/PhaseViews.h"
 #include "analysis/UpDown.h"
 
@@ -41,37 +42,8 @@
 
 namespace {
 
-template <class T>
-T* find(QObject& w, const char* name)
-{
-    return w.findChild<T*>(QString::fromLatin1(name));
-}
-
-// A main window on screen holding a column of n values, opened from a text
-// file named on the command line.
-std::unique_ptr<TForm1> windowWithColumn(int n)
-{
-    static QTemporaryDir dir;
-    const QString file = dir.filePath(QString("signal%1.txt").arg(n));
-    if (!QFileInfo::exists(file)) {
-        std::string text = "signal\n";
-        unsigned state = 12345;
-        for (int i = 1; i <= n; ++i) {
-            state = state * 1103515245u + 12345u;
-            const double noise = ((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
-            const double v = 3 * std::exp(-i / (0.6 * n)) * std::cos(i * 12.0 / n * 2 * M_PI) + 0.1 * noise;
-            text += std::to_string(v) + "\n";
-        }
-        QFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write(text.data(), static_cast<qint64>(text.size()));
-    }
-    auto w = std::make_unique<TForm1>(QStringList{"bench", file});
-    w->resize(1280, 900);
-    w->show();
-    QApplication::processEvents();
-    return w;
-}
+using bench_window::find;
+using bench_window::windowWithColumn;
 
 long residentKb()
 {
