@@ -258,6 +258,8 @@ struct Candidate {
     Delimiter delimiter;
     std::vector<Info> records;  // data records of the sample
     bool unclosed = false;
+    bool complete = false;     // the sample reached the end of the text
+    std::size_t longLine = 0;  // a line too long for a cell stopped the sample
     int mode = 0;   // the field count most records have
     int score = 0;  // how many have it
     bool valid = false;
@@ -273,13 +275,17 @@ Candidate sample(std::string_view text, Delimiter d)
         Record r;
         c.records.clear();
         try {
-            while (c.records.size() < kSampleRecords && scanner.position() < kSampleBytes && scanner.next(r))
+            bool more = true;
+            while (c.records.size() < kSampleRecords && scanner.position() < kSampleBytes &&
+                   (more = scanner.next(r)))
                 if (r.kind == Kind::Data)
                     c.records.push_back(infoOf(r));
+            c.complete = !more;
         } catch (const UnclosedQuote&) {
             c.unclosed = true;
             continue;
-        } catch (const LongLine&) {
+        } catch (const LongLine& e) {
+            c.longLine = e.line;
         } catch (const TooManyFields&) {
         }
         break;
@@ -466,8 +472,16 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
     const Candidate& plain = candidates.back();
     if (plain.records.empty())
         throw IoError(name + " holds no data: only blank or comment lines");
-    if (plain.records.size() == 1 && !plain.unclosed)
-        throw IoError(name + " holds a single line: a table needs at least two");
+    if (plain.records.size() == 1 && !plain.unclosed) {
+        // One record in the sample is one line in the file only when the
+        // sample got to the end: else the next line is too long to sample.
+        if (plain.longLine)
+            throw IoError(name + ": line " + std::to_string(plain.longLine) + " is longer than 16 MiB");
+        if (plain.complete)
+            throw IoError(name + " holds a single line: a table needs at least two");
+        throw IoError(name + ": its second line starts more than 4 MiB into the file, too far to tell how "
+                             "the table is laid out");
+    }
 
     const Candidate* chosen = nullptr;
     if (options.delimiter) {
@@ -609,6 +623,9 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
         throw IoError(name + ": line " + std::to_string(e.line) + " has more than " +
                       std::to_string(kMaxColumns) + " fields");
     }
+    if (options.headerLine && *options.headerLine > 0 && !headerSeen)
+        throw IoError(name + ": line " + std::to_string(*options.headerLine) +
+                      " cannot be the header: it is blank, a comment or past the end of the file");
     if (ragged > kMaxWarnings)
         result.warnings.push_back("and " + std::to_string(ragged - kMaxWarnings) +
                                   " more line(s) with another number of fields");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -272,6 +274,40 @@ TEST(Delimited, ALineLongerThanACellIsRefused)
     } catch (const io::IoError& e) {
         EXPECT_EQ(std::string(e.what()), "long.csv: line 3 is longer than 16 MiB");
     }
+}
+
+// A long line early in the file is said as what it is, not as a file of one
+// line; a header line the file does not have is refused instead of read as
+// a table without rows.
+TEST(Delimited, LongEarlyLinesAndAMissingHeaderLineAreSaidAsTheyAre)
+{
+    struct Case {
+        std::string bytes;
+        std::optional<int> headerLine;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a,b\n1," + std::string(std::size_t{17} << 20, '7') + "\n3,4\n", {},
+         "t.csv: line 2 is longer than 16 MiB"},
+        {"a" + std::string(std::size_t{5} << 20, 'x') + ",b\n1,2\n3,4\n", {},
+         "t.csv: its second line starts more than 4 MiB into the file, too far to tell how the table is laid out"},
+        {"a;b\n1;2\n3;4\n", 9, "t.csv: line 9 cannot be the header: it is blank, a comment or past the end of the file"},
+        {"# note\na;b\n1;2\n3;4\n", 1,
+         "t.csv: line 1 cannot be the header: it is blank, a comment or past the end of the file"},
+    };
+    for (const Case& c : cases) {
+        io::DelimitedOptions o;
+        o.headerLine = c.headerLine;
+        try {
+            io::parseDelimited(c.bytes, o, QStringLiteral("t.csv"));
+            ADD_FAILURE() << c.message << ": read";
+        } catch (const io::IoError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    io::DelimitedOptions atTwo;
+    atTwo.headerLine = 2;
+    EXPECT_EQ(io::parseDelimited("# note\na;b\n1;2\n", atTwo, QStringLiteral("t.csv")).headerLine, 2);
 }
 
 TEST(Delimited, MissingFileIsRefusedByName)
