@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -102,6 +105,45 @@ TEST(ProgramExitWithoutTemporaryFolder, WritesNoQtSettingsAnywhere)
     EXPECT_EQ(valueOf(r.out, "qt-settings"), "") << r.out;
     EXPECT_EQ(filesUnder(dir.path()), std::set<std::string>{});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+// A run that was killed leaves its folder behind; the next run removes it,
+// and only it: a folder of a process that still runs, an older name without a
+// process id and other files in the temporary folder stay.
+TEST(ProgramExitAfterAKilledRun, RemovesTheFolderOfTheGoneRunOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString stale = dir.filePath(QStringLiteral("tmp/quorvex-qt-%1-AbC123").arg(gone));
+    const QString alive = dir.filePath(QStringLiteral("tmp/quorvex-qt-%1-XyZ789").arg(::getpid()));
+    const QString older = dir.filePath(QStringLiteral("tmp/quorvex-qt-Qw3rTy"));
+    for (const QString& folder : {stale, alive, older})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    testing_support::writeFile(QDir(stale).filePath("QtProject.conf").toStdString(), "[FileDialog]\n");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config")));
+
+    const auto r = testing_support::run(
+        "/usr/bin/env", {"HOME=" + dir.filePath("home").toStdString(),
+                         "XDG_CONFIG_HOME=" + dir.filePath("config").toStdString(),
+                         "TMPDIR=" + dir.filePath("tmp").toStdString(), "QT_QPA_PLATFORM=offscreen",
+                         QVX_EXIT_RUN_CONVERTER});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "the killed run's folder is left";
+    EXPECT_TRUE(QFileInfo::exists(alive));
+    EXPECT_TRUE(QFileInfo::exists(older));
+    // The run's own folder was named after it and is gone too.
+    const std::string own = valueOf(r.out, "qt-settings");
+    EXPECT_NE(own.find("quorvex-qt-"), std::string::npos) << r.out;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(own)));
+    // Nothing else of ours is left there (Qt may add a runtime folder of its own).
+    const QStringList ours = QDir(dir.filePath("tmp")).entryList({"quorvex-qt-*"}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_EQ(ours.size(), 2) << ours.join(" ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramExit,

@@ -125,6 +125,12 @@ auto guard(QWidget* parent, F&& f)
 // this run instead, removed with it: the dialogs of one run still share them.
 // Should no temporary folder be made, they go to a path under a device file,
 // where no folder can be made and nothing is written.
+//
+// The folder's name carries the process id ("quorvex-qt-PID-XXXXXX"): a run
+// that was killed could not remove its folder, and the next run removes the
+// folders of this user whose process is gone.
+void removeStaleToolkitFolders(const QString& tempPath);
+
 class ToolkitSettingsFolder {
 public:
     ToolkitSettingsFolder()
@@ -132,7 +138,9 @@ public:
         // QDir::tempPath() is empty when TMPDIR names no folder: the folder
         // is then not made (it would land in the root folder).
         if (const QString temp = QDir::tempPath(); !temp.isEmpty()) {
-            folder_ = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/quorvex-qt-XXXXXX"));
+            removeStaleToolkitFolders(temp);
+            folder_ = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/quorvex-qt-%1-XXXXXX")
+                                                                 .arg(QCoreApplication::applicationPid()));
             if (!folder_->isValid())
                 folder_.reset();
         }
