@@ -428,6 +428,25 @@ void cellText(Output& out, std::string_view cell)
     out.text(cell.substr(start));
 }
 
+// A header as info lists it: a long one (a whole file read as one cell, say)
+// is cut after kHeaderShown bytes, at a character's start, and says its size.
+constexpr std::size_t kHeaderShown = 200;
+
+void headerText(Output& out, std::string_view cell)
+{
+    if (cell.size() <= kHeaderShown) {
+        cellText(out, cell);
+        return;
+    }
+    std::size_t cut = kHeaderShown;
+    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80)
+        --cut;
+    cellText(out, cell.substr(0, cut));
+    out.text("... (");
+    out.integer(static_cast<long long>(cell.size()));
+    out.text(" bytes)");
+}
+
 int dump(const std::vector<std::string>& args)
 {
     const Options o = parseOptions(args, 2, {"--as", "--delimiter", "--header-line", "--encoding"});
@@ -484,7 +503,7 @@ int info(const std::vector<std::string>& args)
     for (int col = 0; col < table.colCount(); ++col) {
         out.integer(col);
         out.ch('\t');
-        cellText(out, table.cell(col, 0));
+        headerText(out, table.cell(col, 0));
         out.endLine();
     }
     if (!out.finish())

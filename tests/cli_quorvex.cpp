@@ -371,6 +371,17 @@ TEST(Quorvex, DelimitedTextIsReadByItsNameWithWhatWasDetected)
     const std::string txt = dir.filePath("pairs.txt").toStdString();
     writeFile(txt, "t;u\r\n1;2\r\n3;4\r\n");
     EXPECT_EQ(quorvex({"info", txt}).out, "kind: txt\ncolumns: 1\nrows: 3\nheaders:\n0\tt;u\n");
+    // A long header is cut at a character's start and says its size; one of
+    // the shown length is listed whole.
+    std::string cyrillic;
+    for (int i = 0; i < 150; ++i)
+        cyrillic += "\xd0\xaf";  // 300 bytes of two-byte letters
+    const std::string shown(200, 'h');
+    const std::string heads = dir.filePath("heads.csv").toStdString();
+    writeFile(heads, "x" + cyrillic + ";" + shown + "\n1;2\n");
+    const std::string listed = quorvex({"info", heads}).out;
+    EXPECT_EQ(listed.substr(listed.find("headers:")),
+              "headers:\n0\tx" + cyrillic.substr(0, 198) + "... (301 bytes)\n1\t" + shown + "\n");
     EXPECT_EQ(quorvex({"dump", txt, "--as", "csv"}).out, "t\tu\n1\t2\n3\t4\n");
     // Converted, the cells go into the data base as read.
     const std::string qsdb = dir.filePath("out.qsdb").toStdString();
