@@ -1,5 +1,7 @@
 // quorvex: the toolset's command-line tool over the file formats and the
-// numeric core: smooth a column, dump or describe a table, convert a table.
+// numeric core: smooth a column, dump or describe a table, convert a table,
+// digitize a picture of a graph.
+#include "cli/digitize.h"
 #include "core/column.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
@@ -67,6 +69,20 @@ Commands:
   convert IN OUT
       Converts IN into OUT by OUT's extension: .qsdb (data base file), .xls
       or .xlsx (workbook).
+  digitize IMAGE --color RRGGBB [--tolerance T]
+        [--x COL,ROW=VALUE --x COL,ROW=VALUE --y COL,ROW=VALUE --y COL,ROW=VALUE]
+        [--log-x] [--log-y]
+      Traces the curve of colour RRGGBB (hex, as #RRGGBB too) in the picture
+      IMAGE (BMP, PNG or JPEG) column by column, as Skorvel does. --tolerance
+      (0 to 100, default 0) also takes colours within T x 4.41 of it
+      (Euclidean distance in RGB). Without calibration prints "default" and
+      for each column holding the colour the height of its topmost such
+      pixel, counted from the bottom row (1). With two points on each axis
+      (the pixel's column and row from the top-left corner, from 0, and the
+      axis value there; --log-x, --log-y for logarithmic axes) prints
+      "x<TAB>y" and one line per column inside the plot area the points span:
+      the middle of the topmost run of the colour, in the graph's units.
+      Example: --x 52,400=0 --x 652,400=10 --y 52,400=0.01 --y 52,20=100 --log-y
 
 Input files are read by their extension: .xls, .xlsx, .ods (workbooks, first
 sheet), .qsdb (data base), .txt (one value per line, header first), .qsp
@@ -547,6 +563,8 @@ int run(const std::vector<std::string>& args)
         return info(args);
     if (command == "convert")
         return convert(args);
+    if (command == "digitize")
+        return cli::digitize(args);
     throw UsageError{"unknown command '" + command + "'"};
 }
 

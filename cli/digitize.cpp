@@ -1,0 +1,222 @@
+#include "cli/digitize.h"
+
+#include "core/digitize.h"
+#include "core/numbers.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace cli {
+
+namespace {
+
+struct Refused {
+    int status;
+    std::string message;
+};
+
+[[noreturn]] void usage(const std::string& message) { throw Refused{2, message + " (see quorvex --help)"}; }
+
+std::optional<std::uint32_t> parseColour(std::string_view text)
+{
+    if (!text.empty() && text.front() == '#')
+        text.remove_prefix(1);
+    if (text.size() != 6)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+// "COL,ROW=VALUE".
+core::AxisPoint parsePoint(const std::string& option, const std::string& text)
+{
+    const auto comma = text.find(',');
+    const auto equals = text.find('=', comma == std::string::npos ? 0 : comma);
+    const std::string_view all(text);
+    std::optional<int> col, row;
+    std::optional<double> value;
+    if (comma != std::string::npos && equals != std::string::npos) {
+        col = core::parseInteger(all.substr(0, comma));
+        row = core::parseInteger(all.substr(comma + 1, equals - comma - 1));
+        value = core::parseNumber(all.substr(equals + 1));
+    }
+    if (!col || !row || !value || *col < 0 || *row < 0)
+        usage(option + " is COL,ROW=VALUE (a pixel's column and row from 0, and the axis value there), not '" +
+              text + "'");
+    return {static_cast<double>(*col), static_cast<double>(*row), *value};
+}
+
+struct Request {
+    std::string image;
+    std::optional<std::uint32_t> colour;
+    std::string colourText;
+    double tolerance = 0;
+    std::vector<core::AxisPoint> x, y;
+    bool logX = false, logY = false;
+};
+
+Request parse(const std::vector<std::string>& args)
+{
+    Request r;
+    bool haveImage = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            if (haveImage)
+                usage("expected one IMAGE after digitize, also got '" + arg + "'");
+            r.image = arg;
+            haveImage = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (name == "--log-x" || name == "--log-y") {
+            if (value)
+                usage(name + " takes no value");
+            (name == "--log-x" ? r.logX : r.logY) = true;
+            continue;
+        }
+        if (name != "--color" && name != "--tolerance" && name != "--x" && name != "--y")
+            usage("unknown option " + name + " for digitize");
+        if (!value) {
+            if (i + 1 >= args.size())
+                usage("option " + name + " needs a value");
+            value = args[++i];
+        }
+        if (name == "--color") {
+            r.colour = parseColour(*value);
+            r.colourText = *value;
+            if (!r.colour)
+                usage("--color is six hex digits RRGGBB, not '" + *value + "'");
+        } else if (name == "--tolerance") {
+            const std::optional<double> t = core::parseNumber(*value);
+            if (!t || !(*t >= 0 && *t <= 100))
+                usage("--tolerance is a number from 0 to 100, not '" + *value + "'");
+            r.tolerance = *t;
+        } else {
+            (name == "--x" ? r.x : r.y).push_back(parsePoint(name, *value));
+        }
+    }
+    if (!haveImage)
+        usage("expected one IMAGE after digitize");
+    if (!r.colour)
+        usage("digitize needs --color RRGGBB");
+    if (r.x.size() != r.y.size() || (r.x.size() != 0 && r.x.size() != 2))
+        usage("a calibration is two --x and two --y points (given " + std::to_string(r.x.size()) + " and " +
+              std::to_string(r.y.size()) + ")");
+    if ((r.logX || r.logY) && r.x.empty())
+        usage("--log-x and --log-y go with a calibration (two --x and two --y points)");
+    return r;
+}
+
+// The picture as it is seen: transparent parts over white.
+QImage loadOpaque(const std::string& file)
+{
+    QImageReader reader(QString::fromLocal8Bit(file.c_str()));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Refused{1, "cannot read the picture " + file + ": " + reader.errorString().toStdString()};
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(row[x]);
+            if (a == 255)
+                continue;
+            auto over = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            row[x] = qRgb(over(qRed(row[x])), over(qGreen(row[x])), over(qBlue(row[x])));
+        }
+    }
+    return image;
+}
+
+void checkInside(const core::AxisPoint& p, const char* option, const QImage& image, const std::string& file)
+{
+    if (p.column >= image.width() || p.row >= image.height())
+        throw Refused{2, std::string(option) + " " + core::shortestNumber(p.column) + "," +
+                             core::shortestNumber(p.row) + " lies outside the picture " + file + " (" +
+                             std::to_string(image.width()) + " x " + std::to_string(image.height()) + ")"};
+}
+
+int run(const std::vector<std::string>& args)
+{
+    const Request r = parse(args);
+    const QImage image = loadOpaque(r.image);
+    const core::PixelView view{reinterpret_cast<const std::uint32_t*>(image.constBits()), image.width(),
+                               image.height(), image.bytesPerLine() / 4};
+    const core::ColourMatch match(*r.colour, r.tolerance);
+    std::vector<std::string> lines;
+    if (r.x.empty()) {
+        const std::vector<int> heights = core::traceHeights(view, match);
+        if (heights.empty())
+            throw Refused{1, "no pixel of " + r.image + " has the colour " + r.colourText + " within tolerance " +
+                                 core::shortestNumber(r.tolerance)};
+        lines = core::heightsLines(heights);
+    } else {
+        for (const auto& p : r.x)
+            checkInside(p, "--x", image, r.image);
+        for (const auto& p : r.y)
+            checkInside(p, "--y", image, r.image);
+        using core::AxisScale;
+        std::optional<core::Calibration> calibration;
+        try {
+            calibration.emplace(core::AxisCalibration{r.x[0], r.x[1], r.logX ? AxisScale::Logarithmic : AxisScale::Linear},
+                                core::AxisCalibration{r.y[0], r.y[1], r.logY ? AxisScale::Logarithmic : AxisScale::Linear});
+        } catch (const core::CalibrationError& e) {
+            usage(std::string("calibration: ") + e.what());
+        }
+        const std::vector<core::GraphPoint> points = core::traceCurve(view, match, *calibration);
+        if (points.empty())
+            throw Refused{1, "no pixel inside the plot area of " + r.image + " has the colour " + r.colourText +
+                                 " within tolerance " + core::shortestNumber(r.tolerance)};
+        lines = core::curveLines(points);
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw Refused{1, "cannot write to standard output"};
+    return 0;
+}
+
+}  // namespace
+
+int digitize(const std::vector<std::string>& args)
+{
+    try {
+        return run(args);
+    } catch (const Refused& e) {
+        std::string line = "quorvex: " + e.message;
+        for (char& c : line)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        line += '\n';
+        std::fputs(line.c_str(), stderr);
+        return e.status;
+    }
+}
+
+}  // namespace cli

@@ -1,0 +1,219 @@
+// quorvex digitize, end to end through the binary: drawn plots traced back to
+// their functions from BMP, PNG and JPEG files, the heights file without
+// calibration, the output read back as a two-column table, and bad input.
+#include "digitize_pictures.h"
+#include "test_support.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace digitize_test;
+using testing_support::ProcessResult;
+using testing_support::splitLines;
+using testing_support::splitTabs;
+
+#ifdef QUORVEX_CLI
+ProcessResult quorvex(const std::vector<std::string>& args) { return testing_support::run(QUORVEX_CLI, args); }
+#define REQUIRE_CLI()
+#else
+ProcessResult quorvex(const std::vector<std::string>&) { return {}; }
+#define REQUIRE_CLI() GTEST_SKIP() << "the quorvex target is not built"
+#endif
+
+std::string pointArg(const core::AxisPoint& p, double value)
+{
+    return core::shortestNumber(p.column) + "," + core::shortestNumber(p.row) + "=" + core::shortestNumber(value);
+}
+
+// The command line that calibrates a plot by its axes' ends.
+std::vector<std::string> calibration(const Plot& plot)
+{
+    const core::AxisCalibration x = plot.xAxis(), y = plot.yAxis();
+    std::vector<std::string> args = {"--x", pointArg(x.first, x.first.value),  "--x", pointArg(x.second, x.second.value),
+                                     "--y", pointArg(y.first, y.first.value),  "--y", pointArg(y.second, y.second.value)};
+    if (plot.logY)
+        args.push_back("--log-y");
+    return args;
+}
+
+std::vector<core::GraphPoint> parseCurve(const std::string& text)
+{
+    const std::vector<std::string> lines = splitLines(text);
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty())
+        return {};
+    EXPECT_EQ(lines[0], "x\ty");
+    std::vector<core::GraphPoint> points;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = splitTabs(lines[i]);
+        EXPECT_EQ(f.size(), 2u) << lines[i];
+        if (f.size() == 2)
+            points.push_back({std::stod(f[0]), std::stod(f[1])});
+    }
+    return points;
+}
+
+class Digitize : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    // The picture saved in a format by its extension.
+    std::string save(const Picture& picture, const std::string& name)
+    {
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp") {
+            EXPECT_TRUE(writeBmp(picture, path));
+        } else {
+            const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                               picture.width * 4, QImage::Format_RGB32);
+            EXPECT_TRUE(image.save(QString::fromStdString(path), nullptr, 92));
+        }
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(Digitize, CalibratedPlotsTraceBackWithinAPixel)
+{
+    REQUIRE_CLI();
+    struct Case {
+        const char* name;
+        Plot plot;
+        const char* file;
+        double worst;  // pixels' worth
+    };
+    const Case cases[] = {
+        {"linear", linearPlot(), "linear.bmp", 1.0},
+        {"log y", logPlot(), "log.png", 1.0},
+        {"log y, lossy", logPlot(), "log.jpg", 1.0},
+        {"linear turned 2 degrees", linearPlot(2), "turned.png", 2.0},
+        {"log y turned 2 degrees", logPlot(2), "turnedlog.bmp", 2.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"digitize", save(draw(c.plot), c.file), "--color", "005AC8", "--tolerance", "30"};
+        for (const std::string& a : calibration(c.plot))
+            args.push_back(a);
+        const ProcessResult r = quorvex(args);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<core::GraphPoint> points = parseCurve(r.out);
+        EXPECT_GE(points.size(), 590u) << c.name;
+        const Deviation d = deviation(c.plot, points);
+        EXPECT_LE(d.y, c.worst) << c.name;
+        EXPECT_LE(d.outside, c.worst) << c.name;
+    }
+}
+
+TEST_F(Digitize, WithoutCalibrationPrintsTheHeightsFileOfTheSketchTool)
+{
+    REQUIRE_CLI();
+    // A one-pixel black line on row 150 of a picture 200 high: 50 per column.
+    Picture p{30, 200, std::vector<std::uint32_t>(30 * 200, kWhite)};
+    for (int x = 5; x < 25; ++x)
+        p.pixels[150 * 30 + x] = kBlack;
+    p.pixels[150 * 30 + 26] = 0x0a0a0a;  // near black: only with a tolerance
+    const std::string file = save(p, "line.png");
+    std::string expected = "default\n";
+    for (int i = 0; i < 20; ++i)
+        expected += "50\n";
+    const ProcessResult exact = quorvex({"digitize", file, "--color", "#000000"});
+    ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    EXPECT_EQ(exact.out, expected);
+    const ProcessResult near = quorvex({"digitize", file, "--color=000000", "--tolerance=4"});
+    EXPECT_EQ(near.out, expected + "50\n");
+    // Uncalibrated, the title in the curve's colour is what its columns give.
+    const Plot plot = linearPlot();
+    const ProcessResult titled = quorvex({"digitize", save(draw(plot), "plot.bmp"), "--color", "005ac8"});
+    ASSERT_EQ(titled.exitCode, 0) << titled.err;
+    EXPECT_EQ(splitLines(titled.out)[0], "default");
+    EXPECT_NE(titled.out.find("\n" + std::to_string(plot.height - 18) + "\n"), std::string::npos);
+}
+
+TEST_F(Digitize, TheOutputReadsAsATwoColumnTable)
+{
+    REQUIRE_CLI();
+    std::vector<std::string> args = {"digitize", save(draw(logPlot()), "log.png"), "--color", "005ac8", "--tolerance", "30"};
+    for (const std::string& a : calibration(logPlot()))
+        args.push_back(a);
+    const ProcessResult r = quorvex(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::size_t lines = splitLines(r.out).size();
+    for (const char* name : {"curve.tsv", "curve.csv"}) {
+        const std::string table = dir.filePath(name).toStdString();
+        testing_support::writeFile(table, r.out);
+        const ProcessResult info = quorvex({"info", table});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find("delimiter: tab"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("columns: 2\nrows: " + std::to_string(lines) + "\n"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("headers:\n0\tx\n1\ty\n"), std::string::npos) << info.out;
+        // Every cell as printed, and the column reads as numbers.
+        EXPECT_EQ(quorvex({"dump", table}).out, r.out);
+        const ProcessResult y = quorvex({"smooth", table, "--column", "y"});
+        ASSERT_EQ(y.exitCode, 0) << y.err;
+        EXPECT_EQ(splitLines(y.out).size(), lines);
+    }
+}
+
+TEST_F(Digitize, BadInputGivesOneLineAndAStatus)
+{
+    REQUIRE_CLI();
+    const std::string plot = save(draw(linearPlot()), "plot.png");
+    const std::string text = dir.filePath("notes.png").toStdString();
+    testing_support::writeFile(text, "this is not a picture");
+    const std::vector<std::string> x = {"--x", "60,420=0", "--x", "660,420=10"};
+    const std::vector<std::string> y = {"--y", "60,420=0", "--y", "60,60=5"};
+    auto with = [&](std::vector<std::string> args, const std::vector<std::vector<std::string>>& more) {
+        for (const auto& m : more)
+            args.insert(args.end(), m.begin(), m.end());
+        return args;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{"digitize"}, 2, "expected one IMAGE"},
+        {{"digitize", plot}, 2, "needs --color"},
+        {{"digitize", plot, "--color", "12345"}, 2, "six hex digits"},
+        {{"digitize", plot, "--color", "00GG00"}, 2, "six hex digits"},
+        {{"digitize", plot, "--color", "000000", "--tolerance", "101"}, 2, "0 to 100"},
+        {{"digitize", plot, "--color", "000000", "--tolerance"}, 2, "needs a value"},
+        {{"digitize", plot, "--color", "000000", "--dpi", "3"}, 2, "unknown option --dpi"},
+        {{"digitize", plot, plot, "--color", "000000"}, 2, "one IMAGE"},
+        {with({"digitize", plot, "--color", "005ac8"}, {x}), 2, "two --x and two --y"},
+        {{"digitize", plot, "--color", "005ac8", "--log-y"}, 2, "go with a calibration"},
+        {with({"digitize", plot, "--color", "005ac8", "--x", "60;420=0", "--x", "660,420=10"}, {y}), 2, "COL,ROW=VALUE"},
+        {with({"digitize", plot, "--color", "005ac8", "--x", "60,420=0", "--x", "60,420=10"}, {y}), 2,
+         "x axis are the same pixel"},
+        {with({"digitize", plot, "--color", "005ac8", "--y", "60,420=5", "--y", "60,60=5"}, {x}), 2,
+         "y axis have the same value 5"},
+        {with({"digitize", plot, "--color", "005ac8", "--log-y"}, {x, y}), 2, "y axis is logarithmic"},
+        {with({"digitize", plot, "--color", "005ac8", "--y", "60,420=1", "--y", "60,900=5"}, {x}), 2,
+         "outside the picture"},
+        {{"digitize", text, "--color", "000000"}, 1, "cannot read the picture"},
+        {{"digitize", dir.filePath("missing.png").toStdString(), "--color", "000000"}, 1, "cannot read the picture"},
+        {{"digitize", plot, "--color", "ff00ff", "--tolerance", "10"}, 1, "no pixel of"},
+        {with({"digitize", plot, "--color", "ff00ff"}, {x, y}), 1, "no pixel inside the plot area"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = quorvex(c.args);
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += a + " ";
+        EXPECT_EQ(r.exitCode, c.status) << shown << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err.rfind("quorvex: ", 0), 0u) << shown << r.err;
+        EXPECT_EQ(splitLines(r.err).size(), 1u) << shown << r.err;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << shown << r.err;
+    }
+}
+
+}  // namespace
