@@ -16,10 +16,33 @@ void PictureView::setImage(const QImage& image)
     update();
 }
 
+void PictureView::setMarks(const std::vector<Mark>& marks)
+{
+    marks_ = marks;
+    update();
+}
+
 void PictureView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, image_);
+    // Each mark: a cross through the pixel's centre, white under magenta so it
+    // shows on dark and light pictures, and its label beside it.
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Mark& m : marks_) {
+        const QPointF c(m.pixel.x() + 0.5, m.pixel.y() + 0.5);
+        for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3.0}, {QColor(220, 0, 180), 1.0}}) {
+            painter.setPen(QPen(colour, width));
+            painter.drawLine(c - QPointF(7, 0), c - QPointF(2, 0));
+            painter.drawLine(c + QPointF(2, 0), c + QPointF(7, 0));
+            painter.drawLine(c - QPointF(0, 7), c - QPointF(0, 2));
+            painter.drawLine(c + QPointF(0, 2), c + QPointF(0, 7));
+        }
+        const QRectF label(c + QPointF(5, -18), QSizeF(24, 14));
+        painter.fillRect(label, QColor(255, 255, 255, 200));
+        painter.setPen(QColor(220, 0, 180));
+        painter.drawText(label, Qt::AlignCenter, m.label);
+    }
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event)

@@ -4,19 +4,24 @@
 #include "sketch/ColorSwatch.h"
 #include "sketch/DrawingArea.h"
 #include "sketch/PictureView.h"
+#include "sketch/ValueDialog.h"
 #include "widgets/errorhandler.h"
 #include "sketch/heights.h"
+#include "core/numbers.h"
 #include "io/loaders.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -32,26 +37,40 @@ const QStringList kPictureFilters = {QStringLiteral("Bitmap file (*.bmp)"),
                                      QStringLiteral("PNG and JPEG pictures (*.png *.jpg *.jpeg)")};
 
 // A file dialog of this window; a name typed without an extension gets the
-// default suffix. Empty when cancelled.
+// default suffix, or the suffix of the filter chosen when each has its own.
+// Empty when cancelled.
 QString askFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title, const QStringList& filters,
-                const QString& defaultSuffix)
+                const QStringList& suffixes)
 {
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setDefaultSuffix(suffixes.value(0));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter), suffixes.value(0)));
+    });
     const std::optional<ui::FileChoice> choice = ui::runFileDialog(dialog);
     if (!choice)
         return {};
     QString name = choice->fileName;
-    if (!name.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
-        name += QLatin1Char('.') + defaultSuffix;
+    const QString suffix = suffixes.value(choice->filterIndex, suffixes.value(0));
+    if (!name.isEmpty() && !suffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + suffix;
     return name;
 }
 
+QString askFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title, const QStringList& filters,
+                const QString& defaultSuffix)
+{
+    return askFile(parent, mode, title, filters, QStringList{defaultSuffix});
+}
+
+// The calibration points' labels on the picture, and the axis each belongs to.
+const char* const kPointLabels[] = {"x1", "x2", "y1", "y2"};
+
 // The image list shared by the menu and the tool bars.
-enum class Glyph { Save, About, Close, Clear, Digitize, OpenPicture };
+enum class Glyph { Save, About, Close, Clear, Digitize, OpenPicture, Calibrate };
 
 QIcon glyph(Glyph which)
 {
@@ -63,6 +82,22 @@ QIcon glyph(Glyph which)
     case Glyph::Clear: return style->standardIcon(QStyle::SP_DialogResetButton);
     case Glyph::OpenPicture: return style->standardIcon(QStyle::SP_DialogOpenButton);
     case Glyph::Digitize: break;
+    case Glyph::Calibrate: {
+        // Two axes with a marked point on each.
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 40, 40), 1));
+        p.drawLine(2, 14, 2, 1);
+        p.drawLine(2, 14, 15, 14);
+        p.setPen(QPen(QColor(220, 0, 180), 1.5));
+        p.drawLine(QPointF(10, 11), QPointF(10, 15));
+        p.drawLine(QPointF(8, 13), QPointF(12, 13));
+        p.drawLine(QPointF(1, 4), QPointF(5, 4));
+        p.drawLine(QPointF(3, 2), QPointF(3, 6));
+        return QIcon(pixmap);
+    }
     }
     // A curve with the tracing points marked on it.
     QPixmap pixmap(16, 16);
@@ -197,11 +232,50 @@ QWidget* TForm1::buildDigitizingTab()
     Panel1->setToolTip(QStringLiteral("Graph color"));
     Panel1->setFixedSize(22, 22);
     ToolBar1->addWidget(Panel1);
+    ToolBar1->addSeparator();
+    ToolButton10 = toolButton(ToolBar1, "ToolButton10", QStringLiteral("Calibrate"), Glyph::Calibrate, false);
+    ToolButton10->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolButton10->setText(QStringLiteral("Calibrate"));
+    connect(ToolButton10, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton10Click(); }));
     connect(ToolButton1, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton1Click(); }));
     connect(ToolButton3, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton3Click(); }));
     connect(ToolButton4, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton4Click(); }));
     connect(ToolButton9, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton9Click(); }));
     layout->addWidget(ToolBar1);
+
+    ToolBar3 = tabToolBar("ToolBar3", TabSheet2);
+    CheckBox1 = new QCheckBox(QStringLiteral("Logarithmic x"), ToolBar3);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(QStringLiteral("Logarithmic y"), ToolBar3);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    ToolBar3->addWidget(CheckBox1);
+    ToolBar3->addWidget(CheckBox2);
+    ToolBar3->addSeparator();
+    Label1 = new QLabel(QStringLiteral("Tolerance"), ToolBar3);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setContentsMargins(4, 0, 4, 0);
+    TrackBar1 = new QSlider(Qt::Horizontal, ToolBar3);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setRange(0, 100);
+    TrackBar1->setValue(0);
+    TrackBar1->setFixedWidth(110);
+    Label1->setBuddy(TrackBar1);
+    Label2 = new QLabel(QStringLiteral("0"), ToolBar3);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setMinimumWidth(QFontMetrics(Label2->font()).horizontalAdvance(QStringLiteral("1000")));
+    Label2->setContentsMargins(4, 0, 4, 0);
+    ToolBar3->addWidget(Label1);
+    ToolBar3->addWidget(TrackBar1);
+    ToolBar3->addWidget(Label2);
+    ToolBar3->addSeparator();
+    Label3 = new QLabel(ToolBar3);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setContentsMargins(4, 0, 4, 0);
+    ToolBar3->addWidget(Label3);
+    connect(CheckBox1, &QCheckBox::clicked, this, ui::guard(this, [this](auto&&...) { CheckBox1Click(); }));
+    connect(CheckBox2, &QCheckBox::clicked, this, ui::guard(this, [this](auto&&...) { CheckBox2Click(); }));
+    connect(TrackBar1, &QSlider::valueChanged, this, ui::guard(this, [this](auto&&...) { TrackBar1Change(); }));
+    layout->addWidget(ToolBar3);
 
     Image1 = new sketch::PictureView(TabSheet2);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -224,6 +298,7 @@ void TForm1::FormCreate()
     PaintBox1->setPenWidth(1);
     PaintBox1->setPenColor(kPen);
     paintSwatch(Qt::white);
+    showCalibration();
 }
 
 QColor TForm1::swatchColor() const
@@ -261,7 +336,7 @@ void TForm1::PaintBox1MouseUp(QPoint)
 void TForm1::save1Click()
 {
     const QString fileName =
-        askFile(this, QFileDialog::AcceptSave, QStringLiteral("Save"), kSaveFilters, QStringLiteral("txt"));
+        askFile(this, QFileDialog::AcceptSave, t(sketch::Text::SaveTitle), kSaveFilters, QStringLiteral("txt"));
     if (fileName.isEmpty())
         return;
     const QImage shown = PaintBox1->visibleImage();
@@ -272,7 +347,7 @@ void TForm1::save1Click()
     const QStringList lines = std::exchange(SketchList, {});
     io::writeLines(lines, fileName);
     save1->setEnabled(false);
-    ui::showMessage(this, QStringLiteral("Ready"));
+    ui::showMessage(this, t(sketch::Text::Ready));
     ToolButton8Click();
 }
 
@@ -326,12 +401,14 @@ void TForm1::ToolButton1Click()
     }
     Picture = opaque;
     Image1->setImage(Picture);
+    // Calibration points are pixels of the picture they were clicked on.
+    resetCalibration();
     limitSizeToPicture();
     ToolButton3->setEnabled(true);
+    ToolButton10->setEnabled(true);
     Image1->show();
     ToolButton9->setEnabled(true);
-    ui::showMessage(
-        this, QStringLiteral("Choose a color that will be adopted for the color chart(click the mouse on color)"));
+    ui::showMessage(this, t(sketch::Text::ChooseColor));
 }
 
 void TForm1::limitSizeToPicture()
@@ -343,7 +420,7 @@ void TForm1::limitSizeToPicture()
         l->activate();
     const QWidget* page = PageControl1->currentWidget();
     const int chromeWidth = width() - page->width();
-    const int chromeHeight = height() - page->height() + ToolBar1->height();
+    const int chromeHeight = height() - page->height() + ToolBar1->height() + ToolBar3->height();
     setMaximumSize(Picture.width() + chromeWidth, Picture.height() + chromeHeight);
 }
 
@@ -351,13 +428,22 @@ void TForm1::Image1MouseDown(QPoint pos)
 {
     if (!Picture.rect().contains(pos))
         return;
+    if (CalibrationStep >= 0) {
+        pickCalibrationPoint(pos);
+        return;
+    }
     GraphColor = Picture.pixel(pos) | 0xff000000u;
     paintSwatch(QColor(GraphColor));
 }
 
 void TForm1::ToolButton3Click()
 {
-    const QString fileName = askFile(this, QFileDialog::AcceptSave, QString(), kSaveFilters, QStringLiteral("txt"));
+    // A calibrated trace is a table of two columns: offered as tab-separated
+    // values first, which the analysis program opens as delimited text.
+    const QString fileName = GraphCalibration
+        ? askFile(this, QFileDialog::AcceptSave, QString(), QStringList{t(sketch::Text::TableFilter)} + kSaveFilters,
+                  QStringList{QStringLiteral("tsv"), QStringLiteral("txt")})
+        : askFile(this, QFileDialog::AcceptSave, QString(), kSaveFilters, QStringLiteral("txt"));
     if (fileName.isEmpty())
         return;
     OutFileName = fileName;
@@ -368,13 +454,37 @@ void TForm1::ToolButton4Click()
 {
     if (OutFileName.isEmpty())
         return;
-    DigitList = sketch::heightsFileLines(QStringLiteral("default"), sketch::traceHeights(Picture, GraphColor));
+    if (CalibrationStep >= 0) {
+        ui::showMessage(this, t(sketch::Text::NotFinished), ui::MessageKind::Error);
+        return;
+    }
+    // Exact colour and no calibration: the heights file as it always was,
+    // the header alone when nothing has the colour. Otherwise a trace that
+    // finds nothing says so and writes nothing.
+    const sketch::TracedPixels traced(Picture);
+    const double tolerance = TrackBar1->value();
+    const core::ColourMatch match(GraphColor & RGB_MASK, tolerance);
+    if (GraphCalibration) {
+        const std::vector<core::GraphPoint> points = core::traceCurve(traced.pixels(), match, *GraphCalibration);
+        if (points.empty()) {
+            ui::showMessage(this, t(sketch::Text::NothingInPlotArea), ui::MessageKind::Error);
+            return;
+        }
+        DigitList = sketch::toLines(core::curveLines(points));
+    } else {
+        const std::vector<int> heights = core::traceHeights(traced.pixels(), match);
+        if (heights.empty() && tolerance > 0) {
+            ui::showMessage(this, t(sketch::Text::NothingOfTheColour), ui::MessageKind::Error);
+            return;
+        }
+        DigitList = sketch::heightsFileLines(QStringLiteral("default"), heights);
+    }
     // On a failed write the picture, the name and the buttons stay, and the
     // lines are built afresh on the next attempt.
     const QStringList lines = std::exchange(DigitList, {});
     io::writeLines(lines, OutFileName);
     OutFileName.clear();
-    ui::showMessage(this, QStringLiteral("Ready"));
+    ui::showMessage(this, t(sketch::Text::Ready));
     ToolButton3->setEnabled(false);
     ToolButton4->setEnabled(false);
     ToolButton9Click();
@@ -390,4 +500,185 @@ void TForm1::ToolButton9Click()
     OutFileName.clear();
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     paintSwatch(Qt::white);
+    // The calibration goes with the picture; the tolerance and the axes'
+    // scales stay, like the colour.
+    resetCalibration();
+    ToolButton10->setEnabled(false);
+}
+
+// ---- Calibration ----
+
+QString TForm1::t(sketch::Text which) const
+{
+    return sketch::text(language_, which);
+}
+
+core::AxisCalibration TForm1::axisCalibration(int axis) const
+{
+    const QCheckBox* log = axis == 0 ? CheckBox1 : CheckBox2;
+    return {CalibrationPoints[2 * axis].value_or(core::AxisPoint{}),
+            CalibrationPoints[2 * axis + 1].value_or(core::AxisPoint{}),
+            log->isChecked() ? core::AxisScale::Logarithmic : core::AxisScale::Linear};
+}
+
+void TForm1::ToolButton10Click()
+{
+    // Pressed while calibrating it cancels; otherwise it starts afresh from
+    // the first point of the x axis.
+    const bool cancel = CalibrationStep >= 0;
+    resetCalibration();
+    if (!cancel)
+        CalibrationStep = 0;
+    showCalibration();
+}
+
+void TForm1::resetCalibration()
+{
+    CalibrationPoints = {};
+    CalibrationStep = -1;
+    GraphCalibration.reset();
+    showCalibration();
+}
+
+void TForm1::pickCalibrationPoint(QPoint pos)
+{
+    const int step = CalibrationStep;
+    const int axis = step / 2;
+    const QString axisName = t(axis == 0 ? sketch::Text::AxisX : sketch::Text::AxisY);
+    const std::optional<QString> answer =
+        sketch::askValue(this, t(sketch::Text::ValueTitle),
+                         t(sketch::Text::ValueLabel).arg(axisName).arg(pos.x()).arg(pos.y()));
+    if (!answer)
+        return;
+    const std::optional<double> value = core::parseNumber(answer->trimmed().toStdString());
+    if (!value) {
+        ui::showMessage(this, t(sketch::Text::NotANumber).arg(answer->trimmed()), ui::MessageKind::Error);
+        return;
+    }
+    if ((axis == 0 ? CheckBox1 : CheckBox2)->isChecked() && !(*value > 0)) {
+        ui::showMessage(this, t(sketch::Text::NotPositive).arg(axisName), ui::MessageKind::Error);
+        return;
+    }
+    CalibrationPoints[step] = core::AxisPoint{double(pos.x()), double(pos.y()), *value};
+    CalibrationStep = -1;
+    for (int i = 0; i < 4 && CalibrationStep < 0; ++i)
+        if (!CalibrationPoints[i])
+            CalibrationStep = i;
+    if (CalibrationStep < 0)
+        buildCalibration();
+    showCalibration();
+}
+
+void TForm1::buildCalibration()
+{
+    try {
+        GraphCalibration.emplace(axisCalibration(0), axisCalibration(1));
+    } catch (const core::CalibrationError& e) {
+        GraphCalibration.reset();
+        using Fault = core::CalibrationError::Fault;
+        const int axis = e.axis == 'x' ? 0 : 1;
+        const QString axisName = t(axis == 0 ? sketch::Text::AxisX : sketch::Text::AxisY);
+        QString message;
+        switch (e.fault) {
+        case Fault::SamePixel: message = t(sketch::Text::SamePixel).arg(axisName); break;
+        case Fault::SameValue: message = t(sketch::Text::SameValue).arg(axisName); break;
+        case Fault::NotPositive: message = t(sketch::Text::NotPositive).arg(axisName); break;
+        case Fault::Parallel: message = t(sketch::Text::Parallel); break;
+        case Fault::NotFinite: message = QString::fromStdString(e.what()); break;
+        }
+        // The axis's second point is clicked again; the others stay.
+        CalibrationPoints[2 * axis + 1].reset();
+        CalibrationStep = 2 * axis + 1;
+        showCalibration();
+        ui::showMessage(this, message, ui::MessageKind::Error);
+    }
+}
+
+void TForm1::showCalibration()
+{
+    std::vector<sketch::PictureView::Mark> marks;
+    for (int i = 0; i < 4; ++i)
+        if (CalibrationPoints[i])
+            marks.push_back({QPoint(int(CalibrationPoints[i]->column), int(CalibrationPoints[i]->row)),
+                             QLatin1String(kPointLabels[i])});
+    Image1->setMarks(marks);
+    static constexpr sketch::Text kPick[] = {sketch::Text::PickX1, sketch::Text::PickX2, sketch::Text::PickY1,
+                                             sketch::Text::PickY2};
+    QString state;
+    if (CalibrationStep >= 0) {
+        state = t(kPick[CalibrationStep]);
+    } else if (GraphCalibration) {
+        auto range = [](const core::AxisCalibration& a) {
+            return QString::fromStdString(core::shortestNumber(a.first.value)) + QStringLiteral("…") +
+                   QString::fromStdString(core::shortestNumber(a.second.value)) +
+                   (a.scale == core::AxisScale::Logarithmic ? QStringLiteral(" (log)") : QString());
+        };
+        state = t(sketch::Text::Calibrated) + QStringLiteral(": x ") + range(GraphCalibration->x()) +
+                QStringLiteral(", y ") + range(GraphCalibration->y());
+    } else {
+        state = t(sketch::Text::NotCalibrated);
+    }
+    Label3->setText(state);
+}
+
+void TForm1::logScaleChanged(int axis)
+{
+    // A logarithmic axis takes no value at or below 0: such a point already
+    // picked keeps the axis linear. A finished calibration is remade.
+    QCheckBox* box = axis == 0 ? CheckBox1 : CheckBox2;
+    if (box->isChecked())
+        for (int i = 2 * axis; i < 2 * axis + 2; ++i)
+            if (CalibrationPoints[i] && !(CalibrationPoints[i]->value > 0)) {
+                box->setChecked(false);
+                ui::showMessage(this, t(sketch::Text::NotPositive).arg(t(axis == 0 ? sketch::Text::AxisX
+                                                                                     : sketch::Text::AxisY)),
+                                ui::MessageKind::Error);
+                return;
+            }
+    if (GraphCalibration)
+        buildCalibration();
+    showCalibration();
+}
+
+void TForm1::CheckBox1Click()
+{
+    logScaleChanged(0);
+}
+
+void TForm1::CheckBox2Click()
+{
+    logScaleChanged(1);
+}
+
+void TForm1::TrackBar1Change()
+{
+    Label2->setText(QString::number(TrackBar1->value()));
+}
+
+void TForm1::setLanguage(sketch::Language language)
+{
+    using sketch::Text;
+    language_ = language;
+    File1->setTitle(t(Text::File));
+    Close1->setText(t(Text::Close));
+    Edit1->setTitle(t(Text::Edit));
+    Clear1->setText(t(Text::Clear));
+    Help1->setTitle(t(Text::Help));
+    About1->setText(t(Text::About));
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet1), t(Text::DrawingTab));
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet2), t(Text::DigitingTab));
+    save1->setToolTip(t(Text::SaveAs));
+    ToolButton8->setToolTip(t(Text::Clear));
+    ToolButton1->setToolTip(t(Text::OpenPicture));
+    ToolButton3->setToolTip(t(Text::SaveAs));
+    ToolButton4->setToolTip(t(Text::Digitize));
+    ToolButton9->setToolTip(t(Text::Clear));
+    Panel1->setToolTip(t(Text::GraphColor));
+    ToolButton10->setToolTip(t(Text::Calibrate));
+    ToolButton10->setText(t(Text::Calibrate));
+    CheckBox1->setText(t(Text::LogX));
+    CheckBox2->setText(t(Text::LogY));
+    Label1->setText(t(Text::Tolerance));
+    TrackBar1->setToolTip(t(Text::Tolerance));
+    showCalibration();
 }

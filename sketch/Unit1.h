@@ -3,12 +3,20 @@
 // curve's colour; both save the heights file (heights.h).
 #pragma once
 
+#include "core/digitize.h"
+#include "sketch/Languages.h"
+
 #include <QImage>
 #include <QMainWindow>
 #include <QRgb>
 #include <QStringList>
+#include <array>
+#include <optional>
 
 class QAction;
+class QCheckBox;
+class QLabel;
+class QSlider;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -51,6 +59,15 @@ public:
     QToolButton* ToolButton4 = nullptr;
     QToolButton* ToolButton9 = nullptr;
     sketch::ColorSwatch* Panel1 = nullptr;
+    QToolButton* ToolButton10 = nullptr;  // "Calibrate"
+    // The bar below: logarithmic axes, the colour tolerance, what to click.
+    QToolBar* ToolBar3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;  // logarithmic x axis
+    QCheckBox* CheckBox2 = nullptr;  // logarithmic y axis
+    QLabel* Label1 = nullptr;        // "Tolerance"
+    QSlider* TrackBar1 = nullptr;    // the tolerance, 0 (the exact colour) to 100
+    QLabel* Label2 = nullptr;        // its value
+    QLabel* Label3 = nullptr;        // the calibration's state, or the point to click
     sketch::PictureView* Image1 = nullptr;
 
     // Sketch state.
@@ -63,8 +80,19 @@ public:
     QString OutFileName;
     QStringList DigitList;
 
+    // Calibration: the points picked (x axis first and second, then y axis),
+    // the index of the next one to click (-1 when not calibrating), and the
+    // map they define once all four are picked and define one.
+    std::array<std::optional<core::AxisPoint>, 4> CalibrationPoints;
+    int CalibrationStep = -1;
+    std::optional<core::Calibration> GraphCalibration;
+
     // The swatch's colour.
     QColor swatchColor() const;
+
+    // Sets every text of the window in that language (English at start).
+    void setLanguage(sketch::Language language);
+    sketch::Language language() const { return language_; }
 
 public slots:
     void FormCreate();
@@ -82,8 +110,21 @@ public slots:
     void ToolButton3Click();
     void ToolButton4Click();
     void ToolButton9Click();
+    void ToolButton10Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void TrackBar1Change();
 
 private:
+    QString t(sketch::Text which) const;
+    void pickCalibrationPoint(QPoint pos);
+    void resetCalibration();
+    void showCalibration();
+    void buildCalibration();
+    void logScaleChanged(int axis);
+    core::AxisCalibration axisCalibration(int axis) const;
+    sketch::Language language_ = sketch::Language::English;
+
     void buildMenus();
     QWidget* buildDrawingTab();
     QWidget* buildDigitizingTab();

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/example.quorvex.Skorvel.svg")));
     TForm1 form;
     new TAboutBox(&form);  // the window's About box
+    form.setLanguage(sketch::storedLanguage());
     form.show();
     const int code = app.exec();
     return code;

@@ -1,0 +1,106 @@
+#include "sketch/Languages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+namespace sketch {
+
+namespace {
+
+struct Entry {
+    const char* english;
+    const char* russian;
+};
+
+Entry entry(Text which)
+{
+    switch (which) {
+    case Text::File: return {"File", "Файл"};
+    case Text::Close: return {"Close", "Закрыть"};
+    case Text::Edit: return {"Edit", "Правка"};
+    case Text::Clear: return {"Clear", "Очистить"};
+    case Text::Help: return {"Help", "Помощь"};
+    case Text::About: return {"About", "О программе"};
+    case Text::DrawingTab: return {"Drawing", "Рисование"};
+    case Text::DigitingTab: return {"Digiting", "Оцифровка"};
+    case Text::SaveAs: return {"Save as...", "Сохранить как..."};
+    case Text::OpenPicture: return {"Open picture", "Открыть картинку"};
+    case Text::Digitize: return {"Digitize", "Оцифровать"};
+    case Text::GraphColor: return {"Graph color", "Цвет графика"};
+    case Text::SaveTitle: return {"Save", "Сохранить"};
+    case Text::Ready: return {"Ready", "Готово"};
+    case Text::ChooseColor:
+        return {"Choose a color that will be adopted for the color chart(click the mouse on color)",
+                "Выберите цвет графика (щёлкните мышью по цвету)"};
+    case Text::Calibrate: return {"Calibrate", "Калибровка"};
+    case Text::LogX: return {"Logarithmic x", "Логарифмическая x"};
+    case Text::LogY: return {"Logarithmic y", "Логарифмическая y"};
+    case Text::Tolerance: return {"Tolerance", "Допуск"};
+    case Text::PickX1: return {"Click the first point on the x axis", "Щёлкните первую точку на оси x"};
+    case Text::PickX2: return {"Click the second point on the x axis", "Щёлкните вторую точку на оси x"};
+    case Text::PickY1: return {"Click the first point on the y axis", "Щёлкните первую точку на оси y"};
+    case Text::PickY2: return {"Click the second point on the y axis", "Щёлкните вторую точку на оси y"};
+    case Text::Calibrated: return {"Calibrated", "Откалибровано"};
+    case Text::NotCalibrated: return {"Not calibrated: heights in pixels", "Без калибровки: высоты в пикселях"};
+    case Text::ValueTitle: return {"Calibrate", "Калибровка"};
+    case Text::ValueLabel:
+        return {"Value on the %1 at column %2, row %3:", "Значение на %1 в столбце %2, строке %3:"};
+    case Text::AxisX: return {"x axis", "оси x"};
+    case Text::AxisY: return {"y axis", "оси y"};
+    case Text::NotANumber: return {"\"%1\" is not a number.", "«%1» — не число."};
+    case Text::NotPositive:
+        return {"The %1 is logarithmic: its values must be above 0.",
+                "Шкала %1 логарифмическая: её значения должны быть больше 0."};
+    case Text::SamePixel:
+        return {"The two points of the %1 are the same pixel: click the second point again.",
+                "Две точки %1 — один и тот же пиксель: щёлкните вторую точку ещё раз."};
+    case Text::SameValue:
+        return {"The two points of the %1 have the same value: click the second point again.",
+                "У двух точек %1 одно и то же значение: щёлкните вторую точку ещё раз."};
+    case Text::Parallel:
+        return {"The points of the x axis lie along the y axis: click the second point of the x axis again.",
+                "Точки оси x лежат вдоль оси y: щёлкните вторую точку оси x ещё раз."};
+    case Text::NotFinished:
+        return {"The calibration is not finished: click the remaining points, or press \"Calibrate\" to cancel it.",
+                "Калибровка не закончена: щёлкните оставшиеся точки или нажмите «Калибровка», чтобы её отменить."};
+    case Text::NothingInPlotArea:
+        return {"No pixel inside the plot area has the graph color within the tolerance.",
+                "Внутри области графика нет пикселей цвета графика в пределах допуска."};
+    case Text::NothingOfTheColour:
+        return {"No pixel of the picture has the graph color within the tolerance.",
+                "В картинке нет пикселей цвета графика в пределах допуска."};
+    case Text::TableFilter: return {"Tab-separated values (*.tsv)", "Значения через табуляцию (*.tsv)"};
+    }
+    return {"", ""};
+}
+
+}  // namespace
+
+QString text(Language language, Text which)
+{
+    const Entry e = entry(which);
+    return QString::fromUtf8(language == Language::Russian ? e.russian : e.english);
+}
+
+Language storedLanguage()
+{
+    // The store: "SoftWare/Quorvex System.conf" in the user's configuration
+    // folder, one Name=value a line, names in any case.
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    QFile file(base + QStringLiteral("/SoftWare/Quorvex System.conf"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Language::English;
+    const QStringList lines = QString::fromUtf8(file.read(1 << 16)).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(QStringLiteral("Languages"), Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed() == QStringLiteral("Rus") ? Language::Russian : Language::English;
+    }
+    return Language::English;
+}
+
+}  // namespace sketch
