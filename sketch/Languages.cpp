@@ -70,6 +70,7 @@ Entry entry(Text which)
     case Text::NothingOfTheColour:
         return {"No pixel of the picture has the graph color within the tolerance.",
                 "В картинке нет пикселей цвета графика в пределах допуска."};
+    case Text::LogMark: return {" (log)", " (лог.)"};
     case Text::TableFilter: return {"Tab-separated values (*.tsv)", "Значения через табуляцию (*.tsv)"};
     }
     return {"", ""};

@@ -25,6 +25,7 @@ enum class Text {
     SamePixel, SameValue,            // %1 axis
     Parallel,
     NotFinished, NothingInPlotArea, NothingOfTheColour,
+    LogMark,                         // after a logarithmic axis's range
     TableFilter,
 };
 

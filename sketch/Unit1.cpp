@@ -267,15 +267,17 @@ QWidget* TForm1::buildDigitizingTab()
     ToolBar3->addWidget(Label1);
     ToolBar3->addWidget(TrackBar1);
     ToolBar3->addWidget(Label2);
-    ToolBar3->addSeparator();
-    Label3 = new QLabel(ToolBar3);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setContentsMargins(4, 0, 4, 0);
-    ToolBar3->addWidget(Label3);
     connect(CheckBox1, &QCheckBox::clicked, this, ui::guard(this, [this](auto&&...) { CheckBox1Click(); }));
     connect(CheckBox2, &QCheckBox::clicked, this, ui::guard(this, [this](auto&&...) { CheckBox2Click(); }));
     connect(TrackBar1, &QSlider::valueChanged, this, ui::guard(this, [this](auto&&...) { TrackBar1Change(); }));
     layout->addWidget(ToolBar3);
+    // The calibration's state or the point to click next, on a line of its
+    // own so that it shows however narrow the picture makes the window.
+    Label3 = new QLabel(TabSheet2);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setWordWrap(true);
+    Label3->setContentsMargins(6, 2, 6, 3);
+    layout->addWidget(Label3);
 
     Image1 = new sketch::PictureView(TabSheet2);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -415,12 +417,14 @@ void TForm1::limitSizeToPicture()
 {
     // The window may be at most as large as makes the picture area the picture's
     // size: the margins are the window's own, measured on the current tab page
-    // (all pages share one size) and this tab's tool bar.
+    // (all pages share one size) and the bars above the picture on this tab.
     if (QLayout* l = layout())
+        l->activate();
+    if (QLayout* l = TabSheet2->layout())
         l->activate();
     const QWidget* page = PageControl1->currentWidget();
     const int chromeWidth = width() - page->width();
-    const int chromeHeight = height() - page->height() + ToolBar1->height() + ToolBar3->height();
+    const int chromeHeight = height() - page->height() + Image1->y();
     setMaximumSize(Picture.width() + chromeWidth, Picture.height() + chromeHeight);
 }
 
@@ -608,10 +612,10 @@ void TForm1::showCalibration()
     if (CalibrationStep >= 0) {
         state = t(kPick[CalibrationStep]);
     } else if (GraphCalibration) {
-        auto range = [](const core::AxisCalibration& a) {
+        auto range = [this](const core::AxisCalibration& a) {
             return QString::fromStdString(core::shortestNumber(a.first.value)) + QStringLiteral("…") +
                    QString::fromStdString(core::shortestNumber(a.second.value)) +
-                   (a.scale == core::AxisScale::Logarithmic ? QStringLiteral(" (log)") : QString());
+                   (a.scale == core::AxisScale::Logarithmic ? t(sketch::Text::LogMark) : QString());
         };
         state = t(sketch::Text::Calibrated) + QStringLiteral(": x ") + range(GraphCalibration->x()) +
                 QStringLiteral(", y ") + range(GraphCalibration->y());

@@ -467,6 +467,8 @@ TEST_F(Calibrating, BothLanguages)
     pickPoint({60, 420}, "0");
     pickPoint({60, 60}, "5");
     EXPECT_EQ(dialogs.errors.last(), "Две точки оси x — один и тот же пиксель: щёлкните вторую точку ещё раз.");
+    pickPoint({660, 420}, "10");
+    EXPECT_EQ(form.Label3->text(), "Откалибровано: x 0…10, y 0…5");
     // Every text of the table has both languages, and they differ.
     for (int i = 0; i <= static_cast<int>(sketch::Text::TableFilter); ++i) {
         const auto which = static_cast<sketch::Text>(i);
@@ -476,7 +478,7 @@ TEST_F(Calibrating, BothLanguages)
     }
     form.setLanguage(sketch::Language::English);
     EXPECT_EQ(form.ToolButton10->toolTip(), "Calibrate");
-    EXPECT_EQ(form.Label3->text(), "Click the second point on the x axis");
+    EXPECT_EQ(form.Label3->text(), "Calibrated: x 0…10, y 0…5");
     EXPECT_EQ(form.PageControl1->tabText(0), "Drawing");
 }
 
