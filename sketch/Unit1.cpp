@@ -663,6 +663,7 @@ void TForm1::setLanguage(sketch::Language language)
 {
     using sketch::Text;
     language_ = language;
+    sketch::useQtTranslations(language);
     File1->setTitle(t(Text::File));
     Close1->setText(t(Text::Close));
     Edit1->setTitle(t(Text::Edit));

@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 #include <QCheckBox>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -476,8 +477,13 @@ TEST_F(Calibrating, BothLanguages)
         EXPECT_NE(sketch::text(sketch::Language::English, which), sketch::text(sketch::Language::Russian, which))
             << i;
     }
+    // The value dialog's buttons are Qt's own: Russian with Qt's translations.
+    const bool translations = QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm");
+    if (translations)
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
     form.setLanguage(sketch::Language::English);
     EXPECT_EQ(form.ToolButton10->toolTip(), "Calibrate");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
     EXPECT_EQ(form.Label3->text(), "Calibrated: x 0…10, y 0…5");
     EXPECT_EQ(form.PageControl1->tabText(0), "Drawing");
 }
