@@ -66,7 +66,7 @@ QString askFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& ti
     return askFile(parent, mode, title, filters, QStringList{defaultSuffix});
 }
 
-// The calibration points' labels on the picture, and the axis each belongs to.
+// The calibration points' labels on the picture, in the order they are clicked.
 const char* const kPointLabels[] = {"x1", "x2", "y1", "y2"};
 
 // The image list shared by the menu and the tool bars.
