@@ -1,5 +1,6 @@
 #include "analysis/Chart.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -657,7 +658,7 @@ void Chart::set3DPercent(int percent)
 
 int Chart::depthPixels() const
 {
-    return view3D_ ? width() * depthPercent_ / 100 : 0;
+    return view3D_ ? (pictureWidth_ > 0 ? pictureWidth_ : width()) * depthPercent_ / 100 : 0;
 }
 
 void Chart::applyDepth()
@@ -815,4 +816,35 @@ QPixmap Chart::picture(int width, int height)
 bool Chart::saveBitmap(const QString& fileName, int width, int height)
 {
     return saveBmp(fileName, width, height);
+}
+
+void Chart::drawPicture(QCPPainter* painter, const QSize& size)
+{
+    const QSize shown = size.isValid() && !size.isEmpty() ? size : this->size();
+    struct Depth {
+        Chart* chart;
+        ~Depth()
+        {
+            chart->pictureWidth_ = 0;
+            chart->applyDepth();  // the screen's layout again at the next replot
+        }
+    } depth{this};
+    pictureWidth_ = shown.width();
+    applyDepth();
+    painter->save();
+    toPainter(painter, shown.width(), shown.height());
+    painter->restore();
+    // The captions keep their offset from the chart's centre.
+    const QPoint centre(width() / 2, height() / 2);
+    const QPoint pictureCentre(shown.width() / 2, shown.height() / 2);
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->isHidden() || label->text().isEmpty())
+            continue;
+        painter->save();
+        painter->setFont(label->font());
+        painter->setPen(label->palette().color(QPalette::WindowText));
+        const QRect place(pictureCentre + (label->pos() - centre), label->size());
+        painter->drawText(place, static_cast<int>(label->alignment()), label->text());
+        painter->restore();
+    }
 }

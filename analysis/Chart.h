@@ -190,6 +190,13 @@ public:
     // A picture of the chart as shown.
     QPixmap picture(int width = 0, int height = 0);
     bool saveBitmap(const QString& fileName, int width = 0, int height = 0);
+    // Draws the chart as a picture onto painter at its origin, laid out at
+    // size (logical pixels; empty: the chart's own): texts drawn as text (no
+    // cached label pictures), the 3D depth in proportion to the picture's
+    // width, and the captions shown over the chart (its labels) at their place
+    // relative to the chart's centre. The painter's modes say whether it is a
+    // vector picture.
+    void drawPicture(QCPPainter* painter, const QSize& size = QSize());
 
 signals:
     void zoomed();
@@ -232,4 +239,5 @@ private:
     void drawTrail();
     QElapsedTimer trailClock_;
     QTimer* trailFrame_ = nullptr;
+    int pictureWidth_ = 0;  // while a picture is drawn: its width
 };

@@ -42,6 +42,7 @@ constexpr Window M = Window::Main;
 constexpr Window O = Window::Options;
 constexpr Window A = Window::About;
 constexpr Window P = Window::Preview;
+constexpr Window G = Window::Picture;
 
 std::vector<Row> buildTable()
 {
@@ -80,6 +81,9 @@ std::vector<Row> buildTable()
         same(M, "OpenDialog2", C, "Open project", "Открыть проект"),
         same(M, "SaveDialog1", C, "Save", "Сохранить"),
         same(M, "SaveDialog2", C, "Save project as", "Сохранить проект как"),
+
+        // Main window: copying a chart's picture (Ctrl+C on a chart, and its pop-up menu).
+        same(M, "CopyPictureAction CopyPicture1 CopyPicture2", C, "Copy picture", "Копировать рисунок"),
 
         // Main window: tabs and the views' controls.
         row(M, "TabSheet1", C, "Data Base", "Data base", "База данных"),
@@ -301,6 +305,47 @@ void applyPreview(Language language, QWidget* preview)
             if (QObject* control = findControl(preview, name))
                 setCaption(control, r.text(language));
     }
+}
+
+const std::vector<Row>& pictureTable()
+{
+    static const std::vector<Row> rows{
+        same(G, "PictureDialog", C, "Picture", "Рисунок"),
+        same(G, "WhatGroup", C, "What", "Что"),
+        same(G, "ChartRadio", C, "The chart of this tab", "График этой вкладки"),
+        same(G, "ThreeRadio", C, "The Graph, phase and pseudo-phase charts (three files)",
+             "График, фазовый и псевдо-фазовый портреты (три файла)"),
+        same(G, "ViewRadio", C, "The whole view of this tab in one file", "Вся вкладка в одном файле"),
+        same(G, "SizeGroup", C, "Size", "Размер"),
+        same(G, "PixelsRadio", C, "Pixels", "Пиксели"),
+        same(G, "ScreenSizeCheck", C, "As on screen", "Как на экране"),
+        same(G, "MillimetresRadio", C, "Millimetres", "Миллиметры"),
+        same(G, "DpiLabel", C, "dots per inch", "точек на дюйм"),
+        same(G, "OkButton", C, "OK", "OK"),
+        same(G, "CancelButton", C, "Cancel", "Отмена"),
+    };
+    return rows;
+}
+
+void applyPicture(Language language, QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    for (const Row& r : pictureTable()) {
+        for (const QString& name : r.objects)
+            if (QObject* control = findControl(dialog, name))
+                setCaption(control, r.text(language));
+    }
+}
+
+QStringList pictureFilters(Language language)
+{
+    // The bitmap filter is the same in both languages.
+    if (language == Language::Russian)
+        return {QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("Рисунок PNG (*.png)"),
+                QStringLiteral("Рисунок SVG (*.svg)"), QStringLiteral("Документ PDF (*.pdf)")};
+    return {QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("PNG image (*.png)"),
+            QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)")};
 }
 
 QString russianConstructCaption()

@@ -22,7 +22,7 @@ enum class Language { English, Russian };
 // The window a row belongs to (control names repeat between windows). The
 // preview of delimited text (widgets/delimitedpreview.h) is made for each file
 // opened, so its rows are a table of their own.
-enum class Window { Main, Options, About, Preview };
+enum class Window { Main, Options, About, Preview, Picture };
 
 enum class Property {
     Caption,        // text of an action, button, label or menu item; title of a
@@ -57,6 +57,11 @@ void apply(Language language, const Windows& windows);
 // The rows of the delimited text preview, and setting them in that language.
 const std::vector<Row>& previewTable();
 void applyPreview(Language language, QWidget* preview);
+// The rows of the picture dialog (made for each save), setting them, and the
+// picture filters of SaveDialog1 in that language, the bitmap filter first.
+const std::vector<Row>& pictureTable();
+void applyPicture(Language language, QWidget* dialog);
+QStringList pictureFilters(Language language);
 
 // The control of that name in a window: the window itself when the name is its
 // own, otherwise the first object of that name that belongs to it (not to a

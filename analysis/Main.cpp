@@ -39,6 +39,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -177,6 +178,12 @@ void TForm1::buildActions()
          false, icons::saveProject());
     make(UndoAction, "UndoAction", "Undo", {}, QKeySequence("Ctrl+Z"), false);
     make(RedoAction, "RedoAction", "Redo", {}, QKeySequence("Ctrl+Shift+Z"), false);
+    // Copy works on the chart that has the focus: the charts take the action
+    // (connectFrame), not the window, so Ctrl+C elsewhere stays the control's own.
+    CopyPictureAction = new QAction("Copy picture", ActionList1);
+    CopyPictureAction->setObjectName("CopyPictureAction");
+    CopyPictureAction->setShortcut(QKeySequence::Copy);
+    CopyPictureAction->setShortcutContext(Qt::WidgetShortcut);
 }
 
 void TForm1::buildDialogs()
@@ -193,7 +200,7 @@ void TForm1::buildDialogs()
     };
     make(OpenDialog1, "OpenDialog1", "Open",
          io::openFilters("TXT"), false);
-    make(SaveDialog1, "SaveDialog1", "Save", {"bitmap file(*.bmp)"}, true);
+    make(SaveDialog1, "SaveDialog1", "Save", lang::pictureFilters(lang::Language::English), true);
     make(OpenDialog2, "OpenDialog2", "Open project", {"QUORVEX system project(*.qsp)"}, false);
     make(SaveDialog2, "SaveDialog2", "Save project as", {"QUORVEX system project(*.qsp)"}, true, "qsp");
 }
@@ -267,6 +274,11 @@ void TForm1::buildMenus()
     PopupMenu1->addAction(Clear1 = boundItem(this, "Clear1", ClearAction));
     PopupMenu1->addAction(Abort1 = boundItem(this, "Abort1", AbortAction));
     PopupMenu1->addAction(Stop1 = boundItem(this, "Stop1", SSAction));
+    PopupMenu1->addSeparator()->setObjectName("N2");
+    PopupMenu1->addAction(CopyPicture1 = boundItem(this, "CopyPicture1", CopyPictureAction));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    PopupMenu2->addAction(CopyPicture2 = boundItem(this, "CopyPicture2", CopyPictureAction));
 }
 
 void TForm1::buildDataTab()
@@ -329,8 +341,28 @@ void TForm1::connectFrame()
         bind(five_->fiveChart(k), &Chart::zoomed, graph_, &GraphView::Chart1Zoom, this);
         bind(five_->fiveChart(k), &Chart::undoZoomed, graph_, &GraphView::Chart1UndoZoom, this);
     }
-    connect(graph_->Chart1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(graph_->Chart1->mapToGlobal(pos)); });
+    connect(graph_->Chart1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popupChart_ = graph_->Chart1;
+        PopupMenu1->popup(graph_->Chart1->mapToGlobal(pos));
+    });
+    // Every chart copies its picture: Ctrl+C while it has the focus (a click
+    // gives it), and the pop-up menu.
+    bind(CopyPictureAction, &QAction::triggered, this, &TForm1::CopyPictureActionExecute, this);
+    // A pop-up menu closed without a choice leaves no chart behind (an item
+    // chosen runs before this).
+    for (QMenu* menu : {PopupMenu1, PopupMenu2})
+        connect(menu, &QMenu::aboutToHide, this, [this]() { QTimer::singleShot(0, this, [this]() { popupChart_ = nullptr; }); });
+    for (Chart* chart : charts()) {
+        chart->setFocusPolicy(Qt::ClickFocus);
+        chart->addAction(CopyPictureAction);
+        if (chart == graph_->Chart1)
+            continue;
+        chart->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(chart, &QWidget::customContextMenuRequested, this, [this, chart](const QPoint& pos) {
+            popupChart_ = chart;
+            PopupMenu2->popup(chart->mapToGlobal(pos));
+        });
+    }
     connect(state_, &SharedState::tableChanged, this, [this]() {
         GridModel->refresh();
         fitColumnsToHeaders();

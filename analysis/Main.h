@@ -14,6 +14,7 @@
 #pragma once
 
 #include "analysis/Options.h"
+#include "analysis/PictureDialog.h"
 
 #include "io/datatable.h"
 #include "io/filekinds.h"
@@ -23,11 +24,13 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace io {
 struct DelimitedOptions;
 }
 
+class Chart;
 class ConstructionLock;
 class FiveGraphsView;
 class GraphView;
@@ -103,6 +106,10 @@ public:
     QAction* Clear1 = nullptr;
     QAction* Abort1 = nullptr;
     QAction* Stop1 = nullptr;
+    QAction* CopyPicture1 = nullptr;  // CopyPictureAction
+    // Pop-up menu of the other charts.
+    QMenu* PopupMenu2 = nullptr;
+    QAction* CopyPicture2 = nullptr;  // CopyPictureAction
 
     // The action list. Executing an action from code runs its handler only
     // while it is enabled: use execute().
@@ -122,6 +129,8 @@ public:
     QAction* SaveProjectAction = nullptr;
     QAction* UndoAction = nullptr;
     QAction* RedoAction = nullptr;
+    // Ctrl+C while a chart has the focus: that chart's picture to the clipboard.
+    QAction* CopyPictureAction = nullptr;
 
     // File dialogs (run them through ui::runFileDialog, see errorhandler.h).
     QFileDialog* OpenDialog1 = nullptr;  // data: workbook, data base, text
@@ -151,10 +160,25 @@ public:
     static void execute(QAction* action);
 
     // Prints Chart1, Chart2 and Chart3, one landscape page each, as one job on
-    // the given printer, whose orientation is given back afterwards.
-    void printCharts(QPrinter& printer);
+    // the given printer, whose orientation is given back afterwards. asChosen:
+    // the printer's own orientation and page range (1 to 3) as a print dialog
+    // left them.
+    void printCharts(QPrinter& printer, bool asChosen = false);
     // Writes N.bmp, N-pp.bmp and N-ppp.bmp from the three single charts.
     void saveChartPictures(const QString& name);
+    // Writes the picture of choice in format to name (its extension added
+    // when missing; three charts: N, N-pp and N-ppp); each file whole or not
+    // at all. Returns the files written.
+    QStringList savePicture(const QString& name, pictures::Format format, const pictures::Choice& choice);
+    // The picture choice proposed next: the last one made, else the stored one.
+    pictures::Choice pictureChoice() const;
+    // The chart's picture on the clipboard, as an image and as SVG.
+    void copyChartPicture(Chart* chart);
+    void CopyPictureActionExecute();
+    // Every chart of the window, and the charts of the current tab (none on
+    // the data tab).
+    QList<Chart*> charts() const;
+    QList<Chart*> currentCharts() const;
 
     // --------------------------------------------------- OptionsHost
     bool chart3D() const override;
@@ -236,4 +260,7 @@ private:
     FiveGraphsView* five_ = nullptr;
     TForm4* options_ = nullptr;
     bool shown_ = false;
+    std::optional<pictures::Choice> lastPicture_;
+    Chart* popupChart_ = nullptr;  // the chart whose pop-up menu was opened last
+    void rememberPictureChoice(const pictures::Choice& choice);
 };

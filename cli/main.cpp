@@ -1,7 +1,8 @@
 // quorvex: the toolset's command-line tool over the file formats and the
 // numeric core: smooth a column, dump or describe a table, convert a table,
-// digitize a picture of a graph.
+// digitize a picture of a graph, render a view of the analysis program.
 #include "cli/digitize.h"
+#include "cli/render.h"
 #include "core/column.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
@@ -83,6 +84,19 @@ Commands:
       "x<TAB>y" and one line per column inside the plot area the points span:
       the middle of the topmost run of the colour, in the graph's units.
       Example: --x 52,400=0 --x 652,400=10 --y 52,400=0.01 --y 52,20=100 --log-y
+  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
+        [--column N|HEADER]... [--method none|lsm|spline] [--degree M]
+        [--derivative] [--size WxH] [--dpi N] [--lang eng|rus]
+      Draws a view of the analysis program as its Construct draws it without
+      animation (stored options or their defaults) and writes the picture,
+      with no window on screen. One --column per curve in the view's order:
+      up to six for graph (default), one for phase, X then Y for pseudo, up to
+      five for five (the five graphs stacked in one picture); none: the
+      table's first columns, or, for a project (.qsp), what it rebuilds.
+      --method: graph and five default to none, the portraits to lsm.
+      --size: the picture's pixels (default: as on screen); --dpi N: drawn for
+      that resolution (texts and lines keep their size on paper); SVG and PDF
+      keep curves as paths and texts as text.
 
 Input files are read by their extension: .xls, .xlsx, .ods (workbooks, first
 sheet), .qsdb (data base), .txt (one value per line, header first), .qsp
@@ -565,6 +579,15 @@ int run(const std::vector<std::string>& args)
         return convert(args);
     if (command == "digitize")
         return cli::digitize(args);
+    if (command == "render") {
+        std::string message;
+        const int status = cli::render(args, message);
+        if (status == 2)
+            throw UsageError{message};
+        if (status != 0)
+            throw Failure{message};
+        return 0;
+    }
     throw UsageError{"unknown command '" + command + "'"};
 }
 

@@ -112,7 +112,8 @@ TEST(MainWindow, MenusToolBarAndPopUpAreBoundToTheActions)
     EXPECT_EQ(names(w->Edit7), (QStringList{"Undo1", "re1"}));
     EXPECT_EQ(names(w->Servise1), (QStringList{"Options1"}));
     EXPECT_EQ(names(w->Help2), (QStringList{"QUORVEXsystemhelp1", "Help1"}));
-    EXPECT_EQ(names(w->PopupMenu1), (QStringList{"Undo2", "re2", "Clear1", "Abort1", "Stop1"}));
+    EXPECT_EQ(names(w->PopupMenu1), (QStringList{"Undo2", "re2", "Clear1", "Abort1", "Stop1", "N2", "CopyPicture1"}));
+    EXPECT_EQ(names(w->PopupMenu2), (QStringList{"CopyPicture2"}));
     EXPECT_EQ(w->Open1->text(), "&Open data base");
     EXPECT_EQ(w->Save1->text(), "&Save as a picture");
     EXPECT_EQ(w->Saveproject1->text(), "Save project as");
@@ -165,7 +166,8 @@ TEST(MainWindow, FileDialogsHaveTheirTitlesAndFilters)
         {w->OpenDialog1, "Open",
          {"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)"}, "", false},
-        {w->SaveDialog1, "Save", {"bitmap file(*.bmp)"}, "", true},
+        {w->SaveDialog1, "Save",
+         {"bitmap file(*.bmp)", "PNG image (*.png)", "SVG drawing (*.svg)", "PDF document (*.pdf)"}, "", true},
         {w->OpenDialog2, "Open project", {"QUORVEX system project(*.qsp)"}, "", false},
         {w->SaveDialog2, "Save project as", {"QUORVEX system project(*.qsp)"}, "qsp", true},
     };

@@ -1,0 +1,137 @@
+#include "cli/render.h"
+
+#include "analysis/Render.h"
+
+#include <QSize>
+#include <QString>
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace cli {
+
+namespace {
+
+struct Usage {
+    std::string message;
+};
+
+std::optional<int> wholeNumber(std::string_view s)
+{
+    int v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || s.empty())
+        return std::nullopt;
+    return v;
+}
+
+render::Request parse(const std::vector<std::string>& args)
+{
+    render::Request r;
+    std::vector<std::string> files;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            files.push_back(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (name == "--derivative") {
+            if (value)
+                throw Usage{"--derivative takes no value"};
+            r.derivative = true;
+            continue;
+        }
+        static const char* const known[] = {"--out", "--view", "--column", "--method", "--degree",
+                                            "--size", "--dpi", "--lang"};
+        bool ok = false;
+        for (const char* k : known)
+            ok = ok || name == k;
+        if (!ok)
+            throw Usage{"unknown option " + name};
+        if (!value) {
+            if (i + 1 >= args.size())
+                throw Usage{"option " + name + " needs a value"};
+            value = args[++i];
+        }
+        const std::string& v = *value;
+        if (name == "--out") {
+            r.output = QString::fromLocal8Bit(v.c_str());
+        } else if (name == "--view") {
+            if (v == "graph")
+                r.view = render::View::Graph;
+            else if (v == "phase")
+                r.view = render::View::Phase;
+            else if (v == "pseudo")
+                r.view = render::View::Pseudo;
+            else if (v == "five")
+                r.view = render::View::Five;
+            else
+                throw Usage{"--view is graph, phase, pseudo or five, not '" + v + "'"};
+        } else if (name == "--column") {
+            r.columns << QString::fromLocal8Bit(v.c_str());
+        } else if (name == "--method") {
+            if (v == "none")
+                r.method = render::Method::None;
+            else if (v == "lsm")
+                r.method = render::Method::Lsm;
+            else if (v == "spline")
+                r.method = render::Method::Spline;
+            else
+                throw Usage{"--method is none, lsm or spline, not '" + v + "'"};
+            r.methodGiven = true;
+        } else if (name == "--degree") {
+            const std::optional<int> d = wholeNumber(v);
+            if (!d || *d < 1 || *d > 10)
+                throw Usage{"--degree is a whole number from 1 to 10, not '" + v + "'"};
+            r.degree = *d;
+            r.degreeGiven = true;
+        } else if (name == "--size") {
+            const auto x = v.find_first_of("xX");
+            const std::optional<int> w = x == std::string::npos ? std::nullopt : wholeNumber(std::string_view(v).substr(0, x));
+            const std::optional<int> h = x == std::string::npos ? std::nullopt : wholeNumber(std::string_view(v).substr(x + 1));
+            if (!w || !h)
+                throw Usage{"--size is WIDTHxHEIGHT in pixels, not '" + v + "'"};
+            if (*w < 1 || *h < 1 || *w > 20000 || *h > 20000)
+                throw Usage{"--size " + v + ": each side is from 1 to 20000 pixels"};
+            r.size = QSize(*w, *h);
+        } else if (name == "--dpi") {
+            const std::optional<int> d = wholeNumber(v);
+            if (!d || *d < 30 || *d > 2400)
+                throw Usage{"--dpi is a whole number from 30 to 2400, not '" + v + "'"};
+            r.dpi = *d;
+        } else if (name == "--lang") {
+            if (v != "eng" && v != "rus")
+                throw Usage{"--lang is eng or rus, not '" + v + "'"};
+            r.language = QString::fromStdString(v);
+        }
+    }
+    if (files.size() != 1)
+        throw Usage{"expected one FILE after render"};
+    r.input = QString::fromLocal8Bit(files[0].c_str());
+    if (r.output.isEmpty())
+        throw Usage{"render needs --out OUT.png, .svg, .pdf or .bmp"};
+    return r;
+}
+
+}  // namespace
+
+int render(const std::vector<std::string>& args, std::string& message)
+{
+    render::Request request;
+    try {
+        request = parse(args);
+    } catch (const Usage& u) {
+        message = u.message;
+        return 2;
+    }
+    return render::run(request, &message);
+}
+
+}  // namespace cli
