@@ -164,6 +164,9 @@ public:
     // the printer's own orientation and page range (1 to 3) as a print dialog
     // left them.
     void printCharts(QPrinter& printer, bool asChosen = false);
+    // The print dialog over printer, proposing the default job (the three
+    // charts, landscape); prints what it was left at. False when cancelled.
+    bool printWithDialog(QPrinter& printer);
     // Writes N.bmp, N-pp.bmp and N-ppp.bmp from the three single charts.
     void saveChartPictures(const QString& name);
     // Writes the picture of choice in format to name (its extension added

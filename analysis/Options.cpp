@@ -120,15 +120,17 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
         {CheckBox1, &TForm4::CheckBox1Click}, {CheckBox2, &TForm4::CheckBox2Click},
         {CheckBox3, &TForm4::CheckBox3Click}, {CheckBox4, &TForm4::CheckBox4Click},
         {CheckBox5, &TForm4::CheckBox5Click}};
-    for (auto [box, handler] : boxes)
-        connect(box, &QCheckBox::toggled, this, ui::guard(this, [this, handler](bool) { (this->*handler)(); }));
+    // (Named copies: clang 14 cannot capture a structured binding.)
+    for (const auto& [box, boxHandler] : boxes)
+        connect(box, &QCheckBox::toggled, this,
+                ui::guard(this, [this, handler = boxHandler](bool) { (this->*handler)(); }));
     const std::pair<QRadioButton*, void (TForm4::*)()> radios[] = {
         {RadioButton1, &TForm4::RadioButton1Click}, {RadioButton2, &TForm4::RadioButton2Click},
         {RadioButton3, &TForm4::RadioButton3Click}, {RadioButton4, &TForm4::RadioButton4Click},
         {RadioButton5, &TForm4::RadioButton5Click}, {RadioButton6, &TForm4::RadioButton6Click},
         {RadioButton7, &TForm4::RadioButton7Click}, {RadioButton8, &TForm4::RadioButton8Click}};
-    for (auto [radio, handler] : radios)
-        connect(radio, &QRadioButton::toggled, this, ui::guard(this, [this, handler](bool on) {
+    for (const auto& [radio, radioHandler] : radios)
+        connect(radio, &QRadioButton::toggled, this, ui::guard(this, [this, handler = radioHandler](bool on) {
                     if (on)
                         (this->*handler)();
                 }));

@@ -177,17 +177,20 @@ QByteArray svgPicture(const std::vector<Panel>& panels, const pictures::Geometry
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    // Drawn in the layout's units at the screen's resolution, so texts sized
+    // in points keep their proportions; the drawing's physical size is that
+    // of the pixels at the chosen resolution.
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(g.pixels);
-    generator.setViewBox(QRect(QPoint(0, 0), g.pixels));
-    generator.setResolution(g.dpi);
+    generator.setSize(g.layout);
+    generator.setViewBox(QRect(QPoint(0, 0), g.layout));
+    generator.setResolution(pictures::kScreenDpi);
     generator.setTitle(title);
     generator.setDescription(QStringLiteral("QUORVEX system"));
     QCPPainter painter;
     if (!painter.begin(&generator))
         throw std::runtime_error("The SVG drawing could not be started.");
-    paintPanels(painter, panels, g.scaleX(), g.scaleY(), true);
+    paintPanels(painter, panels, 1.0, 1.0, true);
     painter.end();
     return bytes;
 }
@@ -197,8 +200,10 @@ QByteArray pdfPicture(const std::vector<Panel>& panels, const pictures::Geometry
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    // As the SVG drawing: the layout's units at the screen's resolution on a
+    // page of the picture's physical size.
     QPdfWriter writer(&buffer);
-    writer.setResolution(g.dpi);
+    writer.setResolution(pictures::kScreenDpi);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("QUORVEX system"));
     const QSizeF points(g.pixels.width() * 72.0 / g.dpi, g.pixels.height() * 72.0 / g.dpi);
@@ -254,13 +259,20 @@ void TForm1::PrintActionExecute()
     if (target.isNull())
         throw std::runtime_error("There is no printer to print on.");
     QPrinter printer(target, QPrinter::HighResolution);
+    printWithDialog(printer);
+}
+
+bool TForm1::printWithDialog(QPrinter& printer)
+{
     // The dialog proposes the default job: the three charts, landscape.
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QStringLiteral("Chart1, Chart2, Chart3"));
+    printer.setPrintRange(QPrinter::AllPages);
     printer.setFromTo(0, 0);
     if (!pictures::runPrintDialog(printer, 3, this))
-        return;
+        return false;
     printCharts(printer, true);
+    return true;
 }
 
 void TForm1::printCharts(QPrinter& printer, bool asChosen)
@@ -348,10 +360,13 @@ QList<Chart*> TForm1::currentCharts() const
 QStringList TForm1::savePicture(const QString& name, pictures::Format format, const pictures::Choice& choice)
 {
     const ui::BusyCursor busy;
-    const QString dotted = QLatin1Char('.') + pictures::extension(format);
+    // A name that ends with the format's extension (in any case) keeps it.
+    QString dotted = QLatin1Char('.') + pictures::extension(format);
     QString base = name;
-    if (base.endsWith(dotted, Qt::CaseInsensitive))
+    if (base.endsWith(dotted, Qt::CaseInsensitive)) {
+        dotted = base.right(dotted.size());
         base.chop(dotted.size());
+    }
     struct File {
         QString name;
         QList<Chart*> charts;

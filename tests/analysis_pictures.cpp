@@ -1,0 +1,485 @@
+// Pictures of the analysis program's charts beyond the three bitmaps: PNG, SVG
+// and PDF at a chosen size through the picture dialog, the whole view in one
+// file, the choice kept in the settings store, Copy picture, and the print
+// dialog.
+#include "analysis_options_support.h"
+
+#include "analysis/Languages.h"
+#include "analysis/PictureDialog.h"
+#include "analysis/Settings.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QSvgRenderer>
+#include <QTabWidget>
+
+#include <cmath>
+
+using pictures::Choice;
+using pictures::Subject;
+
+namespace {
+
+// The pages of a PDF as pdfinfo reports them: count and the first page's size in points.
+struct PdfInfo {
+    int pages = 0;
+    double width = 0, height = 0;
+};
+PdfInfo pdfInfo(const QString& file)
+{
+    const auto r = testing_support::run("/usr/bin/pdfinfo", {file.toStdString()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    PdfInfo info;
+    for (const QString& line : QString::fromStdString(r.out).split('\n')) {
+        if (line.startsWith("Pages:"))
+            info.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith("Page size:")) {
+            const QStringList parts = line.mid(10).simplified().split(' ');
+            info.width = parts.value(0).toDouble();
+            info.height = parts.value(2).toDouble();
+        }
+    }
+    return info;
+}
+
+QString pdfText(const QString& file)
+{
+    const auto r = testing_support::run("/usr/bin/pdftotext", {file.toStdString(), "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return QString::fromStdString(r.out);
+}
+
+// Which of the first five series colours (red, orange, green, black, blue) a
+// pixel shows, antialiased over the background; -1 for none.
+int seriesColour(const QColor& c)
+{
+    const int r = c.red(), g = c.green(), b = c.blue();
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    if (hi < 100 && hi - lo < 20)
+        return 3;  // black
+    if (r > 200 && g - b > 60)
+        return 1;  // orange
+    if (r - g > 60 && std::abs(g - b) < 40)
+        return 0;  // red
+    if (g > r + 40 && g > b + 40)
+        return 2;  // green
+    if (b > r + 90 && b > g + 90)
+        return 4;  // blue
+    return -1;
+}
+
+// Whether any pixel of the rectangle has exactly this colour.
+bool holdsColour(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+// The files of a folder, temporary ones of a save included.
+QStringList filesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+}  // namespace
+
+class SavedPictures : public AnalysisWindowTest {
+protected:
+    void SetUp() override
+    {
+        AnalysisWindowTest::SetUp();
+        pictures::pictureDialogHook() = [this](pictures::PictureDialog& dialog) -> std::optional<Choice> {
+            proposed.push_back(dialog.choice());
+            dialogTexts.push_back(dialog.ChartRadio->text());
+            if (pictureAnswers.empty())
+                return std::nullopt;
+            const Choice c = pictureAnswers.front();
+            pictureAnswers.pop_front();
+            return c;
+        };
+    }
+    void TearDown() override
+    {
+        pictures::pictureDialogHook() = nullptr;
+        pictures::printDialogHook() = nullptr;
+        AnalysisWindowTest::TearDown();
+    }
+
+    // A window on screen with five columns of a data base loaded: a sine, a
+    // cosine, a ramp, a square wave and a triangle, 100 values each.
+    TForm1* windowWithColumns()
+    {
+        std::vector<QStringList> columns(5);
+        const char* headers[5] = {"sine", "cosine", "ramp", "square", "triangle"};
+        for (int c = 0; c < 5; ++c) {
+            columns[c] << headers[c];
+            for (int i = 0; i < 100; ++i) {
+                const double t = i / 99.0;
+                const double v = c == 0   ? std::sin(2 * M_PI * t)
+                                 : c == 1 ? std::cos(2 * M_PI * t)
+                                 : c == 2 ? t
+                                 : c == 3 ? (i % 20 < 10 ? 1.0 : -1.0)
+                                          : std::abs(std::fmod(t * 4, 2.0) - 1);
+                columns[c] << QString::number(v, 'f', 6);
+            }
+        }
+        const QString file = analysis_test::writeDataBase(dir, "five.qsdb", columns);
+        TForm1* m = makeWindow();
+        m->show();
+        answerFileDialog(file, 1);
+        m->OpenAction->trigger();
+        EXPECT_TRUE(errors().empty());
+        return m;
+    }
+
+    void save(TForm1* m, const QString& name, int filter, const Choice& c)
+    {
+        answerFileDialog(name, filter);
+        pictureAnswers.push_back(c);
+        m->SaveToBitmapAction->trigger();
+    }
+
+    std::deque<Choice> pictureAnswers;
+    std::vector<Choice> proposed;
+    QStringList dialogTexts;
+};
+
+TEST(PictureChoice, ReadsBackWhatItWritesAndKeepsDefaultsForWhatItCannotRead)
+{
+    Choice c;
+    c.subject = Subject::WholeView;
+    c.millimetres = true;
+    c.screenSize = false;
+    c.widthPx = 1234;
+    c.heightPx = 567;
+    c.widthMm = 85.5;
+    c.heightMm = 60;
+    c.dpi = 600;
+    EXPECT_EQ(Choice::fromText(c.toText()), c);
+    const Choice defaults;
+    struct Case {
+        const char* text;
+        Choice expected;
+    };
+    Choice three = defaults;
+    three.subject = Subject::ThreeCharts;
+    Choice px = defaults;
+    px.widthPx = 20000;
+    px.heightPx = 1;
+    const Case cases[] = {
+        {"", defaults},
+        {"garbage", defaults},
+        {"what=three", three},
+        {"what=everything;dpi=1;px=0x10;mm=-5x3", defaults},
+        {"px=20000x1", px},
+        {"px=20001x1;dpi=2401;unit=inch;screen=maybe", defaults},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Choice::fromText(k.text), k.expected) << k.text;
+}
+
+TEST(PictureGeometry, MillimetresAndResolutionGiveThePixelsAndKeepTheScreenLayout)
+{
+    Choice c;
+    c.millimetres = true;
+    c.widthMm = 254;
+    c.heightMm = 127;
+    c.dpi = 300;
+    const pictures::Geometry g = pictures::geometryFor(c, QSize(800, 600));
+    EXPECT_EQ(g.pixels, QSize(3000, 1500));
+    EXPECT_EQ(g.layout, QSize(960, 480));  // 10 x 5 inches at 96 dpi
+    c.millimetres = false;
+    EXPECT_EQ(pictures::geometryFor(c, QSize(800, 600)).pixels, QSize(800, 600));
+    c.screenSize = false;
+    EXPECT_EQ(pictures::geometryFor(c, QSize(800, 600)).pixels, QSize(c.widthPx, c.heightPx));
+    EXPECT_FALSE(pictures::validPixels(QSize(0, 10)));
+    EXPECT_FALSE(pictures::validPixels(QSize(20001, 10)));
+    EXPECT_TRUE(pictures::validPixels(QSize(20000, 1)));
+}
+
+TEST_F(SavedPictures, PngAtMillimetresAndResolutionWithTheCurveAndTheResolutionInTheFile)
+{
+    TForm1* m = windowWithColumns();
+    find<QPushButton>(obj(m), "consGraph")->click();
+    Choice c;
+    c.millimetres = true;
+    c.widthMm = 100;
+    c.heightMm = 50;
+    c.dpi = 300;
+    save(m, dir.filePath("fig"), 1, c);
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    QImage image(dir.filePath("fig.png"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1181, 591));
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 300, 0.5);
+    // The red curve is drawn, finer than on screen: its pen keeps its width on paper.
+    int redRows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        redRows += image.pixelColor(image.width() / 4, y) == QColor(Qt::red) ? 1 : 0;
+    EXPECT_GE(redRows, 2);
+    EXPECT_EQ(filesIn(dir), (QStringList{"fig.png", "five.qsdb"}));
+}
+
+TEST_F(SavedPictures, SvgAndPdfAreVectorsOfTheRequestedSizeWithTheirTextsAsText)
+{
+    TForm1* m = windowWithColumns();
+    find<QPushButton>(obj(m), "consGraph")->click();
+    Choice c;
+    c.screenSize = false;
+    c.widthPx = 1200;
+    c.heightPx = 800;
+    save(m, dir.filePath("fig.SVG"), 2, c);
+    save(m, dir.filePath("fig"), 3, c);
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    // The name's own extension in any case is not doubled.
+    ASSERT_TRUE(QFile::exists(dir.filePath("fig.SVG")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("fig.SVG.svg")));
+
+    QSvgRenderer svg(dir.filePath("fig.SVG"));
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.viewBox(), QRect(0, 0, 1200, 800));
+    const QString text = QString::fromStdString(testing_support::readFile(dir.filePath("fig.SVG").toStdString()));
+    for (const char* label : {">0.5<", ">-1<", ">sine<"})
+        EXPECT_TRUE(text.contains(label)) << label;
+    EXPECT_TRUE(text.contains("<path") || text.contains("<polyline"));
+    EXPECT_FALSE(text.contains("<image")) << "no picture inside the drawing";
+
+    const PdfInfo info = pdfInfo(dir.filePath("fig.pdf"));
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_NEAR(info.width, 1200 * 72.0 / 96, 1);
+    EXPECT_NEAR(info.height, 800 * 72.0 / 96, 1);
+    const QString words = pdfText(dir.filePath("fig.pdf"));
+    EXPECT_TRUE(words.contains("sine")) << words.toStdString();
+    EXPECT_TRUE(words.contains("0.5")) << words.toStdString();
+}
+
+TEST_F(SavedPictures, ThePhasePortraitsAxisCaptionsArePartOfThePicture)
+{
+    TForm1* m = windowWithColumns();
+    m->PageControl1->setCurrentWidget(m->TabSheet3);
+    view<PhaseView>(m)->ComboBox2->setCurrentIndex(1);
+    find<QPushButton>(obj(m), "Button5")->click();
+    ASSERT_EQ(view<PhaseView>(m)->Label1->text(), "d(cosine)");
+    Choice c;  // the chart of the tab, as on screen
+    save(m, dir.filePath("pp"), 2, c);
+    save(m, dir.filePath("pp"), 3, c);
+    ASSERT_TRUE(errors().empty());
+    const QString svg = QString::fromStdString(testing_support::readFile(dir.filePath("pp.svg").toStdString()));
+    EXPECT_TRUE(svg.contains(">d(cosine)<"));
+    EXPECT_TRUE(svg.contains(">cosine<"));
+    EXPECT_TRUE(pdfText(dir.filePath("pp.pdf")).contains("d(cosine)"));
+    // As on screen: the picture is the chart's size.
+    EXPECT_EQ(QSvgRenderer(dir.filePath("pp.svg")).viewBox().size(), find<Chart>(obj(m), "Chart2")->size());
+}
+
+TEST_F(SavedPictures, TheWholeFiveGraphsViewIsOneFileOfFiveStackedCharts)
+{
+    TForm1* m = windowWithColumns();
+    m->PageControl1->setCurrentWidget(m->TabSheet5);
+    FiveGraphsView* five = view<FiveGraphsView>(m);
+    QComboBox* lists[5] = {five->ComboBox5, five->ComboBox6, five->ComboBox7, five->ComboBox8, five->ComboBox9};
+    for (int k = 0; k < 5; ++k)
+        lists[k]->setCurrentIndex(k);
+    find<QPushButton>(obj(m), "Button9")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !five->animating(); }, 20000));
+    Choice c;
+    c.subject = Subject::WholeView;
+    c.screenSize = false;
+    c.widthPx = 600;
+    c.heightPx = 1000;
+    save(m, dir.filePath("five"), 1, c);
+    ASSERT_TRUE(errors().empty());
+    const QImage image(dir.filePath("five.png"));
+    ASSERT_EQ(image.size(), QSize(600, 1000));
+    // Chart k draws in its own colour, in its own fifth of the picture only.
+    for (int band = 0; band < 5; ++band) {
+        bool holds[5] = {};
+        for (int y = band * 200 + 2; y < band * 200 + 198; ++y)
+            for (int x = 0; x < 600; ++x)
+                if (const int k = seriesColour(image.pixelColor(x, y)); k >= 0)
+                    holds[k] = true;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(holds[k], k == band) << "band " << band << " colour " << k;
+    }
+    EXPECT_EQ(filesIn(dir), (QStringList{"five.png", "five.qsdb"}));
+}
+
+TEST_F(SavedPictures, ThreeChartsAsThreeFilesAndTheChoiceIsKeptInTheStore)
+{
+    installStore();
+    TForm1* m = windowWithColumns();
+    Choice c;
+    c.subject = Subject::ThreeCharts;
+    c.screenSize = false;
+    c.widthPx = 640;
+    c.heightPx = 400;
+    save(m, dir.filePath("all.png"), 1, c);
+    ASSERT_TRUE(errors().empty());
+    for (const char* f : {"all.png", "all-pp.png", "all-ppp.png"})
+        EXPECT_EQ(QImage(dir.filePath(f)).size(), QSize(640, 400)) << f;
+    // The next save proposes it, and so does a window of the next run.
+    save(m, dir.filePath("again"), 2, c);
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[1], c);
+    EXPECT_EQ(settings::Store::open(storeName())->readString("PictureChoice"), c.toText());
+    window.reset();
+    TForm1* next = windowWithColumns();
+    answerFileDialog(dir.filePath("x"), 1);
+    next->SaveToBitmapAction->trigger();  // the picture dialog cancelled
+    ASSERT_EQ(proposed.size(), 3u);
+    EXPECT_EQ(proposed[2].subject, Subject::ThreeCharts);
+    EXPECT_EQ(proposed[2].widthPx, 640);
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
+}
+
+TEST_F(SavedPictures, WithoutAStoreTheChoiceIsKeptForTheRunAndNoStoreIsCreated)
+{
+    TForm1* m = windowWithColumns();
+    Choice c;
+    c.millimetres = true;
+    c.dpi = 150;
+    save(m, dir.filePath("a"), 1, c);
+    save(m, dir.filePath("b"), 1, c);
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[0].dpi, 300);  // the default for PNG
+    EXPECT_FALSE(proposed[0].millimetres);
+    EXPECT_TRUE(proposed[1].millimetres);
+    EXPECT_EQ(proposed[1].dpi, 150);
+    EXPECT_EQ(proposed[1].widthMm, c.widthMm);
+    EXPECT_FALSE(storeExists());
+}
+
+TEST_F(SavedPictures, ASizeThatCannotBeMadeOrAFileThatCannotBeWrittenLeavesNothing)
+{
+    TForm1* m = windowWithColumns();
+    Choice huge;
+    huge.subject = Subject::ThreeCharts;
+    huge.millimetres = true;
+    huge.widthMm = 2000;  // 23,622 pixels at 300 dpi
+    save(m, dir.filePath("big"), 1, huge);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].contains("20000")) << errors()[0].toStdString();
+    EXPECT_EQ(filesIn(dir), QStringList{"five.qsdb"});
+
+    // The second of three files cannot be written: the first stays whole,
+    // the third is not written, and no temporary file is left.
+    QDir(dir.path()).mkpath("t-pp.pdf");
+    Choice three;
+    three.subject = Subject::ThreeCharts;
+    save(m, dir.filePath("t"), 3, three);
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_TRUE(errors()[1].contains("t-pp.pdf")) << errors()[1].toStdString();
+    EXPECT_EQ(pdfInfo(dir.filePath("t.pdf")).pages, 1);
+    EXPECT_EQ(filesIn(dir), (QStringList{"five.qsdb", "t.pdf"}));
+
+}
+
+TEST_F(SavedPictures, TheBitmapFilterKeepsItsThreeFilesAndTheDialogFollowsTheLanguage)
+{
+    installStore();
+    TForm1* m = windowWithColumns();
+    save(m, dir.filePath("b.bmp"), 0, Choice{});
+    EXPECT_TRUE(proposed.empty()) << "no picture dialog for bitmaps";
+    for (auto [f, chart] : {std::pair{"b.bmp", "Chart1"}, std::pair{"b-pp.bmp", "Chart2"}, std::pair{"b-ppp.bmp", "Chart3"}})
+        EXPECT_EQ(QImage(dir.filePath(f)).size(), find<Chart>(obj(m), chart)->size()) << f;
+
+    Form4->RadioButton4->click();  // Russian
+    ASSERT_TRUE(errors().empty());
+    save(m, dir.filePath("r"), 1, Choice{});
+    EXPECT_EQ(m->SaveDialog1->nameFilters(), lang::pictureFilters(lang::Language::Russian));
+    EXPECT_EQ(m->SaveDialog1->nameFilters().value(0), "bitmap file(*.bmp)");
+    ASSERT_EQ(dialogTexts.size(), 1);
+    EXPECT_EQ(dialogTexts[0], "График этой вкладки");
+    EXPECT_EQ(m->CopyPicture1->text(), "Копировать рисунок");
+}
+
+TEST_F(SavedPictures, CopyPutsTheFocusedChartOnTheClipboardAsAnImageAndAsSvg)
+{
+    TForm1* m = windowWithColumns();
+    find<QPushButton>(obj(m), "consGraph")->click();
+    QGuiApplication::clipboard()->clear();
+    Chart* chart = find<Chart>(obj(m), "Chart1");
+    m->activateWindow();
+    chart->setFocus();
+    QTest::keyClick(chart, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasImage());
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    EXPECT_EQ(image.size(), chart->size());
+    EXPECT_TRUE(holdsColour(image, image.rect(), Qt::red));
+    QSvgRenderer svg(data->data("image/svg+xml"));
+    EXPECT_TRUE(svg.isValid());
+    EXPECT_TRUE(QString::fromUtf8(data->data("image/svg+xml")).contains(">sine<"));
+
+    // The pop-up menu of another chart copies that chart.
+    m->PageControl1->setCurrentWidget(m->TabSheet4);
+    Chart* pseudo = find<Chart>(obj(m), "Chart3");
+    QGuiApplication::clipboard()->clear();
+    emit pseudo->customContextMenuRequested(QPoint(10, 10));
+    m->CopyPicture2->trigger();
+    m->PopupMenu2->hide();
+    const QMimeData* second = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->hasImage());
+    EXPECT_EQ(qvariant_cast<QImage>(second->imageData()).size(), pseudo->size());
+    EXPECT_TRUE(QString::fromUtf8(second->data("image/svg+xml")).contains("<title>Chart3</title>"));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(SavedPictures, ThePrintDialogProposesThreeLandscapePagesAndPrintsWhatItIsLeftAt)
+{
+    TForm1* m = windowWithColumns();
+    struct Case {
+        const char* name;
+        QPageLayout::Orientation orientation;
+        int from, to;
+        int pages;
+        bool landscape;
+    };
+    const Case cases[] = {
+        {"default.pdf", QPageLayout::Landscape, 0, 0, 3, true},
+        {"portrait.pdf", QPageLayout::Portrait, 0, 0, 3, false},
+        {"two.pdf", QPageLayout::Landscape, 2, 3, 2, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<QPageLayout::Orientation> offered;
+        pictures::printDialogHook() = [&](QPrinter& printer) {
+            offered.push_back(printer.pageLayout().orientation());
+            EXPECT_EQ(printer.printRange(), QPrinter::AllPages);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir.filePath(k.name));
+            printer.setPageOrientation(k.orientation);
+            if (k.from) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(k.from, k.to);
+            }
+            return true;
+        };
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        EXPECT_TRUE(m->printWithDialog(printer));
+        EXPECT_EQ(offered, std::vector<QPageLayout::Orientation>{QPageLayout::Landscape});
+        const PdfInfo info = pdfInfo(dir.filePath(k.name));
+        EXPECT_EQ(info.pages, k.pages);
+        EXPECT_EQ(info.width > info.height, k.landscape);
+    }
+    pictures::printDialogHook() = [](QPrinter&) { return false; };
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("cancelled.pdf"));
+    EXPECT_FALSE(m->printWithDialog(printer));
+    EXPECT_FALSE(QFile::exists(dir.filePath("cancelled.pdf")));
+}

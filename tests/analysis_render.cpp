@@ -1,0 +1,401 @@
+// quorvex render: pictures of the analysis program's views made offscreen by
+// the views' own code, in process (render::renderPicture) and as the command.
+#include "analysis_options_support.h"
+
+#include "analysis/PictureDialog.h"
+#include "analysis/Render.h"
+#include "analysis/Settings.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTabWidget>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+// A text data file of one column: header, then the values.
+QString writeColumn(const QTemporaryDir& dir, const QString& name, const QString& header, const std::vector<double>& values)
+{
+    std::string text = header.toStdString() + "\r\n";
+    for (double v : values)
+        text += QString::number(v, 'g', 10).toStdString() + "\r\n";
+    const QString path = dir.filePath(name);
+    testing_support::writeFile(path.toStdString(), text);
+    return path;
+}
+
+std::vector<double> sine(int n)
+{
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = std::sin(2 * M_PI * i / (n - 1));
+    return v;
+}
+
+// A red curve pixel, antialiased over the chart's white-to-blue background
+// (the grid is grey, the axes and texts black).
+bool reddish(const QColor& c)
+{
+    return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+}
+
+// Which of the first five series colours (red, orange, green, black, blue) a
+// pixel shows, antialiased over the background; -1 for none.
+int seriesColour(const QColor& c)
+{
+    const int r = c.red(), g = c.green(), b = c.blue();
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    if (hi < 100 && hi - lo < 20)
+        return 3;  // black
+    if (r > 200 && g - b > 60)
+        return 1;  // orange
+    if (r - g > 60 && std::abs(g - b) < 40)
+        return 0;  // red
+    if (g > r + 40 && g > b + 40)
+        return 2;  // green
+    if (b > r + 90 && b > g + 90)
+        return 4;  // blue
+    return -1;
+}
+
+bool dark(const QColor& c)
+{
+    return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+}
+
+QStringList filesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+render::Request request(const QString& input, const QString& output)
+{
+    render::Request r;
+    r.input = input;
+    r.output = output;
+    return r;
+}
+
+}  // namespace
+
+class Render : public AnalysisWindowTest {
+protected:
+    // Five columns of 100 values: sine, cosine, ramp, square, triangle.
+    QString fiveColumns()
+    {
+        std::vector<QStringList> columns(5);
+        const char* headers[5] = {"sine", "cosine", "ramp", "square", "triangle"};
+        for (int c = 0; c < 5; ++c) {
+            columns[c] << headers[c];
+            for (int i = 0; i < 100; ++i) {
+                const double t = i / 99.0;
+                const double v = c == 0   ? std::sin(2 * M_PI * t)
+                                 : c == 1 ? std::cos(2 * M_PI * t)
+                                 : c == 2 ? t
+                                 : c == 3 ? (i % 20 < 10 ? 1.0 : -1.0)
+                                          : std::abs(std::fmod(t * 4, 2.0) - 1);
+                columns[c] << QString::number(v, 'f', 6);
+            }
+        }
+        return analysis_test::writeDataBase(dir, "five.qsdb", columns);
+    }
+
+    testing_support::ProcessResult cli(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all{"XDG_CONFIG_HOME=" + dir.filePath("config").toStdString(), QUORVEX_CLI, "render"};
+        all.insert(all.end(), args.begin(), args.end());
+        return testing_support::run("/usr/bin/env", all);
+    }
+};
+
+TEST_F(Render, ASineOverOnePeriodLiesInTheCurvesColourAlongItsPixelsAndNowhereElse)
+{
+    // The stored options hide the Graph legend, whose swatch is red too.
+    installStore();
+    {
+        auto store = settings::Store::open(storeName());
+        store->writeNumber("GraphLegend", 0);
+        store->save();
+    }
+    render::Request r = request(writeColumn(dir, "sine.txt", "sine", sine(400)), dir.filePath("sine.png"));
+    r.size = QSize(1000, 600);
+    render::renderPicture(r);
+    const QImage image(r.output);
+    ASSERT_EQ(image.size(), QSize(1000, 600));
+
+    // Per column, the centre of the red pixels; the span of columns with red.
+    std::map<int, double> centre;
+    std::map<int, std::vector<int>> reds;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (reddish(image.pixelColor(x, y)))
+                reds[x].push_back(y);
+    ASSERT_FALSE(reds.empty());
+    for (const auto& [x, ys] : reds) {
+        double sum = 0;
+        for (int y : ys)
+            sum += y;
+        centre[x] = sum / static_cast<double>(ys.size());
+    }
+    const int x0 = reds.begin()->first, x1 = reds.rbegin()->first;
+    // One unbroken curve over most of the picture, starting on the left axis.
+    EXPECT_EQ(static_cast<int>(reds.size()), x1 - x0 + 1);
+    EXPECT_GT(x1 - x0, 850);
+    int axis = 0;
+    for (int y = 0; y < image.height(); ++y)
+        axis += dark(image.pixelColor(x0 - 1, y)) || dark(image.pixelColor(x0, y)) ? 1 : 0;
+    EXPECT_GT(axis, 400) << "the left axis runs beside the curve's first column";
+
+    double top = 1e9, bottom = -1e9;
+    for (const auto& [x, c] : centre) {
+        top = std::min(top, c);
+        bottom = std::max(bottom, c);
+    }
+    const double mid = (top + bottom) / 2, amplitude = (bottom - top) / 2;
+    EXPECT_GT(amplitude, 250);
+    // Distances are measured across the curve: a vertical error on a steep
+    // part is a small error of the line.
+    double worst = 0;
+    for (const auto& [x, ys] : reds) {
+        const double phase = 2 * M_PI * (x - x0) / (x1 - x0);
+        const double expected = mid - amplitude * std::sin(phase);
+        const double slope = amplitude * 2 * M_PI / (x1 - x0) * std::cos(phase);
+        const double across = 1 / std::sqrt(1 + slope * slope);
+        EXPECT_LE(std::abs(centre[x] - expected) * across, 1.25) << "column " << x;
+        for (int y : ys)
+            worst = std::max(worst, std::abs(y - expected) * across);
+    }
+    // Nothing red off the curve: each red pixel touches the curve's line.
+    EXPECT_LE(worst, 1.5);
+}
+
+TEST_F(Render, DrawsExactlyWhatTheViewShowsAfterConstruct)
+{
+    const QString file = fiveColumns();
+    render::Request r = request(file, dir.filePath("render.png"));
+    r.columns = {"cosine", "2"};
+    r.method = render::Method::Lsm;
+    r.methodGiven = true;
+    r.degree = 3;
+    render::renderPicture(r);
+
+    TForm1* m = makeWindow();
+    m->show();
+    QCoreApplication::processEvents();
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    QCoreApplication::processEvents();
+    m->FormResize();
+    answerFileDialog(file, 1);
+    m->OpenAction->trigger();
+    GraphView* g = view<GraphView>(m);
+    g->RadioButton1->click();
+    while (g->UpDown2->position() > 3)
+        g->UpDown2->stepDown();
+    g->CheckBox1->setChecked(false);
+    for (int column : {1, 2}) {
+        g->ComboBox1->setCurrentIndex(column);
+        g->consGraph->click();
+    }
+    ASSERT_EQ(state(m).GraphIndex, 2);
+    EXPECT_EQ(g->Label11->text(), "3");
+    m->savePicture(dir.filePath("window.png"), pictures::Format::Png, pictures::Choice{});
+    ASSERT_TRUE(errors().empty());
+    const QImage rendered(r.output), shown(dir.filePath("window.png"));
+    ASSERT_EQ(rendered.size(), g->Chart1->size());
+    EXPECT_TRUE(rendered == shown) << "the rendered picture differs from the window's";
+}
+
+TEST_F(Render, SvgAndPdfOfTheRequestedSizeHoldTheAxisLabelsAsText)
+{
+    const QString file = writeColumn(dir, "sine.txt", "sine", sine(200));
+    render::Request r = request(file, dir.filePath("s.svg"));
+    r.size = QSize(1200, 800);
+    render::renderPicture(r);
+    QSvgRenderer svg(r.output);
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.viewBox(), QRect(0, 0, 1200, 800));
+    const QString text = QString::fromStdString(testing_support::readFile(r.output.toStdString()));
+    for (const char* label : {">1<", ">0.5<", ">0<", ">-0.5<", ">-1<", ">sine<"})
+        EXPECT_TRUE(text.contains(label)) << label;
+
+    r.output = dir.filePath("s.pdf");
+    r.dpi = 300;
+    render::renderPicture(r);
+    const auto info = testing_support::run("/usr/bin/pdfinfo", {r.output.toStdString()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Page size:       288 x 192 pts"), std::string::npos) << info.out;  // 1200 x 800 at 300 dpi
+    const auto words = testing_support::run("/usr/bin/pdftotext", {r.output.toStdString(), "-"});
+    for (const char* label : {"0.5", "-0.5", "sine"})
+        EXPECT_NE(words.out.find(label), std::string::npos) << label << " in " << words.out;
+}
+
+TEST_F(Render, TheFiveGraphsViewIsFiveStackedChartsAndFewerColumnsLeaveTheRestEmpty)
+{
+    const QString file = fiveColumns();
+    render::Request r = request(file, dir.filePath("five.png"));
+    r.view = render::View::Five;
+    r.size = QSize(500, 1000);
+    auto bandHolds = [](const QImage& image, int band, int k) {
+        for (int y = band * 200 + 2; y < band * 200 + 198; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (seriesColour(image.pixelColor(x, y)) == k)
+                    return true;
+        return false;
+    };
+    for (int given : {5, 2}) {
+        SCOPED_TRACE(given);
+        r.columns.clear();
+        for (int k = 0; k < given; ++k)
+            r.columns << QString::number(k);
+        render::renderPicture(r);
+        const QImage image(r.output);
+        ASSERT_EQ(image.size(), QSize(500, 1000));
+        for (int band = 0; band < 5; ++band)
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(bandHolds(image, band, k), k == band && band < given) << band << " " << k;
+    }
+}
+
+TEST_F(Render, AProjectRendersWhatItRebuilds)
+{
+    const QString file = fiveColumns();
+    TForm1* m = makeWindow();
+    m->show();
+    answerFileDialog(file, 1);
+    m->OpenAction->trigger();
+    PhaseView* p = view<PhaseView>(m);
+    p->ComboBox2->setCurrentIndex(1);
+    p->RadioButton5->click();
+    p->Button5->click();
+    const QString project = dir.filePath("p.qsp");
+    answerFileDialog(project);
+    m->SaveProjectasAction->trigger();
+    ASSERT_TRUE(errors().empty());
+    window.reset();
+
+    render::Request r = request(project, dir.filePath("p.svg"));
+    r.view = render::View::Phase;
+    render::renderPicture(r);
+    const QString svg = QString::fromStdString(testing_support::readFile(r.output.toStdString()));
+    EXPECT_TRUE(svg.contains(">d(cosine)<"));
+    EXPECT_TRUE(svg.contains(">cosine<"));
+    // With a column the project's table is drawn as asked instead.
+    r.columns = {"ramp"};
+    render::renderPicture(r);
+    EXPECT_TRUE(QString::fromStdString(testing_support::readFile(r.output.toStdString())).contains(">d(ramp)<"));
+}
+
+TEST_F(Render, AnSvgOfManyPointsKeepsWhatFallsOnEachPixelColumnAndLooksAsWithEveryPoint)
+{
+    // 200,000 noisy values on 800 pixel columns.
+    std::vector<double> values(200000);
+    unsigned state = 7;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        values[i] = std::sin(i * 6e-5) + 0.2 * (((state >> 8) & 0xFFFF) / 65536.0 - 0.5);
+    }
+    const QString file = writeColumn(dir, "noise.txt", "noise", values);
+    TForm1* m = makeWindow();
+    m->show();
+    answerFileDialog(file, 2);
+    m->OpenAction->trigger();
+    find<QPushButton>(obj(m), "consGraph")->click();
+    ASSERT_TRUE(errors().empty());
+    pictures::Choice c;
+    c.screenSize = false;
+    c.widthPx = 800;
+    c.heightPx = 500;
+    m->savePicture(dir.filePath("simple.svg"), pictures::Format::Svg, c);
+    // The same drawing with every point as a path node.
+    auto* graph = qobject_cast<QCPGraph*>(find<LineSeries>(obj(m), "Series1")->plottable());
+    ASSERT_NE(graph, nullptr);
+    graph->setAdaptiveSampling(false);
+    m->savePicture(dir.filePath("every.svg"), pictures::Format::Svg, c);
+    const qint64 simple = QFileInfo(dir.filePath("simple.svg")).size();
+    const qint64 every = QFileInfo(dir.filePath("every.svg")).size();
+    EXPECT_LT(simple * 20, every) << simple << " bytes against " << every;
+
+    auto raster = [](const QString& svgFile) {
+        QImage image(800, 500, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QSvgRenderer(svgFile).render(&painter);
+        return image;
+    };
+    const QImage a = raster(dir.filePath("simple.svg")), b = raster(dir.filePath("every.svg"));
+    int differ = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 64 || std::abs(p.green() - q.green()) > 64 ||
+                std::abs(p.blue() - q.blue()) > 64)
+                ++differ;
+        }
+    // What differs is the antialiasing along the edges of the band of noise.
+    EXPECT_LT(differ, 800 * 500 / 100) << differ << " pixels differ";
+}
+
+TEST_F(Render, TheCommandWorksWithoutADisplayAndPlatform)
+{
+    const QString file = writeColumn(dir, "sine.txt", "sine", sine(50));
+    const auto r = testing_support::run(
+        "/usr/bin/env", {"-u", "QT_QPA_PLATFORM", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                         "XDG_CONFIG_HOME=" + dir.filePath("config").toStdString(), QUORVEX_CLI, "render",
+                         file.toStdString(), "--out", dir.filePath("h.png").toStdString(), "--size", "320x200"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(QImage(dir.filePath("h.png")).size(), QSize(320, 200));
+}
+
+TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
+{
+    const QString file = writeColumn(dir, "sine.txt", "sine", sine(50));
+    testing_support::writeFile(dir.filePath("keep.png").toStdString(), "old picture");
+    QDir(dir.path()).mkpath("folder.png");
+    const std::string f = file.toStdString(), keep = dir.filePath("keep.png").toStdString();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{f, "--out", dir.filePath("x.gif").toStdString()}, 2, "name it .png, .svg, .pdf or .bmp"},
+        {{f, "--out", keep, "--size", "0x100"}, 2, "each side is from 1 to 20000"},
+        {{f, "--out", keep, "--size", "20001x100"}, 2, "each side is from 1 to 20000"},
+        {{f, "--out", keep, "--size", "big"}, 2, "--size is WIDTHxHEIGHT"},
+        {{f, "--out", keep, "--dpi", "0"}, 2, "--dpi"},
+        {{f, "--out", keep, "--view", "pie"}, 2, "--view is graph, phase, pseudo or five"},
+        {{f, "--out", keep, "--view", "phase", "--column", "0", "--column", "0"}, 2, "at most 1"},
+        {{f, "--out", keep, "--view", "phase", "--method", "none"}, 2, "lsm or spline"},
+        {{f, "--out", keep, "--derivative"}, 2, "--derivative goes with --method lsm or spline"},
+        {{f}, 2, "--out"},
+        {{f, "--out", keep, "--column", "1"}, 1, "there is no column 1"},
+        {{f, "--out", keep, "--column", "nothing"}, 1, "no column has the header 'nothing'"},
+        {{dir.filePath("missing.txt").toStdString(), "--out", keep}, 1, "missing.txt"},
+        {{f, "--out", dir.filePath("folder.png").toStdString()}, 1, "folder.png"},
+        {{f, "--out", dir.filePath("sine.txt/inside.png").toStdString()}, 1, "inside.png"},
+    };
+    for (const Case& k : cases) {
+        std::string line;
+        for (const std::string& a : k.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const auto r = cli(k.args);
+        EXPECT_EQ(r.exitCode, k.status);
+        EXPECT_NE(r.err.find(k.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(testing_support::readFile(keep) == "old picture");
+        EXPECT_EQ(filesIn(dir), (QStringList{"keep.png", "sine.txt"}));
+    }
+    // A column that holds no number stops with the view's own message.
+    const QString words = analysis_test::writeLines(dir, "words.txt", {"w", "a", "b"});
+    const auto r = cli({words.toStdString(), "--out", keep});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("number"), std::string::npos) << r.err;
+    EXPECT_TRUE(testing_support::readFile(keep) == "old picture");
+}
