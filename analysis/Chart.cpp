@@ -25,9 +25,226 @@ void prepare(QCPPainter* painter, const QRect& clip)
     painter->setClipRect(clip.translated(0, -1));
 }
 
+// What a curve's stroke depends on besides the pixels under it.
+struct StrokeInputs {
+    QCPRange x, y;
+    QRect axisRect;
+    int count = 0;
+    const void* data = nullptr;
+    quint64 version = 0;
+    QPen pen;
+    QBrush brush;
+    int hints = 0;
+    int antialiased = 0;
+    int notAntialiased = 0;
+    bool operator==(const StrokeInputs& o) const
+    {
+        return x == o.x && y == o.y && axisRect == o.axisRect && count == o.count && data == o.data &&
+               version == o.version && pen == o.pen && brush == o.brush && hints == o.hints &&
+               antialiased == o.antialiased && notAntialiased == o.notAntialiased;
+    }
+};
+
+StrokeInputs strokeInputs(const QCPAbstractPlottable& p, const QCPPainter* painter, int count, const void* data,
+                          quint64 version)
+{
+    StrokeInputs in;
+    in.x = p.keyAxis()->range();
+    in.y = p.valueAxis()->range();
+    in.axisRect = p.keyAxis()->axisRect()->rect();
+    in.count = count;
+    in.data = data;
+    in.version = version;
+    in.pen = p.pen();
+    in.brush = p.brush();
+    in.hints = static_cast<int>(painter->renderHints());
+    in.antialiased = static_cast<int>(p.parentPlot()->antialiasedElements());
+    in.notAntialiased = static_cast<int>(p.parentPlot()->notAntialiasedElements());
+    return in;
+}
+
+// The pixels a long curve's stroke made, put back when the same stroke is
+// asked for onto the same pixels. What a stroke makes is decided by what it
+// draws and what lies under it, so the pixels put back are those stroking
+// again would make; a curve of millions of points strokes in seconds, and
+// putting its pixels back takes milliseconds. Only on a raster device at one
+// device pixel a pixel, with an untransformed painter clipped to at most one
+// rectangle, and not for pictures and prints; otherwise the curve strokes.
+class StrokeCache {
+public:
+    static constexpr int kFromPoints = 1 << 16;  // shorter curves stroke fast enough
+
+    // True when the pixels were put back; otherwise the caller strokes and
+    // then calls made().
+    bool reuse(QCPPainter* painter, const StrokeInputs& inputs)
+    {
+        pending_ = false;
+        if (painter->modes() & (QCPPainter::pmNoCaching | QCPPainter::pmVectorized))
+            return false;
+        QRect rect;
+        QImage under;
+        if (!rasterRect(painter, rect) || (under = pixels(painter, rect)).isNull()) {
+            drop();
+            return false;
+        }
+        if (!after_.isNull() && inputs == inputs_ && rect == rect_ && under == before_) {
+            painter->save();
+            painter->resetTransform();
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(rect.topLeft(), after_);
+            painter->restore();
+            return true;
+        }
+        inputs_ = inputs;
+        rect_ = rect;
+        before_ = std::move(under);
+        after_ = QImage();
+        pending_ = true;
+        return false;
+    }
+    void made(QCPPainter* painter)
+    {
+        if (!pending_)
+            return;
+        pending_ = false;
+        after_ = pixels(painter, rect_);
+        if (after_.isNull())
+            drop();
+    }
+    void drop()
+    {
+        before_ = QImage();
+        after_ = QImage();
+        pending_ = false;
+    }
+
+private:
+    // The device pixels the painter may change. The painter may be moved by
+    // half a pixel (antialiased drawing) but not scaled.
+    static bool rasterRect(const QCPPainter* painter, QRect& rect)
+    {
+        QPaintDevice* device = painter->device();
+        if (!device || device->devicePixelRatioF() != 1.0 || painter->worldTransform().type() > QTransform::TxTranslate)
+            return false;
+        if (!dynamic_cast<QPixmap*>(device) && !dynamic_cast<QImage*>(device))
+            return false;
+        const QRect whole(0, 0, device->width(), device->height());
+        if (painter->hasClipping()) {
+            if (painter->clipRegion().rectCount() != 1)
+                return false;
+            const QRectF r = painter->worldTransform().mapRect(painter->clipBoundingRect());
+            rect = r.toRect();
+            if (QRectF(rect) != r)
+                return false;  // not on whole pixels
+            rect &= whole;
+        } else {
+            rect = whole;
+        }
+        return !rect.isEmpty();
+    }
+    static QImage pixels(const QCPPainter* painter, const QRect& rect)
+    {
+        QPaintDevice* device = painter->device();
+        if (auto* image = dynamic_cast<QImage*>(device))
+            return image->copy(rect);
+        if (auto* pixmap = dynamic_cast<QPixmap*>(device))
+            return pixmap->toImage().copy(rect);  // a copy also while the painter works on it
+        return {};
+    }
+
+    StrokeInputs inputs_;
+    QRect rect_;
+    QImage before_, after_;
+    bool pending_ = false;
+};
+
 }  // namespace
 
+// ----------------------------------------------------------- placing on pixels
+
+namespace portrait {
+
+int threadsFor(int n)
+{
+    if (n < (1 << 20))
+        return 1;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int threads, QVector<QPointF>& out)
+{
+    out = QVector<QPointF>();
+    if (n <= 0)
+        return true;
+    threads = std::clamp(threads, 1, n);
+    constexpr double kFar = 1e6;  // pixels; beyond, the library's clipping is needed
+    struct Part {
+        QVector<QPointF> points;
+        bool ok = true;
+    };
+    // Each part starts as if nothing were kept before it; only its first
+    // point can be one the whole curve would skip, and the join decides it.
+    auto work = [&](int from, int to, Part& part) {
+        part.points.reserve(skip ? std::min(to - from, 1 << 16) : to - from);
+        double lastX = NAN, lastY = NAN;
+        for (int i = from; i < to; ++i) {
+            const double px = map.x0 + map.ax * data[i].key;
+            const double py = map.y0 + map.ay * data[i].value;
+            if (!(std::abs(px) < kFar && std::abs(py) < kFar)) {
+                part.ok = false;
+                return;
+            }
+            const double sx = std::floor(px) + 0.5, sy = std::floor(py) + 0.5;
+            // The stroke's ends are drawn differently after a segment of no
+            // length: the second point and the last stay even on one pixel.
+            if (skip && sx == lastX && sy == lastY && i != 1 && i != n - 1)
+                continue;
+            part.points.push_back(QPointF(sx, sy));
+            lastX = sx;
+            lastY = sy;
+        }
+    };
+    auto start = [&](int t) { return static_cast<int>(qint64(n) * t / threads); };
+    std::vector<Part> parts(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work, start(t), start(t + 1), std::ref(parts[static_cast<std::size_t>(t)]));
+    work(0, start(1), parts[0]);
+    for (std::thread& th : pool)
+        th.join();
+    // The join: a part's first point goes when the whole curve would have
+    // skipped it, on the pixel of the last point kept before the part.
+    std::vector<qsizetype> first(parts.size(), 0);
+    qsizetype total = 0;
+    QPointF last;
+    bool any = false;
+    for (std::size_t t = 0; t < parts.size(); ++t) {
+        const Part& part = parts[t];
+        if (!part.ok)
+            return false;
+        if (part.points.isEmpty())
+            continue;
+        const int from = start(static_cast<int>(t));
+        const QPointF head = part.points.front();
+        if (skip && any && head.x() == last.x() && head.y() == last.y() && from != 1 && from != n - 1)
+            first[t] = 1;
+        total += part.points.size() - first[t];
+        if (part.points.size() > first[t]) {
+            last = part.points.back();
+            any = true;
+        }
+    }
+    out.resize(total);
+    QPointF* to = out.data();
+    for (std::size_t t = 0; t < parts.size(); ++t)
+        to = std::copy(parts[t].points.cbegin() + first[t], parts[t].points.cend(), to);
+    return true;
+}
+
+}  // namespace portrait
+
 // A time curve whose whole drawing can be asked for from outside a replot.
+// A long one puts back the pixels of its last stroke when nothing changed.
 class LineSeries::TimeGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
@@ -39,6 +256,30 @@ public:
         draw(painter);
         painter->restore();
     }
+    void touch() { ++version_; }
+    bool reused() const { return reused_; }
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        reused_ = false;
+        const int n = dataCount();
+        if (n < StrokeCache::kFromPoints || !keyAxis() || !valueAxis()) {
+            cache_.drop();
+            return QCPGraph::draw(painter);
+        }
+        if (cache_.reuse(painter, strokeInputs(*this, painter, n, mDataContainer.data(), version_))) {
+            reused_ = true;
+            return;
+        }
+        QCPGraph::draw(painter);
+        cache_.made(painter);
+    }
+
+private:
+    StrokeCache cache_;
+    quint64 version_ = 0;
+    bool reused_ = false;
 };
 
 // A portrait (points in insertion order). Each point is snapped to the centre
@@ -65,13 +306,21 @@ public:
         touch();
     }
     int pointsDrawn() const { return drawn_; }
+    void setPlacingThreads(int threads)
+    {
+        threads_ = threads;
+        touch();
+    }
+    bool reused() const { return reused_; }
 
 protected:
     void draw(QCPPainter* painter) override
     {
         drawn_ = 0;
+        reused_ = false;
         if (mDataContainer->isEmpty()) {
             QVector<QPointF>().swap(points_);  // nothing kept for an empty curve
+            cache_.drop();
             valid_ = false;
             return;
         }
@@ -90,7 +339,17 @@ protected:
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
         applyDefaultAntialiasingHint(painter);
+        if (dataCount() < StrokeCache::kFromPoints) {
+            cache_.drop();
+            drawPolyline(painter, points_);
+            return;
+        }
+        if (cache_.reuse(painter, strokeInputs(*this, painter, dataCount(), mDataContainer.data(), version_))) {
+            reused_ = true;
+            return;
+        }
         drawPolyline(painter, points_);
+        cache_.made(painter);
     }
 
 private:
@@ -111,62 +370,15 @@ private:
             return true;
         view_ = view;
         valid_ = false;
-        const double x0 = keyAxis->coordToPixel(0), ax = keyAxis->coordToPixel(1) - x0;
-        const double y0 = valueAxis->coordToPixel(0), ay = valueAxis->coordToPixel(1) - y0;
-        constexpr double kFar = 1e6;  // pixels; beyond, the library clips first
-        const QCPCurveData* data = &*mDataContainer->constBegin();
+        portrait::PixelMap map;
+        map.x0 = keyAxis->coordToPixel(0);
+        map.ax = keyAxis->coordToPixel(1) - map.x0;
+        map.y0 = valueAxis->coordToPixel(0);
+        map.ay = valueAxis->coordToPixel(1) - map.y0;
         const int n = dataCount();
-        const bool skip = decimated_;
-        struct Part {
-            QVector<QPointF> points;
-            bool ok = true;
-        };
-        auto work = [&](int from, int to, Part& part) {
-            part.points.reserve(skip ? std::min(to - from, 1 << 16) : to - from);
-            double lastX = NAN, lastY = NAN;
-            for (int i = from; i < to; ++i) {
-                const double px = x0 + ax * data[i].key;
-                const double py = y0 + ay * data[i].value;
-                if (!(std::abs(px) < kFar && std::abs(py) < kFar)) {
-                    part.ok = false;
-                    return;
-                }
-                const double sx = std::floor(px) + 0.5, sy = std::floor(py) + 0.5;
-                // The stroke's ends are drawn differently after a segment of no
-                // length: the second point and the last stay even on one pixel.
-                if (skip && sx == lastX && sy == lastY && i != 1 && i != n - 1)
-                    continue;
-                part.points.push_back(QPointF(sx, sy));
-                lastX = sx;
-                lastY = sy;
-            }
-        };
-        const int threads = n < (1 << 20) ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        std::vector<Part> parts(static_cast<std::size_t>(threads));
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(work, static_cast<int>(qint64(n) * t / threads), static_cast<int>(qint64(n) * (t + 1) / threads),
-                              std::ref(parts[static_cast<std::size_t>(t)]));
-        work(0, static_cast<int>(qint64(n) / threads), parts[0]);
-        for (std::thread& th : pool)
-            th.join();
-        qsizetype total = 0;
-        for (const Part& part : parts) {
-            if (!part.ok) {
-                points_ = QVector<QPointF>();
-                return false;
-            }
-            total += part.points.size();
-        }
-        points_.clear();
-        points_.reserve(total);
-        for (const Part& part : parts) {
-            auto from = part.points.cbegin();
-            if (skip && part.points.size() > 1 && !points_.isEmpty() && *from == points_.back())
-                ++from;  // the part starts on the pixel the one before ended on
-            points_.append(QVector<QPointF>(from, part.points.cend()));
-        }
-        points_.squeeze();
+        const int threads = threads_ > 0 ? threads_ : portrait::threadsFor(n);
+        if (!portrait::place(&*mDataContainer->constBegin(), n, map, decimated_, threads, points_))
+            return false;
         valid_ = true;
         return true;
     }
@@ -177,6 +389,9 @@ private:
     View view_;
     QVector<QPointF> points_;
     int drawn_ = 0;
+    int threads_ = 0;
+    StrokeCache cache_;
+    bool reused_ = false;
 };
 
 // ---------------------------------------------------------------- LineSeries
@@ -206,6 +421,8 @@ void LineSeries::changed()
 {
     if (curve_)
         static_cast<Portrait*>(curve_)->touch();
+    else
+        static_cast<TimeGraph*>(graph_)->touch();
 }
 
 void LineSeries::drawWhole(QCPPainter* painter)
@@ -225,6 +442,17 @@ void LineSeries::setDecimated(bool on)
 int LineSeries::pointsDrawn() const
 {
     return curve_ ? static_cast<Portrait*>(curve_)->pointsDrawn() : 0;
+}
+
+void LineSeries::setPlacingThreads(int threads)
+{
+    if (curve_)
+        static_cast<Portrait*>(curve_)->setPlacingThreads(threads);
+}
+
+bool LineSeries::strokeReused() const
+{
+    return curve_ ? static_cast<Portrait*>(curve_)->reused() : static_cast<TimeGraph*>(graph_)->reused();
 }
 
 void LineSeries::addXY(double x, double y)

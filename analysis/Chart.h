@@ -78,6 +78,12 @@ public:
     void setDecimated(bool on);
     // The points the last replot of a portrait drew (0 for a time curve).
     int pointsDrawn() const;
+    // Portraits: the threads that place a long curve's points on pixels (0,
+    // the default: by the curve's length and the machine).
+    void setPlacingThreads(int threads);
+    // Whether the last replot put back the pixels of the stroke before it
+    // instead of stroking again (the same curve, view and pixels under it).
+    bool strokeReused() const;
 
 signals:
     void titleChanged();
@@ -125,6 +131,23 @@ void LineSeries::addPointsFrom(int n, PointAt&& point)
     else
         curve->data()->add(data, true);
 }
+
+// A portrait's points placed on pixels: each point (key, value) goes to
+// the centre of the pixel that pixel = origin + scale * coordinate gives, and
+// with skip a point on the pixel of the last one kept is left out (but for
+// the second point and the last, whose zero-length segments change how the
+// stroke's ends are drawn). The curve is placed in parts on the given threads
+// and the parts joined, which gives exactly what one thread gives. False (and
+// out empty) when a point lies so far outside the view that its pixel would
+// not be drawn exactly.
+namespace portrait {
+struct PixelMap {
+    double x0 = 0, ax = 1, y0 = 0, ay = 1;
+};
+bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int threads, QVector<QPointF>& out);
+// The threads place() is given for a curve of n points on this machine.
+int threadsFor(int n);
+}  // namespace portrait
 
 class Chart : public QCustomPlot {
     Q_OBJECT

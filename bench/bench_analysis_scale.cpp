@@ -8,10 +8,12 @@
 //                               same at the end as at the start)
 //   (a million values: 50 million spline samples, drawn at once)
 //   Million/<view>/spline/1000000  its time is Construct to idle; counters:
-//                               a replot after a resize (every point placed
-//                               again) and a replot of the same view, resident
-//                               MB before the construction, after it and after
-//                               clearing the view
+//                               a resize with its replot (every point placed
+//                               and stroked again), a replot of the same view
+//                               (stroke_reused: its pixels put back), the
+//                               points a portrait kept, resident MB before
+//                               the construction, after it and after clearing
+//                               the view
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
 #include "analysis/Main.h"
@@ -140,7 +142,7 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     choose(*w, v, "spline");
     find<QCheckBox>(*w, v.animate)->setChecked(false);
     Chart* chart = find<Chart>(*w, v.chart);
-    double before = 0, built = 0, cleared = 0, resized = 0, same = 0;
+    double before = 0, built = 0, cleared = 0, resized = 0, same = 0, reused = 0, kept = 0;
     for (auto _ : state) {
         before = residentKb() / 1024.0;
         QElapsedTimer clock;
@@ -153,17 +155,19 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
         // A replot after a resize places every point again; one of the same
         // view draws what was placed.
         const QSize size = chart->size();
+        clock.restart();
         chart->resize(size - QSize(7, 5));
         QApplication::processEvents();
-        clock.restart();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         resized = clock.nsecsElapsed() / 1e6;
+        kept = chart->series(0)->pointsDrawn();
         chart->resize(size);
         QApplication::processEvents();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         clock.restart();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         same = clock.nsecsElapsed() / 1e6;
+        reused = chart->series(0)->strokeReused() ? 1 : 0;
         if (!repaint)
             state.SetIterationTime(construct);
         else
@@ -183,6 +187,8 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     state.counters["rss_cleared_MB"] = cleared;
     state.counters["replot_resized_ms"] = resized;
     state.counters["replot_same_ms"] = same;
+    state.counters["stroke_reused"] = reused;
+    state.counters["points_kept"] = kept;
 }
 
 }  // namespace

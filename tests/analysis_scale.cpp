@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace analysis_test;
 
@@ -244,6 +245,153 @@ TEST(PortraitDecimation, SkippingPointsOnOnePixelChangesNoPixel)
         }
         // A repaint of the same view draws the same picture.
         EXPECT_EQ(differing(shown(&chart), kept), 0);
+    }
+}
+
+// Placing a curve in parts on several threads gives exactly the points of
+// placing it on one, however the parts fall: parts of one point, parts that
+// lie wholly on the pixel the one before ended on, a part starting at the
+// second or the last point, more threads than points.
+TEST(PortraitDecimation, PlacingInPartsGivesThePointsOfOneThread)
+{
+    struct Case {
+        const char* name;
+        std::function<std::pair<double, double>(int i)> point;
+        int n;
+    };
+    const Case cases[] = {
+        {"one point", [](int) { return std::pair{0.25, 0.25}; }, 1},
+        {"two points on one pixel", [](int) { return std::pair{0.25, 0.25}; }, 2},
+        {"three points on one pixel", [](int) { return std::pair{0.25, 0.25}; }, 3},
+        {"constant", [](int) { return std::pair{1.0, 0.0}; }, 1000},
+        {"constant, then a step", [](int i) { return std::pair{i < 900 ? 1.0 : 5.0, 0.0}; }, 1000},
+        {"two pixels by turns", [](int i) { return std::pair{i % 2 ? 1.2 : 0.2, 0.0}; }, 97},
+        {"runs of seven on a pixel", [](int i) { return std::pair{(i / 7) * 1.0 + 0.1, (i / 7 % 3) * 1.0}; }, 500},
+        {"back to the pixel before", [](int i) { return std::pair{(i / 3) % 2 ? 2.5 : 0.5, 0.5}; }, 64},
+        {"fine steps within pixels", [](int i) { return std::pair{i * 0.13, std::sin(i * 0.05) * 3}; }, 2000},
+    };
+    const portrait::PixelMap map{10.0, 1.0, 10.0, -1.0};
+    for (const Case& c : cases) {
+        std::vector<QCPCurveData> data;
+        for (int i = 0; i < c.n; ++i) {
+            const auto [x, y] = c.point(i);
+            data.emplace_back(i, x, y);
+        }
+        for (bool skip : {true, false}) {
+            QVector<QPointF> one;
+            ASSERT_TRUE(portrait::place(data.data(), c.n, map, skip, 1, one));
+            if (!skip)
+                ASSERT_EQ(one.size(), c.n);
+            std::vector<int> counts{2, 3, 4, 7, 8, 16};
+            if (c.n <= 100)  // more threads than points, or as many
+                counts.insert(counts.end(), {c.n - 1, c.n, c.n + 5});
+            for (int threads : counts) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads" + (skip ? "" : ", every point"));
+                QVector<QPointF> parts;
+                ASSERT_TRUE(portrait::place(data.data(), c.n, map, skip, threads, parts));
+                ASSERT_EQ(parts.size(), one.size());
+                for (qsizetype k = 0; k < one.size(); ++k) {
+                    EXPECT_EQ(parts[k].x(), one[k].x()) << k;
+                    EXPECT_EQ(parts[k].y(), one[k].y()) << k;
+                }
+            }
+        }
+    }
+    // A point far outside the view, in any part, leaves it to the library.
+    std::vector<QCPCurveData> far;
+    for (int i = 0; i < 100; ++i)
+        far.emplace_back(i, i == 77 ? 1e12 : 0.5, 0.5);
+    for (int threads : {1, 2, 8}) {
+        QVector<QPointF> out{QPointF(1, 1)};
+        EXPECT_FALSE(portrait::place(far.data(), 100, map, true, threads, out)) << threads;
+        EXPECT_TRUE(out.isEmpty());
+    }
+}
+
+// A long curve drawn again on an unchanged view puts back the pixels of its
+// last stroke; the picture is the one stroking gives, also after each change
+// that makes it stroke again: a point added, a zoom, a wider pen, something
+// else drawn under it, another size. A curve placed on several threads draws
+// the picture of one placed on one.
+TEST(PortraitDecimation, RepaintsPutBackTheSamePixels)
+{
+    const int n = 70000;  // long enough to be put back
+    auto spiral = [n](int i) {
+        const double t = 300.0 * i / n, r = 1 - 0.95 * i / n;
+        return std::pair{r * std::cos(t) + 0.01 * std::sin(i * 0.7), r * std::sin(1.3 * t)};
+    };
+    struct Twin {
+        std::unique_ptr<Chart> chart;
+        LineSeries* series;
+        // The curve put in anew: the next replot has to stroke it.
+        void fill(int n, const std::function<std::pair<double, double>(int)>& point)
+        {
+            series->clear();
+            series->addPointsFrom(n, point);
+        }
+    };
+    const std::pair<LineSeries::Order, const char*> orders[] = {{LineSeries::Order::Insertion, "portrait"},
+                                                                {LineSeries::Order::SortedByX, "time curve"}};
+    for (auto [order, what] : orders) {
+        SCOPED_TRACE(what);
+        const bool portrait = order == LineSeries::Order::Insertion;
+        const std::function<std::pair<double, double>(int)> point =
+            portrait ? std::function<std::pair<double, double>(int)>(spiral)
+                     : [&](int i) { return std::pair{double(i) / n, spiral(i).second}; };
+        auto make = [&](int threads) {
+            Twin t{std::make_unique<Chart>("Chart"), nullptr};
+            t.chart->resize(360, 260);
+            t.chart->show();
+            t.chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
+            t.series = t.chart->addSeries("Curve", QColor(0, 0, 64), order);
+            t.series->setPlacingThreads(threads);
+            t.fill(n, point);
+            shown(t.chart.get());
+            return t;
+        };
+        // The picture after one replot; reused: whether that replot put pixels back.
+        bool reused = false;
+        auto replotted = [&](Twin& t) {
+            t.chart->replot(QCustomPlot::rpImmediateRefresh);
+            reused = t.series->strokeReused();
+            return t.chart->grab().toImage();
+        };
+        Twin cached = make(0), twin = make(0);
+        const QImage first = replotted(cached);
+        const QImage again = replotted(cached);
+        EXPECT_TRUE(reused);
+        EXPECT_EQ(differing(again, first), 0);
+        if (portrait) {
+            Twin parts = make(8);
+            EXPECT_EQ(differing(replotted(parts), first), 0) << "placed on 8 threads";
+            EXPECT_EQ(parts.series->pointsDrawn(), cached.series->pointsDrawn());
+        }
+
+        // Each change, made on both; the twin's curve is put in anew, so it strokes.
+        bool added = false;
+        const std::pair<const char*, std::function<void(Twin&)>> changes[] = {
+            {"a point added", [&](Twin& t) { t.series->addXY(1.0, -0.5); added = true; }},
+            {"zoomed", [](Twin& t) { t.chart->zoomToPixels(QRect(100, 60, 120, 90)); }},
+            {"a wider pen", [](Twin& t) { t.series->setLineWidth(2); }},
+            {"the grid under it", [](Twin& t) { t.chart->setGrid(QColor(255, 0, 0), true, true); }},
+            {"another size", [](Twin& t) { t.chart->resize(300, 280); }},
+        };
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(name);
+            change(cached);
+            const bool strokedInChange = !cached.series->strokeReused();  // a resize replots at once
+            change(twin);
+            const QImage changed = replotted(cached);
+            EXPECT_TRUE(!reused || (std::string(name) == "another size" && strokedInChange));
+            twin.fill(n, point);
+            if (added)
+                twin.series->addXY(1.0, -0.5);
+            const QImage stroked = replotted(twin);
+            EXPECT_FALSE(reused);
+            EXPECT_EQ(differing(changed, stroked), 0);
+            EXPECT_EQ(differing(replotted(cached), stroked), 0);
+            EXPECT_TRUE(reused);
+        }
     }
 }
 
