@@ -4,11 +4,14 @@
 
 #include "widgets/errorhandler.h"
 
+#include <QEvent>
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 ConstructionLock::ConstructionLock(QObject* parent) : QObject(parent)
 {
@@ -95,7 +98,26 @@ void Animation::start(ConstructionScope& scope, QTimer* timer, QSlider* speed, S
     scope.handOver();
     if (speed_)
         timer_->setInterval(speed_->value());
+    timer_->installEventFilter(this);
+    fromTimer_ = false;
+    steps_ = 0;
+    rebase(timer_->interval());
     timer_->start();
+}
+
+bool Animation::eventFilter(QObject* watched, QEvent* event)
+{
+    // The timer's own event comes just before its timeout signal.
+    if (watched == timer_ && event->type() == QEvent::Timer)
+        fromTimer_ = true;
+    return QObject::eventFilter(watched, event);
+}
+
+void Animation::rebase(int interval)
+{
+    interval_ = interval;
+    stepsAtBase_ = steps_;
+    since_.start();
 }
 
 bool Animation::timerActive() const
@@ -110,27 +132,47 @@ void Animation::tick()
             timer_->stop();
         return;
     }
-    if (speed_ && timer_->interval() != speed_->value())
-        timer_->setInterval(speed_->value());
-    bool last = false;
-    try {
-        last = step_();
-    } catch (...) {
-        end(false);
-        throw;
+    const bool fromTimer = std::exchange(fromTimer_, false);
+    const int interval = speed_ ? speed_->value() : timer_->interval();
+    if (timer_->interval() != interval)
+        timer_->setInterval(interval);
+    if (interval != interval_)
+        rebase(interval);
+    qint64 due = 1;
+    if (fromTimer && interval_ > 0) {
+        const qint64 byTime = stepsAtBase_ + since_.nsecsElapsed() / (qint64(interval_) * 1000000);
+        due = std::max<qint64>(1, byTime - steps_);
     }
-    if (last)
-        end(true);
+    QElapsedTimer spent;
+    spent.start();
+    for (qint64 k = 0; k < due; ++k) {
+        bool last = false;
+        try {
+            last = step_();
+        } catch (...) {
+            end(false);
+            throw;
+        }
+        ++steps_;
+        if (last) {
+            end(true);
+            return;
+        }
+        if (!running_ || spent.elapsed() >= kTickBudgetMs)
+            return;
+    }
 }
 
 void Animation::toggle()
 {
     if (!running_)
         return;
-    if (timer_->isActive())
+    if (timer_->isActive()) {
         timer_->stop();
-    else
+    } else {
+        rebase(interval_);  // the pause does not count
         timer_->start();
+    }
 }
 
 void Animation::abort()
@@ -142,6 +184,8 @@ void Animation::abort()
 void Animation::end(bool completed)
 {
     timer_->stop();
+    timer_->removeEventFilter(this);
+    fromTimer_ = false;
     running_ = false;
     for (auto [chart, series] : trails_)
         chart->endIncremental();

@@ -3,6 +3,7 @@
 // animation that draws a curve step by step from a timer.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -94,6 +95,13 @@ private:
 // the view's speed track bar at every step), it can be paused, resumed and
 // aborted, and however it ends (the last step, an abort, a step that fails)
 // the view's end handler runs and the lock is released.
+//
+// The animation keeps to its time: a tick of its timer draws every step that
+// is due by the time it has run (pauses left out, the interval's changes
+// counted from when they came), at least one, so a tick that comes late or a
+// step that takes long do not add up and n steps take n intervals. A tick
+// that does not come from the timer (a caller stepping by hand) draws one
+// step.
 class Animation : public QObject {
     Q_OBJECT
 public:
@@ -112,9 +120,14 @@ public:
     void start(ConstructionScope& scope, QTimer* timer, QSlider* speed, Step step, End end, Trails trails = {});
     bool running() const { return running_; }
     bool paused() const { return running_ && !timerActive(); }
-    // One step (the timer's tick). A step's error ends the animation as an
-    // abort does, then goes on to the caller.
+    // The timer's tick: the steps due (see above). A step's error ends the
+    // animation as an abort does, then goes on to the caller.
     void tick();
+    // The steps drawn since the start.
+    int stepsDrawn() const { return steps_; }
+    // The most a tick spends on steps that are due before the window gets its
+    // events again; the rest follow at the next tick.
+    static constexpr int kTickBudgetMs = 20;
     // Pause and resume: the timer stops or starts again where it stopped.
     void toggle();
     // Ends the animation without its last steps; nothing when none runs.
@@ -128,9 +141,14 @@ public:
 signals:
     void finished(bool completed);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool timerActive() const;
     void end(bool completed);
+    // Steps are counted from now on at interval ms a step.
+    void rebase(int interval);
 
     ConstructionLock& lock_;
     ConstructionLock::View view_;
@@ -140,6 +158,11 @@ private:
     End end_;
     Trails trails_;
     bool running_ = false;
+    QElapsedTimer since_;    // running time since the last rebase
+    int interval_ = 0;       // ms a step since then
+    int stepsAtBase_ = 0;
+    int steps_ = 0;
+    bool fromTimer_ = false;  // the tick under way comes from the timer
 };
 
 namespace construction {

@@ -4,8 +4,9 @@
 //   Animate/<view>/<kind>/<n>   an animation at 1 ms a step from Construct to
 //                               its end; counters: nominal_s (steps x 1 ms),
 //                               ratio (wall / nominal), first and last tenth's
-//                               mean step in ms (equal when a step costs the
-//                               same at the end as at the start)
+//                               mean time between the timer's ticks in ms
+//                               (equal when a tick costs the same at the end
+//                               as at the start; a tick draws the steps due)
 //   (a million values: 50 million spline samples, drawn at once)
 //   Million/<view>/spline/1000000  its time is Construct to idle; counters:
 //                               a resize with its replot (every point placed
