@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QString>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -130,11 +133,50 @@ Request parse(const std::vector<std::string>& args)
     return r;
 }
 
+// Qt's image readers, and libpng below them, say what they refuse on standard
+// error (an image past the allocation limit, a broken PNG) besides the error
+// the reader gives; the tool says it in its one line instead. While an object
+// lives, Qt's messages are dropped and standard error goes to /dev/null.
+void ignoreQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+class QuietStandardError {
+public:
+    QuietStandardError() : previous_(qInstallMessageHandler(ignoreQtMessage))
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+        qInstallMessageHandler(previous_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    QtMessageHandler previous_;
+    int saved_ = -1;
+};
+
 // The picture as it is seen: transparent parts over white.
 QImage loadOpaque(const std::string& file)
 {
     QImageReader reader(QString::fromLocal8Bit(file.c_str()));
-    QImage image = reader.read();
+    QImage image;
+    {
+        const QuietStandardError quiet;
+        image = reader.read();
+    }
     if (image.isNull())
         throw Refused{1, "cannot read the picture " + file + ": " + reader.errorString().toStdString()};
     image = image.convertToFormat(QImage::Format_ARGB32);

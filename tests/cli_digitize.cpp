@@ -59,6 +59,30 @@ std::vector<core::GraphPoint> parseCurve(const std::string& text)
     return points;
 }
 
+// A PNG file of one header chunk for a picture 60000 x 60000 and a token of data.
+std::string hugePng()
+{
+    auto crc = [](const std::string& bytes) {
+        std::uint32_t c = 0xffffffffu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    const std::string header = be32(60000) + be32(60000) + std::string{8, 2, 0, 0, 0};
+    // An empty stored deflate block: zlib header, final block, no bytes, adler 1.
+    const std::string idat{0x78, 0x01, 0x01, 0x00, 0x00, char(0xff), char(0xff), 0x00, 0x00, 0x00, 0x01};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
 class Digitize : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -167,6 +191,12 @@ TEST_F(Digitize, BadInputGivesOneLineAndAStatus)
     const std::string plot = save(draw(linearPlot()), "plot.png");
     const std::string text = dir.filePath("notes.png").toStdString();
     testing_support::writeFile(text, "this is not a picture");
+    // A PNG cut short (libpng itself complains on standard error), and one whose
+    // header claims 60000 x 60000 pixels (past Qt's allocation limit).
+    const std::string cut = dir.filePath("cut.png").toStdString();
+    testing_support::writeFile(cut, testing_support::readFile(plot).substr(0, 100));
+    const std::string huge = dir.filePath("huge.png").toStdString();
+    testing_support::writeFile(huge, hugePng());
     const std::vector<std::string> x = {"--x", "60,420=0", "--x", "660,420=10"};
     const std::vector<std::string> y = {"--y", "60,420=0", "--y", "60,60=5"};
     auto with = [&](std::vector<std::string> args, const std::vector<std::vector<std::string>>& more) {
@@ -199,6 +229,8 @@ TEST_F(Digitize, BadInputGivesOneLineAndAStatus)
         {with({"digitize", plot, "--color", "005ac8", "--y", "60,420=1", "--y", "60,900=5"}, {x}), 2,
          "outside the picture"},
         {{"digitize", text, "--color", "000000"}, 1, "cannot read the picture"},
+        {{"digitize", cut, "--color", "000000"}, 1, "cannot read the picture"},
+        {{"digitize", huge, "--color", "000000"}, 1, "cannot read the picture"},
         {{"digitize", dir.filePath("missing.png").toStdString(), "--color", "000000"}, 1, "cannot read the picture"},
         {{"digitize", plot, "--color", "ff00ff", "--tolerance", "10"}, 1, "no pixel of"},
         {with({"digitize", plot, "--color", "ff00ff"}, {x, y}), 1, "no pixel inside the plot area"},
