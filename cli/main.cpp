@@ -115,6 +115,9 @@ lines above the header and lines starting with # are notes. Overrides:
 
 Exit status: 0 on success, 1 when a file cannot be read or written or a column
 holds no number or a cell that is not a number, 2 on a wrong command line.
+digitize: 1 also when nothing of the colour is found; 2 also for a calibration
+that defines no map (two points on one pixel or with one value, a logarithmic
+axis with a value of 0 or below).
 )";
 
 // A wrong command line (exit status 2).

@@ -249,3 +249,17 @@ TEST_F(Digitize, BadInputGivesOneLineAndAStatus)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DigitizeHelp, TheUsageNamesTheCommandAndItsStatus)
+{
+    REQUIRE_CLI();
+    const ProcessResult r = quorvex({"--help"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("digitize IMAGE --color RRGGBB [--tolerance T]"), std::string::npos);
+    EXPECT_NE(r.out.find("digitize: 1 also when nothing of the colour is found"), std::string::npos);
+    EXPECT_EQ(quorvex({"digitize", "--help"}).out, r.out);
+}
+
+}  // namespace
