@@ -1062,16 +1062,25 @@ void Chart::drawPicture(QCPPainter* painter, const QSize& size)
     painter->save();
     toPainter(painter, shown.width(), shown.height());
     painter->restore();
-    // The captions keep their offset from the chart's centre.
-    const QPoint centre(width() / 2, height() / 2);
-    const QPoint pictureCentre(shown.width() / 2, shown.height() / 2);
+    // Each caption keeps its offset from what it is nearest to on the chart,
+    // on each axis: the near edge or the middle (a portrait's captions sit by
+    // the axes through the middle, at the top and at the left edge).
+    auto anchored = [](int at, int length, int shownLength) {
+        const int toStart = std::abs(at), toMiddle = std::abs(at - length / 2), toEnd = std::abs(length - at);
+        if (toStart <= toMiddle && toStart <= toEnd)
+            return at;
+        if (toMiddle <= toEnd)
+            return shownLength / 2 + (at - length / 2);
+        return shownLength - (length - at);
+    };
     for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (label->isHidden() || label->text().isEmpty())
             continue;
         painter->save();
         painter->setFont(label->font());
         painter->setPen(label->palette().color(QPalette::WindowText));
-        const QRect place(pictureCentre + (label->pos() - centre), label->size());
+        const QPoint at(anchored(label->x(), width(), shown.width()), anchored(label->y(), height(), shown.height()));
+        const QRect place(at, label->size());
         painter->drawText(place, static_cast<int>(label->alignment()), label->text());
         painter->restore();
     }

@@ -289,6 +289,32 @@ TEST_F(Render, AProjectRendersWhatItRebuilds)
     EXPECT_TRUE(QString::fromStdString(testing_support::readFile(r.output.toStdString())).contains(">d(ramp)<"));
 }
 
+TEST_F(Render, ThePhasePortraitsCaptionsStayBesideItsAxesAtAnySize)
+{
+    const QString file = fiveColumns();
+    for (const QSize size : {QSize(400, 300), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        render::Request r = request(file, dir.filePath("phase.png"));
+        r.view = render::View::Phase;
+        r.columns = {"sine"};
+        r.size = size;
+        render::renderPicture(r);
+        const QImage image(r.output);
+        ASSERT_EQ(image.size(), size);
+        // Text is dark; the axes through the middle are left out.
+        auto darkIn = [&](const QRect& rect) {
+            int n = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    n += dark(image.pixelColor(x, y)) ? 1 : 0;
+            return n;
+        };
+        const int w = size.width(), h = size.height();
+        EXPECT_GT(darkIn(QRect(w / 2 + 3, 0, 100, 20)), 20) << "d(sine) by the top of the vertical axis";
+        EXPECT_GT(darkIn(QRect(0, h / 2 - 24, 60, 20)), 20) << "sine at the left end of the horizontal axis";
+    }
+}
+
 TEST_F(Render, AnSvgOfManyPointsKeepsWhatFallsOnEachPixelColumnAndLooksAsWithEveryPoint)
 {
     // 200,000 noisy values on 800 pixel columns.
