@@ -17,6 +17,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QSvgRenderer>
 #include <QTabWidget>
 
@@ -482,4 +485,43 @@ TEST_F(SavedPictures, ThePrintDialogProposesThreeLandscapePagesAndPrintsWhatItIs
     printer.setOutputFileName(dir.filePath("cancelled.pdf"));
     EXPECT_FALSE(m->printWithDialog(printer));
     EXPECT_FALSE(QFile::exists(dir.filePath("cancelled.pdf")));
+}
+
+TEST(PictureDialogControls, ShowTheProposedChoiceAndGiveBackWhatIsSet)
+{
+    Choice proposed;
+    proposed.subject = Subject::WholeView;
+    proposed.screenSize = true;
+    pictures::PictureDialog dialog(proposed, QSize(700, 450), true);
+    EXPECT_TRUE(dialog.ViewRadio->isChecked());
+    // As on screen: the screen's size, not to be typed.
+    EXPECT_EQ(dialog.WidthSpin->value(), 700);
+    EXPECT_EQ(dialog.HeightSpin->value(), 450);
+    EXPECT_FALSE(dialog.WidthSpin->isEnabled());
+    EXPECT_FALSE(dialog.DpiSpin->isEnabled());
+    dialog.ScreenSizeCheck->setChecked(false);
+    EXPECT_TRUE(dialog.WidthSpin->isEnabled());
+    dialog.WidthSpin->setValue(1234);
+    dialog.MillimetresRadio->setChecked(true);
+    EXPECT_FALSE(dialog.WidthSpin->isEnabled());
+    EXPECT_TRUE(dialog.DpiSpin->isEnabled());
+    EXPECT_FALSE(dialog.ScreenSizeCheck->isEnabled());
+    dialog.DpiSpin->setValue(600);
+    dialog.HeightMmSpin->setValue(42);
+    dialog.ThreeRadio->setChecked(true);
+    const Choice c = dialog.choice();
+    EXPECT_EQ(c.subject, Subject::ThreeCharts);
+    EXPECT_TRUE(c.millimetres);
+    EXPECT_EQ(c.widthPx, 1234);
+    EXPECT_EQ(c.dpi, 600);
+    EXPECT_EQ(c.heightMm, 42);
+    // The pixel spins stop at the largest picture.
+    dialog.WidthSpin->setValue(50000);
+    EXPECT_EQ(dialog.WidthSpin->value(), pictures::kMaxPixels);
+
+    // On the data tab there is no chart of the tab: three charts it is.
+    pictures::PictureDialog data(proposed, QSize(700, 450), false);
+    EXPECT_TRUE(data.ThreeRadio->isChecked());
+    EXPECT_FALSE(data.ChartRadio->isEnabled());
+    EXPECT_FALSE(data.ViewRadio->isEnabled());
 }
