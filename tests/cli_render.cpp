@@ -1,0 +1,77 @@
+// quorvex render through its binary, every view into every format: the
+// command-line group, so that the sanitized build runs the whole drawing
+// road (the views' code offscreen, the picture writers) under its checks.
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::readFile;
+
+// Width and height from a PNG's header chunk.
+std::pair<unsigned, unsigned> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    auto be = [&](std::size_t at) {
+        return (unsigned(uint8_t(bytes[at])) << 24) | (unsigned(uint8_t(bytes[at + 1])) << 16) |
+               (unsigned(uint8_t(bytes[at + 2])) << 8) | unsigned(uint8_t(bytes[at + 3]));
+    };
+    return {be(16), be(20)};
+}
+
+}  // namespace
+
+TEST(CliRender, EveryViewIntoEveryFormat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string table = "2\r\n60\r\nwave\r\n";
+    for (int i = 0; i < 59; ++i)
+        table += std::to_string(std::sin(i / 9.0)) + "\r\n";
+    table += "ramp\r\n";
+    for (int i = 0; i < 59; ++i)
+        table += std::to_string(i * 0.5) + "\r\n";
+    const std::string input = dir.filePath("t.qsdb").toStdString();
+    testing_support::writeFile(input, table);
+    const std::string config = "XDG_CONFIG_HOME=" + dir.filePath("config").toStdString();
+    struct Case {
+        const char* view;
+        const char* method;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"graph", "none", "png"}, {"graph", "lsm", "svg"},      {"phase", "spline", "pdf"},
+        {"pseudo", "lsm", "bmp"}, {"five", "spline", "png"},    {"five", "none", "svg"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.view) + " " + k.extension);
+        const std::string out = dir.filePath(QString("%1-%2.%3").arg(k.view, k.method, k.extension)).toStdString();
+        const auto r = testing_support::run(
+            "/usr/bin/env", {config, QUORVEX_CLI, "render", input, "--out", out, "--view", k.view, "--method",
+                             k.method, "--size", "400x300"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string bytes = readFile(out);
+        const std::string extension = k.extension;
+        if (extension == "png") {
+            EXPECT_EQ(pngSize(bytes), (std::pair<unsigned, unsigned>{400, 300}));
+        } else if (extension == "svg") {
+            EXPECT_NE(bytes.find("viewBox=\"0 0 400 300\""), std::string::npos);
+            // Curves as paths; the graph's tick labels as text (the five graphs have none).
+            EXPECT_TRUE(bytes.find("<polyline") != std::string::npos || bytes.find("<path") != std::string::npos);
+            EXPECT_EQ(bytes.find("<text") != std::string::npos, std::string(k.view) == "graph");
+        } else if (extension == "pdf") {
+            EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+            EXPECT_NE(bytes.find("/MediaBox [0 0 300.000000 225.000000]"), std::string::npos);  // 400 x 300 at 96 dpi
+        } else {
+            EXPECT_EQ(bytes.compare(0, 2, "BM"), 0);
+        }
+    }
+}
