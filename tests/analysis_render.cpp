@@ -206,6 +206,18 @@ TEST_F(Render, DrawsExactlyWhatTheViewShowsAfterConstruct)
     const QImage rendered(r.output), shown(dir.filePath("window.png"));
     ASSERT_EQ(rendered.size(), g->Chart1->size());
     EXPECT_TRUE(rendered == shown) << "the rendered picture differs from the window's";
+    // And the chart as the screen shows it (its own bitmap), pixel for pixel.
+    QImage screen(g->Chart1->size(), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        painter.drawPixmap(0, 0, g->Chart1->picture());
+    }
+    int differ = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            differ += screen.pixel(x, y) != rendered.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(Render, SvgAndPdfOfTheRequestedSizeHoldTheAxisLabelsAsText)
