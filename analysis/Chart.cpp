@@ -478,6 +478,28 @@ void LineSeries::addPoints(const QVector<double>& xs, const QVector<double>& ys)
     curve_->addData(t, xs, ys, true);
 }
 
+void LineSeries::addReady(Ready&& points)
+{
+    if (points.sorted.isEmpty() && points.inOrder.isEmpty())
+        return;
+    changed();
+    if (graph_) {
+        if (graph_->data()->isEmpty())
+            graph_->data()->set(points.sorted, true);  // shares the buffer, no copy
+        else
+            graph_->data()->add(points.sorted, true);
+        return;
+    }
+    if (curve_->data()->isEmpty()) {
+        curve_->data()->set(points.inOrder, true);
+        return;
+    }
+    const double first = curve_->dataCount();  // running indexes go on from the last point
+    for (QCPCurveData& d : points.inOrder)
+        d.t += first;
+    curve_->data()->add(points.inOrder, true);
+}
+
 void LineSeries::addY(double y)
 {
     addXY(static_cast<double>(count()), y);

@@ -49,6 +49,18 @@ public:
     // series X must not decrease). The fast way to draw a long curve.
     template <class PointAt>
     void addPointsFrom(int n, PointAt&& point);
+    // Points made ready for addReady(): the long part of addPointsFrom, which
+    // touches no series and so may run on any thread.
+    struct Ready {
+        Order order = Order::SortedByX;
+        QVector<QCPGraphData> sorted;
+        QVector<QCPCurveData> inOrder;
+    };
+    template <class PointAt>
+    static Ready ready(Order order, int n, PointAt&& point);
+    // Appends points made ready for this series' order (for a sorted series,
+    // X must not decrease).
+    void addReady(Ready&& points);
     // Adds y at X = the number of points already in the series.
     void addY(double y);
     // Empties the series and gives its storage back.
@@ -148,6 +160,29 @@ bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int 
 // The threads place() is given for a curve of n points on this machine.
 int threadsFor(int n);
 }  // namespace portrait
+
+template <class PointAt>
+LineSeries::Ready LineSeries::ready(Order order, int n, PointAt&& point)
+{
+    Ready r;
+    r.order = order;
+    if (n <= 0)
+        return r;
+    if (order == Order::SortedByX) {
+        r.sorted.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const auto [x, y] = point(i);
+            r.sorted[i] = QCPGraphData(x, y);
+        }
+    } else {
+        r.inOrder.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const auto [x, y] = point(i);
+            r.inOrder[i] = QCPCurveData(i, x, y);
+        }
+    }
+    return r;
+}
 
 class Chart : public QCustomPlot {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include "widgets/errorhandler.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QSlider>
 #include <QTimer>
@@ -226,6 +227,14 @@ QString Animation::resetStopCaption(const QString& caption)
 }
 
 namespace construction {
+
+QString busyText(const QWidget* constructButton)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(constructButton);
+    if (button && button->text() == QStringLiteral("Построить"))
+        return QStringLiteral("Построение...");
+    return QStringLiteral("Constructing...");
+}
 
 QString describe(const std::exception& e)
 {

@@ -7,8 +7,11 @@
 #include <QObject>
 #include <QString>
 
+#include "widgets/background.h"
+
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -166,6 +169,23 @@ private:
 };
 
 namespace construction {
+// Columns from this many values on are smoothed, and their points made ready,
+// aside: on a worker thread, with the window painted meanwhile, the wait
+// cursor, and after half a second the busy dialog with its bar.
+inline constexpr int kAsideFrom = 50000;
+// The busy dialog's text, in the language of the view's Construct button.
+QString busyText(const QWidget* constructButton);
+// Runs work (which must not touch widgets) aside when the column has
+// kAsideFrom values or more, here otherwise; gives its result, or throws
+// what it threw.
+template <class Work>
+auto aside(QWidget* window, const QWidget* constructButton, int values, Work&& work) -> std::invoke_result_t<Work&>
+{
+    if (values < kAsideFrom)
+        return work();
+    return ui::runInBackground(window, busyText(constructButton), work);
+}
+
 // The readable text of an error: a failed allocation reads as not enough
 // memory, never as a type name.
 QString describe(const std::exception& e);

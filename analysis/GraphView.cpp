@@ -181,14 +181,20 @@ void GraphView::consGraphClick()
     S.CM(ComboBox1->currentIndex());
     if (S.NoNumber)
         return;  // the scope brings the controls back
-    if (RadioButton1->isChecked())
-        S.mnk(UpDown2->position());
-    else if (RadioButton2->isChecked())
-        S.spline();
-    else if (Smoothers.smoothingSpline->isChecked())
-        Smoothers.showLambda(S.smoothingSpline(Smoothers.lambda()));
-    else if (Smoothers.savgol->isChecked())
-        S.savgol(Smoothers.window->value(), Smoothers.order->value());
+    // A long column is smoothed aside, the window painted meanwhile.
+    const int degree = UpDown2->position();
+    if (RadioButton1->isChecked()) {
+        construction::aside(window_, consGraph, S.PointCount, [&] { S.mnk(degree); });
+    } else if (RadioButton2->isChecked()) {
+        construction::aside(window_, consGraph, S.PointCount, [&] { S.spline(); });
+    } else if (Smoothers.smoothingSpline->isChecked()) {
+        const std::optional<double> lambda = Smoothers.lambda();
+        Smoothers.showLambda(
+            construction::aside(window_, consGraph, S.PointCount, [&] { return S.smoothingSpline(lambda); }));
+    } else if (Smoothers.savgol->isChecked()) {
+        const int window = Smoothers.window->value(), order = Smoothers.order->value();
+        construction::aside(window_, consGraph, S.PointCount, [&] { S.savgol(window, order); });
+    }
 
     ProgressBar1->setMaximum(S.PointCount);
     Label5->setText("T= " + QString::number((S.PointCount - 1) / 2) + " s.");
@@ -261,15 +267,19 @@ void GraphView::graph()
         return;
     }
 
-    // At once: the same points as the animation would add, in one go.
+    // At once: the same points as the animation would add, in one go; for a
+    // long column made ready aside.
+    constexpr auto sorted = LineSeries::Order::SortedByX;
     if (RadioButton2->isChecked()) {
         const TArray& curve = derivative ? S.SplineDerivs : S.SplineValues;
         const double scale = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
         const int n = S.PointCount > 1 ? S.SplineCount : 0;
         const double count = S.SplineCount;
-        series->addPointsFrom(n, [&](int k) {
-            return std::pair{k / count, Normir(curve, static_cast<std::size_t>(k), scale)};
-        });
+        series->addReady(construction::aside(window_, consGraph, S.PointCount, [&] {
+            return LineSeries::ready(sorted, n, [&](int k) {
+                return std::pair{k / count, Normir(curve, static_cast<std::size_t>(k), scale)};
+            });
+        }));
     } else {
         // Least squares and the smoothers for noisy columns: a value per sample.
         const bool lsm = smoothing() != Smoothing::None;
@@ -277,9 +287,11 @@ void GraphView::graph()
         const double obmax = !lsm ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
         const int n = S.PointCount;
         const double span = n > 1 ? n - 1 : 1;
-        series->addPointsFrom(n, [&](int i) {
-            return std::pair{n > 1 ? i / span : 0.0, Normir(mass, static_cast<std::size_t>(i), obmax)};
-        });
+        series->addReady(construction::aside(window_, consGraph, n, [&] {
+            return LineSeries::ready(sorted, n, [&](int i) {
+                return std::pair{n > 1 ? i / span : 0.0, Normir(mass, static_cast<std::size_t>(i), obmax)};
+            });
+        }));
     }
     Chart1->refresh();
 

@@ -14,12 +14,11 @@ using namespace controls;
 
 namespace {
 
-// The points (values[k] / |xScale|, derivs[k] / |yScale|), k = 0..count-1.
-void addPortraitPoints(LineSeries* series, const TArray& xs, double xScale, const TArray& ys, double yScale,
-                       int count)
+// The points (values[k] / |xScale|, derivs[k] / |yScale|), k = 0..count-1,
+// made ready for a portrait (no arrays of x and y beside them; any thread).
+LineSeries::Ready portraitPoints(const TArray& xs, double xScale, const TArray& ys, double yScale, int count)
 {
-    // Straight into the series' storage: no arrays of x and y beside it.
-    series->addPointsFrom(count, [&](int k) {
+    return LineSeries::ready(LineSeries::Order::Insertion, count, [&](int k) {
         return std::pair{Normir(xs, static_cast<std::size_t>(k), xScale), Normir(ys, static_cast<std::size_t>(k), yScale)};
     });
 }
@@ -180,14 +179,19 @@ void PhaseView::Button5Click()
     // The smoothers for noisy columns give the result shape of least squares.
     const std::optional<io::Smoothing> other = Smoothers.chosen();
     const io::Smoothing smoothing = other ? *other : spline ? io::Smoothing::Spline : io::Smoothing::Lsm;
-    if (spline)
-        S.spline();
-    else if (smoothing == io::Smoothing::SmoothingSpline)
-        Smoothers.showLambda(S.smoothingSpline(Smoothers.lambda()));
-    else if (smoothing == io::Smoothing::Savgol)
-        S.savgol(Smoothers.window->value(), Smoothers.order->value());
-    else
-        S.mnk(UpDown3->position());
+    // A long column is smoothed aside, the window painted meanwhile.
+    if (spline) {
+        construction::aside(window_, Button5, n, [&] { S.spline(); });
+    } else if (smoothing == io::Smoothing::SmoothingSpline) {
+        const std::optional<double> lambda = Smoothers.lambda();
+        Smoothers.showLambda(construction::aside(window_, Button5, n, [&] { return S.smoothingSpline(lambda); }));
+    } else if (smoothing == io::Smoothing::Savgol) {
+        const int window = Smoothers.window->value(), order = Smoothers.order->value();
+        construction::aside(window_, Button5, n, [&] { S.savgol(window, order); });
+    } else {
+        const int degree = UpDown3->position();
+        construction::aside(window_, Button5, n, [&] { S.mnk(degree); });
+    }
     const TArray& values = spline ? S.SplineValues : S.LsmValues;
     const int count = spline ? S.SplineCount : n;
     animSpline_ = spline;
@@ -214,7 +218,9 @@ void PhaseView::Button5Click()
                           [this](bool) { ended(); }, {{Chart2, Series6}});
     } else {
         const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
-        addPortraitPoints(Series6, values, animXScale_, derivs, animYScale_, count);
+        Series6->addReady(construction::aside(window_, Button5, n, [&] {
+            return portraitPoints(values, animXScale_, derivs, animYScale_, count);
+        }));
         S.PointIndex = count;
         RadioButton4->setEnabled(true);
         RadioButton5->setEnabled(true);
@@ -454,24 +460,32 @@ void PseudoPhaseView::Button6Click()
     const std::optional<double> lambda =
         smoothing == io::Smoothing::SmoothingSpline ? Smoothers.lambda() : std::nullopt;
     // One column into its values and scale; false when it has no number.
+    // A long column is smoothed aside, the window painted meanwhile.
+    const int window = Smoothers.window->value(), order = Smoothers.order->value();
+    const int degree = UpDown1->position();
     auto readSmoothed = [&](int column, TArray& values, double& scale) {
         S.NoNumber = false;
         S.CM(column);
         if (S.NoNumber)
             return false;
-        if (spline) {
-            S.spline();
-            S.graphspostr(values, S.SplineValues, S.SplineCount);
-        } else {
-            if (smoothing == io::Smoothing::SmoothingSpline)
-                Smoothers.showLambda(S.smoothingSpline(lambda));
-            else if (smoothing == io::Smoothing::Savgol)
-                S.savgol(Smoothers.window->value(), Smoothers.order->value());
-            else
-                S.mnk(UpDown1->position());
-            S.graphspostr(values, S.LsmValues, S.PointCount);
-        }
-        scale = Maxa(values, values.size());
+        std::optional<double> used;
+        construction::aside(window_, Button6, S.PointCount, [&] {
+            if (spline) {
+                S.spline();
+                S.graphspostr(values, S.SplineValues, S.SplineCount);
+            } else {
+                if (smoothing == io::Smoothing::SmoothingSpline)
+                    used = S.smoothingSpline(lambda);
+                else if (smoothing == io::Smoothing::Savgol)
+                    S.savgol(window, order);
+                else
+                    S.mnk(degree);
+                S.graphspostr(values, S.LsmValues, S.PointCount);
+            }
+            scale = Maxa(values, values.size());
+        });
+        if (used)
+            Smoothers.showLambda(*used);
         return true;
     };
     if (!readSmoothed(xColumn, PseudoXValues, PseudoXScale) ||
@@ -493,7 +507,9 @@ void PseudoPhaseView::Button6Click()
         animation_->start(scope, Timer3, TrackBar3, [this]() { return drawStep(); },
                           [this](bool) { timerend2(); }, {{Chart3, LineSeries1}});
     } else {
-        addPortraitPoints(LineSeries1, PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
+        LineSeries1->addReady(construction::aside(window_, Button6, count, [&] {
+            return portraitPoints(PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
+        }));
         S.PointIndex = count;
         Chart3->refresh();
         timerend2();

@@ -6,6 +6,7 @@
 
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
+#include "analysis/SharedState.h"
 
 #include <QApplication>
 #include <QImage>
@@ -638,4 +639,66 @@ TEST(AnimationPace, ATickSpendsNoMoreThanItsBudget)
     EXPECT_LE(drawn, Animation::kTickBudgetMs / p.stepMs + 2);
     p.animation.abort();
     EXPECT_EQ(p.ends, 1);
+}
+
+// ------------------------------------------------------------- aside
+
+// A long column is smoothed, and its points made ready, on a worker thread:
+// the window's events go on during the construction (a timer set before it
+// runs while it is under way), and the curve is the one drawn in the window.
+TEST_F(ScaleWindow, ALongColumnIsConstructedAsideWithTheWindowLive)
+{
+    const int n = construction::kAsideFrom + 1000;
+    QStringList a{"long"}, b{"other"};
+    for (int i = 0; i < n; ++i) {
+        a << QString::number(std::sin(i * 0.001) + 0.01 * std::sin(i * 0.37), 'g', 17);
+        b << QString::number(std::cos(i * 0.0013), 'g', 17);
+    }
+    openFile(*w, dialogs, writeDataBase(dir, "long.qsdb", {a, b}), 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty());
+    const SharedState& s = state(w);
+    auto* lock = find<ConstructionLock>(obj(w), "ConstructionLock");
+    auto norm = [](const TArray& v, int k, double scale) { return Normir(v, static_cast<std::size_t>(k), scale); };
+
+    struct Case {
+        const char* name;
+        std::function<void()> construct;
+        const char* series;
+        std::function<Point(int k)> expected;
+        std::function<int()> count;
+    };
+    const Case cases[] = {
+        {"graph spline", [&] { chooseGraph(*w, 0, Smooth::Spline); find<QPushButton>(obj(w), "consGraph")->click(); }, "Series1",
+         [&](int k) { return Point{double(k) / s.SplineCount, norm(s.SplineValues, k, s.SplineValuesMax)}; }, [&] { return s.SplineCount; }},
+        {"graph least squares", [&] { chooseGraph(*w, 0, Smooth::Lsm); find<QPushButton>(obj(w), "consGraph")->click(); }, "Series7",
+         [&](int k) { return Point{double(k) / (n - 1), norm(s.LsmValues, k, s.LsmValuesMax)}; }, [&] { return n; }},
+        {"phase spline", [&] { phase(0, true); }, "Series6",
+         [&](int k) { return Point{norm(s.SplineValues, k, s.SplineValuesMax), norm(s.SplineDerivs, k, s.SplineDerivsMax)}; },
+         [&] { return s.SplineCount; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ranDuring = false;
+        QTimer::singleShot(0, [&] { ranDuring = lock->busy(); });
+        c.construct();
+        EXPECT_TRUE(ranDuring) << "the window's events waited for the construction";
+        EXPECT_FALSE(lock->busy());
+        EXPECT_TRUE(dialogs.errors.isEmpty());
+        auto* series = find<LineSeries>(obj(w), c.series);
+        ASSERT_EQ(series->count(), c.count());
+        int wrong = 0;
+        for (int k = 0; k < series->count(); ++k) {
+            const Point e = c.expected(k);
+            wrong += series->drawnX(k) != e.x || series->drawnY(k) != e.y;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // The pseudo-phase portrait: the two columns smoothed aside, value against value.
+    bool ranDuring = false;
+    QTimer::singleShot(0, [&] { ranDuring = lock->busy(); });
+    pseudo(0, 1, false);
+    EXPECT_TRUE(ranDuring);
+    auto* series = find<LineSeries>(obj(w), "LineSeries1");
+    EXPECT_EQ(series->count(), n);
 }
