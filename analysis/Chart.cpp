@@ -764,6 +764,7 @@ Chart::Chart(const QString& name, QWidget* parent) : QCustomPlot(parent)
     selectionRect()->setPen(QPen(Qt::black, 1, Qt::DotLine));
     selectionRect()->setBrush(Qt::NoBrush);
     connect(selectionRect(), &QCPSelectionRect::accepted, this, &Chart::onRectAccepted);
+    buildNavigation();
 }
 
 LineSeries* Chart::addSeries(const QString& name, const QColor& colour, LineSeries::Order order)
@@ -932,8 +933,15 @@ void Chart::zoomToPixels(const QRect& rect)
     const double x2 = xAxis->pixelToCoord(r.right());
     const double y1 = yAxis->pixelToCoord(r.bottom());
     const double y2 = yAxis->pixelToCoord(r.top());
-    xAxis->setRange(std::min(x1, x2), std::max(x1, x2));
-    yAxis->setRange(std::min(y1, y2), std::max(y1, y2));
+    // Never narrower than the smallest zoom: repeated zooms stop there.
+    auto narrowest = [](QCPRange range, const QCPRange& home) {
+        const double least = home.size() * kSmallestZoom;
+        if (range.size() < least)
+            range = QCPRange(range.center() - least / 2, range.center() + least / 2);
+        return range;
+    };
+    xAxis->setRange(narrowest(QCPRange(std::min(x1, x2), std::max(x1, x2)), homeX_));
+    yAxis->setRange(narrowest(QCPRange(std::min(y1, y2), std::max(y1, y2)), homeY_));
     zoomed_ = true;
     refresh();
     emit zoomed();
@@ -971,6 +979,8 @@ void Chart::onRectAccepted(const QRect& rect, QMouseEvent*)
 
 void Chart::mousePressEvent(QMouseEvent* event)
 {
+    if (navigationPress(event))
+        return;
     if (event->button() == Qt::MiddleButton) {
         scrolling_ = true;
         scrollFrom_ = event->pos();
@@ -993,11 +1003,15 @@ void Chart::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    if (navigationMove(event))
+        return;
     QCustomPlot::mouseMoveEvent(event);
 }
 
 void Chart::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (navigationRelease(event))
+        return;
     if (scrolling_ && event->button() == Qt::MiddleButton) {
         scrolling_ = false;
         event->accept();

@@ -7,8 +7,14 @@
 //  - a 3D look (the plot drawn with walls in depth, 5 % of the plot's width by
 //    default), switched on and off;
 //  - zoom by dragging a rectangle with the left button (dragging up and to the
-//    left undoes the zoom), scrolling by dragging with the middle button, and the
-//    signals zoomed() and undoZoomed();
+//    left undoes the zoom), the wheel zooming at the pointer (with Shift the
+//    time axis only, with Ctrl the value axis only), panning by dragging with
+//    the middle button, Home or a double click back to the fixed ranges, and
+//    the signals zoomed() and undoZoomed();
+//  - a readout of the curve point nearest to the pointer, marked on the chart,
+//    in the units each series was drawn from (LineSeries::setUnits), and on
+//    time charts cursors A (Shift+click) and B (Ctrl+click) with the statistics
+//    of the samples between them (ChartNavigation.cpp);
 //  - pictures and printing of what is shown.
 //
 // Changing a series asks for one replot, done when the event loop next runs, so
@@ -31,6 +37,14 @@
 #include <QVector>
 
 #include <qcustomplot.h>
+
+#include "analysis/Readout.h"
+
+#include <optional>
+
+class QAction;
+class QDialog;
+class QTableWidget;
 
 
 class LineSeries : public QObject {
@@ -82,6 +96,13 @@ public:
     int lineWidth() const;
     void setLineWidth(int width);
 
+    // How the drawn points turn back into the column's units and time; the
+    // view that draws the series says so (plotted values, no time, until then).
+    void setUnits(const readout::SeriesUnits& units) { units_ = units; }
+    const readout::SeriesUnits& units() const { return units_; }
+    // Sorted by X (a time curve) rather than in insertion order.
+    bool sortedByX() const { return graph_ != nullptr; }
+
     QCPAbstractPlottable* plottable() const { return plottable_; }
     // Draws the whole series with painter as a replot would.
     void drawWhole(QCPPainter* painter);
@@ -110,6 +131,7 @@ private:
     QCPGraph* graph_ = nullptr;  // a TimeGraph (Chart.cpp)
     QCPCurve* curve_ = nullptr;  // a Portrait (Chart.cpp)
     QColor colour_;
+    readout::SeriesUnits units_;
 };
 
 template <class PointAt>
@@ -234,6 +256,53 @@ public:
     // Asks for one redraw when the event loop next runs.
     void refresh();
 
+    // ---- navigation (ChartNavigation.cpp)
+    // A wheel notch (120 units) multiplies the shown ranges by this.
+    static constexpr double kWheelFactor = 0.8;
+    // The shown range stays between these multiples of the fixed range.
+    static constexpr double kSmallestZoom = 1e-12;
+    static constexpr double kLargestZoom = 1e12;
+    // Multiplies the shown ranges by the factors (below 1 zooms in), keeping
+    // the coordinates under the pixel where they are; signals zoomed().
+    void zoomAt(const QPointF& pixel, double factorX, double factorY);
+
+    // The series point nearest to a pixel of the plot, among series of two
+    // points or more; nothing on an empty chart.
+    struct Nearest {
+        LineSeries* series = nullptr;
+        int index = 0;
+    };
+    std::optional<Nearest> nearestPoint(const QPointF& pixel) const;
+    // The point under the pointer: marks it and says it by readoutChanged().
+    void readoutAt(const QPointF& pixel);
+    void clearReadout();
+    std::optional<Nearest> marked() const { return marked_; }
+    QString readoutText() const { return readoutText_; }
+    // That point in its series' units.
+    readout::Reading reading(const Nearest& point) const;
+
+    // Cursors A and B (time charts only; off by default).
+    enum class CursorName { A, B };
+    void setCursorsEnabled(bool on);
+    bool cursorsEnabled() const { return cursorsEnabled_; }
+    void placeCursor(CursorName name, double x);
+    std::optional<double> cursorX(CursorName name) const;
+    void removeCursors();
+    // The span between the cursors on the curve read last (or the first one
+    // drawn): nothing without both cursors or without a curve.
+    std::optional<readout::Span> cursorSpan() const;
+    // The "Statistics" item: shows the span's figures as a table to copy.
+    QAction* statisticsAction() const { return statisticsAction_; }
+    void showStatistics();
+    QDialog* statisticsDialog() const { return statisticsDialog_; }
+
+    // The time scale of time curves (the Options dialog's setting).
+    void setSamplesPerSecond(double rate);
+    double samplesPerSecond() const { return samplesPerSecond_; }
+    // The words of the readout and the table in the interface language.
+    void setWords(const readout::Words& words);
+    const readout::Words& words() const { return words_; }
+
     // Series drawn incrementally by an animation: until endIncremental(),
     // refreshIncremental() draws only the points added since the last time.
     // The new points reach the screen at most every kIncrementalFrameMs (a
@@ -259,12 +328,19 @@ public:
 signals:
     void zoomed();
     void undoZoomed();
+    // The readout's text: the point under the pointer and, with both cursors,
+    // the span between them; empty when the pointer leaves.
+    void readoutChanged(const QString& text);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void rebuildLegend();
@@ -298,4 +374,26 @@ private:
     QElapsedTimer trailClock_;
     QTimer* trailFrame_ = nullptr;
     int pictureWidth_ = 0;  // while a picture is drawn: its width
+
+    // Navigation (ChartNavigation.cpp).
+    void buildNavigation();
+    // Mouse presses, moves and releases that navigation takes; false: not its.
+    bool navigationPress(QMouseEvent* event);
+    bool navigationMove(QMouseEvent* event);
+    bool navigationRelease(QMouseEvent* event);
+    void navigationChanged();
+    LineSeries* spanSeries() const;
+    class Marks;
+    Marks* marks_ = nullptr;
+    std::optional<Nearest> marked_;
+    LineSeries* readSeries_ = nullptr;
+    QString readoutText_;
+    bool cursorsEnabled_ = false;
+    std::optional<double> cursorA_, cursorB_;
+    std::optional<CursorName> dragging_;
+    double samplesPerSecond_ = readout::kDefaultSamplesPerSecond;
+    readout::Words words_;
+    QAction* statisticsAction_ = nullptr;
+    QDialog* statisticsDialog_ = nullptr;
+    QTableWidget* statisticsTable_ = nullptr;
 };

@@ -83,6 +83,7 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
         c->axisRect()->setMargins(QMargins(2, 2, 2, 2));
         for (int j = 0; j < 6; ++j)
             FiveSeries[k][j] = c->addSeries(QString("LineSeries%1").arg(2 + 6 * k + j), colours[j]);
+        c->setCursorsEnabled(true);
     }
     Chart4 = charts[0];
     Chart5 = charts[1];
@@ -197,6 +198,8 @@ void FiveGraphsView::Button9Click()
         }
         FiveMax[k] = Maxm(values, values.size());
         FiveMin[k] = Mina(values, values.size());
+        fiveSeries(k)->setUnits({{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
+                                 smoothing == Smoothing::Spline ? double(core::kSamplesPerInterval) : 1.0});
         setBottomMaximum(fiveChart(k), smoothing == Smoothing::Spline ? length : n - 1);
         longestColumn = std::max(longestColumn, n);
         fiveLength = std::max(fiveLength, length);
@@ -242,7 +245,7 @@ void FiveGraphsView::Timer5Timer()
 bool FiveGraphsView::drawStep()
 {
     ProgressBar4->setValue(std::min(S.PointIndex, ProgressBar4->maximum()));
-    Label20->setText("T= " + QString::number(S.PointIndex / 2) + " s.");
+    Label20->setText("T= " + QString::number(readout::wholeSeconds(S.PointIndex, S.SamplesPerSecond)) + " s.");
     for (int k = 0; k < 5; ++k) {
         const TArray& values = FiveValues[k];
         if (S.PointIndex < static_cast<int>(values.size())) {
@@ -260,7 +263,9 @@ bool FiveGraphsView::drawStep()
 bool FiveGraphsView::drawSplineStep()
 {
     ProgressBar4->setValue(std::min(S.PointIndex / core::kSamplesPerInterval, ProgressBar4->maximum()));
-    Label20->setText("T= " + QString::number(S.PointIndex / 100) + " s.");
+    Label20->setText("T= "
+                     + QString::number(readout::wholeSeconds(S.PointIndex, core::kSamplesPerInterval * S.SamplesPerSecond))
+                     + " s.");
     // One whole interval of 50 spline points per step, the last one too.
     for (int j = 0; j < core::kSamplesPerInterval; ++j) {
         for (int k = 0; k < 5; ++k) {

@@ -85,6 +85,7 @@ GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, con
     Series3 = Chart1->addSeries("Series3", Qt::black);
     Series4 = Chart1->addSeries("Series4", Qt::blue);
     Series5 = Chart1->addSeries("Series5", QColor(255, 0, 255));
+    Chart1->setCursorsEnabled(true);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -197,7 +198,7 @@ void GraphView::consGraphClick()
     }
 
     ProgressBar1->setMaximum(S.PointCount);
-    Label5->setText("T= " + QString::number((S.PointCount - 1) / 2) + " s.");
+    Label5->setText("T= " + QString::number(readout::wholeSeconds(S.PointCount - 1, S.SamplesPerSecond)) + " s.");
     Label4->setText(ComboBox1->currentText() + " max= " + generalFormat(S.ColumnMax));
 
     LastColumn = ComboBox1->currentIndex();
@@ -251,6 +252,16 @@ void GraphView::graph()
     LineSeries* series = graphSeries(S.GraphIndex);
     series->setTitle(ComboBox1->currentText());
     const bool derivative = CheckBox5->isChecked();
+    // The scale each value was divided by, so the readout gives the column's units.
+    {
+        const Smoothing s = smoothing();
+        const double scale = s == Smoothing::Spline ? (derivative ? S.SplineDerivsMax : S.SplineValuesMax)
+                             : s == Smoothing::None ? S.ColumnMax
+                             : derivative           ? S.LsmDerivsMax
+                                                    : S.LsmValuesMax;
+        series->setUnits({{}, readout::dividedBy(scale),
+                          s == Smoothing::Spline ? double(core::kSamplesPerInterval) : 1.0});
+    }
 
     if (CheckBox1->isChecked()) {
         S.PointIndex = 0;
@@ -325,7 +336,9 @@ bool GraphView::drawStep()
     if (animSmoothing_ == Smoothing::Spline) {
         // One knot interval per step, all 50 of its samples, so the animated
         // curve ends with the same points as the curve drawn at once.
-        Label5->setText("T= " + QString::number(S.PointIndex / 100) + " s.");
+        Label5->setText("T= "
+                        + QString::number(readout::wholeSeconds(S.PointIndex, core::kSamplesPerInterval * S.SamplesPerSecond))
+                        + " s.");
         const TArray& curve = animDerivative_ ? S.SplineDerivs : S.SplineValues;
         const double scale = animDerivative_ ? S.SplineDerivsMax : S.SplineValuesMax;
         LineSeries* series = graphSeries(S.GraphIndex);
@@ -336,7 +349,7 @@ bool GraphView::drawStep()
         }
         finished = S.PointIndex >= S.PointCount;
     } else {
-        Label5->setText("T= " + QString::number(S.PointIndex / 2) + " s.");
+        Label5->setText("T= " + QString::number(readout::wholeSeconds(S.PointIndex, S.SamplesPerSecond)) + " s.");
         if (animSmoothing_ == Smoothing::None)
             postroenie(S.ColumnValues, S.ColumnMax, S.PointIndex, S.PointCount);
         else if (animDerivative_)

@@ -1,5 +1,6 @@
 #include "analysis/Languages.h"
 
+#include "analysis/Chart.h"
 #include "widgets/aboutbox.h"
 
 #include <QAbstractButton>
@@ -124,6 +125,7 @@ std::vector<Row> buildTable()
         same(O, "GroupBox5", C, "Phase portrait", "Фазовый портрет"),
         // The pseudo-phase frame reads as the main window's pseudo-phase tab.
         same(O, "GroupBox10", C, "Pseudo-phase portrait", "Псевдо-фазовый портрет"),
+        same(O, "SamplesPerSecondLabel", C, "Samples per second:", "Отсчётов в секунду:"),
 
         // About box: caption, four credit lines, the web site and the e-mail.
         // The product name and "OK" stay as they are.
@@ -262,6 +264,9 @@ void apply(Language language, const Windows& windows)
     useQtTranslations(language);
     if (auto* about = qobject_cast<ui::AboutBox*>(windows.about); about && about->VersionLine)
         about->VersionLine->setText(ui::versionText(language == Language::Russian));
+    if (windows.main)
+        for (Chart* chart : windows.main->findChildren<Chart*>())
+            chart->setWords(readoutWords(language));
     for (const Row& r : table()) {
         QWidget* window = r.window == Window::Main ? windows.main
                           : r.window == Window::Options ? windows.options
@@ -346,6 +351,31 @@ QStringList pictureFilters(Language language)
                 QStringLiteral("Рисунок SVG (*.svg)"), QStringLiteral("Документ PDF (*.pdf)")};
     return {QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("PNG image (*.png)"),
             QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)")};
+}
+
+readout::Words readoutWords(Language language)
+{
+    readout::Words w;  // English
+    if (language == Language::English)
+        return w;
+    w.seconds = QStringLiteral("с");
+    w.min = QStringLiteral("мин");
+    w.max = QStringLiteral("макс");
+    w.mean = QStringLiteral("среднее");
+    w.rms = QStringLiteral("СКЗ");
+    w.count = QStringLiteral("отсчётов");
+    w.statistics = QStringLiteral("Статистика");
+    w.curve = QStringLiteral("Кривая");
+    w.quantity = QStringLiteral("Величина");
+    w.value = QStringLiteral("Значение");
+    w.timeAt = QStringLiteral("Время в %1, с");
+    w.valueAt = QStringLiteral("Значение в %1");
+    w.difference = QStringLiteral("B - A");
+    w.timeDifference = QStringLiteral("Время B - A, с");
+    w.copy = QStringLiteral("Копировать");
+    w.close = QStringLiteral("Закрыть");
+    w.noCursors = QStringLiteral("Поставьте курсор A щелчком с Shift и курсор B щелчком с Ctrl на кривой.");
+    return w;
 }
 
 QString russianConstructCaption()

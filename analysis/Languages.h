@@ -8,6 +8,8 @@
 // table keeps the design text too.
 #pragma once
 
+#include "analysis/Readout.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -73,6 +75,10 @@ QString caption(const QObject* control);
 void setCaption(QObject* control, const QString& text);
 QString hint(const QObject* control);
 void setHint(QObject* control, const QString& text);
+
+// The words of the charts' readout, cursors and statistics table; apply()
+// gives them to every chart of the main window.
+readout::Words readoutWords(Language language);
 
 // The Graph tab's "Construct" caption in Russian: the screen is Russian
 // exactly when consGraph reads this.

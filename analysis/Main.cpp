@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -115,6 +116,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     buildDialogs();
     buildToolBar();
     buildMenus();
+    buildStatusBar();
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
@@ -281,6 +283,18 @@ void TForm1::buildMenus()
     PopupMenu2->addAction(CopyPicture2 = boundItem(this, "CopyPicture2", CopyPictureAction));
 }
 
+void TForm1::buildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    ReadoutLabel = new QLabel(StatusBar1);
+    ReadoutLabel->setObjectName("ReadoutLabel");
+    ReadoutLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusBar1->addWidget(ReadoutLabel, 1);
+    setStatusBar(StatusBar1);
+}
+
 void TForm1::buildDataTab()
 {
     TabSheet1 = new QWidget;
@@ -363,6 +377,24 @@ void TForm1::connectFrame()
             PopupMenu2->popup(chart->mapToGlobal(pos));
         });
     }
+    // "Statistics" of the charts with cursors: Chart1's own item, and one
+    // item of the other charts' menu for the chart it was opened on.
+    PopupMenu1->addAction(Statistics1 = boundItem(this, "Statistics1", graph_->Chart1->statisticsAction()));
+    Statistics2 = new QAction(graph_->Chart1->statisticsAction()->text(), this);
+    Statistics2->setObjectName("Statistics2");
+    PopupMenu2->addAction(Statistics2);
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this]() {
+        Statistics2->setVisible(popupChart_ && popupChart_->cursorsEnabled());
+        if (popupChart_)
+            Statistics2->setText(popupChart_->statisticsAction()->text());
+    });
+    connect(Statistics2, &QAction::triggered, this, [this]() {
+        if (popupChart_ && popupChart_->cursorsEnabled())
+            popupChart_->showStatistics();
+    });
+    // Every chart says the point under the pointer in the status bar.
+    for (Chart* chart : charts())
+        connect(chart, &Chart::readoutChanged, ReadoutLabel, &QLabel::setText);
     connect(state_, &SharedState::tableChanged, this, [this]() {
         GridModel->refresh();
         fitColumnsToHeaders();
@@ -589,6 +621,13 @@ void TForm1::setToolBarHidden(bool hidden)
     if (layout())
         layout()->activate();
     FormResize();
+}
+
+void TForm1::setSamplesPerSecond(double rate)
+{
+    state_->SamplesPerSecond = rate;
+    for (Chart* chart : findChildren<Chart*>())
+        chart->setSamplesPerSecond(rate);
 }
 
 void TForm1::attachOptions(TForm4* options)

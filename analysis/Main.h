@@ -40,7 +40,9 @@ class SharedState;
 class QAction;
 class QComboBox;
 class QFileDialog;
+class QLabel;
 class QMenu;
+class QStatusBar;
 class QPrinter;
 class QTabWidget;
 class QTableView;
@@ -110,6 +112,12 @@ public:
     // Pop-up menu of the other charts.
     QMenu* PopupMenu2 = nullptr;
     QAction* CopyPicture2 = nullptr;  // CopyPictureAction
+    QAction* Statistics1 = nullptr;  // Chart1's "Statistics"
+    QAction* Statistics2 = nullptr;  // "Statistics" of the five charts
+
+    // The status bar: the readout of the chart under the pointer.
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* ReadoutLabel = nullptr;
 
     // The action list. Executing an action from code runs its handler only
     // while it is enabled: use execute().
@@ -194,6 +202,7 @@ public:
     QWidget* mainWindow() override { return this; }
     QWidget* aboutBox() override;
     void attachOptions(TForm4* options) override;
+    void setSamplesPerSecond(double rate) override;
 
     // Opens a data file as Open does once it is chosen: delimited text through
     // its preview (Cancel: nothing changes), any other kind read aside. False
@@ -219,6 +228,7 @@ private:
     void buildDialogs();
     void buildDataTab();
     void buildViews();
+    void buildStatusBar();
     void connectFrame();
     // Follows the construction lock: Open, Open project and the language group.
     void lockChanged();

@@ -3,16 +3,23 @@
 #include "analysis/UiFont.h"
 
 #include "analysis/Languages.h"
+#include "analysis/Readout.h"
 #include "analysis/Settings.h"
 #include "widgets/errorhandler.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 
 namespace {
@@ -104,6 +111,14 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     Button1->setGeometry(316, 186, 74, 25);
     Button1->setDefault(true);
 
+    // The sampling rate, beside OK: the time of sample i is i / rate seconds.
+    SamplesPerSecondLabel = new QLabel("Samples per second:", this);
+    SamplesPerSecondLabel->setObjectName("SamplesPerSecondLabel");
+    SamplesPerSecondLabel->setGeometry(8, 190, 130, 17);
+    SamplesPerSecondEdit = new QLineEdit(readout::formatSamplesPerSecond(samplesPerSecond_), this);
+    SamplesPerSecondEdit->setObjectName("SamplesPerSecondEdit");
+    SamplesPerSecondEdit->setGeometry(140, 188, 64, 21);
+
     // Design states: as the main window is designed.
     RadioButton3->setChecked(true);
     CheckBox2->setChecked(true);
@@ -134,6 +149,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
                     if (on)
                         (this->*handler)();
                 }));
+    connect(SamplesPerSecondEdit, &QLineEdit::editingFinished, this,
+            ui::guard(this, [this]() { SamplesPerSecondEditExit(); }));
 
     // The window the options act on, told of its dialog.
     host_ = dynamic_cast<OptionsHost*>(parent);
@@ -215,6 +232,40 @@ void TForm4::RadioButton8Click()
         m->setLineWidth(OptionsChart::PseudoPhase, kFat);
 }
 
+void TForm4::setSamplesPerSecond(double rate)
+{
+    if (!(rate > 0))
+        return;
+    samplesPerSecond_ = rate;
+    SamplesPerSecondEdit->setText(readout::formatSamplesPerSecond(rate));
+    SamplesPerSecondEdit->setModified(false);
+    if (OptionsHost* m = host())
+        m->setSamplesPerSecond(rate);
+}
+
+void TForm4::SamplesPerSecondEditExit()
+{
+    // The message box takes the focus, which would end the editing again.
+    if (checkingRate_)
+        return;
+    const std::optional<double> rate = readout::parseSamplesPerSecond(SamplesPerSecondEdit->text());
+    if (rate) {
+        setSamplesPerSecond(*rate);
+        return;
+    }
+    checkingRate_ = true;
+    const QString typed = SamplesPerSecondEdit->text();
+    SamplesPerSecondEdit->setText(readout::formatSamplesPerSecond(samplesPerSecond_));
+    const bool russian = Lang == QLatin1String("Rus");
+    ui::showMessage(this,
+                    russian ? QStringLiteral("«%1» не подходит: число отсчётов в секунду должно быть числом больше 0.")
+                                  .arg(typed)
+                            : QStringLiteral("\"%1\" cannot be used: the samples per second must be a number above 0.")
+                                  .arg(typed),
+                    ui::MessageKind::Error);
+    checkingRate_ = false;
+}
+
 // --- stored settings ----------------------------------------------------------
 
 std::vector<TForm4::StoredOption> TForm4::storedOptions() const
@@ -256,7 +307,33 @@ bool TForm4::readStoredOptions()
         else
             option.control->setChecked(on);
     }
+    rateError_ = readSamplesPerSecond(*store);
     return true;
+}
+
+QString TForm4::readSamplesPerSecond(const settings::Store& store)
+{
+    // Written as text ("2", "0.5"); a 32-bit number is taken too. Missing: 2.
+    const QString name = QStringLiteral("SamplesPerSecond");
+    std::optional<double> rate;
+    QString held;
+    if (!store.contains(name)) {
+        rate = readout::kDefaultSamplesPerSecond;
+    } else if (store.holdsNumber(name)) {
+        const auto n = static_cast<std::int32_t>(store.readNumber(name));
+        held = QString::number(n);
+        if (n > 0)
+            rate = n;
+    } else {
+        held = store.readString(name);
+        rate = readout::parseSamplesPerSecond(held);
+    }
+    setSamplesPerSecond(rate ? *rate : readout::kDefaultSamplesPerSecond);
+    if (rate)
+        return QString();
+    return QStringLiteral("The stored setting \"SamplesPerSecond\" is not a number above 0: it holds \"%1\" (%2); "
+                          "2 samples per second are used.")
+        .arg(held, store.fileName());
 }
 
 void TForm4::storeOptions()
@@ -266,6 +343,16 @@ void TForm4::storeOptions()
         return;
     for (const StoredOption& option : storedOptions())
         store->writeNumber(option.writeName, option.source->isChecked() != option.complement ? 1 : 0);
+    // The rate only once it is stored or differs from the default, so a store
+    // that never had it is written as before.
+    const QString rate = QStringLiteral("SamplesPerSecond");
+    if (store->contains(rate) || samplesPerSecond_ != readout::kDefaultSamplesPerSecond) {
+        const double whole = std::floor(samplesPerSecond_);
+        if (store->holdsNumber(rate) && whole == samplesPerSecond_ && whole <= 2147483647.0)
+            store->writeNumber(rate, static_cast<std::uint32_t>(whole));
+        else
+            store->writeString(rate, readout::formatSamplesPerSecond(samplesPerSecond_));
+    }
     store->save();
 }
 
@@ -286,6 +373,9 @@ void TForm4::rulang()
         applyLanguage(true);
         RadioButton4->setChecked(true);
     }
+    // A stored rate that is no rate is said once everything else is read.
+    if (!rateError_.isEmpty())
+        throw settings::SettingsError(std::exchange(rateError_, QString()).toStdString());
 }
 
 void TForm4::showLanguageInForce()

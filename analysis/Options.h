@@ -12,8 +12,13 @@
 class QAbstractButton;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
+namespace settings {
+class Store;
+}
 
 
 class TForm4;
@@ -39,6 +44,8 @@ public:
     virtual QWidget* aboutBox() = 0;
     // An Options dialog made over this window: the latest is the window's.
     virtual void attachOptions(TForm4* options) = 0;
+    // The sampling rate of the time labels, the readout and the cursors.
+    virtual void setSamplesPerSecond(double /*rate*/) {}
 };
 
 class TForm4 : public QDialog {
@@ -75,6 +82,13 @@ public:
     void RadioButton6Click();
     void RadioButton7Click();
     void RadioButton8Click();
+    // "Samples per second" edited: a number above 0 takes effect at once;
+    // anything else is refused with a message and the field shows the rate
+    // in force again.
+    void SamplesPerSecondEditExit();
+    double samplesPerSecond() const { return samplesPerSecond_; }
+    // Sets the rate and the field (a rate that is not above 0 is ignored).
+    void setSamplesPerSecond(double rate);
 
     QGroupBox* GroupBox8 = nullptr;   // "General"
     QGroupBox* GroupBox3 = nullptr;   //   "Language": disabled while a view builds or animates
@@ -102,6 +116,8 @@ public:
     QRadioButton* RadioButton7 = nullptr;
     QRadioButton* RadioButton8 = nullptr;
     QPushButton* Button1 = nullptr;   // "OK"
+    QLabel* SamplesPerSecondLabel = nullptr;  // "Samples per second:"
+    QLineEdit* SamplesPerSecondEdit = nullptr;
 
 private:
     // The main window the options act on: the dialog's owner (none: the
@@ -125,5 +141,11 @@ private:
     void storeLanguage(const QString& code);
     // Applies one language table to the main window, this dialog and the About box.
     void applyLanguage(bool russian);
+    // Reads "SamplesPerSecond" (missing: the default); the error text for a
+    // stored value that is not a rate, empty when it is one.
+    QString readSamplesPerSecond(const settings::Store& store);
+    double samplesPerSecond_ = 2;
+    QString rateError_;  // the stored rate's error, said after the language
+    bool checkingRate_ = false;
 };
 

@@ -197,6 +197,7 @@ void PhaseView::Button5Click()
     animSpline_ = spline;
     animXScale_ = spline ? S.SplineValuesMax : S.LsmValuesMax;
     animYScale_ = spline ? S.SplineDerivsMax : S.LsmDerivsMax;
+    Series6->setUnits({readout::dividedBy(animXScale_), readout::dividedBy(animYScale_)});
 
     ProgressBar2->setMaximum(std::max(count, 1));
 
@@ -499,6 +500,7 @@ void PseudoPhaseView::Button6Click()
     ProgressBar3->setMaximum(std::max(samples, 1));
     animSpline_ = spline;
     S.PointIndex = 0;
+    LineSeries1->setUnits({readout::dividedBy(PseudoXScale), readout::dividedBy(PseudoYScale)});
 
     if (CheckBox3->isChecked()) {
         S.PointCount = count;

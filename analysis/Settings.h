@@ -46,6 +46,13 @@ public:
     // The number of that name. A missing value, or a string stored under the
     // name, raises SettingsError naming it.
     std::uint32_t readNumber(const QString& name) const;
+    // Whether a value of that name is stored, and whether it is a number.
+    bool contains(const QString& name) const { return find(name) != nullptr; }
+    bool holdsNumber(const QString& name) const
+    {
+        const Line* line = find(name);
+        return line && line->number;
+    }
 
     // Set a value in memory (replacing one of the same name, whatever its case
     // or kind); save() writes them.

@@ -5,6 +5,7 @@
 // given it in its constructor.
 #pragma once
 
+#include "analysis/Readout.h"
 #include "core/spline.h"
 #include "io/datatable.h"
 #include "io/project.h"
@@ -49,6 +50,10 @@ public:
     int SplineCount = 0;
 
     int GraphIndex = 0;  // 0..6: next free slot of Chart1, the number of curves
+
+    // The sampling rate of the time labels and the readout (the Options
+    // dialog's "Samples per second").
+    double SamplesPerSecond = readout::kDefaultSamplesPerSecond;
 
     // Column `Combo` of the table into ColumnValues, PointCount, ColumnMax; a
     // column without a number sets NoNumber and says so. A cell that is not a

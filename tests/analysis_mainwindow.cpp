@@ -112,8 +112,9 @@ TEST(MainWindow, MenusToolBarAndPopUpAreBoundToTheActions)
     EXPECT_EQ(names(w->Edit7), (QStringList{"Undo1", "re1"}));
     EXPECT_EQ(names(w->Servise1), (QStringList{"Options1"}));
     EXPECT_EQ(names(w->Help2), (QStringList{"QUORVEXsystemhelp1", "Help1"}));
-    EXPECT_EQ(names(w->PopupMenu1), (QStringList{"Undo2", "re2", "Clear1", "Abort1", "Stop1", "N2", "CopyPicture1"}));
-    EXPECT_EQ(names(w->PopupMenu2), (QStringList{"CopyPicture2"}));
+    EXPECT_EQ(names(w->PopupMenu1), (QStringList{"Undo2", "re2", "Clear1", "Abort1", "Stop1", "N2", "CopyPicture1",
+                                                 "Statistics1"}));
+    EXPECT_EQ(names(w->PopupMenu2), (QStringList{"CopyPicture2", "Statistics2"}));
     EXPECT_EQ(w->Open1->text(), "&Open data base");
     EXPECT_EQ(w->Save1->text(), "&Save as a picture");
     EXPECT_EQ(w->Saveproject1->text(), "Save project as");

@@ -141,9 +141,12 @@ TEST_F(ScaleWindow, AnimationEndsWithThePictureOfDrawingAtOnce)
                     const int last = series->count() - 1;
                     const QPoint p(qRound(chart->xAxis->coordToPixel(series->drawnX(last))),
                                    qRound(chart->yAxis->coordToPixel(series->drawnY(last))));
+                    // Where several points share a pixel column, the graph's
+                    // adaptive sampling draws them at the column's edges, up to
+                    // two pixels from the newest point's own pixel.
                     bool inked = false;
-                    for (int dx = -1; dx <= 1; ++dx)
-                        for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -2; dx <= 2; ++dx)
+                        for (int dy = -2; dy <= 2; ++dy) {
                             const QColor px = part.pixelColor(p + QPoint(dx, dy));
                             inked = inked || qAbs(px.red() - px.blue()) > 40 || px.lightness() < 120;
                         }

@@ -1,0 +1,471 @@
+// The chart layer's navigation: the wheel zooming at the pointer, Home and the
+// double click back to the fixed ranges, the readout of the point nearest to
+// the pointer with its marker, and cursors A and B with the statistics of the
+// samples between them. The marker and the cursors are drawn on a layer of
+// their own, so moving them redraws that layer only, never the curves.
+#include "analysis/Chart.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QString kLayer = QStringLiteral("navigation");
+// A press this near to a cursor's line takes the cursor.
+constexpr double kCursorGrip = 4;
+const QColor kCursorColour[2] = {QColor(0, 0, 170), QColor(170, 0, 120)};
+
+// The point of a series sorted by X whose X is nearest to x.
+int nearestByX(const LineSeries* s, double x)
+{
+    const int n = s->count();
+    int lo = 0, hi = n;  // first index with X >= x
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (s->drawnX(mid) < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo >= n)
+        return n - 1;
+    if (lo > 0 && x - s->drawnX(lo - 1) <= s->drawnX(lo) - x)
+        return lo - 1;
+    return lo;
+}
+
+}  // namespace
+
+// The marker on the point read out, and the cursors' lines with their letters.
+class Chart::Marks : public QCPLayerable {
+public:
+    explicit Marks(Chart* chart) : QCPLayerable(chart, kLayer), chart_(chart) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        applyAntialiasingHint(painter, true, QCP::aeOther);
+    }
+
+    void draw(QCPPainter* painter) override
+    {
+        const QRect plot = chart_->axisRect()->rect();
+        painter->setClipRect(plot.adjusted(-6, -1, 6, 1));
+        const std::optional<double> cursors[2] = {chart_->cursorA_, chart_->cursorB_};
+        QFont font = painter->font();
+        font.setBold(true);
+        font.setPixelSize(12);
+        painter->setFont(font);
+        for (int c = 0; c < 2; ++c) {
+            if (!cursors[c])
+                continue;
+            const double px = chart_->xAxis->coordToPixel(*cursors[c]);
+            if (px < plot.left() - 1 || px > plot.right() + 1)
+                continue;
+            painter->setPen(QPen(kCursorColour[c], 1, Qt::DashLine));
+            painter->drawLine(QLineF(px, plot.top(), px, plot.bottom()));
+            const QRectF box(px + 3, plot.top() + 2, 14, 16);
+            painter->setPen(QPen(kCursorColour[c]));
+            painter->setBrush(QColor(255, 255, 255, 220));
+            painter->drawRect(box);
+            painter->drawText(box, Qt::AlignCenter, c == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+        }
+        if (const std::optional<Nearest> m = chart_->marked_) {
+            const QPointF p(chart_->xAxis->coordToPixel(m->series->drawnX(m->index)),
+                            chart_->yAxis->coordToPixel(m->series->drawnY(m->index)));
+            painter->setPen(QPen(m->series->color(), 2));
+            painter->setBrush(QColor(255, 255, 255, 160));
+            painter->drawEllipse(p, 4.5, 4.5);
+        }
+    }
+
+private:
+    Chart* chart_;
+};
+
+void Chart::buildNavigation()
+{
+    addLayer(kLayer, layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
+    layer(kLayer)->setMode(QCPLayer::lmBuffered);
+    marks_ = new Marks(this);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    statisticsAction_ = new QAction(words_.statistics, this);
+    statisticsAction_->setObjectName(objectName() + QStringLiteral("Statistics"));
+    connect(statisticsAction_, &QAction::triggered, this, &Chart::showStatistics);
+}
+
+// ---------------------------------------------------------------- zoom, pan
+
+void Chart::zoomAt(const QPointF& pixel, double factorX, double factorY)
+{
+    auto zoomAxis = [](QCPAxis* axis, double at, double factor, const QCPRange& home) {
+        if (factor == 1 || !(factor > 0))
+            return;
+        const QCPRange shown = axis->range();
+        const double size = std::clamp(shown.size() * factor, home.size() * kSmallestZoom, home.size() * kLargestZoom);
+        const double k = size / shown.size();
+        const double p = axis->pixelToCoord(at);
+        const QCPRange next(p - (p - shown.lower) * k, p + (shown.upper - p) * k);
+        if (QCPRange::validRange(next))
+            axis->setRange(next);
+    };
+    zoomAxis(xAxis, pixel.x(), factorX, homeX_);
+    zoomAxis(yAxis, pixel.y(), factorY, homeY_);
+    zoomed_ = true;
+    refresh();
+    emit zoomed();
+}
+
+void Chart::wheelEvent(QWheelEvent* event)
+{
+    // Some systems turn a wheel with Shift into a horizontal one.
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);  // Home and Escape act on this chart now
+    const double factor = std::pow(kWheelFactor, delta / 120.0);
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const bool timeOnly = m.testFlag(Qt::ShiftModifier) && !m.testFlag(Qt::ControlModifier);
+    const bool valueOnly = m.testFlag(Qt::ControlModifier) && !m.testFlag(Qt::ShiftModifier);
+    zoomAt(event->position(), valueOnly ? 1 : factor, timeOnly ? 1 : factor);
+    readoutAt(event->position());
+    event->accept();
+}
+
+void Chart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
+        undoZoom();
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseDoubleClickEvent(event);
+}
+
+void Chart::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+        undoZoom();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && (cursorA_ || cursorB_)) {
+        removeCursors();
+        event->accept();
+        return;
+    }
+    QCustomPlot::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- readout
+
+std::optional<Chart::Nearest> Chart::nearestPoint(const QPointF& pixel) const
+{
+    const QRectF plot = axisRect()->rect();
+    std::optional<Nearest> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    auto consider = [&](LineSeries* s, int i) {
+        const double px = xAxis->coordToPixel(s->drawnX(i));
+        const double py = yAxis->coordToPixel(s->drawnY(i));
+        if (!(px >= plot.left() - 0.5 && px <= plot.right() + 0.5 && py >= plot.top() - 0.5
+              && py <= plot.bottom() + 0.5))
+            return std::abs(px - pixel.x());
+        const double d = std::hypot(px - pixel.x(), py - pixel.y());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = Nearest{s, i};
+        }
+        return std::abs(px - pixel.x());
+    };
+    for (LineSeries* s : series_) {
+        const int n = s->count();
+        if (n < 2)
+            continue;  // a single point has no place in time to read
+        if (!s->sortedByX()) {
+            for (int i = 0; i < n; ++i)
+                consider(s, i);
+            continue;
+        }
+        // Outward from the point nearest in X, while X alone is no farther
+        // than the nearest point found so far.
+        const int start = nearestByX(s, xAxis->pixelToCoord(pixel.x()));
+        for (int i = start; i < n; ++i)
+            if (consider(s, i) > bestDistance)
+                break;
+        for (int i = start - 1; i >= 0; --i)
+            if (consider(s, i) > bestDistance)
+                break;
+    }
+    return best;
+}
+
+readout::Reading Chart::reading(const Nearest& point) const
+{
+    const LineSeries* s = point.series;
+    const readout::SeriesUnits& u = s->units();
+    readout::Reading r;
+    r.title = s->title();
+    r.hasTime = u.pointsPerSample > 0;
+    r.time = readout::timeOf(point.index, u, samplesPerSecond_);
+    r.x = u.x.toUnits(s->drawnX(point.index));
+    r.y = u.y.toUnits(s->drawnY(point.index));
+    return r;
+}
+
+void Chart::readoutAt(const QPointF& pixel)
+{
+    if (!axisRect()->rect().contains(pixel.toPoint())) {
+        clearReadout();
+        return;
+    }
+    marked_ = nearestPoint(pixel);
+    if (marked_)
+        readSeries_ = marked_->series;
+    navigationChanged();
+}
+
+void Chart::clearReadout()
+{
+    if (!marked_ && readoutText_.isEmpty())
+        return;
+    marked_.reset();
+    navigationChanged();
+}
+
+void Chart::leaveEvent(QEvent* event)
+{
+    clearReadout();
+    QCustomPlot::leaveEvent(event);
+}
+
+void Chart::navigationChanged()
+{
+    // A point marked earlier may be gone (a curve cleared since).
+    if (marked_ && marked_->index >= marked_->series->count())
+        marked_.reset();
+    QString text;
+    if (marked_) {
+        text = readout::readingText(reading(*marked_), words_);
+        if (const std::optional<readout::Span> span = cursorSpan())
+            text += QStringLiteral("   |   ") + readout::spanText(*span, words_);
+    }
+    if (text != readoutText_) {
+        readoutText_ = text;
+        emit readoutChanged(text);
+    }
+    layer(kLayer)->replot();
+}
+
+// ---------------------------------------------------------------- cursors
+
+void Chart::setCursorsEnabled(bool on)
+{
+    cursorsEnabled_ = on;
+    if (!on)
+        removeCursors();
+}
+
+void Chart::placeCursor(CursorName name, double x)
+{
+    if (!cursorsEnabled_ || !std::isfinite(x))
+        return;
+    (name == CursorName::A ? cursorA_ : cursorB_) = x;
+    navigationChanged();
+    if (statisticsDialog_ && statisticsDialog_->isVisible())
+        showStatistics();
+}
+
+std::optional<double> Chart::cursorX(CursorName name) const
+{
+    return name == CursorName::A ? cursorA_ : cursorB_;
+}
+
+void Chart::removeCursors()
+{
+    const bool had = cursorA_ || cursorB_;
+    cursorA_.reset();
+    cursorB_.reset();
+    dragging_.reset();
+    if (had)
+        navigationChanged();
+}
+
+LineSeries* Chart::spanSeries() const
+{
+    if (readSeries_ && readSeries_->count() >= 2)
+        return readSeries_;
+    for (LineSeries* s : series_)
+        if (s->count() >= 2)
+            return s;
+    return nullptr;
+}
+
+std::optional<readout::Span> Chart::cursorSpan() const
+{
+    if (!cursorA_ || !cursorB_)
+        return std::nullopt;
+    const LineSeries* s = spanSeries();
+    if (!s || !s->sortedByX())
+        return std::nullopt;
+    const readout::SeriesUnits& u = s->units();
+    const int a = nearestByX(s, *cursorA_);
+    const int b = nearestByX(s, *cursorB_);
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::abs(b - a)) + 1);
+    for (int i = std::min(a, b); i <= std::max(a, b); ++i)
+        values.push_back(u.y.toUnits(s->drawnY(i)));
+    readout::Span span;
+    span.title = s->title();
+    span.hasTime = u.pointsPerSample > 0;
+    span.timeA = readout::timeOf(a, u, samplesPerSecond_);
+    span.timeB = readout::timeOf(b, u, samplesPerSecond_);
+    span.valueA = u.y.toUnits(s->drawnY(a));
+    span.valueB = u.y.toUnits(s->drawnY(b));
+    span.stats = *readout::statistics(values);
+    return span;
+}
+
+bool Chart::navigationPress(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !cursorsEnabled_)
+        return false;
+    const Qt::KeyboardModifiers m = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    const double px = event->position().x();
+    std::optional<CursorName> which;
+    if (m == Qt::ShiftModifier)
+        which = CursorName::A;
+    else if (m == Qt::ControlModifier)
+        which = CursorName::B;
+    else if (m == Qt::NoModifier) {
+        // A press on a cursor's line drags it (B first: it is drawn last).
+        for (CursorName c : {CursorName::B, CursorName::A})
+            if (const std::optional<double> x = cursorX(c); x && std::abs(xAxis->coordToPixel(*x) - px) <= kCursorGrip)
+                which = which ? which : c;
+    }
+    if (!which)
+        return false;
+    setFocus(Qt::MouseFocusReason);
+    readoutAt(event->position());
+    placeCursor(*which, xAxis->pixelToCoord(px));
+    dragging_ = which;
+    event->accept();
+    return true;
+}
+
+bool Chart::navigationMove(QMouseEvent* event)
+{
+    if (dragging_) {
+        readoutAt(event->position());
+        placeCursor(*dragging_, xAxis->pixelToCoord(event->position().x()));
+        event->accept();
+        return true;
+    }
+    readoutAt(event->position());
+    return false;
+}
+
+bool Chart::navigationRelease(QMouseEvent* event)
+{
+    if (!dragging_ || event->button() != Qt::LeftButton)
+        return false;
+    dragging_.reset();
+    event->accept();
+    return true;
+}
+
+// ---------------------------------------------------------------- statistics
+
+void Chart::showStatistics()
+{
+    if (!statisticsDialog_) {
+        statisticsDialog_ = new QDialog(this);
+        statisticsDialog_->setObjectName(QStringLiteral("StatisticsDialog"));
+        auto* layout = new QVBoxLayout(statisticsDialog_);
+        statisticsTable_ = new QTableWidget(0, 2, statisticsDialog_);
+        statisticsTable_->setObjectName(QStringLiteral("StatisticsTable"));
+        statisticsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        statisticsTable_->verticalHeader()->hide();
+        statisticsTable_->horizontalHeader()->setStretchLastSection(true);
+        layout->addWidget(statisticsTable_);
+        auto* buttons = new QHBoxLayout;
+        auto* copy = new QPushButton(statisticsDialog_);
+        copy->setObjectName(QStringLiteral("CopyButton"));
+        auto* close = new QPushButton(statisticsDialog_);
+        close->setObjectName(QStringLiteral("CloseButton"));
+        buttons->addStretch();
+        buttons->addWidget(copy);
+        buttons->addWidget(close);
+        layout->addLayout(buttons);
+        auto copyTable = [this]() {
+            QList<QPair<QString, QString>> rows;
+            rows.append({statisticsTable_->horizontalHeaderItem(0)->text(),
+                         statisticsTable_->horizontalHeaderItem(1)->text()});
+            for (int r = 0; r < statisticsTable_->rowCount(); ++r)
+                rows.append({statisticsTable_->item(r, 0)->text(), statisticsTable_->item(r, 1)->text()});
+            QApplication::clipboard()->setText(readout::tableText(rows));
+        };
+        connect(copy, &QPushButton::clicked, statisticsDialog_, copyTable);
+        auto* copyKey = new QAction(statisticsDialog_);
+        copyKey->setShortcut(QKeySequence::Copy);
+        statisticsDialog_->addAction(copyKey);
+        connect(copyKey, &QAction::triggered, statisticsDialog_, copyTable);
+        connect(close, &QPushButton::clicked, statisticsDialog_, &QDialog::close);
+        statisticsDialog_->resize(360, 380);
+    }
+    statisticsDialog_->setWindowTitle(words_.statistics);
+    statisticsDialog_->findChild<QPushButton*>(QStringLiteral("CopyButton"))->setText(words_.copy);
+    statisticsDialog_->findChild<QPushButton*>(QStringLiteral("CloseButton"))->setText(words_.close);
+    statisticsTable_->setHorizontalHeaderLabels({words_.quantity, words_.value});
+    const std::optional<readout::Span> span = cursorSpan();
+    const QList<QPair<QString, QString>> rows =
+        span ? readout::spanTable(*span, words_) : QList<QPair<QString, QString>>{{words_.noCursors, QString()}};
+    statisticsTable_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        statisticsTable_->setItem(r, 0, new QTableWidgetItem(rows[r].first));
+        statisticsTable_->setItem(r, 1, new QTableWidgetItem(rows[r].second));
+    }
+    statisticsTable_->resizeColumnToContents(0);
+    statisticsDialog_->show();
+    statisticsDialog_->raise();
+    statisticsDialog_->activateWindow();
+}
+
+// ---------------------------------------------------------------- settings
+
+void Chart::setSamplesPerSecond(double rate)
+{
+    if (!(rate > 0) || !std::isfinite(rate))
+        return;
+    samplesPerSecond_ = rate;
+    if (marked_)
+        navigationChanged();
+}
+
+void Chart::setWords(const readout::Words& words)
+{
+    words_ = words;
+    statisticsAction_->setText(words.statistics);
+    if (marked_)
+        navigationChanged();
+    if (statisticsDialog_ && statisticsDialog_->isVisible())
+        showStatistics();
+}

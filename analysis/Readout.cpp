@@ -1,0 +1,164 @@
+#include "analysis/Readout.h"
+
+#include "core/numbers.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace readout {
+
+AxisUnits dividedBy(double max)
+{
+    return AxisUnits{std::fabs(max), 0, 0};
+}
+
+AxisUnits mappedFrom(double max, double min)
+{
+    return AxisUnits{(max - min) / 2, min, 1};
+}
+
+double timeOf(int index, const SeriesUnits& units, double samplesPerSecond)
+{
+    if (units.pointsPerSample <= 0 || !(samplesPerSecond > 0))
+        return 0;
+    return index / (units.pointsPerSample * samplesPerSecond);
+}
+
+long long wholeSeconds(double samples, double samplesPerSecond)
+{
+    if (!(samplesPerSecond > 0) || !std::isfinite(samples))
+        return 0;
+    const double q = samples / samplesPerSecond;
+    const double nearest = std::round(q);
+    if (std::fabs(q - nearest) <= 1e-9 * std::max(1.0, std::fabs(q)))
+        return static_cast<long long>(nearest);
+    return static_cast<long long>(std::trunc(q));
+}
+
+std::optional<double> parseSamplesPerSecond(const QString& text)
+{
+    const std::optional<double> v = core::parseNumber(text.trimmed().toStdString());
+    if (!v || !(*v > 0) || !std::isfinite(*v))
+        return std::nullopt;
+    return v;
+}
+
+QString formatSamplesPerSecond(double rate)
+{
+    return QString::number(rate, 'g', 15);
+}
+
+namespace {
+
+// Neumaier's compensated sum.
+struct Sum {
+    double sum = 0, compensation = 0;
+    void add(double v)
+    {
+        const double t = sum + v;
+        if (std::fabs(sum) >= std::fabs(v))
+            compensation += (sum - t) + v;
+        else
+            compensation += (v - t) + sum;
+        sum = t;
+    }
+    double value() const { return sum + compensation; }
+};
+
+}  // namespace
+
+std::optional<Statistics> statistics(std::span<const double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    Statistics s;
+    s.count = static_cast<int>(values.size());
+    s.min = s.max = values.front();
+    Sum sum, squares;
+    for (double v : values) {
+        s.min = std::min(s.min, v);
+        s.max = std::max(s.max, v);
+        sum.add(v);
+        squares.add(v * v);
+    }
+    const double n = static_cast<double>(values.size());
+    s.mean = sum.value() / n;
+    s.rms = std::sqrt(squares.value() / n);
+    return s;
+}
+
+QString readingText(const Reading& r, const Words& w)
+{
+    const QString title = r.title.trimmed();
+    const QString head = title.isEmpty() ? QString() : title + QStringLiteral(": ");
+    if (r.hasTime)
+        return head + QStringLiteral("t = ") + formatValue(r.time) + QLatin1Char(' ') + w.seconds
+               + QStringLiteral(", ") + formatValue(r.y);
+    return head + QStringLiteral("x = ") + formatValue(r.x) + QStringLiteral(", y = ") + formatValue(r.y);
+}
+
+namespace {
+
+QString at(double value, bool hasTime, double time, const Words& w)
+{
+    QString s = formatValue(value);
+    if (hasTime)
+        s += QStringLiteral(" (") + formatValue(time) + QLatin1Char(' ') + w.seconds + QLatin1Char(')');
+    return s;
+}
+
+}  // namespace
+
+QString spanText(const Span& s, const Words& w)
+{
+    const QString gap = QStringLiteral("   ");
+    QString text = QStringLiteral("A: ") + at(s.valueA, s.hasTime, s.timeA, w) + gap + QStringLiteral("B: ")
+                   + at(s.valueB, s.hasTime, s.timeB, w) + gap + w.difference + QStringLiteral(": ")
+                   + at(s.valueB - s.valueA, s.hasTime, s.timeB - s.timeA, w);
+    text += gap + w.count + QLatin1Char(' ') + QString::number(s.stats.count);
+    text += gap + w.min + QLatin1Char(' ') + formatValue(s.stats.min);
+    text += gap + w.max + QLatin1Char(' ') + formatValue(s.stats.max);
+    text += gap + w.mean + QLatin1Char(' ') + formatValue(s.stats.mean);
+    text += gap + w.rms + QLatin1Char(' ') + formatValue(s.stats.rms);
+    return text;
+}
+
+QList<QPair<QString, QString>> spanTable(const Span& s, const Words& w)
+{
+    QList<QPair<QString, QString>> rows;
+    rows.append({w.curve, s.title.trimmed()});
+    if (s.hasTime)
+        rows.append({w.timeAt.arg(QStringLiteral("A")), formatValue(s.timeA)});
+    rows.append({w.valueAt.arg(QStringLiteral("A")), formatValue(s.valueA)});
+    if (s.hasTime)
+        rows.append({w.timeAt.arg(QStringLiteral("B")), formatValue(s.timeB)});
+    rows.append({w.valueAt.arg(QStringLiteral("B")), formatValue(s.valueB)});
+    rows.append({w.difference, formatValue(s.valueB - s.valueA)});
+    if (s.hasTime)
+        rows.append({w.timeDifference, formatValue(s.timeB - s.timeA)});
+    rows.append({w.count, QString::number(s.stats.count)});
+    rows.append({w.min, formatValue(s.stats.min)});
+    rows.append({w.max, formatValue(s.stats.max)});
+    rows.append({w.mean, formatValue(s.stats.mean)});
+    rows.append({w.rms, formatValue(s.stats.rms)});
+    return rows;
+}
+
+QString tableText(const QList<QPair<QString, QString>>& rows)
+{
+    QString text;
+    for (const auto& [name, value] : rows)
+        text += name + QLatin1Char('\t') + value + QLatin1Char('\n');
+    return text;
+}
+
+QString formatValue(double v)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'g', 15);
+}
+
+}  // namespace readout

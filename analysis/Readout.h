@@ -1,0 +1,119 @@
+// Reading values back off the charts: every curve is drawn normalised (a value
+// divided by its column's scale, or mapped from its minimum and maximum onto
+// -1..1) against a running point number. These plain functions turn a drawn
+// point back into the column's own units and its time in seconds, and give the
+// statistics of a span of values; the chart layer and the views use them, and
+// tests check them directly.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+#include <span>
+
+namespace readout {
+
+// One axis of a curve: value = base + (drawn + shift) * scale.
+struct AxisUnits {
+    double scale = 1;
+    double base = 0;
+    double shift = 0;
+
+    double toUnits(double drawn) const { return base + (drawn + shift) * scale; }
+};
+
+// Drawn as Normir(values, i, max): values divided by |max|.
+AxisUnits dividedBy(double max);
+// Drawn as NormirMM(values, i, max, min): [min, max] mapped onto [-1, 1]. An
+// empty range draws 0 and reads back as min.
+AxisUnits mappedFrom(double max, double min);
+
+// What a view tells the chart about one of its curves.
+struct SeriesUnits {
+    AxisUnits x;  // portraits: the horizontal coordinate
+    AxisUnits y;
+    // Time curves: drawn points per sample of the column (1, or 50 for the
+    // spline), so point i lies at i / (pointsPerSample * samplesPerSecond)
+    // seconds. 0: the curve has no time (a portrait).
+    double pointsPerSample = 0;
+};
+
+// The default sampling rate of the time labels.
+constexpr double kDefaultSamplesPerSecond = 2;
+
+// The time in seconds of drawn point i of a curve.
+double timeOf(int index, const SeriesUnits& units, double samplesPerSecond);
+
+// The whole seconds of the "T= ... s." labels: samples / rate rounded toward
+// zero, as an integer division does at 2 per second; a quotient within
+// rounding of a whole number counts as that number (3 samples at 0.3 per
+// second are 10 s, not 9).
+long long wholeSeconds(double samples, double samplesPerSecond);
+
+// A sampling rate typed or stored as text ("2", "0,5", "1e3"): a number by the
+// toolset's one number test, above zero and finite. Nothing otherwise.
+std::optional<double> parseSamplesPerSecond(const QString& text);
+// The rate written back, locale-independent, shortest form ("2", "0.5").
+QString formatSamplesPerSecond(double rate);
+
+struct Statistics {
+    int count = 0;
+    double min = 0, max = 0, mean = 0, rms = 0;
+};
+// The statistics of the values; nothing for none. Sums are compensated, so the
+// mean of a few exact values is exact.
+std::optional<Statistics> statistics(std::span<const double> values);
+
+// The words of the readout, the cursors and the statistics table in one
+// interface language (lang::readoutWords gives both; English by default).
+struct Words {
+    QString seconds = QStringLiteral("s");
+    QString min = QStringLiteral("min");
+    QString max = QStringLiteral("max");
+    QString mean = QStringLiteral("mean");
+    QString rms = QStringLiteral("RMS");
+    QString count = QStringLiteral("samples");
+    QString statistics = QStringLiteral("Statistics");
+    QString curve = QStringLiteral("Curve");
+    QString quantity = QStringLiteral("Quantity");
+    QString value = QStringLiteral("Value");
+    QString timeAt = QStringLiteral("Time at %1, s");   // %1: "A" or "B"
+    QString valueAt = QStringLiteral("Value at %1");
+    QString difference = QStringLiteral("B - A");
+    QString timeDifference = QStringLiteral("Time B - A, s");
+    QString copy = QStringLiteral("Copy");
+    QString close = QStringLiteral("Close");
+    QString noCursors = QStringLiteral("Place cursor A with Shift+click and cursor B with Ctrl+click on a curve.");
+};
+
+// The point under the pointer, in the curve's units.
+struct Reading {
+    QString title;
+    bool hasTime = false;  // a time curve: time and y; otherwise x and y
+    double time = 0;
+    double x = 0, y = 0;
+};
+// "Uc: t = 1.5 s, 3.27" for a time curve, "Uc: x = 0.5, y = -1.2" otherwise.
+QString readingText(const Reading& reading, const Words& words);
+
+// The span between cursors A and B on one curve.
+struct Span {
+    QString title;
+    bool hasTime = false;
+    double timeA = 0, valueA = 0, timeB = 0, valueB = 0;
+    Statistics stats;
+};
+// "A: 2 (0.5 s)  B: 3 (1.5 s)  B - A: 1 (1 s)  samples 3  min -4  max 3 ..."
+QString spanText(const Span& span, const Words& words);
+// The same figures as rows of (quantity, value) for the statistics table.
+QList<QPair<QString, QString>> spanTable(const Span& span, const Words& words);
+// Rows as tab-separated lines, for the clipboard.
+QString tableText(const QList<QPair<QString, QString>>& rows);
+
+// The general floating-point form of the program's labels: shortest, up to 15
+// significant digits, the locale's decimal separator, no grouping.
+QString formatValue(double v);
+
+}  // namespace readout
