@@ -85,7 +85,8 @@ protected:
             painter->drawRect(box);
             painter->drawText(box, Qt::AlignCenter, c == 0 ? QStringLiteral("A") : QStringLiteral("B"));
         }
-        if (const std::optional<Nearest> m = chart_->marked_) {
+        // The curve marked may have been cleared or undone since.
+        if (const std::optional<Nearest> m = chart_->marked_; m && m->index < m->series->count()) {
             const QPointF p(chart_->xAxis->coordToPixel(m->series->drawnX(m->index)),
                             chart_->yAxis->coordToPixel(m->series->drawnY(m->index)));
             painter->setPen(QPen(m->series->color(), 2));
@@ -223,7 +224,7 @@ readout::Reading Chart::reading(const Nearest& point) const
     const LineSeries* s = point.series;
     const readout::SeriesUnits& u = s->units();
     readout::Reading r;
-    r.title = s->title();
+    r.title = s->title().trimmed().isEmpty() ? u.name : s->title();
     r.hasTime = u.pointsPerSample > 0;
     r.time = readout::timeOf(point.index, u, samplesPerSecond_);
     r.x = u.x.toUnits(s->drawnX(point.index));
@@ -233,7 +234,8 @@ readout::Reading Chart::reading(const Nearest& point) const
 
 void Chart::readoutAt(const QPointF& pixel)
 {
-    if (!axisRect()->rect().contains(pixel.toPoint())) {
+    // Points on the plot's border (the five charts' first and last) count.
+    if (!QRectF(axisRect()->rect()).adjusted(-2, -2, 2, 2).contains(pixel)) {
         clearReadout();
         return;
     }
@@ -334,7 +336,7 @@ std::optional<readout::Span> Chart::cursorSpan() const
     for (int i = std::min(a, b); i <= std::max(a, b); ++i)
         values.push_back(u.y.toUnits(s->drawnY(i)));
     readout::Span span;
-    span.title = s->title();
+    span.title = s->title().trimmed().isEmpty() ? u.name : s->title();
     span.hasTime = u.pointsPerSample > 0;
     span.timeA = readout::timeOf(a, u, samplesPerSecond_);
     span.timeB = readout::timeOf(b, u, samplesPerSecond_);

@@ -199,7 +199,8 @@ void FiveGraphsView::Button9Click()
         FiveMax[k] = Maxm(values, values.size());
         FiveMin[k] = Mina(values, values.size());
         fiveSeries(k)->setUnits({{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
-                                 smoothing == Smoothing::Spline ? double(core::kSamplesPerInterval) : 1.0});
+                                 smoothing == Smoothing::Spline ? double(core::kSamplesPerInterval) : 1.0,
+                                 lists[k]->itemText(columns[k])});
         setBottomMaximum(fiveChart(k), smoothing == Smoothing::Spline ? length : n - 1);
         longestColumn = std::max(longestColumn, n);
         fiveLength = std::max(fiveLength, length);

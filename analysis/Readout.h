@@ -38,6 +38,9 @@ struct SeriesUnits {
     // spline), so point i lies at i / (pointsPerSample * samplesPerSecond)
     // seconds. 0: the curve has no time (a portrait).
     double pointsPerSample = 0;
+    // The name the readout gives the curve when its title is blank (the five
+    // charts' series keep a blank title).
+    QString name;
 };
 
 // The default sampling rate of the time labels.
