@@ -510,6 +510,15 @@ TEST_F(WindowReadout, EachViewReadsInItsOwnUnits)
     EXPECT_NEAR(span->stats.mean, 0.5, 1e-15);
     EXPECT_NEAR(span->stats.rms, std::sqrt(6.05), 1e-15);
     EXPECT_EQ(span->timeB - span->timeA, 2);
+    // The pop-up menu of a five chart gives that chart's statistics.
+    emit f->Chart6->customContextMenuRequested(f->Chart6->axisRect()->rect().center());
+    ASSERT_TRUE(m->PopupMenu2->isVisible());
+    EXPECT_TRUE(m->Statistics2->isVisible());
+    m->Statistics2->trigger();
+    m->PopupMenu2->hide();
+    ASSERT_NE(f->Chart6->statisticsDialog(), nullptr);
+    EXPECT_TRUE(f->Chart6->statisticsDialog()->isVisible());
+    EXPECT_EQ(f->Chart7->statisticsDialog(), nullptr);
 
     // The phase portrait: the smoothed value against its derivative.
     auto* p = view<PhaseView>(m);
@@ -548,6 +557,9 @@ TEST_F(WindowReadout, EachViewReadsInItsOwnUnits)
     // The Y column was read last, so the shared LSM values are its own.
     EXPECT_NEAR(rq.y, state(m).LsmValues[static_cast<std::size_t>(kq)], 1e-12);
     EXPECT_FALSE(q->Chart3->cursorsEnabled());
+    emit q->Chart3->customContextMenuRequested(q->Chart3->axisRect()->rect().center());
+    EXPECT_FALSE(m->Statistics2->isVisible());
+    m->PopupMenu2->hide();
 }
 
 TEST_F(WindowReadout, ReadoutWordsFollowTheInterfaceLanguage)
