@@ -137,17 +137,28 @@ bool Calibration::inPlotArea(double column, double row) const
 
 std::vector<GraphPoint> traceCurve(const PixelView& picture, const ColourMatch& match, const Calibration& calibration)
 {
+    // A run of matching pixels that reaches the plot area's edge in its column,
+    // or comes within kEdge pixels of it, is not taken for the curve: it is an
+    // axis or the frame drawn along the edge where the points were clicked
+    // (black, like so many curves; the clicks may be a pixel or two off the
+    // line), or a curve cut by the edge, whose middle is not the run's. The
+    // next run below it is looked at instead.
+    constexpr int kEdge = 2;
+    const auto inside = [&](int x, int y) { return y >= 0 && y < picture.height && calibration.inPlotArea(x, y); };
+    const auto matches = [&](int x, int y) { return inside(x, y) && match(picture.rgb(x, y)); };
     std::vector<GraphPoint> points;
     for (int x = 0; x < picture.width; ++x) {
-        int y = 0;
-        while (y < picture.height && !(calibration.inPlotArea(x, y) && match(picture.rgb(x, y))))
-            ++y;
-        if (y == picture.height)
-            continue;
-        const int top = y;
-        while (y + 1 < picture.height && calibration.inPlotArea(x, y + 1) && match(picture.rgb(x, y + 1)))
-            ++y;
-        points.push_back(calibration.toGraph(x, (top + y) / 2.0));
+        for (int y = 0; y < picture.height; ++y) {
+            if (!matches(x, y))
+                continue;
+            const int top = y;
+            while (matches(x, y + 1))
+                ++y;
+            if (!inside(x, top - 1 - kEdge) || !inside(x, y + 1 + kEdge))
+                continue;
+            points.push_back(calibration.toGraph(x, (top + y) / 2.0));
+            break;
+        }
     }
     return points;
 }

@@ -126,7 +126,9 @@ void checkAxis(const AxisCalibration& axis, char name);
 
 // For each column from the left that holds a matching pixel inside the plot
 // area, the centre of the topmost run of matching pixels there (so a line two
-// or three pixels thick gives its middle), in graph units.
+// or three pixels thick gives its middle), in graph units. Runs that reach the
+// plot area's edge or come within two pixels of it (the axes or a frame drawn
+// there, in the curve's colour) are passed over.
 std::vector<GraphPoint> traceCurve(const PixelView& picture, const ColourMatch& match, const Calibration& calibration);
 
 // The shortest decimal text that reads back as the same double.

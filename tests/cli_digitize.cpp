@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,13 @@ TEST_F(Digitize, CalibratedPlotsTraceBackWithinAPixel)
         {"log y, lossy", logPlot(), "log.jpg", 1.0},
         {"linear turned 2 degrees", linearPlot(2), "turned.png", 2.0},
         {"log y turned 2 degrees", logPlot(2), "turnedlog.bmp", 2.0},
+        {"black in a black box", [] { Plot p = linearPlot(); p.curve = kBlack; p.frame = true; return p; }(),
+         "box.png", 1.0},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"digitize", save(draw(c.plot), c.file), "--color", "005AC8", "--tolerance", "30"};
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(c.plot.curve));
+        std::vector<std::string> args = {"digitize", save(draw(c.plot), c.file), "--color", colour, "--tolerance", "30"};
         for (const std::string& a : calibration(c.plot))
             args.push_back(a);
         const ProcessResult r = quorvex(args);

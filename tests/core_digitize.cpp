@@ -215,9 +215,25 @@ TEST(Trace, TheCentreOfTheTopmostRunInsideThePlotArea)
     }
     // Uncalibrated, the title wins as the sketch file has it.
     EXPECT_EQ(core::traceHeights(p.view(), ColourMatch(kCurve))[7], 195);
-    // A run cut by the plot area's top edge: its part inside.
-    const Calibration low(axis({0, 190, 0}, {39, 190, 39}), axis({0, 190, 0}, {0, 101, 89}));
-    EXPECT_DOUBLE_EQ(core::traceCurve(p.view(), ColourMatch(kCurve), low)[0].y, 88.5);
+    // A run reaching the plot area's edge, or within two pixels of it (an axis
+    // or a frame drawn there and clicked a little off, or a line the edge
+    // cuts): passed over for the next run below. Three pixels in, it counts.
+    for (const double topRow : {97.0, 98.0, 99.0, 100.0, 101.0, 102.0}) {
+        const Calibration low(axis({0, 190, 0}, {39, 190, 39}), axis({0, 190, 0}, {0, topRow, 190 - topRow}));
+        const auto cut = core::traceCurve(p.view(), ColourMatch(kCurve), low);
+        ASSERT_EQ(cut.size(), 20u) << topRow;
+        EXPECT_DOUBLE_EQ(cut[0].y, topRow == 97 ? 89.0 : 40.0) << topRow;  // row 101, or row 150
+    }
+    // And so is one reaching its bottom edge, or running down the whole column.
+    const Calibration high(axis({0, 101, 0}, {39, 101, 39}), axis({0, 101, 0}, {0, 5, 96}));
+    EXPECT_TRUE(core::traceCurve(p.view(), ColourMatch(kCurve), high).empty());
+    Picture column = lines(40, 200, {{kCurve, 120, 10, 29}});
+    for (int r = 0; r < 200; ++r)
+        column.pixels[static_cast<std::size_t>(r) * 40 + 20] = kCurve;
+    const auto beside = core::traceCurve(column.view(), ColourMatch(kCurve), cal);
+    ASSERT_EQ(beside.size(), 19u);
+    for (const core::GraphPoint& pt : beside)
+        EXPECT_DOUBLE_EQ(pt.y, 70.0) << pt.x;
     // Nothing of the colour inside the area: no point.
     EXPECT_TRUE(core::traceCurve(p.view(), ColourMatch(0xff0000), cal).empty());
 }
@@ -227,6 +243,7 @@ struct PlotCase {
     Plot plot;
     double tolerance;
     double worst;  // pixels' worth
+    std::size_t atLeast = 590;  // points: (nearly) every column of the plot area
 };
 
 TEST(Trace, PlotsTraceBackToTheirFunctions)
@@ -240,14 +257,20 @@ TEST(Trace, PlotsTraceBackToTheirFunctions)
         {"linear, a line one pixel wide", [] { Plot p = linearPlot(); p.lineWidth = 1; return p; }(), 30, 1.0},
         {"linear turned 2 degrees", linearPlot(2), 30, 2.0},
         {"log y turned -2 degrees", logPlot(-2), 30, 2.0},
+        // A black curve in a black box calibrated at its corners: the frame
+        // on the plot area's edges is not the curve.
+        {"black in a black box", [] { Plot p = linearPlot(); p.curve = kBlack; p.frame = true; return p; }(), 30, 1.0},
+        // (Turned, the box's sides cross the columns next to them over many
+        // rows, and those columns are passed over.)
+        {"black in a black box turned 2 degrees",
+         [] { Plot p = logPlot(2); p.curve = kBlack; p.frame = true; return p; }(), 30, 2.0, 580},
     };
     for (const PlotCase& c : cases) {
         const Picture picture = draw(c.plot);
         const Calibration cal(c.plot.xAxis(), c.plot.yAxis());
         const std::vector<core::GraphPoint> points =
             core::traceCurve(picture.view(), ColourMatch(c.plot.curve, c.tolerance), cal);
-        // A point for (nearly) every column of the plot area.
-        EXPECT_GE(points.size(), 590u) << c.name;
+        EXPECT_GE(points.size(), c.atLeast) << c.name;
         const Deviation d = deviation(c.plot, points);
         EXPECT_LE(d.y, c.worst) << c.name;
         EXPECT_LE(d.outside, c.worst) << c.name;

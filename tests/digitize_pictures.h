@@ -1,8 +1,8 @@
 // Pictures of plots with known axes for the digitizing tests, drawn in plain
 // C++ (no Qt) so that the core, the command-line and the window tests trace
-// the same pictures: white paper, a light grey grid, black axes, a curve of a
-// known function drawn antialiased two pixels wide, and above the plot area a
-// title in the curve's own colour. The picture may be turned by a small angle
+// the same pictures: white paper, a light grey grid, black axes (or a black
+// box), a curve of a known function drawn antialiased two pixels wide, and
+// above the plot area a title in the curve's own colour. The picture may be turned by a small angle
 // about its centre, as a scan fed in askew.
 #pragma once
 
@@ -34,6 +34,7 @@ struct Plot {
     double degrees = 0;               // the turn, counter-clockwise on screen
     double lineWidth = 2.0;
     std::uint32_t curve = kCurve;
+    bool frame = false;  // axes on all four sides, a box round the plot area
 
     double mappedY(double y) const { return logY ? std::log10(y) : y; }
     // Graph units to the unturned picture's pixels, and the turn.
@@ -114,6 +115,10 @@ inline Picture draw(const Plot& plot)
                 colour = blend(colour, kBlack, coverage(pc - plot.left, 1.5) * (pr <= plot.bottom + 1));
             if (inX)
                 colour = blend(colour, kBlack, coverage(pr - plot.bottom, 1.5) * (pc >= plot.left - 1));
+            if (plot.frame && inY)
+                colour = blend(colour, kBlack, coverage(pc - plot.right, 1.5));
+            if (plot.frame && inX)
+                colour = blend(colour, kBlack, coverage(pr - plot.top, 1.5));
             // The curve: its distance from the pixel across its direction.
             if (plot.f && pc >= plot.left && pc <= plot.right) {
                 const double x = plot.xLow + (pc - plot.left) * plot.xPixel();
