@@ -377,6 +377,18 @@ TEST_F(Render, AnSvgOfManyPointsKeepsWhatFallsOnEachPixelColumnAndLooksAsWithEve
     EXPECT_LT(differ, 800 * 500 / 100) << differ << " pixels differ";
 }
 
+TEST_F(Render, DelimitedTextIsReadAsItsPreviewDetectsItWithoutADialog)
+{
+    std::string text = "# logger 7\ntime;level\n";
+    for (int i = 0; i < 40; ++i)
+        text += std::to_string(i) + ";" + QString::number(std::sin(i / 6.0), 'f', 4).replace('.', ',').toStdString() + "\n";
+    testing_support::writeFile(dir.filePath("log.csv").toStdString(), text);
+    render::Request r = request(dir.filePath("log.csv"), dir.filePath("log.svg"));
+    r.columns = {"level"};
+    render::renderPicture(r);
+    EXPECT_TRUE(QString::fromStdString(testing_support::readFile(r.output.toStdString())).contains(">level<"));
+}
+
 TEST_F(Render, TheCommandWorksWithoutADisplayAndPlatform)
 {
     const QString file = writeColumn(dir, "sine.txt", "sine", sine(50));
