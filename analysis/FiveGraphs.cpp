@@ -164,6 +164,8 @@ void FiveGraphsView::Button9Click()
                                                              : Smoothing::None;
     // Read before any column: a lambda that is no number is refused at once.
     const std::optional<double> lambda = smoothing == Smoothing::SmoothingSpline ? Smoothers.lambda() : std::nullopt;
+    const int degree = UpDown4->position();
+    const int window = Smoothers.window->value(), order = Smoothers.order->value();
     int longestColumn = 0;
     fiveLength = 0;
     for (int k = 0; k < 5; ++k) {
@@ -174,30 +176,36 @@ void FiveGraphsView::Button9Click()
         const int n = S.PointCount;
         TArray& values = FiveValues[k];
         int length = n;
-        switch (smoothing) {
-        case Smoothing::None:
-            S.graphspostr(values, S.ColumnValues, n);
-            break;
-        case Smoothing::Lsm:
-            S.mnk(UpDown4->position());
-            S.graphspostr(values, S.LsmValues, n);
-            break;
-        case Smoothing::Spline:
-            S.spline();
-            length = S.SplineCount;
-            S.graphspostr(values, S.SplineValues, length);
-            break;
-        case Smoothing::SmoothingSpline:
-            Smoothers.showLambda(S.smoothingSpline(lambda));
-            S.graphspostr(values, S.LsmValues, n);
-            break;
-        case Smoothing::Savgol:
-            S.savgol(Smoothers.window->value(), Smoothers.order->value());
-            S.graphspostr(values, S.LsmValues, n);
-            break;
-        }
-        FiveMax[k] = Maxm(values, values.size());
-        FiveMin[k] = Mina(values, values.size());
+        // A long column is smoothed aside, the window painted meanwhile.
+        std::optional<double> used;
+        construction::aside(window_, Button9, n, [&] {
+            switch (smoothing) {
+            case Smoothing::None:
+                S.graphspostr(values, S.ColumnValues, n);
+                break;
+            case Smoothing::Lsm:
+                S.mnk(degree);
+                S.graphspostr(values, S.LsmValues, n);
+                break;
+            case Smoothing::Spline:
+                S.spline();
+                length = S.SplineCount;
+                S.graphspostr(values, S.SplineValues, length);
+                break;
+            case Smoothing::SmoothingSpline:
+                used = S.smoothingSpline(lambda);
+                S.graphspostr(values, S.LsmValues, n);
+                break;
+            case Smoothing::Savgol:
+                S.savgol(window, order);
+                S.graphspostr(values, S.LsmValues, n);
+                break;
+            }
+            FiveMax[k] = Maxm(values, values.size());
+            FiveMin[k] = Mina(values, values.size());
+        });
+        if (used)
+            Smoothers.showLambda(*used);
         fiveSeries(k)->setUnits({{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
                                  smoothing == Smoothing::Spline ? double(core::kSamplesPerInterval) : 1.0,
                                  lists[k]->itemText(columns[k])});

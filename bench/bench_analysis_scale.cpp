@@ -15,10 +15,16 @@
 //                               points a portrait kept, resident MB before
 //                               the construction, after it and after clearing
 //                               the view
+//   Million/FiveGraphs/raw/1000000  five charts of a million values: Construct
+//                               until the animation runs, every step by hand,
+//                               replots of the five, resident MB
+//   StartToTable/xlsx/1000000x10  the window started on a workbook of a
+//                               million rows until it shows the table
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
 #include "analysis/Main.h"
 #include "bench_analysis_window.h"
+#include "analysis/FiveGraphs.h"
 #include "analysis/PhaseViews.h"
 #include "analysis/UpDown.h"
 
@@ -33,9 +39,11 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include <cmath>
 #include <cstdio>
@@ -192,6 +200,112 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     state.counters["points_kept"] = kept;
 }
 
+// The five graphs, each chart on the same column of a million values without
+// smoothing: Construct until the animation runs, then every step by hand (no
+// timer waited for) until the end, when the charts are drawn as usual;
+// replots of all five charts after a resize and of the same view; resident
+// MB before, after the steps and after clearing the charts.
+void millionFive(benchmark::State& state)
+{
+    const int n = 1000000;
+    auto w = windowWithColumn(n);
+    w->PageControl1->setCurrentWidget(find<QWidget>(*w, "TabSheet5"));
+    find<QRadioButton>(*w, "RadioButton8")->setChecked(true);
+    for (const char* combo : {"ComboBox5", "ComboBox6", "ComboBox7", "ComboBox8", "ComboBox9"})
+        find<QComboBox>(*w, combo)->setCurrentIndex(0);
+    QApplication::processEvents();
+    auto* v = find<FiveGraphsView>(*w, "FiveGraphsView");
+    double before = 0, built = 0, cleared = 0, construct = 0, stepped = 0, resized = 0, same = 0;
+    for (auto _ : state) {
+        before = residentKb() / 1024.0;
+        QElapsedTimer clock;
+        clock.start();
+        find<QPushButton>(*w, "Button9")->click();
+        construct = clock.nsecsElapsed() / 1e9;
+        clock.restart();
+        while (v->animating())
+            v->Timer4Timer();
+        for (int k = 0; k < 5; ++k)
+            v->fiveChart(k)->replot(QCustomPlot::rpImmediateRefresh);
+        QApplication::processEvents();
+        stepped = clock.nsecsElapsed() / 1e9;
+        built = residentKb() / 1024.0;
+        clock.restart();
+        for (int k = 0; k < 5; ++k) {
+            Chart* c = v->fiveChart(k);
+            c->resize(c->size() - QSize(7, 5));
+        }
+        QApplication::processEvents();
+        for (int k = 0; k < 5; ++k)
+            v->fiveChart(k)->replot(QCustomPlot::rpImmediateRefresh);
+        resized = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+        for (int k = 0; k < 5; ++k)
+            v->fiveChart(k)->replot(QCustomPlot::rpImmediateRefresh);
+        same = clock.nsecsElapsed() / 1e6;
+        state.SetIterationTime(construct + stepped);
+        // A new table empties every view.
+        TForm1::execute(w->ClearAction);
+        for (int k = 0; k < 5; ++k) {
+            v->fiveSeries(k)->clear();
+            v->fiveChart(k)->replot(QCustomPlot::rpImmediateRefresh);
+        }
+        QApplication::processEvents();
+        cleared = residentKb() / 1024.0;
+    }
+    state.counters["construct_s"] = construct;
+    state.counters["steps_by_hand_s"] = stepped;
+    state.counters["replot_resized_ms"] = resized;
+    state.counters["replot_same_ms"] = same;
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_built_MB"] = built;
+    state.counters["rss_cleared_MB"] = cleared;
+}
+
+// A workbook of rows x 10 numbers under a header row, written by libxlsxwriter.
+QString xlsxFile(long rows)
+{
+    static QTemporaryDir dir;
+    const QString name = dir.filePath(QString("table%1x10.xlsx").arg(rows));
+    if (QFileInfo::exists(name))
+        return name;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(name.toLocal8Bit().constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(wb, nullptr);
+    for (int c = 0; c < 10; ++c)
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), ("column " + std::to_string(c)).c_str(), nullptr);
+    for (long r = 1; r < rows; ++r)
+        for (int c = 0; c < 10; ++c)
+            worksheet_write_number(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                   std::sin(0.001 * static_cast<double>(r) + c) * (1.0 + c) * 1000.0 / 7.0, nullptr);
+    workbook_close(wb);
+    return name;
+}
+
+// The program started on a workbook named on its command line until the
+// window shows the table: the window made (the file read aside meanwhile),
+// shown, and its events done. Resident MB with the table shown.
+void startToTable(benchmark::State& state)
+{
+    const QString file = xlsxFile(1000000);
+    double rss = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto w = std::make_unique<TForm1>(QStringList{"bench", file});
+        w->resize(1280, 900);
+        w->show();
+        QApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = w->StringGrid1->model() ? w->StringGrid1->model()->rowCount() : 0;
+        rss = residentKb() / 1024.0;
+    }
+    state.counters["rows_shown"] = rows;
+    state.counters["rss_MB"] = rss;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -221,6 +335,14 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Million/FiveGraphs/raw/1000000", millionFive)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StartToTable/xlsx/1000000x10", startToTable)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
