@@ -406,6 +406,8 @@ void Chart::showStatistics()
         statisticsTable_->setObjectName(QStringLiteral("StatisticsTable"));
         statisticsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         statisticsTable_->verticalHeader()->hide();
+        statisticsTable_->verticalHeader()->setDefaultSectionSize(statisticsTable_->fontMetrics().height() + 6);
+        statisticsTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         statisticsTable_->horizontalHeader()->setStretchLastSection(true);
         layout->addWidget(statisticsTable_);
         auto* buttons = new QHBoxLayout;
@@ -431,7 +433,6 @@ void Chart::showStatistics()
         statisticsDialog_->addAction(copyKey);
         connect(copyKey, &QAction::triggered, statisticsDialog_, copyTable);
         connect(close, &QPushButton::clicked, statisticsDialog_, &QDialog::close);
-        statisticsDialog_->resize(360, 380);
     }
     statisticsDialog_->setWindowTitle(words_.statistics);
     statisticsDialog_->findChild<QPushButton*>(QStringLiteral("CopyButton"))->setText(words_.copy);
@@ -446,6 +447,11 @@ void Chart::showStatistics()
         statisticsTable_->setItem(r, 1, new QTableWidgetItem(rows[r].second));
     }
     statisticsTable_->resizeColumnToContents(0);
+    // Tall enough for every row, wide enough for the figures.
+    const int rowsHeight = statisticsTable_->verticalHeader()->length() + statisticsTable_->horizontalHeader()->height();
+    statisticsTable_->setMinimumHeight(rowsHeight + 2 * statisticsTable_->frameWidth());
+    statisticsTable_->setMinimumWidth(statisticsTable_->columnWidth(0) + 200);
+    statisticsDialog_->adjustSize();
     statisticsDialog_->show();
     statisticsDialog_->raise();
     statisticsDialog_->activateWindow();

@@ -94,18 +94,18 @@ QString readingText(const Reading& r, const Words& w)
     const QString title = r.title.trimmed();
     const QString head = title.isEmpty() ? QString() : title + QStringLiteral(": ");
     if (r.hasTime)
-        return head + QStringLiteral("t = ") + formatValue(r.time) + QLatin1Char(' ') + w.seconds
-               + QStringLiteral(", ") + formatValue(r.y);
-    return head + QStringLiteral("x = ") + formatValue(r.x) + QStringLiteral(", y = ") + formatValue(r.y);
+        return head + QStringLiteral("t = ") + formatShort(r.time) + QLatin1Char(' ') + w.seconds
+               + QStringLiteral(", ") + formatShort(r.y);
+    return head + QStringLiteral("x = ") + formatShort(r.x) + QStringLiteral(", y = ") + formatShort(r.y);
 }
 
 namespace {
 
 QString at(double value, bool hasTime, double time, const Words& w)
 {
-    QString s = formatValue(value);
+    QString s = formatShort(value);
     if (hasTime)
-        s += QStringLiteral(" (") + formatValue(time) + QLatin1Char(' ') + w.seconds + QLatin1Char(')');
+        s += QStringLiteral(" (") + formatShort(time) + QLatin1Char(' ') + w.seconds + QLatin1Char(')');
     return s;
 }
 
@@ -118,10 +118,10 @@ QString spanText(const Span& s, const Words& w)
                    + at(s.valueB, s.hasTime, s.timeB, w) + gap + w.difference + QStringLiteral(": ")
                    + at(s.valueB - s.valueA, s.hasTime, s.timeB - s.timeA, w);
     text += gap + w.count + QLatin1Char(' ') + QString::number(s.stats.count);
-    text += gap + w.min + QLatin1Char(' ') + formatValue(s.stats.min);
-    text += gap + w.max + QLatin1Char(' ') + formatValue(s.stats.max);
-    text += gap + w.mean + QLatin1Char(' ') + formatValue(s.stats.mean);
-    text += gap + w.rms + QLatin1Char(' ') + formatValue(s.stats.rms);
+    text += gap + w.min + QLatin1Char(' ') + formatShort(s.stats.min);
+    text += gap + w.max + QLatin1Char(' ') + formatShort(s.stats.max);
+    text += gap + w.mean + QLatin1Char(' ') + formatShort(s.stats.mean);
+    text += gap + w.rms + QLatin1Char(' ') + formatShort(s.stats.rms);
     return text;
 }
 
@@ -154,11 +154,25 @@ QString tableText(const QList<QPair<QString, QString>>& rows)
     return text;
 }
 
-QString formatValue(double v)
+namespace {
+
+QString general(double v, int digits)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(v, 'g', 15);
+    return locale.toString(v, 'g', digits);
+}
+
+}  // namespace
+
+QString formatValue(double v)
+{
+    return general(v, 15);
+}
+
+QString formatShort(double v)
+{
+    return general(v, 7);
 }
 
 }  // namespace readout

@@ -98,7 +98,8 @@ struct Reading {
     double time = 0;
     double x = 0, y = 0;
 };
-// "Uc: t = 1.5 s, 3.27" for a time curve, "Uc: x = 0.5, y = -1.2" otherwise.
+// "Uc: t = 1.5 s, 3.27" for a time curve, "Uc: x = 0.5, y = -1.2" otherwise
+// (up to 7 significant digits).
 QString readingText(const Reading& reading, const Words& words);
 
 // The span between cursors A and B on one curve.
@@ -109,6 +110,7 @@ struct Span {
     Statistics stats;
 };
 // "A: 2 (0.5 s)  B: 3 (1.5 s)  B - A: 1 (1 s)  samples 3  min -4  max 3 ..."
+// (up to 7 significant digits).
 QString spanText(const Span& span, const Words& words);
 // The same figures as rows of (quantity, value) for the statistics table.
 QList<QPair<QString, QString>> spanTable(const Span& span, const Words& words);
@@ -116,7 +118,9 @@ QList<QPair<QString, QString>> spanTable(const Span& span, const Words& words);
 QString tableText(const QList<QPair<QString, QString>>& rows);
 
 // The general floating-point form of the program's labels: shortest, up to 15
-// significant digits, the locale's decimal separator, no grouping.
+// significant digits, the locale's decimal separator, no grouping. The
+// statistics table gives its figures so; the status bar's line, up to 7.
 QString formatValue(double v);
+QString formatShort(double v);
 
 }  // namespace readout

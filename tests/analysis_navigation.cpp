@@ -112,6 +112,9 @@ TEST(ReadoutArithmetic, ASamplingRateIsANumberAboveZero)
         EXPECT_FALSE(readout::parseSamplesPerSecond(bad)) << bad;
     EXPECT_EQ(readout::formatSamplesPerSecond(2), "2");
     EXPECT_EQ(readout::formatSamplesPerSecond(0.5), "0.5");
+    // The status bar's line is short; the table keeps every digit.
+    EXPECT_EQ(readout::formatShort(0.073349356223176), "0.07334936");
+    EXPECT_EQ(readout::formatValue(0.073349356223176), "0.073349356223176");
 }
 
 TEST(ReadoutArithmetic, StatisticsOfASpanAreExact)
@@ -264,8 +267,8 @@ TEST_F(Navigation, TheReadoutGivesTheNearestPointInUnitsAndMarksIt)
             const readout::Reading r = chart.reading(*chart.marked());
             EXPECT_EQ(r.y, kColumn[static_cast<std::size_t>(i)]);
             EXPECT_EQ(r.time, i / rate);
-            EXPECT_EQ(chart.readoutText(), "u: t = " + readout::formatValue(i / rate) + " s, "
-                                               + readout::formatValue(kColumn[static_cast<std::size_t>(i)]));
+            EXPECT_EQ(chart.readoutText(), "u: t = " + readout::formatShort(i / rate) + " s, "
+                                               + readout::formatShort(kColumn[static_cast<std::size_t>(i)]));
         }
     }
     EXPECT_TRUE(chart.readoutText().contains("t = 0.4 s, 0.5")) << chart.readoutText().toStdString();
@@ -533,7 +536,7 @@ TEST_F(WindowReadout, EachViewReadsInItsOwnUnits)
     const readout::Reading r = p->Chart2->reading(*p->Chart2->marked());
     EXPECT_NEAR(r.x, state(m).LsmValues[static_cast<std::size_t>(k)], 1e-12);
     EXPECT_NEAR(r.y, state(m).LsmDerivs[static_cast<std::size_t>(k)], 1e-12);
-    EXPECT_EQ(readout(m), "ramp: x = " + readout::formatValue(r.x) + ", y = " + readout::formatValue(r.y));
+    EXPECT_EQ(readout(m), "ramp: x = " + readout::formatShort(r.x) + ", y = " + readout::formatShort(r.y));
     // The wheel zoom hides the captions as the rectangle zoom does; Home shows them.
     wheel(p->Chart2, p->Chart2->axisRect()->rect().center(), 240);
     EXPECT_TRUE(p->Label1->isHidden());
