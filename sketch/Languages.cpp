@@ -37,6 +37,8 @@ Entry entry(Text which)
     case Text::ChooseColor:
         return {"Choose a color that will be adopted for the color chart(click the mouse on color)",
                 "Выберите цвет графика (щёлкните мышью по цвету)"};
+    case Text::CannotReadPicture:
+        return {"Cannot read the picture %1: %2", "Не удаётся прочитать картинку %1: %2"};
     case Text::Calibrate: return {"Calibrate", "Калибровка"};
     case Text::LogX: return {"Logarithmic x", "Логарифмическая x"};
     case Text::LogY: return {"Logarithmic y", "Логарифмическая y"};

@@ -15,6 +15,7 @@ enum class Text {
     SaveAs, OpenPicture, Digitize, GraphColor, SaveTitle,
     // Messages of the two tabs.
     Ready, ChooseColor,
+    CannotReadPicture,               // %1 file, %2 the reader's reason
     // Calibration and tolerance.
     Calibrate, LogX, LogY, Tolerance,
     PickX1, PickX2, PickY1, PickY2, Calibrated, NotCalibrated,

@@ -391,9 +391,7 @@ void TForm1::ToolButton1Click()
     QImageReader reader(fileName);
     QImage loaded = reader.read();
     if (loaded.isNull())
-        throw sketch::FileError(QStringLiteral("Cannot read the picture %1: %2")
-                                    .arg(fileName, reader.errorString())
-                                    .toStdString());
+        throw sketch::FileError(t(sketch::Text::CannotReadPicture).arg(fileName, reader.errorString()).toStdString());
     // Transparent parts are traced as they are shown: over white.
     QImage opaque(loaded.size(), QImage::Format_RGB32);
     opaque.fill(Qt::white);

@@ -383,7 +383,7 @@ TEST_F(Calibrating, RefusedInputKeepsThePictureAndThePicks)
     testing_support::writeFile(dir.filePath("bad.png").toStdString(), "not a picture");
     dialogs.answer(dir.filePath("bad.png"));
     form.ToolButton1->click();
-    EXPECT_TRUE(dialogs.errors.last().contains("bad.png"));
+    EXPECT_TRUE(dialogs.errors.last().startsWith("Cannot read the picture " + dir.filePath("bad.png") + ": "));
     EXPECT_EQ(markLabels(), (std::vector<QString>{"x1", "x2", "y1", "y2"}));
     EXPECT_TRUE(form.GraphCalibration.has_value());
     // And with the right colour the same calibration traces.
@@ -457,6 +457,13 @@ TEST_F(Calibrating, BothLanguages)
     EXPECT_EQ(form.ToolButton1->toolTip(), "Открыть картинку");
     EXPECT_EQ(form.PageControl1->tabText(1), "Оцифровка");
     EXPECT_EQ(form.Label3->text(), "Без калибровки: высоты в пикселях");
+    // A file that is not a picture is said in the interface's language.
+    testing_support::writeFile(dir.filePath("notes.png").toStdString(), "not a picture");
+    dialogs.answer(dir.filePath("notes.png"));
+    form.ToolButton1->click();
+    ASSERT_FALSE(dialogs.errors.empty());
+    EXPECT_TRUE(dialogs.errors.last().startsWith("Не удаётся прочитать картинку " + dir.filePath("notes.png") + ": "))
+        << dialogs.errors.last().toStdString();
     const Plot plot = linear();
     open(plot.draw());
     EXPECT_EQ(dialogs.messages.last(), "Выберите цвет графика (щёлкните мышью по цвету)");
