@@ -194,8 +194,7 @@ TEST(Calibration, FaultsNameTheAxisAndWhatIsWrong)
             EXPECT_NE(std::string(e.what()).find(std::string(1, c.axis) + " axis"), std::string::npos) << e.what();
         }
     }
-    // The same values on a linear axis are fine on a logarithmic one only when
-    // their logarithms differ: 1 and 1 do not, 1 and 10 do.
+    // The axes every case above spoils are themselves a good calibration.
     EXPECT_NO_THROW(Calibration(goodX, goodY));
 }
 
