@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -113,9 +115,12 @@ public:
     }
     void drop()
     {
+        const bool held = !before_.isNull() || !after_.isNull();
         before_ = QImage();
         after_ = QImage();
         pending_ = false;
+        if (held)
+            malloc_trim(0);  // the pictures' memory goes back to the system with the curve's
     }
 
 private:

@@ -251,8 +251,30 @@ void report(QWidget* parent, const std::exception& e)
         ui::reportError(parent, e);
 }
 
+QString abortText(const QWidget* constructButton)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(constructButton);
+    if (button && button->text() == QStringLiteral("Построить"))
+        return QStringLiteral("Прервать");
+    return QStringLiteral("Abort");
+}
+
+int& busyDialogDelayMs()
+{
+    static int delay = ui::kBusyDialogDelayMs;
+    return delay;
+}
+
 void reportUnknown(QWidget* parent)
 {
+    // An abort asked for in the busy dialog is no error.
+    try {
+        if (const std::exception_ptr e = std::current_exception())
+            std::rethrow_exception(e);
+    } catch (const Aborted&) {
+        return;
+    } catch (...) {
+    }
     ui::reportError(parent, std::runtime_error("An unexpected error stopped the command."));
 }
 

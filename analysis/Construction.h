@@ -9,8 +9,10 @@
 
 #include "widgets/background.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -178,12 +180,39 @@ QString busyText(const QWidget* constructButton);
 // Runs work (which must not touch widgets) aside when the column has
 // kAsideFrom values or more, here otherwise; gives its result, or throws
 // what it threw.
+// The Abort button of the busy dialog, in the language of the view's Construct button.
+QString abortText(const QWidget* constructButton);
+// Thrown when the busy dialog's Abort was clicked: the construction stops
+// after the work under way and the view returns to idle, without a message.
+struct Aborted {};
+// How long aside work may run before the busy dialog shows (a test sets less).
+int& busyDialogDelayMs();
+// Runs work (which must not touch widgets) aside when the column has
+// kAsideFrom values or more, here otherwise; gives its result, or throws
+// what it threw, or Aborted.
 template <class Work>
 auto aside(QWidget* window, const QWidget* constructButton, int values, Work&& work) -> std::invoke_result_t<Work&>
 {
+    using Result = std::invoke_result_t<Work&>;
     if (values < kAsideFrom)
         return work();
-    return ui::runInBackground(window, busyText(constructButton), work);
+    std::atomic<bool> stop{false};
+    std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+    ui::runAside(
+        window, busyText(constructButton),
+        [&] {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                result.emplace(true);
+            } else {
+                result.emplace(work());
+            }
+        },
+        busyDialogDelayMs(), abortText(constructButton), &stop);
+    if (stop.load())
+        throw Aborted{};
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*result);
 }
 
 // The readable text of an error: a failed allocation reads as not enough

@@ -8,8 +8,11 @@
 #include "analysis/Construction.h"
 #include "analysis/SharedState.h"
 
+#include "widgets/background.h"
+
 #include <QApplication>
 #include <QImage>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
@@ -704,4 +707,88 @@ TEST_F(ScaleWindow, ALongColumnIsConstructedAsideWithTheWindowLive)
     EXPECT_TRUE(ranDuring);
     auto* series = find<LineSeries>(obj(w), "LineSeries1");
     EXPECT_EQ(series->count(), n);
+}
+
+namespace {
+
+// Clicks the button of the modal busy dialog once it shows; whether the
+// dialog was still up, and its button disabled, right after the click.
+struct AbortClicker {
+    QTimer poll;
+    bool clicked = false, stayed = false, disabled = false;
+    QString caption;
+    AbortClicker()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || clicked)
+                return;
+            const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+            if (buttons.size() != 1)
+                return;
+            caption = buttons.front()->text();
+            buttons.front()->click();
+            clicked = true;
+            stayed = dialog->isVisible();
+            disabled = !buttons.front()->isEnabled();
+        });
+        poll.start(1);
+    }
+};
+
+}  // namespace
+
+// Work that can be stopped: the busy dialog's button asks it to, and the
+// dialog stays until the work has ended.
+TEST(WorkAside, TheBusyDialogsButtonAsksTheWorkToStop)
+{
+    QWidget window;
+    window.show();
+    AbortClicker clicker;
+    std::atomic<bool> stop{false};
+    bool sawStop = false;
+    ui::runAside(&window, QStringLiteral("Constructing..."),
+                 [&] {
+                     for (int i = 0; i < 10000 && !stop.load(); ++i)
+                         QThread::msleep(1);
+                     sawStop = stop.load();
+                 },
+                 10, QStringLiteral("Abort"), &stop);
+    EXPECT_TRUE(clicker.clicked);
+    EXPECT_EQ(clicker.caption, "Abort");
+    EXPECT_TRUE(clicker.stayed) << "the dialog went before the work ended";
+    EXPECT_TRUE(clicker.disabled);
+    EXPECT_TRUE(sawStop);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Abort in the busy dialog of a long construction: the view returns to idle
+// with nothing drawn and no message.
+TEST_F(ScaleWindow, AbortInTheBusyDialogReturnsTheViewToIdle)
+{
+    const int n = 400000;
+    QStringList a{"long"};
+    for (int i = 0; i < n; ++i)
+        a << QString::number(std::sin(i * 0.001) + 0.01 * std::sin(i * 0.37), 'g', 17);
+    openFile(*w, dialogs, writeDataBase(dir, "long.qsdb", {a}), 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty());
+    const int delay = construction::busyDialogDelayMs();
+    construction::busyDialogDelayMs() = 0;
+    chooseGraph(*w, 0, Smooth::Spline);
+    dialogs.messages.clear();
+    {
+        AbortClicker clicker;
+        find<QPushButton>(obj(w), "consGraph")->click();
+        EXPECT_TRUE(clicker.clicked) << "no busy dialog";
+    }
+    construction::busyDialogDelayMs() = delay;
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_FALSE(find<ConstructionLock>(obj(w), "ConstructionLock")->busy());
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series1")->count(), 0);
+    EXPECT_TRUE(find<QPushButton>(obj(w), "consGraph")->isEnabled());
+    EXPECT_TRUE(w->ClearAction->isEnabled());
+    // The next construction draws as usual.
+    find<QPushButton>(obj(w), "consGraph")->click();
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series1")->count(), state(w).SplineCount);
 }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -58,6 +59,12 @@ private:
 
 void runAside(QWidget* parent, const QString& label, const std::function<void()>& work, int dialogDelayMs)
 {
+    runAside(parent, label, work, dialogDelayMs, QString(), nullptr);
+}
+
+void runAside(QWidget* parent, const QString& label, const std::function<void()>& work, int dialogDelayMs,
+              const QString& stopCaption, std::atomic<bool>* stop)
+{
     const BusyCursor busy;
 
     // Set on this thread only, by the worker's end posted to notifier.
@@ -103,7 +110,17 @@ void runAside(QWidget* parent, const QString& label, const std::function<void()>
         // A long one shows that it goes on; the modal dialog keeps input away
         // from every other window.
         if (!finished) {
-            QProgressDialog dialog(label, QString(), 0, 0, parent);
+            QProgressDialog dialog(label, stop ? stopCaption : QString(), 0, 0, parent);
+            if (stop) {
+                // The button asks the work to stop; the dialog stays until it has.
+                QObject::disconnect(&dialog, &QProgressDialog::canceled, &dialog, &QProgressDialog::cancel);
+                QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
+                QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog, stop] {
+                    stop->store(true);
+                    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                        b->setEnabled(false);
+                });
+            }
             dialog.setObjectName(QStringLiteral("BusyDialog"));
             dialog.setWindowTitle(parent ? parent->window()->windowTitle() : QCoreApplication::applicationName());
             dialog.setWindowModality(Qt::ApplicationModal);

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -31,6 +32,12 @@ inline constexpr int kBusyDialogDelayMs = 500;
 // the window it is modal over (may be null).
 void runAside(QWidget* parent, const QString& label, const std::function<void()>& work,
               int dialogDelayMs = kBusyDialogDelayMs);
+
+// Work that can be asked to stop: the busy dialog has a button captioned
+// stopCaption, whose click sets *stop; the work looks at it when it can, and
+// the dialog stays until the work has ended, as for any work.
+void runAside(QWidget* parent, const QString& label, const std::function<void()>& work, int dialogDelayMs,
+              const QString& stopCaption, std::atomic<bool>* stop);
 
 // The same for work that gives a value: the value is moved back whole.
 template <class Work>
