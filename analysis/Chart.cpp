@@ -424,6 +424,7 @@ LineSeries::LineSeries(QCustomPlot* plot, const QString& name, const QColor& col
 
 void LineSeries::changed()
 {
+    ++version_;
     if (curve_)
         static_cast<Portrait*>(curve_)->touch();
     else

@@ -102,6 +102,8 @@ public:
     const readout::SeriesUnits& units() const { return units_; }
     // Sorted by X (a time curve) rather than in insertion order.
     bool sortedByX() const { return graph_ != nullptr; }
+    // Counts the changes of the points (every add and clear).
+    quint64 version() const { return version_; }
 
     QCPAbstractPlottable* plottable() const { return plottable_; }
     // Draws the whole series with painter as a replot would.
@@ -132,6 +134,7 @@ private:
     QCPCurve* curve_ = nullptr;  // a Portrait (Chart.cpp)
     QColor colour_;
     readout::SeriesUnits units_;
+    quint64 version_ = 0;
 };
 
 template <class PointAt>
@@ -271,6 +274,7 @@ public:
     struct Nearest {
         LineSeries* series = nullptr;
         int index = 0;
+        bool operator==(const Nearest&) const = default;
     };
     std::optional<Nearest> nearestPoint(const QPointF& pixel) const;
     // The point under the pointer: marks it and says it by readoutChanged().
@@ -396,4 +400,13 @@ private:
     QAction* statisticsAction_ = nullptr;
     QDialog* statisticsDialog_ = nullptr;
     QTableWidget* statisticsTable_ = nullptr;
+    struct SpanKey {
+        const LineSeries* series = nullptr;
+        quint64 version = 0;
+        int a = -1, b = -1, count = -1;
+        double scale = 0, base = 0, shift = 0;
+        bool operator==(const SpanKey&) const = default;
+    };
+    mutable SpanKey spanKey_;
+    mutable readout::Statistics spanStats_;
 };

@@ -26,6 +26,10 @@
 namespace {
 
 const QString kLayer = QStringLiteral("navigation");
+// Points the readout looks at on a move of the pointer, at most, on a portrait
+// (every so many) and on a time curve (around the pointer's time).
+constexpr int kPortraitScan = 1 << 18;
+constexpr int kTimeScan = 1 << 16;
 // A press this near to a cursor's line takes the cursor.
 constexpr double kCursorGrip = 4;
 const QColor kCursorColour[2] = {QColor(0, 0, 170), QColor(170, 0, 120)};
@@ -182,38 +186,62 @@ void Chart::keyPressEvent(QKeyEvent* event)
 std::optional<Chart::Nearest> Chart::nearestPoint(const QPointF& pixel) const
 {
     const QRectF plot = axisRect()->rect();
+    // Axes are linear: a coordinate's pixel is a0 + a1 * coordinate.
+    const double x0 = xAxis->coordToPixel(0), x1 = xAxis->coordToPixel(1) - x0;
+    const double y0 = yAxis->coordToPixel(0), y1 = yAxis->coordToPixel(1) - y0;
     std::optional<Nearest> best;
     double bestDistance = std::numeric_limits<double>::infinity();
-    auto consider = [&](LineSeries* s, int i) {
-        const double px = xAxis->coordToPixel(s->drawnX(i));
-        const double py = yAxis->coordToPixel(s->drawnY(i));
+    // Considers point i (drawn at key, value); returns its distance in X.
+    auto consider = [&](LineSeries* s, int i, double key, double value) {
+        const double px = x0 + x1 * key, py = y0 + y1 * value;
+        const double dx = std::abs(px - pixel.x());
         if (!(px >= plot.left() - 0.5 && px <= plot.right() + 0.5 && py >= plot.top() - 0.5
               && py <= plot.bottom() + 0.5))
-            return std::abs(px - pixel.x());
+            return dx;
         const double d = std::hypot(px - pixel.x(), py - pixel.y());
         if (d < bestDistance) {
             bestDistance = d;
             best = Nearest{s, i};
         }
-        return std::abs(px - pixel.x());
+        return dx;
     };
     for (LineSeries* s : series_) {
         const int n = s->count();
         if (n < 2)
             continue;  // a single point has no place in time to read
-        if (!s->sortedByX()) {
-            for (int i = 0; i < n; ++i)
-                consider(s, i);
+        if (auto* curve = qobject_cast<QCPCurve*>(s->plottable())) {
+            const QCPCurveData* d = &*curve->data()->constBegin();
+            // Every stride-th point of a long portrait, then every point
+            // around the nearest of those (neighbours on a curve lie close).
+            const int stride = std::max(1, n / kPortraitScan);
+            bool found = false;
+            for (int i = 0; i < n; i += stride) {
+                const std::optional<Nearest> before = best;
+                consider(s, i, d[i].key, d[i].value);
+                found = found || best != before;
+            }
+            if (stride > 1 && found) {
+                const int around = best->index;
+                for (int i = std::max(0, around - stride); i < std::min(n, around + stride); ++i)
+                    consider(s, i, d[i].key, d[i].value);
+            }
             continue;
         }
-        // Outward from the point nearest in X, while X alone is no farther
-        // than the nearest point found so far.
+        const auto* graph = qobject_cast<QCPGraph*>(s->plottable());
+        if (!graph)
+            continue;
+        const QCPGraphData* d = &*graph->data()->constBegin();
+        // Outward from the point nearest in X while X alone is no farther than
+        // the nearest point found, and over a bounded number of points (where
+        // thousands share a pixel column, the nearest of those near the
+        // pointer's time).
         const int start = nearestByX(s, xAxis->pixelToCoord(pixel.x()));
-        for (int i = start; i < n; ++i)
-            if (consider(s, i) > bestDistance)
+        const int last = std::min(n - 1, start + kTimeScan / 2), first = std::max(0, start - kTimeScan / 2);
+        for (int i = start; i <= last; ++i)
+            if (consider(s, i, d[i].key, d[i].value) > bestDistance)
                 break;
-        for (int i = start - 1; i >= 0; --i)
-            if (consider(s, i) > bestDistance)
+        for (int i = start - 1; i >= first; --i)
+            if (consider(s, i, d[i].key, d[i].value) > bestDistance)
                 break;
     }
     return best;
@@ -331,10 +359,17 @@ std::optional<readout::Span> Chart::cursorSpan() const
     const readout::SeriesUnits& u = s->units();
     const int a = nearestByX(s, *cursorA_);
     const int b = nearestByX(s, *cursorB_);
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(std::abs(b - a)) + 1);
-    for (int i = std::min(a, b); i <= std::max(a, b); ++i)
-        values.push_back(u.y.toUnits(s->drawnY(i)));
+    // The span's statistics are kept until the span or its curve changes, so a
+    // move of the pointer does not read a long span again.
+    const SpanKey key{s, s->version(), a, b, s->count(), u.y.scale, u.y.base, u.y.shift};
+    if (!(spanKey_ == key)) {
+        readout::Accumulator sum;
+        const QCPGraphData* d = &*qobject_cast<QCPGraph*>(s->plottable())->data()->constBegin();
+        for (int i = std::min(a, b); i <= std::max(a, b); ++i)
+            sum.add(u.y.toUnits(d[i].value));
+        spanKey_ = key;
+        spanStats_ = *sum.result();
+    }
     readout::Span span;
     span.title = s->title().trimmed().isEmpty() ? u.name : s->title();
     span.hasTime = u.pointsPerSample > 0;
@@ -342,7 +377,7 @@ std::optional<readout::Span> Chart::cursorSpan() const
     span.timeB = readout::timeOf(b, u, samplesPerSecond_);
     span.valueA = u.y.toUnits(s->drawnY(a));
     span.valueB = u.y.toUnits(s->drawnY(b));
-    span.stats = *readout::statistics(values);
+    span.stats = spanStats_;
     return span;
 }
 

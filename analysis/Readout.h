@@ -65,8 +65,25 @@ struct Statistics {
     int count = 0;
     double min = 0, max = 0, mean = 0, rms = 0;
 };
-// The statistics of the values; nothing for none. Sums are compensated, so the
-// mean of a few exact values is exact.
+// The statistics of values given one by one, in constant memory. Sums are
+// compensated (Neumaier), so the mean of a few exact values is exact.
+class Accumulator {
+public:
+    void add(double v);
+    // Nothing when no value was added.
+    std::optional<Statistics> result() const;
+
+private:
+    struct Sum {
+        double sum = 0, compensation = 0;
+        void add(double v);
+        double value() const { return sum + compensation; }
+    };
+    long long count_ = 0;
+    double min_ = 0, max_ = 0;
+    Sum sum_, squares_;
+};
+// The statistics of the values; nothing for none.
 std::optional<Statistics> statistics(std::span<const double> values);
 
 // The words of the readout, the cursors and the statistics table in one

@@ -362,6 +362,16 @@ TEST_F(Navigation, CursorsGiveTheExactStatisticsOfTheSamplesBetween)
     EXPECT_TRUE(copied.startsWith("Quantity\tValue\nCurve\tu\n")) << copied.toStdString();
     EXPECT_TRUE(copied.contains("\nmin\t-4\nmax\t3\nmean\t0.5\n")) << copied.toStdString();
 
+    // Other points in the same curve, as many as before: the span is read again.
+    s->clear();
+    for (std::size_t i = 0; i < kColumn.size(); ++i)
+        s->addXY(i / 4.0, -kColumn[i] / 4);
+    span = chart.cursorSpan();
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->stats.min, -3);
+    EXPECT_EQ(span->stats.max, 4);
+    EXPECT_EQ(span->stats.mean, -0.5);
+
     // Escape removes both.
     chart.setFocus();
     QTest::keyClick(&chart, Qt::Key_Escape);
@@ -379,6 +389,28 @@ TEST_F(Navigation, PortraitsTakeNoCursorsAndKeepTheRectangleZoom)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&portrait));
     portrait.replot();
     const QRect r = portrait.axisRect()->rect();
+    // A long portrait (a spiral of more points than the readout steps over)
+    // is read at the point under the pointer, to a pixel.
+    LineSeries* spiral = portrait.addSeries("spiral", Qt::red, LineSeries::Order::Insertion);
+    constexpr int n = 3000000;
+    spiral->addPointsFrom(n, [](int i) {
+        const double t = static_cast<double>(i) / n, radius = 1 - 0.9 * t;
+        return std::pair{radius * std::cos(12 * M_PI * t), radius * std::sin(12 * M_PI * t)};
+    });
+    spiral->setUnits({readout::dividedBy(2), readout::dividedBy(3)});
+    portrait.replot();
+    for (int i : {0, 1234567, 2999999}) {
+        SCOPED_TRACE(i);
+        const QPointF at = pixelOf(&portrait, spiral, i);
+        portrait.readoutAt(at);
+        ASSERT_TRUE(portrait.marked());
+        EXPECT_LE(QLineF(pixelOf(&portrait, spiral, portrait.marked()->index), at).length(), 1.0);
+        const readout::Reading reading = portrait.reading(*portrait.marked());
+        EXPECT_FALSE(reading.hasTime);
+        EXPECT_NEAR(reading.x, 2 * spiral->drawnX(i), 0.01);
+        EXPECT_NEAR(reading.y, 3 * spiral->drawnY(i), 0.01);
+    }
+    spiral->clear();
     QTest::mouseClick(&portrait, Qt::LeftButton, Qt::ShiftModifier, r.center());
     EXPECT_FALSE(portrait.cursorX(Chart::CursorName::A));
     QSignalSpy zoomed(&portrait, &Chart::zoomed);
