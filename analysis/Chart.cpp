@@ -39,11 +39,14 @@ struct StrokeInputs {
     int hints = 0;
     int antialiased = 0;
     int notAntialiased = 0;
+    double dx = 0, dy = 0, opacity = 1;  // the painter's shift and opacity
+    int composition = 0;
     bool operator==(const StrokeInputs& o) const
     {
         return x == o.x && y == o.y && axisRect == o.axisRect && count == o.count && data == o.data &&
                version == o.version && pen == o.pen && brush == o.brush && hints == o.hints &&
-               antialiased == o.antialiased && notAntialiased == o.notAntialiased;
+               antialiased == o.antialiased && notAntialiased == o.notAntialiased && dx == o.dx && dy == o.dy &&
+               opacity == o.opacity && composition == o.composition;
     }
 };
 
@@ -62,6 +65,10 @@ StrokeInputs strokeInputs(const QCPAbstractPlottable& p, const QCPPainter* paint
     in.hints = static_cast<int>(painter->renderHints());
     in.antialiased = static_cast<int>(p.parentPlot()->antialiasedElements());
     in.notAntialiased = static_cast<int>(p.parentPlot()->notAntialiasedElements());
+    in.dx = painter->worldTransform().dx();
+    in.dy = painter->worldTransform().dy();
+    in.opacity = painter->opacity();
+    in.composition = static_cast<int>(painter->compositionMode());
     return in;
 }
 
