@@ -89,6 +89,11 @@ protected:
             painter->drawRect(box);
             painter->drawText(box, Qt::AlignCenter, c == 0 ? QStringLiteral("A") : QStringLiteral("B"));
         }
+        // The marker follows the pointer and belongs to the screen alone: a
+        // picture, a copy or a print (drawn without caching) leaves it out.
+        // The cursors are placed on purpose and stay in them, as shown.
+        if (painter->modes().testFlag(QCPPainter::pmNoCaching))
+            return;
         // The curve marked may have been cleared or undone since.
         if (const std::optional<Nearest> m = chart_->marked_; m && m->index < m->series->count()) {
             const QPointF p(chart_->xAxis->coordToPixel(m->series->drawnX(m->index)),

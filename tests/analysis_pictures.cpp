@@ -89,6 +89,19 @@ bool holdsColour(const QImage& image, const QRect& rect, const QColor& colour)
     return false;
 }
 
+// The pixels in which two pictures of one size differ (all of them when the
+// sizes differ).
+qsizetype differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return qsizetype(std::max(a.width(), b.width())) * std::max(a.height(), b.height());
+    qsizetype n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
 // The files of a folder, temporary ones of a save included.
 QStringList filesIn(const QTemporaryDir& dir)
 {
@@ -438,6 +451,90 @@ TEST_F(SavedPictures, CopyPutsTheFocusedChartOnTheClipboardAsAnImageAndAsSvg)
     ASSERT_TRUE(second->hasImage());
     EXPECT_EQ(qvariant_cast<QImage>(second->imageData()).size(), pseudo->size());
     EXPECT_TRUE(QString::fromUtf8(second->data("image/svg+xml")).contains("<title>Chart3</title>"));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(SavedPictures, TheReadoutMarkerStaysOnTheScreenWhileTheCursorsGoIntoPicturesCopiesAndPrints)
+{
+    TForm1* m = windowWithColumns();
+    find<QPushButton>(obj(m), "consGraph")->click();
+    Chart* chart = find<Chart>(obj(m), "Chart1");
+    LineSeries* sine = chart->series(0);
+    ASSERT_GT(sine->count(), 60);
+    chart->replot();
+    // Every road out of the window: Copy (image and SVG), PNG as on screen,
+    // the bitmap of the three, and the first printed page.
+    struct Made {
+        QImage copy;
+        QByteArray svg;
+        QImage png, bmp, print;
+    };
+    auto rgb = [](const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); };
+    int round = 0;
+    auto make = [&]() {
+        const QString tag = QString::number(++round);
+        Made made;
+        m->copyChartPicture(chart);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        EXPECT_NE(data, nullptr);
+        if (data) {
+            made.copy = rgb(qvariant_cast<QImage>(data->imageData()));
+            made.svg = data->data("image/svg+xml");
+        }
+        m->savePicture(dir.filePath("p" + tag + ".png"), pictures::Format::Png, Choice{});
+        made.png = rgb(QImage(dir.filePath("p" + tag + ".png")));
+        m->saveChartPictures(dir.filePath("b" + tag));
+        made.bmp = rgb(QImage(dir.filePath("b" + tag + ".bmp")));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("print" + tag + ".pdf"));
+        m->printCharts(printer);
+        const auto r = testing_support::run("/usr/bin/pdftoppm", {"-r", "40", "-png", "-f", "1", "-l", "1",
+                                                                  dir.filePath("print" + tag + ".pdf").toStdString(),
+                                                                  dir.filePath("print" + tag).toStdString()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        made.print = rgb(QImage(dir.filePath("print" + tag + "-1.png")));
+        EXPECT_FALSE(made.copy.isNull() || made.png.isNull() || made.bmp.isNull() || made.print.isNull());
+        return made;
+    };
+    const Made clean = make();
+    const QImage screen = rgb(chart->grab().toImage());
+
+    // The pointer over the sine's 25th point: marked on the screen only.
+    const QPointF point(chart->xAxis->coordToPixel(sine->drawnX(25)), chart->yAxis->coordToPixel(sine->drawnY(25)));
+    chart->readoutAt(point);
+    ASSERT_TRUE(chart->marked());
+    EXPECT_GT(differing(rgb(chart->grab().toImage()), screen), 0) << "the marker is drawn on the screen";
+    const Made marked = make();
+    EXPECT_TRUE(chart->marked()) << "making the pictures does not clear it";
+    EXPECT_EQ(differing(marked.copy, clean.copy), 0) << "copy";
+    EXPECT_TRUE(marked.svg == clean.svg) << "svg";
+    EXPECT_EQ(differing(marked.png, clean.png), 0) << "png";
+    EXPECT_EQ(differing(marked.bmp, clean.bmp), 0) << "bmp";
+    EXPECT_EQ(differing(marked.print, clean.print), 0) << "print";
+
+    // Cursors A and B are placed on purpose and are part of what is shown.
+    chart->placeCursor(Chart::CursorName::A, sine->drawnX(20));
+    chart->placeCursor(Chart::CursorName::B, sine->drawnX(60));
+    ASSERT_TRUE(chart->cursorSpan());
+    const Made cursors = make();
+    EXPECT_GT(differing(cursors.copy, clean.copy), 0) << "copy";
+    EXPECT_FALSE(cursors.svg == clean.svg) << "svg";
+    EXPECT_GT(differing(cursors.png, clean.png), 0) << "png";
+    EXPECT_GT(differing(cursors.bmp, clean.bmp), 0) << "bmp";
+    EXPECT_GT(differing(cursors.print, clean.print), 0) << "print";
+    // A cursor's line runs down the plot at its X: in the copy, the picture's
+    // column there changes over most of the plot's height.
+    const QRect plot = chart->axisRect()->rect();
+    const int x = static_cast<int>(std::lround(chart->xAxis->coordToPixel(sine->drawnX(20))));
+    int changed = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (cursors.copy.pixel(x + dx, y) != clean.copy.pixel(x + dx, y)) {
+                ++changed;
+                break;
+            }
+    EXPECT_GT(changed, plot.height() / 3);
     EXPECT_TRUE(errors().empty());
 }
 
