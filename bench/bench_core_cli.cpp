@@ -2,9 +2,15 @@
 //   quorvex smooth FILE --method lsm --degree 10 > /dev/null
 // on 1,000,000 values (reading, number test, fit, 17-digit output), and the
 // spline on 65,535 values (3.3 million output lines). Wall time of the whole
-// process, start to exit.
+// process, start to exit. Beside each, in the same run, its peer on the same
+// file (bench/numpy_cli_peers.py: numpy's polynomial fit, scipy's natural
+// cubic spline, reading the file and printing the same lines): peer_s is the
+// peer's seconds, peer_ratio the peer's time over ours. Without
+// /usr/bin/python3 and numpy (or scipy), peer_s = -1.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -61,7 +67,19 @@ int runQuiet(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void smooth(benchmark::State& state, const char* method, const char* degree)
+// Wall seconds of one run of the peer, or -1 when it fails (no python3, no
+// numpy or scipy).
+double peerSeconds(const std::vector<std::string>& args)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0)
+        return -1.0;
+    const auto start = std::chrono::steady_clock::now();
+    if (runQuiet(args) != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void smooth(benchmark::State& state, const char* method, const char* degree, const char* peer)
 {
 #ifdef QUORVEX_CLI
     const fs::path file = makeTextFile(static_cast<std::size_t>(state.range(0)));
@@ -70,30 +88,43 @@ void smooth(benchmark::State& state, const char* method, const char* degree)
         args.push_back("--degree");
         args.push_back(degree);
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (runQuiet(args) != 0) {
             state.SkipWithError("quorvex smooth failed");
             break;
         }
     }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    if (peer) {
+        std::vector<std::string> peerArgs{"/usr/bin/python3", QVX_BENCH_DIR "/numpy_cli_peers.py", peer, file.string()};
+        if (degree)
+            peerArgs.push_back(degree);
+        const double seconds = peerSeconds(peerArgs);
+        state.counters["peer_s"] = seconds;
+        if (seconds > 0 && ours > 0)
+            state.counters["peer_ratio"] = seconds / ours;
+    }
     fs::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 #else
     (void)method;
     (void)degree;
+    (void)peer;
     state.SkipWithError("built without the quorvex tool");
     for (auto _ : state) {
     }
 #endif
 }
 
-void BM_CliSmoothLsm10(benchmark::State& state) { smooth(state, "lsm", "10"); }
+void BM_CliSmoothLsm10(benchmark::State& state) { smooth(state, "lsm", "10", "lsm"); }
 BENCHMARK(BM_CliSmoothLsm10)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CliSmoothSpline(benchmark::State& state) { smooth(state, "spline", nullptr); }
+void BM_CliSmoothSpline(benchmark::State& state) { smooth(state, "spline", nullptr, "spline"); }
 BENCHMARK(BM_CliSmoothSpline)->Arg(65535)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CliRawValues(benchmark::State& state) { smooth(state, "none", nullptr); }
+void BM_CliRawValues(benchmark::State& state) { smooth(state, "none", nullptr, nullptr); }
 BENCHMARK(BM_CliRawValues)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

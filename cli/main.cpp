@@ -6,6 +6,7 @@
 #include "core/column.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
+#include "core/parallel.h"
 #include "core/smoothers.h"
 #include "core/spline.h"
 #include "io/delimited.h"
@@ -165,6 +166,13 @@ public:
             failed_ = true;
         buffer_.clear();
     }
+    // Writes a block of ready text after what is buffered, without a copy.
+    void block(std::string_view s)
+    {
+        flush();
+        if (!s.empty() && std::fwrite(s.data(), 1, s.size(), stdout) != s.size())
+            failed_ = true;
+    }
     bool finish()
     {
         flush();
@@ -178,6 +186,44 @@ private:
 };
 
 QString fromArg(const std::string& arg) { return QString::fromLocal8Bit(arg.c_str()); }
+
+// Appends "index<TAB>value<TAB>derivative<LF>" for points [first, end), the
+// numbers with 17 significant digits; the derivative stays empty without d.
+void appendPoints(std::string& text, const TArray& v, const TArray* d, std::size_t first, std::size_t end)
+{
+    char line[96];
+    for (std::size_t i = first; i < end; ++i) {
+        char* p = std::to_chars(line, line + 24, static_cast<long long>(i)).ptr;
+        *p++ = '\t';
+        p = std::to_chars(p, p + 32, v[i], std::chars_format::general, 17).ptr;
+        *p++ = '\t';
+        if (d)
+            p = std::to_chars(p, p + 32, (*d)[i], std::chars_format::general, 17).ptr;
+        *p++ = '\n';
+        text.append(line, static_cast<std::size_t>(p - line));
+    }
+}
+
+// The points' lines, formatted on several threads in blocks of lines and
+// written in order: a round of one block per thread at a time, so memory
+// stays a few MB whatever the column's length.
+void printPoints(Output& out, const TArray& v, const TArray* d)
+{
+    constexpr std::size_t kBlock = std::size_t{1} << 15;
+    const std::size_t blocks = (v.size() + kBlock - 1) / kBlock;
+    const std::size_t perRound = static_cast<std::size_t>(core::workerThreads(blocks));
+    std::vector<std::string> texts(perRound);
+    for (std::size_t round = 0; round < blocks; round += perRound) {
+        const std::size_t count = std::min(perRound, blocks - round);
+        core::forEachPiece(count, [&](std::size_t k) {
+            const std::size_t first = (round + k) * kBlock;
+            texts[k].clear();
+            appendPoints(texts[k], v, d, first, std::min(v.size(), first + kBlock));
+        });
+        for (std::size_t k = 0; k < count; ++k)
+            out.block(texts[k]);
+    }
+}
 
 // "a, b, c or d".
 std::string listed(const std::vector<std::string>& items)
@@ -390,7 +436,7 @@ int smooth(const std::vector<std::string>& args)
 
     TArray values;
     try {
-        values = core::readColumn([&](std::size_t row) { return table.cell(col, static_cast<int>(row)); },
+        values = core::readColumnInParallel([&](std::size_t row) { return table.cell(col, static_cast<int>(row)); },
                                   static_cast<std::size_t>(table.rowCount()), header);
     } catch (const core::CellNotANumber& e) {
         throw Failure{file + ": " + e.what()};
@@ -420,17 +466,7 @@ int smooth(const std::vector<std::string>& args)
 
     Output out;
     out.text("index\tvalue\tderivative\n");
-    auto print = [&out](const TArray& v, const TArray* d) {
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            out.integer(static_cast<long long>(i));
-            out.ch('\t');
-            out.number(v[i]);
-            out.ch('\t');
-            if (d)
-                out.number((*d)[i]);
-            out.endLine();
-        }
-    };
+    auto print = [&out](const TArray& v, const TArray* d) { printPoints(out, v, d); };
     if (o.method == "lsm") {
         const core::LsmResult r = core::mnk(values, o.degree);
         print(r.values, &r.derivs);

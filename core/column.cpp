@@ -23,6 +23,24 @@ CellNotANumber::CellNotANumber(std::string text, std::string header, std::size_t
 bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value,
               CellScratch& scratch)
 {
+    // Most cells hold no space of any kind (the bytes ProbelDel looks at), so
+    // the cell is its own compact form; the number test reads "," and "."
+    // alike, so turning points into commas changes nothing it decides.
+    bool plain = true;
+    for (const char c : cell)
+        if (c == ' ' || c == '\t' || c == '\xC2' || c == '\xE2') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        if (cell.empty())
+            return false;
+        const std::optional<double> number = parseNumber(cell);
+        if (!number)
+            throw CellNotANumber(std::string(cell), std::string(header), row);
+        value = *number;
+        return true;
+    }
     ProbelDel(cell, scratch.compact);
     if (scratch.compact.empty())
         return false;

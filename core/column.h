@@ -1,9 +1,11 @@
 // Reading one column of the data table into numbers.
 #pragma once
 
+#include "core/parallel.h"
 #include "qvx/qvx.h"
 
 #include <cstddef>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +47,13 @@ struct CellScratch {
 bool readCell(std::string_view cell, std::string_view header, std::size_t row, double& value,
               CellScratch& scratch);
 
+// The same column read on several threads (core/parallel.h) in blocks of
+// rows, for long columns; the values, and the cell a CellNotANumber names,
+// are those of readColumn. cellAt is called from those threads at once, so it
+// must only read.
+template <class CellAt>
+TArray readColumnInParallel(CellAt&& cellAt, std::size_t rowCount, std::string_view header);
+
 template <class CellAt>
 TArray readColumn(CellAt&& cellAt, std::size_t rowCount, std::string_view header)
 {
@@ -56,6 +65,53 @@ TArray readColumn(CellAt&& cellAt, std::size_t rowCount, std::string_view header
             break;
         values.push_back(v);
     }
+    return values;
+}
+
+template <class CellAt>
+TArray readColumnInParallel(CellAt&& cellAt, std::size_t rowCount, std::string_view header)
+{
+    constexpr std::size_t kBlockRows = std::size_t{1} << 16;
+    if (rowCount <= 2 * kBlockRows)
+        return readColumn(cellAt, rowCount, header);
+    // Rows 1 .. rowCount-1 in blocks; each block reads up to its first empty
+    // cell or its first cell that is not a number. The column is the blocks
+    // in order up to the first block that stopped or failed.
+    const std::size_t rows = rowCount - 1;
+    const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
+    struct Block {
+        std::size_t read = 0;  // values stored
+        bool stopped = false;  // an empty cell ended it early
+        std::exception_ptr error;
+    };
+    std::vector<Block> result(blocks);
+    TArray values(rows);
+    forEachPiece(blocks, [&](std::size_t b) {
+        Block& block = result[b];
+        CellScratch scratch;
+        const std::size_t first = 1 + b * kBlockRows;
+        const std::size_t end = std::min(rowCount, first + kBlockRows);
+        try {
+            for (std::size_t row = first; row < end; ++row) {
+                if (!readCell(std::string_view(cellAt(row)), header, row, values[row - 1], scratch)) {
+                    block.stopped = true;
+                    return;
+                }
+                ++block.read;
+            }
+        } catch (const CellNotANumber&) {
+            block.error = std::current_exception();
+        }
+    });
+    std::size_t count = 0;
+    for (const Block& block : result) {
+        count += block.read;
+        if (block.error)
+            std::rethrow_exception(block.error);
+        if (block.stopped)
+            break;
+    }
+    values.resize(count);
     return values;
 }
 

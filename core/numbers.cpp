@@ -109,6 +109,33 @@ std::optional<double> parseNumber(std::string_view text)
     return negative ? -value : value;
 }
 
+bool isNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t intStart = i;
+    while (i < n && isDigit(text[i]))
+        ++i;
+    std::size_t significant = i - intStart;
+    for (std::size_t k = intStart; k < i && text[k] == '0'; ++k)
+        --significant;
+    bool digits = i > intStart;
+    if (i < n && (text[i] == '.' || text[i] == ',')) {
+        ++i;
+        const std::size_t fracStart = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        digits = digits || i > fracStart;
+    }
+    if (!digits)
+        return false;
+    if (i == n)
+        return significant <= 308 || parseNumber(text).has_value();
+    return (text[i] == 'e' || text[i] == 'E') && parseNumber(text).has_value();
+}
+
 std::optional<int> parseInteger(std::string_view text)
 {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

@@ -13,6 +13,11 @@ namespace core {
 // The result is the correctly rounded double of the decimal text.
 std::optional<double> parseNumber(std::string_view text);
 
+// True when parseNumber(text) gives a value; faster, as most numbers need no
+// conversion to tell (those of at most 308 digits before the separator and
+// no exponent cannot be out of range).
+bool isNumber(std::string_view text);
+
 // True when text is a whole decimal number (optional sign, digits) that fits an int.
 std::optional<int> parseInteger(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "io/datatable.h"
 
+#include "io/hugepages.h"
+
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -161,9 +163,17 @@ void DataTable::reserve(int col, std::size_t rows, std::size_t bytes)
     const auto ucol = static_cast<std::size_t>(col);
     if (ucol >= columns_.size())
         columns_.resize(ucol + 1);
-    columns_[ucol].refs.reserve(rows);
-    if (bytes)
-        columns_[ucol].bytes.reserve(bytes);
+    Column& c = columns_[ucol];
+    if (rows > c.refs.capacity()) {
+        c.refs.reserve(rows);
+        if (c.refs.empty())
+            adviseHugePages(c.refs.data(), c.refs.capacity() * sizeof(std::uint64_t));
+    }
+    if (bytes > c.bytes.capacity()) {
+        c.bytes.reserve(bytes);
+        if (c.bytes.empty())
+            adviseHugePages(c.bytes.data(), c.bytes.capacity());
+    }
 }
 
 void DataTable::squeeze()

@@ -3,9 +3,12 @@
 #include "io/loaders.h"
 #include "io/textlines.h"
 
+#include "core/parallel.h"
 #include "qvx/qvx.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace io {
 
@@ -123,16 +126,94 @@ bool dataBaseNeedsByteOrderMark(const DataTable& grid)
 
 }  // namespace
 
+namespace {
+
+// A piece of a data base's cells for one thread: rows [begin, end) of col.
+struct CellBlock {
+    int col;
+    int begin, end;
+};
+
+// Cuts the cells into blocks of about a megabyte of text (at most 65,536
+// rows) in the order the file holds them, each column on its own thread.
+// False when a cell is 64 KiB or longer: blocks of such cells would hold
+// much more than a megabyte, and the file is then written cell by cell.
+bool cutIntoBlocks(const DataTable& grid, std::vector<CellBlock>& blocks)
+{
+    constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    constexpr int kBlockRows = 1 << 16;
+    constexpr std::size_t kLongCell = std::size_t{1} << 16;
+    const auto columns = static_cast<std::size_t>(grid.colCount());
+    std::vector<std::vector<CellBlock>> perColumn(columns);
+    std::atomic<bool> longCell{false};
+    core::forEachPiece(columns, [&](std::size_t c) {
+        const int col = static_cast<int>(c);
+        const int rows = std::min(grid.rowCount(), grid.storedRows(col));
+        std::size_t bytes = 0;
+        int begin = 0;
+        for (int row = 0; row < rows; ++row) {
+            const std::size_t length = grid.cell(col, row).size();
+            if (length >= kLongCell) {
+                longCell = true;
+                return;
+            }
+            bytes += length + 2;
+            if (bytes >= kBlockBytes || row + 1 - begin == kBlockRows) {
+                perColumn[c].push_back({col, begin, row + 1});
+                begin = row + 1;
+                bytes = 0;
+            }
+        }
+        if (begin < rows)
+            perColumn[c].push_back({col, begin, rows});
+    });
+    if (longCell)
+        return false;
+    for (const std::vector<CellBlock>& column : perColumn)
+        blocks.insert(blocks.end(), column.begin(), column.end());
+    return true;
+}
+
+}  // namespace
+
 void SaveDataBaseFile(const DataTable& grid, const QString& fileName)
 {
     LineWriter writer(fileName, dataBaseNeedsByteOrderMark(grid));
     writer.addNumber(grid.colCount());
     writer.addNumber(grid.rowCount());
-    DataBaseLines lines;
-    forEachText(grid, [&](std::string_view text) {
-        writer.add(lines.line(text));
-        return true;
-    });
+    std::vector<CellBlock> blocks;
+    if (!cutIntoBlocks(grid, blocks)) {
+        DataBaseLines lines;
+        forEachText(grid, [&](std::string_view text) {
+            writer.add(lines.line(text));
+            return true;
+        });
+        writer.commit();
+        return;
+    }
+    // The blocks' lines made on several threads, a round of one block per
+    // thread at a time, and written in order: memory stays a megabyte or so
+    // per thread whatever the table's size.
+    const std::size_t perRound = static_cast<std::size_t>(core::workerThreads(blocks.size()));
+    std::vector<std::string> texts(perRound);
+    for (std::size_t round = 0; round < blocks.size(); round += perRound) {
+        const std::size_t count = std::min(perRound, blocks.size() - round);
+        core::forEachPiece(count, [&](std::size_t k) {
+            const CellBlock& block = blocks[round + k];
+            std::string& text = texts[k];
+            text.clear();
+            DataBaseLines lines;
+            for (int row = block.begin; row < block.end; ++row) {
+                const std::string_view cell = grid.cell(block.col, row);
+                if (cell.empty())
+                    continue;
+                text.append(lines.line(cell));
+                text.append("\r\n", 2);
+            }
+        });
+        for (std::size_t k = 0; k < count; ++k)
+            writer.addLines(texts[k]);
+    }
     writer.commit();
 }
 

@@ -1,8 +1,10 @@
 #include "io/textlines.h"
 
+#include "io/hugepages.h"
 #include "io/utf8.h"
 
 #include "core/numbers.h"
+#include "core/parallel.h"
 
 #include <QFile>
 
@@ -206,30 +208,66 @@ void TextLines::split(const QString& fileName)
 {
     const char* data = text_.data();
     const std::size_t n = text_.size();
-    auto find = [&](char c, std::size_t from) -> std::size_t {
-        const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
-        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : n;
-    };
-    // One allocation for files with LF or CR LF line ends.
-    lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
-    std::size_t i = 0;
-    std::size_t nextLf = find('\n', i);
-    std::size_t nextCr = find('\r', i);
-    while (i < n) {
-        if (nextLf < i)
-            nextLf = find('\n', i);
-        if (nextCr < i)
-            nextCr = find('\r', i);
-        const std::size_t end = nextLf < nextCr ? nextLf : nextCr;
-        const std::size_t length = end - i;
-        if (length > kMaxLength)
-            throw IoError(displayName(fileName) + ": " + lineNumber(lines_.size()) +
-                          " is longer than 16 MiB");
-        lines_.push_back(static_cast<std::uint64_t>(i) << kLengthBits | length);
-        if (end >= n)
-            break;
-        i = (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? end + 2 : end + 1;
+    // Blocks of a few MB, each cut right after an LF: an LF always ends a
+    // line (alone or after a CR), so no line and no CR LF spans two blocks,
+    // and the blocks are split on several threads.
+    constexpr std::size_t kBlock = std::size_t{4} << 20;
+    std::vector<std::size_t> cuts{0};
+    while (cuts.back() < n) {
+        const std::size_t at = cuts.back() + kBlock;
+        const void* lf = at < n ? std::memchr(data + at, '\n', n - at) : nullptr;
+        cuts.push_back(lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : n);
     }
+    const std::size_t blocks = cuts.size() - 1;
+    // Each block is gone through twice: to count its lines, and then to put
+    // them in place, so the lines take one buffer, filled on every thread.
+    std::vector<std::size_t> counts(blocks), overlong(blocks, SIZE_MAX);
+    auto eachLine = [&](std::size_t b, auto&& line) {
+        const std::size_t e = cuts[b + 1];
+        auto find = [&](char c, std::size_t from) -> std::size_t {
+            const void* p = from < e ? std::memchr(data + from, c, e - from) : nullptr;
+            return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : e;
+        };
+        std::size_t i = cuts[b];
+        std::size_t nextLf = find('\n', i);
+        std::size_t nextCr = find('\r', i);
+        while (i < e) {
+            if (nextLf < i)
+                nextLf = find('\n', i);
+            if (nextCr < i)
+                nextCr = find('\r', i);
+            const std::size_t end = nextLf < nextCr ? nextLf : nextCr;
+            line(i, end - i);
+            if (end >= e)
+                break;
+            i = (data[end] == '\r' && end + 1 < e && data[end + 1] == '\n') ? end + 2 : end + 1;
+        }
+    };
+    core::forEachPiece(blocks, [&](std::size_t b) {
+        std::size_t count = 0;
+        eachLine(b, [&](std::size_t, std::size_t length) {
+            if (length > kMaxLength && overlong[b] == SIZE_MAX)
+                overlong[b] = count;
+            ++count;
+        });
+        counts[b] = count;
+    });
+    std::vector<std::size_t> offsets(blocks + 1, 0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (overlong[b] != SIZE_MAX)
+            throw IoError(displayName(fileName) + ": " + lineNumber(offsets[b] + overlong[b]) +
+                          " is longer than 16 MiB");
+        offsets[b + 1] = offsets[b] + counts[b];
+    }
+    lines_.reserve(offsets[blocks]);
+    adviseHugePages(lines_.data(), lines_.capacity() * sizeof(std::uint64_t));
+    lines_.resize(offsets[blocks]);
+    core::forEachPiece(blocks, [&](std::size_t b) {
+        std::uint64_t* out = lines_.data() + offsets[b];
+        eachLine(b, [&](std::size_t at, std::size_t length) {
+            *out++ = static_cast<std::uint64_t>(at) << kLengthBits | length;
+        });
+    });
 }
 
 TextLines TextLines::readFile(const QString& fileName)
@@ -248,6 +286,8 @@ std::string readFileBytes(const QString& fileName)
     };
     const qint64 size = file.isSequential() ? 0 : file.size();
     if (size > 0) {
+        bytes.reserve(static_cast<std::size_t>(size));
+        adviseHugePages(bytes.data(), bytes.capacity());
         bytes.resize(static_cast<std::size_t>(size));
         qint64 got = 0;
         while (got < size) {
@@ -308,20 +348,52 @@ int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileN
 
 void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName)
 {
-    int col = 0;
-    int row = 0;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (!core::parseNumber(line)) {
-            if (i != first)
-                ++col;
+    if (first >= lines.size())
+        return;
+    const std::size_t n = lines.size() - first;
+    // The number test of every line, on several threads in blocks of lines.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    std::vector<unsigned char> number(n);
+    core::forEachPiece((n + kBlock - 1) / kBlock, [&](std::size_t b) {
+        const std::size_t end = std::min(n, (b + 1) * kBlock);
+        for (std::size_t k = b * kBlock; k < end; ++k)
+            number[k] = core::isNumber(lines[first + k]);
+    });
+    // Where each column's lines begin: a line that is no number starts the
+    // next column (the first line the first one). Column c holds the lines
+    // [starts[c], starts[c + 1]), in rows from 0.
+    std::vector<std::size_t> starts{0};
+    std::vector<std::size_t> bytes{0};
+    int lastFilled = -1;  // the last column with a non-empty line
+    std::size_t row = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!number[k]) {
+            if (k != 0) {
+                starts.push_back(k);
+                bytes.push_back(0);
+            }
             row = 0;
         }
-        if (row == DataTable::kMaxIndex || col == DataTable::kMaxIndex)
-            throw IoError(displayName(fileName) + ": " + lineNumber(i) + " lies beyond the largest table");
-        grid.setCell(col, row, line);
+        if (row == static_cast<std::size_t>(DataTable::kMaxIndex) || starts.size() - 1 == static_cast<std::size_t>(DataTable::kMaxIndex))
+            throw IoError(displayName(fileName) + ": " + lineNumber(first + k) + " lies beyond the largest table");
+        const std::size_t length = lines[first + k].size();
+        bytes.back() += length;
+        if (length > 0)
+            lastFilled = static_cast<int>(starts.size() - 1);
         ++row;
     }
+    starts.push_back(n);
+    // Room for each column that will hold text, made here so that the
+    // columns below fill at once, each by one thread, none resizing the table.
+    for (int col = 0; col <= lastFilled; ++col) {
+        const auto c = static_cast<std::size_t>(col);
+        grid.reserve(col, starts[c + 1] - starts[c], bytes[c]);
+    }
+    core::forEachPiece(static_cast<std::size_t>(lastFilled + 1), [&](std::size_t c) {
+        const int col = static_cast<int>(c);
+        for (std::size_t k = starts[c]; k < starts[c + 1]; ++k)
+            grid.setCell(col, static_cast<int>(k - starts[c]), lines[first + k]);
+    });
     grid.squeeze();
 }
 
@@ -359,6 +431,16 @@ void LineWriter::addNumber(long long value)
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     add(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void LineWriter::addLines(std::string_view lines)
+{
+    if (buffer_.size() + lines.size() <= kChunkBytes) {
+        buffer_.append(lines);
+        return;
+    }
+    flush();
+    file_.write(lines);
 }
 
 void LineWriter::addCell(std::string_view cell)

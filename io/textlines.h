@@ -132,6 +132,8 @@ public:
     void add(std::string_view line);
     // Appends a whole number and a CR LF.
     void addNumber(long long value);
+    // Appends lines made elsewhere, each already followed by its CR LF.
+    void addLines(std::string_view lines);
     // Appends a cell's text, each CR and each LF in it turned into a space so
     // that one cell stays one line of the file, and a CR LF.
     void addCell(std::string_view cell);
