@@ -8,7 +8,17 @@
 // into the table.
 #include "io/workbook/zip_package.h"
 
+#include "core/parallel.h"
+
+#include <zlib.h>
+
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace io::wb {
@@ -280,13 +290,122 @@ CellType cellType(std::string_view t)
     return CellType::Number;
 }
 
-class SheetHandler {
+// Where the cells of a worksheet go: straight into the table (SheetCells),
+// or, for a piece parsed on a worker thread, into a record that is put into
+// the table later in the document's order (RecordedCells).
+class SheetCells {
 public:
-    SheetHandler(SheetBuilder& sheet, const CellFormatter& format, const StringPool& strings,
-                 const std::vector<NumberKind>& cellKinds, bool epoch1904)
-        : sheet_(sheet), format_(format), strings_(sheet, strings), kinds_(cellKinds), epoch1904_(epoch1904)
+    SheetCells(SheetBuilder& sheet, const CellFormatter& format, const StringPool& strings, bool epoch1904)
+        : sheet_(sheet), format_(format), strings_(sheet, strings), epoch1904_(epoch1904)
     {
     }
+    void expectRows(int rows) { sheet_.expectRows(rows); }
+    void text(int row, int col, std::string_view text) { sheet_.set(row, col, text); }
+    void shared(int row, int col, std::size_t index) { strings_.put(row, col, index); }
+    // A number whose format shows a date or a time.
+    void serial(int row, int col, std::string_view value, NumberKind kind)
+    {
+        double v = 0;
+        const auto r = std::from_chars(value.data(), value.data() + value.size(), v);
+        if (r.ec != std::errc()) {
+            text(row, col, value);
+            return;
+        }
+        format_.serial(v, kind, epoch1904_, text_);
+        text(row, col, text_);
+    }
+    // A date cell (t="d"): an ISO 8601 text.
+    void isoDate(int row, int col, std::string_view value)
+    {
+        text(row, col, format_.isoDateTime(value, text_) ? std::string_view(text_) : value);
+    }
+
+private:
+    SheetBuilder& sheet_;
+    const CellFormatter& format_;
+    SharedStringCells strings_;
+    const bool epoch1904_;
+    std::string text_;
+};
+
+class RecordedCells {
+public:
+    void expectRows(int rows) { add(Kind::ExpectRows, rows, 0, {}); }
+    void text(int row, int col, std::string_view text) { add(Kind::Text, row, col, text); }
+    void shared(int row, int col, std::size_t index)
+    {
+        add(Kind::Shared, row, col, {});
+        events_.back().length = index;
+    }
+    void serial(int row, int col, std::string_view value, NumberKind kind)
+    {
+        add(Kind::Serial, row, col, value);
+        events_.back().numberKind = kind;
+    }
+    void isoDate(int row, int col, std::string_view value) { add(Kind::IsoDate, row, col, value); }
+
+    // Gives the cells to the table's side, in the order they came.
+    void replay(SheetCells& cells) const
+    {
+        for (const Event& e : events_) {
+            const std::string_view text(bytes_.data() + e.offset, e.kind == Kind::Shared ? 0 : e.length);
+            switch (e.kind) {
+            case Kind::ExpectRows: cells.expectRows(e.row); break;
+            case Kind::Text: cells.text(e.row, e.col, text); break;
+            case Kind::Shared: cells.shared(e.row, e.col, e.length); break;
+            case Kind::Serial: cells.serial(e.row, e.col, text, e.numberKind); break;
+            case Kind::IsoDate: cells.isoDate(e.row, e.col, text); break;
+            }
+        }
+    }
+
+private:
+    enum class Kind : std::uint8_t { ExpectRows, Text, Shared, Serial, IsoDate };
+    struct Event {
+        int row, col;
+        std::size_t offset, length;
+        Kind kind;
+        NumberKind numberKind;
+    };
+    void add(Kind kind, int row, int col, std::string_view text)
+    {
+        events_.push_back(Event{row, col, bytes_.size(), text.size(), kind, NumberKind::Plain});
+        bytes_.append(text);
+    }
+    std::vector<Event> events_;
+    std::string bytes_;
+};
+
+// The handler's state between two rows of the sheet data, where the pieces
+// parsed on worker threads begin.
+struct BetweenRows {
+    bool inSheetData, inCell, inValue, inInline, inText;
+    int phonetic;
+    bool operator==(const BetweenRows&) const = default;
+};
+constexpr BetweenRows kBetweenRows{true, false, false, false, false, 0};
+
+template <class Cells>
+class SheetHandler {
+public:
+    // A handler for the whole part, or (betweenRows) for a piece of it that
+    // begins between two rows of the sheet data.
+    SheetHandler(Cells& cells, const CellFormatter& format, const std::vector<NumberKind>& cellKinds,
+                 bool betweenRows = false)
+        : cells_(cells), format_(format), kinds_(cellKinds)
+    {
+        if (betweenRows) {
+            inSheetData_ = true;
+            rowKnown_ = colKnown_ = false;
+            piece_ = true;
+        }
+    }
+
+    // The state where a piece ends, to match the next piece's beginning.
+    BetweenRows state() const { return {inSheetData_, inCell_, inValue_, inInline_, inText_, phonetic_}; }
+    // A piece needed what came before it (a row or cell without its
+    // reference, the sheet's dimension): it must be read in one go.
+    bool needsWhatCameBefore() const { return needsBefore_; }
 
     void end_declaration() { resetAttributes(); }
 
@@ -324,9 +443,12 @@ public:
     {
         if (inSheetData_) {
             if (name == "c") {
+                if ((attrRow_ < 0 && !rowKnown_) || (attrCol_ < 0 && !colKnown_))
+                    needsBefore_ = true;
                 cellRow_ = attrRow_ >= 0 ? attrRow_ : (row_ < 0 ? 0 : row_);
                 cellCol_ = attrCol_ >= 0 ? attrCol_ : col_ + 1;
                 col_ = cellCol_;
+                colKnown_ = true;
                 type_ = attrType_;
                 style_ = attrStyle_;
                 value_.clear();
@@ -345,13 +467,19 @@ public:
                     inText_ = true;
                 }
             } else if (name == "row") {
+                if (attrRow_ < 0 && !rowKnown_)
+                    needsBefore_ = true;
                 row_ = attrRow_ >= 0 ? attrRow_ : row_ + 1;
                 col_ = -1;
+                rowKnown_ = colKnown_ = true;
             }
         } else if (name == "sheetData") {
             inSheetData_ = true;
-        } else if (name == "dimension" && dimensionLastRow_ > 0) {
-            sheet_.expectRows(dimensionLastRow_);
+        } else if (name == "dimension" && (dimensionLastRow_ > 0 || piece_)) {
+            // The last reference seen outside the sheet data may lie before the piece.
+            if (piece_)
+                needsBefore_ = true;
+            cells_.expectRows(dimensionLastRow_);
         }
         resetAttributes();
     }
@@ -372,7 +500,9 @@ public:
         else if (name == "is")
             inInline_ = false;
         else if (name == "c") {
-            inCell_ = false;
+            // Whatever a (misnested) cell left open ends with it.
+            inCell_ = inValue_ = inText_ = inInline_ = false;
+            phonetic_ = 0;
             finishCell();
         }
     }
@@ -401,7 +531,7 @@ private:
             : NumberKind::Plain;
     }
 
-    void put(std::string_view text) { sheet_.set(cellRow_, cellCol_, text); }
+    void put(std::string_view text) { cells_.text(cellRow_, cellCol_, text); }
 
     void finishCell()
     {
@@ -414,20 +544,13 @@ private:
                 put(format_.numberText(value_, text_) ? std::string_view(text_) : std::string_view(value_));
                 return;
             }
-            double v = 0;
-            const auto r = std::from_chars(value_.data(), value_.data() + value_.size(), v);
-            if (r.ec != std::errc()) {
-                put(value_);
-                return;
-            }
-            format_.serial(v, kind, epoch1904_, text_);
-            put(text_);
+            cells_.serial(cellRow_, cellCol_, value_, kind);
             return;
         }
         case CellType::SharedString: {
             const long long index = parseInteger(value_, -1);
             if (index >= 0)
-                strings_.put(cellRow_, cellCol_, static_cast<std::size_t>(index));
+                cells_.shared(cellRow_, cellCol_, static_cast<std::size_t>(index));
             return;
         }
         case CellType::InlineString:
@@ -446,16 +569,14 @@ private:
             put(value_);
             return;
         case CellType::Date:
-            put(format_.isoDateTime(value_, text_) ? std::string_view(text_) : std::string_view(value_));
+            cells_.isoDate(cellRow_, cellCol_, value_);
             return;
         }
     }
 
-    SheetBuilder& sheet_;
+    Cells& cells_;
     const CellFormatter& format_;
-    SharedStringCells strings_;
     const std::vector<NumberKind>& kinds_;
-    const bool epoch1904_;
 
     int attrRow_ = -1, attrCol_ = -1;
     CellType attrType_ = CellType::Number;
@@ -469,12 +590,310 @@ private:
     bool hasInline_ = false;
     int phonetic_ = 0;
     int row_ = -1, col_ = -1;
+    bool rowKnown_ = true, colKnown_ = true;  // false at the start of a piece
+    bool needsBefore_ = false;
+    bool piece_ = false;  // parsing a piece that begins between two rows
     int cellRow_ = 0, cellCol_ = 0;
     int dimensionLastRow_ = 0;
     CellType type_ = CellType::Number;
     long long style_ = 0;
     std::string value_, inline_, text_;
 };
+
+// Reads the worksheet part in one go on this thread.
+void readSheetInOneGo(const ZipPackage& zip, const std::string& part, SheetBuilder& sheet,
+                      const CellFormatter& format, const StringPool& strings, const std::vector<NumberKind>& kinds,
+                      bool epoch1904)
+{
+    SheetCells cells(sheet, format, strings, epoch1904);
+    SheetHandler<SheetCells> handler(cells, format, kinds);
+    if (!parsePart(zip, part, handler))
+        throw FormatError("the file is damaged (the first worksheet's part " + part + " is missing)");
+}
+
+// Where a piece of sheet XML may end: right after the last end tag of a row
+// (</row>, or with a prefix, </x:row>) in bytes, or npos.
+std::size_t afterLastRowEnd(std::string_view bytes)
+{
+    std::size_t at = bytes.size();
+    while (at >= 6) {
+        const std::size_t found = bytes.rfind("row>", at - 4);
+        if (found == std::string_view::npos || found < 2)
+            return std::string_view::npos;
+        std::size_t k = found;
+        if (bytes[k - 1] == ':') {
+            --k;
+            while (k > 0 && bytes[k - 1] != '/' && bytes[k - 1] != '<' && bytes[k - 1] != '>'
+                   && !xml::isSpace(bytes[k - 1]) && bytes[k - 1] != ':')
+                --k;
+            if (k == found - 1)
+                k = 0;  // no prefix before the colon
+        }
+        if (k >= 2 && bytes[k - 1] == '/' && bytes[k - 2] == '<')
+            return found + 4;
+        at = found + 3;
+        if (found == 0)
+            break;
+    }
+    return std::string_view::npos;
+}
+
+// A piece of the worksheet part and, once parsed, its cells and how it ended.
+struct SheetPiece {
+    std::string bytes;
+    std::uint32_t crc = 0;  // of bytes
+    std::size_t length = 0;  // of bytes
+    RecordedCells cells;
+    xml::Fragment fragment;
+    BetweenRows end{};
+    bool needsBefore = false;
+    bool failed = false;
+    bool parsed = false;
+};
+
+}  // namespace
+
+namespace {
+std::atomic<std::size_t>& pieceBytesSetting()
+{
+    static std::atomic<std::size_t> bytes{std::size_t{1} << 20};
+    return bytes;
+}
+}  // namespace
+
+static std::atomic<std::size_t> readInPieces{0};
+
+std::size_t sheetsReadInPieces() { return readInPieces; }
+
+void setSheetPieceBytes(std::size_t bytes)
+{
+    pieceBytesSetting() = bytes == 0 ? std::size_t{1} << 20 : bytes;
+}
+
+namespace {
+
+// Reads the worksheet part on several threads: one unpacks it and cuts it
+// into pieces after the end of a row, workers parse the pieces, and this
+// thread puts their cells into the table in order, after checking that each
+// piece begins where the one before it ended (between two rows of the sheet
+// data, inside the same elements). A part that cannot be read so (a piece
+// that ends inside markup, a row without its reference, a part in UTF-16,
+// damage of any kind) is read again in one go, which gives the table, or the
+// error, of reading it in one go. Memory: a few pieces per thread.
+void readSheetInPieces(const ZipPackage& zip, const std::string& part, SheetBuilder& sheet,
+                       const CellFormatter& format, const StringPool& strings, const std::vector<NumberKind>& kinds,
+                       bool epoch1904, int workers)
+{
+    const std::size_t pieceBytes = pieceBytesSetting();
+    const std::size_t maxPieceBytes = std::max<std::size_t>(pieceBytes * 16, std::size_t{64} << 20);
+    const std::size_t inFlight = static_cast<std::size_t>(workers) + 2;
+
+    std::unique_ptr<ZipPackage::Stream> stream = zip.open(part);
+    if (!stream)
+        throw FormatError("the file is damaged (the first worksheet's part " + part + " is missing)");
+    // The workers sum the pieces' bytes; this thread puts the sums together.
+    const std::uint32_t expectedCrc = stream->leaveCheckSum();
+    std::vector<std::string> spare;  // buffers of applied pieces, for the next ones
+
+    std::mutex mutex;
+    // Each waits on its own: the workers for pieces, this thread for the
+    // next piece parsed, the unpacking thread for room.
+    std::condition_variable work, parsed, room;
+    std::deque<std::unique_ptr<SheetPiece>> pieces;  // pieces[0] is piece number `applied`
+    std::size_t applied = 0, produced = 0, nextToParse = 0;
+    bool allProduced = false, giveUp = false, stop = false;
+
+    auto producer = [&] {
+        try {
+            std::string carry;
+            bool first = true;
+            bool atEnd = false;
+            while (!atEnd) {
+                std::string bytes;
+                {
+                    std::lock_guard lock(mutex);
+                    if (!spare.empty()) {
+                        bytes = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                bytes.assign(carry);
+                carry.clear();
+                auto readMore = [&](std::size_t want) {
+                    while (bytes.size() < want && !atEnd) {
+                        const std::size_t at = bytes.size();
+                        bytes.resize(want);
+                        const std::size_t got = stream->read(bytes.data() + at, want - at);
+                        bytes.resize(at + got);
+                        if (got == 0)
+                            atEnd = true;
+                    }
+                };
+                readMore(pieceBytes);
+                if (first) {
+                    const auto b0 = bytes.size() > 0 ? static_cast<unsigned char>(bytes[0]) : 0;
+                    const auto b1 = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
+                    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || (b0 == '<' && b1 == 0)
+                        || (b0 == 0 && b1 == '<'))
+                        throw FormatError("UTF-16");
+                    first = false;
+                }
+                std::size_t cut = atEnd ? bytes.size() : afterLastRowEnd(bytes);
+                while (cut == std::string::npos) {
+                    // No row ends in the piece yet: it grows to twice its
+                    // size, and only what is new is searched.
+                    if (bytes.size() >= maxPieceBytes)
+                        throw FormatError("no row ends");
+                    const std::size_t searched = bytes.size() > 8 ? bytes.size() - 8 : 0;
+                    readMore(std::max(bytes.size() * 2, pieceBytes));
+                    if (atEnd) {
+                        cut = bytes.size();
+                    } else {
+                        const std::size_t found = afterLastRowEnd(std::string_view(bytes).substr(searched));
+                        cut = found == std::string::npos ? found : searched + found;
+                    }
+                }
+                carry.assign(bytes, cut, std::string::npos);
+                bytes.resize(cut);
+                auto piece = std::make_unique<SheetPiece>();
+                piece->bytes = std::move(bytes);
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] { return stop || produced - applied < inFlight; });
+                if (stop)
+                    return;
+                pieces.push_back(std::move(piece));
+                ++produced;
+                work.notify_one();
+            }
+            std::lock_guard lock(mutex);
+            allProduced = true;
+            work.notify_all();
+            parsed.notify_all();
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            giveUp = true;
+            work.notify_all();
+            parsed.notify_all();
+        }
+    };
+
+    auto worker = [&] {
+        for (;;) {
+            SheetPiece* piece = nullptr;
+            std::size_t number = 0;
+            {
+                std::unique_lock lock(mutex);
+                work.wait(lock, [&] { return stop || giveUp || nextToParse < produced || allProduced; });
+                if (stop || giveUp || nextToParse >= produced)
+                    return;
+                number = nextToParse++;
+                piece = pieces[number - applied].get();
+            }
+            try {
+                piece->fragment.atDocumentStart = number == 0;
+                SheetHandler<RecordedCells> handler(piece->cells, format, kinds, number > 0);
+                piece->length = piece->bytes.size();
+                piece->crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(piece->bytes.data()),
+                                                              static_cast<uInt>(piece->bytes.size())));
+                parseXmlFragment(piece->bytes, handler, part.c_str(), piece->fragment);
+                piece->end = handler.state();
+                piece->needsBefore = handler.needsWhatCameBefore();
+            } catch (...) {
+                piece->failed = true;
+            }
+            std::lock_guard lock(mutex);
+            if (spare.size() < inFlight)
+                spare.push_back(std::move(piece->bytes));
+            std::string().swap(piece->bytes);
+            piece->parsed = true;
+            if (number == applied)
+                parsed.notify_one();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            work.notify_all();
+            parsed.notify_all();
+            room.notify_all();
+        }
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+    };
+
+    try {
+        threads.emplace_back(producer);
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // No threads to be had: this thread reads the part.
+        finish();
+        readSheetInOneGo(zip, part, sheet, format, strings, kinds, epoch1904);
+        return;
+    }
+    bool inOneGo = false;
+    try {
+
+        SheetCells cells(sheet, format, strings, epoch1904);
+        std::vector<std::string> open;  // the elements open where the next piece begins
+        BetweenRows state{};
+        std::size_t elements = 0;
+        uLong crc = crc32(0, nullptr, 0);
+        for (std::size_t number = 0;; ++number) {
+            std::unique_ptr<SheetPiece> piece;
+            {
+                std::unique_lock lock(mutex);
+                parsed.wait(lock, [&] {
+                    return giveUp || (!pieces.empty() && pieces.front()->parsed) || (allProduced && applied == produced);
+                });
+                if (giveUp) {
+                    inOneGo = true;
+                    break;
+                }
+                if (pieces.empty())
+                    break;  // every piece applied
+                piece = std::move(pieces.front());
+                pieces.pop_front();
+                ++applied;
+                room.notify_one();
+            }
+            const xml::Fragment& f = piece->fragment;
+            bool fits = !piece->failed && !piece->needsBefore && f.complete && (number == 0 || state == kBetweenRows)
+                && f.closedBefore.size() <= open.size()
+                && static_cast<long long>(open.size()) + f.deepest < static_cast<long long>(kMaxXmlDepth);
+            for (std::size_t k = 0; fits && k < f.closedBefore.size(); ++k)
+                fits = f.closedBefore[k] == open[open.size() - 1 - k];
+            if (!fits) {
+                inOneGo = true;
+                break;
+            }
+            open.resize(open.size() - f.closedBefore.size());
+            open.insert(open.end(), f.open.begin(), f.open.end());
+            state = piece->end;
+            elements += f.elements;
+            crc = crc32_combine(crc, piece->crc, static_cast<z_off_t>(piece->length));
+            piece->cells.replay(cells);
+        }
+        // An incomplete document, or bytes that fail the check sum: reading
+        // the part in one go says so.
+        if (!inOneGo && (!open.empty() || elements == 0 || crc != expectedCrc))
+            inOneGo = true;
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (inOneGo) {
+        sheet.clear();
+        readSheetInOneGo(zip, part, sheet, format, strings, kinds, epoch1904);
+    } else {
+        ++readInPieces;
+    }
+}
 
 }  // namespace
 
@@ -524,9 +943,11 @@ std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet, 
         }
     }
     const std::vector<NumberKind> kinds = styles.kinds();
-    SheetHandler handler(*sheet, format, strings, kinds, workbook.epoch1904);
-    if (!parsePart(zip, firstSheetPart, handler))
-        throw FormatError("the file is damaged (the first worksheet's part " + firstSheetPart + " is missing)");
+    const int workers = core::workerThreads(std::size_t{1} << 20);
+    if (workers > 1 && zip.partSize(firstSheetPart) > 2 * pieceBytesSetting())
+        readSheetInPieces(zip, firstSheetPart, *sheet, format, strings, kinds, workbook.epoch1904, workers);
+    else
+        readSheetInOneGo(zip, firstSheetPart, *sheet, format, strings, kinds, workbook.epoch1904);
     return names;
 }
 

@@ -277,8 +277,41 @@ private:
 
 }  // namespace xml
 
+namespace xml {
+
+// A piece of a document parsed on its own (parseXmlFragment), and what it
+// did, so that whoever cut the document can check the piece against the
+// state the document is in where the piece begins: a piece cut in the middle
+// of markup is found incomplete, and end tags of elements opened before it
+// are listed to be matched against those elements.
+struct Fragment {
+    // In: the piece begins the document (a byte order mark may come first).
+    bool atDocumentStart = false;
+    // Out: the end tags of elements opened before the piece, in order.
+    std::vector<std::string> closedBefore;
+    // Out: the elements opened in the piece and still open at its end,
+    // outermost first.
+    std::vector<std::string> open;
+    // Out: the largest number of elements open, counted from the piece's
+    // start (those of closedBefore counting -1 each), at which an element
+    // opened; less than any count when none did.
+    long long deepest = -(1ll << 62);
+    // Out: elements started in the piece.
+    std::size_t elements = 0;
+    // Out: the piece ends where a piece of markup ends, not inside one.
+    bool complete = false;
+};
+
+}  // namespace xml
+
 template <class Source, class Handler>
-void parseXmlUtf8(Source& source, Handler& h, const char* part);
+void parseXmlUtf8(Source& source, Handler& h, const char* part, xml::Fragment* fragment = nullptr);
+
+// Parses a piece of a UTF-8 document (see xml::Fragment): as parseXml, but
+// end tags may close elements opened before the piece, elements may stay
+// open at its end, and a piece cut inside markup is no error.
+template <class Handler>
+void parseXmlFragment(std::string_view bytes, Handler& h, const char* part, xml::Fragment& fragment);
 
 // Parses XML read from source (a member read(char* out, size_t n) giving up
 // to n bytes, 0 at the end), in UTF-8 or in UTF-16 (by its byte order mark,
@@ -311,13 +344,14 @@ void parseXml(Source& source, Handler& h, const char* part)
 }
 
 template <class Source, class Handler>
-void parseXmlUtf8(Source& source, Handler& h, const char* part)
+void parseXmlUtf8(Source& source, Handler& h, const char* part, xml::Fragment* fragment)
 {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::vector<char> buf;
     std::size_t filled = 0;
     bool done = false;
-    bool first = true;
+    bool first = !fragment || fragment->atDocumentStart;
+    bool cut = false;  // a fragment ended inside markup
 
     // Keeps buf[from, filled), moved to the front, and reads more after it;
     // false when the source has nothing more.
@@ -400,6 +434,11 @@ void parseXmlUtf8(Source& source, Handler& h, const char* part)
                 ++p;
             if (p >= end || *p != '>')
                 xml::malformed(part, "an end tag is not closed");
+            if (openEmpty() && fragment) {
+                fragment->closedBefore.emplace_back(name);
+                h.end(ns, local);
+                return;
+            }
             if (openEmpty() || !xml::same(std::string_view(openNames).substr(openStarts.back()), name))
                 xml::malformed(part, "an element closes that was not open");
             openNames.resize(openStarts.back());
@@ -447,6 +486,9 @@ void parseXmlUtf8(Source& source, Handler& h, const char* part)
             }
         }
         ++elements;
+        if (!empty && fragment)
+            fragment->deepest = std::max(fragment->deepest, static_cast<long long>(openStarts.size())
+                                                                - static_cast<long long>(fragment->closedBefore.size()));
         if (!empty && openStarts.size() >= kMaxXmlDepth)
             xml::malformed(part, "its elements nest more than 256 levels deep");
         h.start(ns, local);
@@ -495,16 +537,36 @@ void parseXmlUtf8(Source& source, Handler& h, const char* part)
         if (static_cast<std::size_t>((close ? close : end) - p) > kMaxMarkupBytes)
             xml::malformed(part, "a tag is longer than 32 MB");
         if (!close) {
-            if (!refill(at))
-                xml::malformed(part, "ends too early");
+            if (!refill(at)) {
+                if (!fragment)
+                    xml::malformed(part, "ends too early");
+                cut = true;
+                break;
+            }
             at = 0;
             continue;
         }
         markup(p, close);
         at = static_cast<std::size_t>(close - buf.data());
     }
+    if (fragment) {
+        fragment->elements = elements;
+        fragment->complete = !cut;
+        fragment->open.clear();
+        for (std::size_t k = 0; k < openStarts.size(); ++k)
+            fragment->open.emplace_back(std::string_view(openNames).substr(
+                openStarts[k], (k + 1 < openStarts.size() ? openStarts[k + 1] : openNames.size()) - openStarts[k]));
+        return;
+    }
     if (!openEmpty() || elements == 0)
         xml::malformed(part, "ends too early");
+}
+
+template <class Handler>
+void parseXmlFragment(std::string_view bytes, Handler& h, const char* part, xml::Fragment& fragment)
+{
+    xml::MemorySource source{bytes.data(), bytes.size()};
+    parseXmlUtf8(source, h, part, &fragment);
 }
 
 // Parses XML held whole in memory.

@@ -114,15 +114,22 @@ public:
         produced_ += got;
         if (produced_ > entry_.size)
             damaged(entry_.name + " unpacks to more than its zip directory says");
-        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
+        if (checkSum_)
+            crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
         if (got == 0 || finished_) {
             finished_ = true;
             if (produced_ != entry_.size)
                 damaged(entry_.name + " unpacks to less than its zip directory says");
-            if (crc_ != entry_.crc)
+            if (checkSum_ && crc_ != entry_.crc)
                 damaged(entry_.name + " fails its check sum");
         }
         return got;
+    }
+
+    std::uint32_t leaveCheckSum() override
+    {
+        checkSum_ = false;
+        return entry_.crc;
     }
 
 private:
@@ -181,6 +188,7 @@ private:
     std::vector<unsigned char> input_;
     std::uint64_t produced_ = 0;
     uLong crc_ = crc32(0, nullptr, 0);
+    bool checkSum_ = true;
     bool finished_ = false;
 };
 
@@ -312,6 +320,12 @@ std::string ZipPackage::find(std::string_view name) const
 {
     const Entry* e = entry(name);
     return e ? e->name : std::string();
+}
+
+std::uint64_t ZipPackage::partSize(std::string_view name) const
+{
+    const Entry* e = entry(name);
+    return e ? e->size : 0;
 }
 
 std::unique_ptr<ZipPackage::Stream> ZipPackage::open(std::string_view name) const

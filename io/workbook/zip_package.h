@@ -35,6 +35,10 @@ public:
     public:
         virtual ~Stream() = default;
         virtual std::size_t read(char* out, std::size_t n) = 0;
+        // Leaves the check sum of the bytes to the caller, who reads the part
+        // in pieces and sums them elsewhere (crc32_combine); returns the sum
+        // the directory gives. The unpacked size is still checked here.
+        virtual std::uint32_t leaveCheckSum() = 0;
     };
 
     // Opens the archive and reads its directory; FormatError when it is no
@@ -47,6 +51,8 @@ public:
     // Opens a part for reading; null when there is no such part. FormatError
     // when the part is too large, damaged or packed in an unknown way.
     std::unique_ptr<Stream> open(std::string_view name) const;
+    // The unpacked size the directory gives for a part, 0 when there is no such part.
+    std::uint64_t partSize(std::string_view name) const;
     // Reads a whole (small) part; false when there is no such part.
     bool read(std::string_view name, std::vector<unsigned char>& out) const;
 
