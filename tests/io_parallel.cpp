@@ -78,7 +78,9 @@ std::string makeDeflatedZip(const std::vector<std::pair<std::string, std::string
     using wbtest::put16;
     using wbtest::put32;
     std::string out, directory;
-    for (const auto& [name, data] : parts) {
+    for (const auto& part : parts) {
+        const std::string& name = part.first;
+        const std::string& data = part.second;
         z_stream z{};
         EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
         std::string packed(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
