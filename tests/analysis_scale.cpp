@@ -344,8 +344,9 @@ TEST(PortraitDecimation, RepaintsPutBackTheSamePixels)
     };
     const std::pair<LineSeries::Order, const char*> orders[] = {{LineSeries::Order::Insertion, "portrait"},
                                                                 {LineSeries::Order::SortedByX, "time curve"}};
-    for (auto [order, what] : orders) {
-        SCOPED_TRACE(what);
+    for (const auto& kind : orders) {
+        const LineSeries::Order order = kind.first;
+        SCOPED_TRACE(kind.second);
         const bool portrait = order == LineSeries::Order::Insertion;
         const std::function<std::pair<double, double>(int)> point =
             portrait ? std::function<std::pair<double, double>(int)>(spiral)
