@@ -156,6 +156,19 @@ TEST_F(Render, ASineOverOnePeriodLiesInTheCurvesColourAlongItsPixelsAndNowhereEl
     }
     const double mid = (top + bottom) / 2, amplitude = (bottom - top) / 2;
     EXPECT_GT(amplitude, 250);
+    // The values run from -1 to 1, the outermost ticks of the left axis (short
+    // dark marks inside the plot, unlike the bottom axis's line): the curve
+    // reaches them and is centred between them.
+    const int axisColumn = dark(image.pixelColor(x0 - 1, image.height() / 2)) ? x0 - 1 : x0;
+    int tickTop = -1, tickBottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (dark(image.pixelColor(axisColumn + 3, y)) && !dark(image.pixelColor(axisColumn + 12, y))) {
+            tickTop = tickTop < 0 ? y : tickTop;
+            tickBottom = y;
+        }
+    ASSERT_GT(tickBottom - tickTop, 400);
+    EXPECT_NEAR(mid, (tickTop + tickBottom) / 2.0, 1.0);
+    EXPECT_NEAR(amplitude, (tickBottom - tickTop) / 2.0, 1.0);
     // Distances are measured across the curve: a vertical error on a steep
     // part is a small error of the line.
     double worst = 0;
