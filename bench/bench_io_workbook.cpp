@@ -6,6 +6,12 @@
 //   .xls:  written by our BIFF8 writer, which writes text cells only, so the
 //          numbers are text cells there (shared strings).
 //
+//   .ods:  content.xml written here (deflated with zlib), float cells with
+//          their value and shown text, as spreadsheets write them.
+// Beside the 1,000,000-row .xlsx, in the same run, LibreOffice headless
+// converts the same file to CSV (peer_s, peer_peak_MB, peer_ratio = its time
+// over ours); without soffice the peer is left out (peer_s = -1).
+//
 //   build/bench/bench_io_workbook --benchmark_filter=...
 //   build/bench/bench_io_workbook --load FILE   (loads FILE once and prints
 //        the time; run it under /usr/bin/time -v for the peak memory by hand)
@@ -18,12 +24,14 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -64,6 +72,105 @@ const std::string& xlsxFile(long rows)
     return made[rows] = name;
 }
 
+// rows x 10 float cells under a header row in an .ods, content.xml deflated
+// as it is written (a zip archive of two parts, sizes below 4 GiB).
+const std::string& odsFile(long rows)
+{
+    static std::map<long, std::string> made;
+    auto it = made.find(rows);
+    if (it != made.end())
+        return it->second;
+    const std::string name = folder().filePath(QString("table%1x10.ods").arg(rows)).toStdString();
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::string central;
+    auto put16 = [](std::string& s, unsigned v) { s.push_back(static_cast<char>(v & 0xFF)); s.push_back(static_cast<char>(v >> 8 & 0xFF)); };
+    auto put32 = [&](std::string& s, std::uint32_t v) { put16(s, v & 0xFFFF); put16(s, v >> 16); };
+    std::uint32_t offset = 0;
+    auto part = [&](const std::string& partName, const std::function<void(const std::function<void(const std::string&)>&)>& body) {
+        // The local header is written with zero sizes first and rewritten once they are known.
+        const long at = std::ftell(f);
+        std::string header;
+        auto headerOf = [&](std::uint32_t crc, std::uint32_t packed, std::uint32_t size) {
+            header.clear();
+            put32(header, 0x04034b50); put16(header, 20); put16(header, 0); put16(header, 8); put16(header, 0); put16(header, 0x21);
+            put32(header, crc); put32(header, packed); put32(header, size);
+            put16(header, static_cast<unsigned>(partName.size())); put16(header, 0);
+            header += partName;
+        };
+        headerOf(0, 0, 0);
+        std::fwrite(header.data(), 1, header.size(), f);
+        z_stream z{};
+        deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::vector<unsigned char> out(1 << 20);
+        uLong crc = crc32(0, nullptr, 0);
+        std::uint64_t size = 0;
+        auto pump = [&](const std::string& bytes, int flush) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            z.avail_in = static_cast<uInt>(bytes.size());
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+            size += bytes.size();
+            do {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                deflate(&z, flush);
+                std::fwrite(out.data(), 1, out.size() - z.avail_out, f);
+            } while (z.avail_out == 0);
+        };
+        body([&](const std::string& bytes) { pump(bytes, Z_NO_FLUSH); });
+        pump(std::string(), Z_FINISH);
+        const auto packed = static_cast<std::uint32_t>(z.total_out);
+        deflateEnd(&z);
+        const long end = std::ftell(f);
+        headerOf(static_cast<std::uint32_t>(crc), packed, static_cast<std::uint32_t>(size));
+        std::fseek(f, at, SEEK_SET);
+        std::fwrite(header.data(), 1, header.size(), f);
+        std::fseek(f, end, SEEK_SET);
+        put32(central, 0x02014b50); put16(central, 20); put16(central, 20); put16(central, 0); put16(central, 8);
+        put16(central, 0); put16(central, 0x21); put32(central, static_cast<std::uint32_t>(crc)); put32(central, packed);
+        put32(central, static_cast<std::uint32_t>(size)); put16(central, static_cast<unsigned>(partName.size()));
+        put16(central, 0); put16(central, 0); put16(central, 0); put16(central, 0); put32(central, 0); put32(central, offset);
+        central += partName;
+        offset = static_cast<std::uint32_t>(end);
+    };
+    part("mimetype", [](const auto& write) { write("application/vnd.oasis.opendocument.spreadsheet"); });
+    part("content.xml", [&](const auto& write) {
+        write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+              "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\" "
+              "office:version=\"1.2\"><office:body><office:spreadsheet><table:table table:name=\"Sheet1\">");
+        std::string chunk = "<table:table-row>";
+        for (int c = 0; c < kColumns; ++c)
+            chunk += "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\"><text:p>" + header(c)
+                   + "</text:p></table:table-cell>";
+        chunk += "</table:table-row>";
+        char buf[32];
+        for (long r = 1; r < rows; ++r) {
+            chunk += "<table:table-row>";
+            for (int c = 0; c < kColumns; ++c) {
+                const auto end = std::to_chars(buf, buf + sizeof buf, value(r, c)).ptr;
+                const std::string v(buf, end);
+                chunk += "<table:table-cell office:value-type=\"float\" office:value=\"" + v
+                       + "\" calcext:value-type=\"float\"><text:p>" + v + "</text:p></table:table-cell>";
+            }
+            chunk += "</table:table-row>";
+            if (chunk.size() > (1u << 20)) {
+                write(chunk);
+                chunk.clear();
+            }
+        }
+        write(chunk + "</table:table></office:spreadsheet></office:body></office:document-content>");
+    });
+    const auto centralAt = static_cast<std::uint32_t>(std::ftell(f));
+    std::string tail = central;
+    put32(tail, 0x06054b50); put16(tail, 0); put16(tail, 0); put16(tail, 2); put16(tail, 2);
+    put32(tail, static_cast<std::uint32_t>(central.size())); put32(tail, centralAt); put16(tail, 0);
+    std::fwrite(tail.data(), 1, tail.size(), f);
+    std::fclose(f);
+    return made[rows] = name;
+}
+
 io::DataTable numericTable(long rows)
 {
     io::DataTable t;
@@ -95,16 +202,22 @@ const std::string& xlsFile(long rows)
 void load(benchmark::State& state, const std::string& file)
 {
     const QString name = QString::fromStdString(file);
+    std::size_t bytes = 0;
     for (auto _ : state) {
         io::DataTable t;
         io::ImportWorkbook(t, name);
         benchmark::DoNotOptimize(t.cell(kColumns - 1, t.rowCount() - 3).data());
+        bytes = t.bytesUsed();
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
+    state.counters["table_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 void BM_ImportXlsx(benchmark::State& state) { load(state, xlsxFile(state.range(0))); }
 BENCHMARK(BM_ImportXlsx)->Arg(65535)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportOds(benchmark::State& state) { load(state, odsFile(state.range(0))); }
+BENCHMARK(BM_ImportOds)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportXls(benchmark::State& state) { load(state, xlsFile(state.range(0))); }
 BENCHMARK(BM_ImportXls)->Arg(65535)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -139,8 +252,40 @@ void peak(benchmark::State& state, const std::string& file)
     bench::reportPeakMemory(state, {self, "--load", file});
 }
 
-void BM_PeakMemoryXlsx(benchmark::State& state) { peak(state, xlsxFile(state.range(0))); }
+// Our load in a fresh process (seconds, peak_MB), then LibreOffice headless
+// converting the same file to CSV (peer_s, peer_peak_MB), and peer_ratio,
+// its time over ours.
+void BM_PeakMemoryXlsx(benchmark::State& state)
+{
+    const std::string& file = xlsxFile(state.range(0));
+    const auto start = std::chrono::steady_clock::now();
+    peak(state, file);
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["seconds"] = ours;
+    if (state.range(0) < 1000000)
+        return;
+    double seconds = -1, peerPeak = -1;
+    const char* soffice = "/usr/bin/soffice";
+    if (access(soffice, X_OK) == 0) {
+        const std::string out = folder().filePath("peer").toStdString();
+        const auto peerStart = std::chrono::steady_clock::now();
+        // A profile of its own in the run's folder: no user's settings, no first-start dialogs.
+        const long kb = bench::runForPeakMemory({soffice, "-env:UserInstallation=file://" + folder().filePath("profile").toStdString(),
+                                                 "--headless", "--convert-to", "csv", "--outdir", out, file});
+        if (kb >= 0) {
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - peerStart).count();
+            peerPeak = static_cast<double>(kb) / 1024.0;
+        }
+    }
+    state.counters["peer_s"] = seconds;
+    state.counters["peer_peak_MB"] = peerPeak;
+    if (seconds > 0)
+        state.counters["peer_ratio"] = seconds / ours;
+}
 BENCHMARK(BM_PeakMemoryXlsx)->Arg(65535)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeakMemoryOds(benchmark::State& state) { peak(state, odsFile(state.range(0))); }
+BENCHMARK(BM_PeakMemoryOds)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PeakMemoryXls(benchmark::State& state) { peak(state, xlsFile(state.range(0))); }
 BENCHMARK(BM_PeakMemoryXls)->Arg(65535)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
