@@ -233,7 +233,8 @@ void checkRequest(const Request& r)
     const std::optional<io::FileKind> kind = io::kindFromExtension(r.input);
     if (!kind)
         throw Error(2, text(QStringLiteral("cannot tell the kind of %1 from its name").arg(r.input)));
-    if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && (r.methodGiven || r.degreeGiven || r.derivative))
+    if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && r.view != View::Five &&
+        (r.methodGiven || r.degreeGiven || r.derivative))
         throw Error(2, "a project rebuilds its own curves: --method, --degree and --derivative go with --column");
 }
 
@@ -261,8 +262,11 @@ void renderPicture(const Request& r)
     QCoreApplication::processEvents();
     window.FormResize();
 
+    // A project rebuilds the Graph view and the portraits; the five graphs
+    // it does not hold are drawn from its table as from any other.
+    const bool rebuilt = kind == io::FileKind::Qsp && r.columns.isEmpty() && r.view != View::Five;
     try {
-        if (kind == io::FileKind::Qsp && r.columns.isEmpty())
+        if (rebuilt)
             window.openProjectFile(r.input);
         else
             window.openDataFile(r.input, kind);
@@ -273,7 +277,6 @@ void renderPicture(const Request& r)
     }
     answers.check(r.input);
 
-    const bool rebuilt = kind == io::FileKind::Qsp && r.columns.isEmpty();
     if (!rebuilt) {
         const SharedState& state = window.state();
         QList<int> columns;

@@ -93,7 +93,8 @@ Commands:
       with no window on screen. One --column per curve in the view's order:
       up to six for graph (default), one for phase, X then Y for pseudo, up to
       five for five (the five graphs stacked in one picture); none: the
-      table's first columns, or, for a project (.qsp), what it rebuilds.
+      table's first columns, or, for a project (.qsp), what it rebuilds
+      (for five, which a project does not hold, its table's first columns).
       --method: graph and five default to none, the portraits to lsm.
       --size: the picture's pixels (default: as on screen); --dpi N: drawn for
       that resolution (texts and lines keep their size on paper); SVG and PDF

@@ -312,6 +312,24 @@ TEST_F(Render, AProjectRendersWhatItRebuilds)
     r.columns = {"ramp"};
     render::renderPicture(r);
     EXPECT_TRUE(QString::fromStdString(testing_support::readFile(r.output.toStdString())).contains(">d(ramp)<"));
+
+    // The five graphs, which a project does not hold, are its table's first
+    // columns, each in its own band.
+    r = request(project, dir.filePath("p5.png"));
+    r.view = render::View::Five;
+    r.size = QSize(500, 1000);
+    render::renderPicture(r);
+    const QImage five(r.output);
+    ASSERT_EQ(five.size(), QSize(500, 1000));
+    for (int band = 0; band < 5; ++band) {
+        bool holds[5] = {};
+        for (int y = band * 200 + 2; y < band * 200 + 198; ++y)
+            for (int x = 0; x < five.width(); ++x)
+                if (const int k = seriesColour(five.pixelColor(x, y)); k >= 0)
+                    holds[k] = true;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(holds[k], k == band) << "band " << band << " colour " << k;
+    }
 }
 
 TEST_F(Render, ThePhasePortraitsCaptionsStayBesideItsAxesAtAnySize)
