@@ -712,6 +712,10 @@ protected:
                 p.drawPolyline(points.constData(), static_cast<int>(points.size()));
             drawn_ = count;
         }
+        // The picture lies on whole pixels: it is put down without the half-pixel
+        // shift an antialiased painter applies, which would move every stroke on
+        // it a pixel to the right and down of where a replot draws it.
+        painter->setAntialiasing(false);
         painter->drawImage(QPointF(0, 0), picture_);
     }
 
