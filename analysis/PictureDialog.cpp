@@ -225,7 +225,7 @@ PictureDialog::PictureDialog(const Choice& proposed, const QSize& onScreen, bool
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(PixelsRadio), static_cast<QAbstractButton*>(MillimetresRadio),
-                               static_cast<QAbstractButton*>(ScreenSizeCheck)})
+                               static_cast<QAbstractButton*>(ScreenSizeCheck), static_cast<QAbstractButton*>(ViewRadio)})
         connect(b, &QAbstractButton::toggled, this, &PictureDialog::follow);
     follow();
 }
@@ -236,13 +236,20 @@ void PictureDialog::follow()
     ScreenSizeCheck->setEnabled(!mm);
     WidthSpin->setEnabled(!mm && !ScreenSizeCheck->isChecked());
     HeightSpin->setEnabled(!mm && !ScreenSizeCheck->isChecked());
-    if (ScreenSizeCheck->isChecked() && onScreen_.isValid()) {
-        WidthSpin->setValue(onScreen_.width());
-        HeightSpin->setValue(onScreen_.height());
+    const QSize shown = ViewRadio->isChecked() && wholeView_.isValid() ? wholeView_ : onScreen_;
+    if (ScreenSizeCheck->isChecked() && shown.isValid()) {
+        WidthSpin->setValue(shown.width());
+        HeightSpin->setValue(shown.height());
     }
     WidthMmSpin->setEnabled(mm);
     HeightMmSpin->setEnabled(mm);
     DpiSpin->setEnabled(mm);
+}
+
+void PictureDialog::setWholeViewSize(const QSize& size)
+{
+    wholeView_ = size;
+    follow();
 }
 
 Choice PictureDialog::choice() const

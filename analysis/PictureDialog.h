@@ -89,6 +89,9 @@ public:
     PictureDialog(const Choice& proposed, const QSize& onScreen, bool chartAvailable, QWidget* parent = nullptr);
 
     Choice choice() const;
+    // The size of the whole view on screen, shown "as on screen" while the
+    // whole view is chosen (else the chart's, onScreen).
+    void setWholeViewSize(const QSize& size);
 
     QRadioButton* ChartRadio = nullptr;
     QRadioButton* ThreeRadio = nullptr;
@@ -107,6 +110,7 @@ public:
 private:
     void follow();
     QSize onScreen_;
+    QSize wholeView_;
 };
 
 // One picture file of charts stacked top to bottom in equal bands (one chart:

@@ -323,6 +323,8 @@ void TForm1::SaveToBitmapActionExecute()
         proposed.dpi = 300;
     pictures::PictureDialog dialog(proposed, shown.isEmpty() ? graph_->Chart1->size() : shown.front()->size(),
                                    !shown.isEmpty(), this);
+    if (!shown.isEmpty())
+        dialog.setWholeViewSize(pictures::shownSize(shown));
     lang::applyPicture(language, &dialog);
     const std::optional<pictures::Choice> picked = pictures::runPictureDialog(dialog);
     if (!picked)

@@ -309,12 +309,21 @@ TEST_F(SavedPictures, TheWholeFiveGraphsViewIsOneFileOfFiveStackedCharts)
         lists[k]->setCurrentIndex(k);
     find<QPushButton>(obj(m), "Button9")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !five->animating(); }, 20000));
+    // As on screen: the five as they stand, the size the dialog showed.
+    Choice shown;
+    shown.subject = Subject::WholeView;
+    save(m, dir.filePath("shown"), 1, shown);
+    const QSize stacked = QImage(dir.filePath("shown.png")).size();
+    EXPECT_EQ(stacked, pictures::shownSize(m->currentCharts()));
+    QFile::remove(dir.filePath("shown.png"));
     Choice c;
     c.subject = Subject::WholeView;
     c.screenSize = false;
     c.widthPx = 600;
     c.heightPx = 1000;
     save(m, dir.filePath("five"), 1, c);
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(QSize(proposed[1].widthPx, proposed[1].heightPx), stacked);
     ASSERT_TRUE(errors().empty());
     const QImage image(dir.filePath("five.png"));
     ASSERT_EQ(image.size(), QSize(600, 1000));
@@ -615,6 +624,15 @@ TEST(PictureDialogControls, ShowTheProposedChoiceAndGiveBackWhatIsSet)
     // The pixel spins stop at the largest picture.
     dialog.WidthSpin->setValue(50000);
     EXPECT_EQ(dialog.WidthSpin->value(), pictures::kMaxPixels);
+
+    // As on screen, the whole view shows its own size, the chart the chart's.
+    pictures::PictureDialog stacked(proposed, QSize(700, 150), true);
+    stacked.setWholeViewSize(QSize(700, 750));
+    EXPECT_EQ(QSize(stacked.WidthSpin->value(), stacked.HeightSpin->value()), QSize(700, 750));
+    stacked.ChartRadio->setChecked(true);
+    EXPECT_EQ(QSize(stacked.WidthSpin->value(), stacked.HeightSpin->value()), QSize(700, 150));
+    stacked.ViewRadio->setChecked(true);
+    EXPECT_EQ(stacked.choice().heightPx, 750);
 
     // On the data tab there is no chart of the tab: three charts it is.
     pictures::PictureDialog data(proposed, QSize(700, 450), false);
