@@ -291,6 +291,9 @@ void TForm1::buildStatusBar()
     ReadoutLabel = new QLabel(StatusBar1);
     ReadoutLabel->setObjectName("ReadoutLabel");
     ReadoutLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A line high when empty too, so the bar, and the charts above it, keep
+    // their size as the readout comes and goes with the pointer.
+    ReadoutLabel->setMinimumHeight(ReadoutLabel->fontMetrics().height());
     StatusBar1->addWidget(ReadoutLabel, 1);
     setStatusBar(StatusBar1);
 }

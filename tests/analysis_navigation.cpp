@@ -719,3 +719,24 @@ TEST_F(WindowReadout, AStoredRateThatIsNoRateIsSaidAndTheRestStillApplies)
         QFile::remove(storeName());
     }
 }
+
+TEST_F(WindowReadout, TheChartsKeepTheirSizeWhenTheReadoutComesAndGoes)
+{
+    TForm1* m = start();
+    auto* g = view<GraphView>(m);
+    analysis_test::chooseGraph(*m, 0, analysis_test::Smooth::None);
+    g->consGraph->click();
+    showTab(m, m->TabSheet2, g->Chart1);
+    QCoreApplication::processEvents();
+    const QSize before = g->Chart1->size();
+    const int bar = m->StatusBar1->height();
+    hover(g->Chart1, pixelOf(g->Chart1, g->Series1, 1));
+    ASSERT_FALSE(readout(m).isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->StatusBar1->height(), bar);
+    EXPECT_EQ(g->Chart1->size(), before) << "a picture as on screen would change with the pointer";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(g->Chart1, &leave);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->Chart1->size(), before);
+}
