@@ -981,6 +981,10 @@ void Chart::scrollByPixels(int dx, int dy)
     yAxis->moveRange(ky);
     zoomed_ = true;
     refresh();
+    // The view has left the fixed ranges as a zoom does: the portraits hide the
+    // axes and captions that belong to those ranges, and Home brings them back.
+    if (dx != 0 || dy != 0)
+        emit zoomed();
 }
 
 void Chart::onRectAccepted(const QRect& rect, QMouseEvent*)

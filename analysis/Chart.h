@@ -253,7 +253,8 @@ public:
     void zoomToPixels(const QRect& rect);
     void undoZoom();
     bool isZoomed() const { return zoomed_; }
-    // Moves the shown ranges by a drag of (dx, dy) pixels.
+    // Moves the shown ranges by a drag of (dx, dy) pixels; signals zoomed()
+    // when they moved.
     void scrollByPixels(int dx, int dy);
 
     // Asks for one redraw when the event loop next runs.

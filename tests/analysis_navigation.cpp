@@ -576,6 +576,17 @@ TEST_F(WindowReadout, EachViewReadsInItsOwnUnits)
     p->Chart2->setFocus();
     QTest::keyClick(p->Chart2, Qt::Key_Home);
     EXPECT_FALSE(p->Label1->isHidden());
+    // So does a pan, which moves the axes through the origin away from the
+    // captions that stand by them.
+    const QPoint middle = p->Chart2->axisRect()->rect().center();
+    QTest::mousePress(p->Chart2, Qt::MiddleButton, {}, middle);
+    drag(p->Chart2, middle + QPoint(50, 40), Qt::MiddleButton);
+    QTest::mouseRelease(p->Chart2, Qt::MiddleButton, {}, middle + QPoint(50, 40));
+    EXPECT_TRUE(p->Label1->isHidden());
+    EXPECT_TRUE(p->Label2->isHidden());
+    QTest::keyClick(p->Chart2, Qt::Key_Home);
+    EXPECT_FALSE(p->Label1->isHidden());
+    EXPECT_FALSE(p->Label2->isHidden());
 
     // The pseudo-phase portrait: one column against the other, u against ramp.
     auto* q = view<PseudoPhaseView>(m);
