@@ -1,5 +1,7 @@
 #include "cli/digitize.h"
 
+#include "cli/args.h"
+
 #include "core/digitize.h"
 #include "core/numbers.h"
 
@@ -81,19 +83,16 @@ Request parse(const std::vector<std::string>& args)
     bool haveImage = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        const std::optional<cli::OptionArg> option = cli::optionArg(arg);
+        if (!option) {
             if (haveImage)
                 usage("expected one IMAGE after digitize, also got '" + arg + "'");
             r.image = arg;
             haveImage = true;
             continue;
         }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
+        const std::string& name = option->name;
+        std::optional<std::string> value = option->value;
         if (name == "--log-x" || name == "--log-y") {
             if (value)
                 usage(name + " takes no value");

@@ -1,6 +1,7 @@
 // quorvex: the toolset's command-line tool over the file formats and the
 // numeric core: smooth a column, dump or describe a table, convert a table,
 // digitize a picture of a graph, render a view of the analysis program.
+#include "cli/args.h"
 #include "cli/digitize.h"
 #include "cli/render.h"
 #include "core/column.h"
@@ -295,16 +296,13 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
     Options o;
     for (std::size_t i = first; i < args.size(); ++i) {
         std::string arg = args[i];
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
+        const std::optional<cli::OptionArg> option = cli::optionArg(arg, true);
+        if (!option) {
             o.files.push_back(arg);
             continue;
         }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
+        const std::string name = option->name;
+        std::optional<std::string> value = option->value;
         bool known = false;
         for (std::string_view a : allowed)
             known = known || name == a;

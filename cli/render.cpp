@@ -1,6 +1,7 @@
 #include "cli/render.h"
 
 #include "analysis/Render.h"
+#include "cli/args.h"
 
 #include <QSize>
 #include <QString>
@@ -32,16 +33,13 @@ render::Request parse(const std::vector<std::string>& args)
     std::vector<std::string> files;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        const std::optional<cli::OptionArg> option = cli::optionArg(arg);
+        if (!option) {
             files.push_back(arg);
             continue;
         }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
+        const std::string& name = option->name;
+        std::optional<std::string> value = option->value;
         if (name == "--derivative") {
             if (value)
                 throw Usage{"--derivative takes no value"};
