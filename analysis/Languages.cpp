@@ -2,18 +2,16 @@
 
 #include "analysis/Chart.h"
 #include "widgets/aboutbox.h"
+#include "widgets/qttranslations.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMenu>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTranslator>
 
 namespace lang {
 
@@ -236,32 +234,9 @@ void setHint(QObject* control, const QString& text)
     }
 }
 
-namespace {
-
-// Qt's own Russian texts (file dialogs, message boxes' buttons, the print
-// dialog), installed while the interface is Russian. Without the translation
-// files the standard dialogs simply stay English.
-void useQtTranslations(Language language)
-{
-    static QPointer<QTranslator> installed;
-    if (language == Language::Russian && !installed) {
-        auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-            && QCoreApplication::installTranslator(translator))
-            installed = translator;
-        else
-            delete translator;
-    } else if (language == Language::English && installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed.data();
-    }
-}
-
-}  // namespace
-
 void apply(Language language, const Windows& windows)
 {
-    useQtTranslations(language);
+    ui::useQtTranslations(language == Language::Russian);
     if (auto* about = qobject_cast<ui::AboutBox*>(windows.about); about && about->VersionLine)
         about->VersionLine->setText(ui::versionText(language == Language::Russian));
     if (windows.main)

@@ -3,10 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QPointer>
 #include <QStringList>
-#include <QTranslator>
 
 namespace sketch {
 
@@ -88,22 +85,6 @@ QString text(Language language, Text which)
 {
     const Entry e = entry(which);
     return QString::fromUtf8(language == Language::Russian ? e.russian : e.english);
-}
-
-void useQtTranslations(Language language)
-{
-    static QPointer<QTranslator> installed;
-    if (language == Language::Russian && !installed) {
-        auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-            QCoreApplication::installTranslator(translator))
-            installed = translator;
-        else
-            delete translator;
-    } else if (language == Language::English && installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed.data();
-    }
 }
 
 Language storedLanguage()

@@ -32,11 +32,6 @@ enum class Text {
 
 QString text(Language language, Text which);
 
-// Installs Qt's own Russian texts (the buttons of the value dialog and of the
-// message boxes, the file dialogs) while the language is Russian, and removes
-// them for English. Without the translation files those stay English.
-void useQtTranslations(Language language);
-
 // The language stored in the toolset's settings file; English when there is
 // no file, no value or another one.
 Language storedLanguage();

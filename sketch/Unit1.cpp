@@ -6,6 +6,7 @@
 #include "sketch/PictureView.h"
 #include "sketch/ValueDialog.h"
 #include "widgets/errorhandler.h"
+#include "widgets/qttranslations.h"
 #include "sketch/heights.h"
 #include "core/numbers.h"
 #include "io/loaders.h"
@@ -661,7 +662,7 @@ void TForm1::setLanguage(sketch::Language language)
 {
     using sketch::Text;
     language_ = language;
-    sketch::useQtTranslations(language);
+    ui::useQtTranslations(language == sketch::Language::Russian);
     File1->setTitle(t(Text::File));
     Close1->setText(t(Text::Close));
     Edit1->setTitle(t(Text::Edit));

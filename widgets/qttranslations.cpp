@@ -1,0 +1,26 @@
+#include "widgets/qttranslations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
+namespace ui {
+
+void useQtTranslations(bool russian)
+{
+    static QPointer<QTranslator> installed;
+    if (russian && !installed) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+            && QCoreApplication::installTranslator(translator))
+            installed = translator;
+        else
+            delete translator;
+    } else if (!russian && installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed.data();
+    }
+}
+
+}  // namespace ui
