@@ -432,6 +432,8 @@ LineSeries::LineSeries(QCustomPlot* plot, const QString& name, const QColor& col
 void LineSeries::changed()
 {
     ++version_;
+    if (auto* chart = qobject_cast<Chart*>(plot_))
+        chart->seriesChanged();
     if (curve_)
         static_cast<Portrait*>(curve_)->touch();
     else

@@ -299,6 +299,9 @@ public:
     // The "Statistics" item: shows the span's figures as a table to copy.
     QAction* statisticsAction() const { return statisticsAction_; }
     void showStatistics();
+    // A series of the chart changed its points: an open statistics table is
+    // brought up to date when the event loop next runs.
+    void seriesChanged();
     QDialog* statisticsDialog() const { return statisticsDialog_; }
 
     // The time scale of time curves (the Options dialog's setting).
@@ -400,6 +403,7 @@ private:
     readout::Words words_;
     QAction* statisticsAction_ = nullptr;
     QDialog* statisticsDialog_ = nullptr;
+    bool statisticsPending_ = false;
     QTableWidget* statisticsTable_ = nullptr;
     struct SpanKey {
         const LineSeries* series = nullptr;

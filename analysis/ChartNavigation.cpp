@@ -436,6 +436,18 @@ bool Chart::navigationRelease(QMouseEvent* event)
 
 // ---------------------------------------------------------------- statistics
 
+void Chart::seriesChanged()
+{
+    if (statisticsPending_ || !statisticsDialog_ || !statisticsDialog_->isVisible())
+        return;
+    statisticsPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        statisticsPending_ = false;
+        if (statisticsDialog_ && statisticsDialog_->isVisible())
+            showStatistics();
+    });
+}
+
 void Chart::showStatistics()
 {
     if (!statisticsDialog_) {

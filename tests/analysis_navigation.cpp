@@ -371,6 +371,22 @@ TEST_F(Navigation, CursorsGiveTheExactStatisticsOfTheSamplesBetween)
     EXPECT_EQ(span->stats.min, -3);
     EXPECT_EQ(span->stats.max, 4);
     EXPECT_EQ(span->stats.mean, -0.5);
+    // The open table follows the curve: the new figures, and once the curve
+    // is cleared, no span at all.
+    auto tableRow = [table](const QString& quantity) {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == quantity)
+                return table->item(r, 1)->text();
+        return QString();
+    };
+    QApplication::processEvents();
+    EXPECT_EQ(tableRow("mean"), "-0.5");
+    s->clear();
+    QApplication::processEvents();
+    EXPECT_EQ(tableRow("mean"), "");
+    EXPECT_EQ(table->rowCount(), 1);
+    for (std::size_t i = 0; i < kColumn.size(); ++i)
+        s->addXY(i / 4.0, kColumn[i] / 4);
 
     // Escape removes both.
     chart.setFocus();
