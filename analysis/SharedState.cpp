@@ -14,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -81,59 +82,57 @@ void SharedState::CM(int Combo)
     }
 }
 
-void SharedState::mnk(int m)
+namespace {
+
+// Runs a smoother into the result arrays of the last smoothing, reused, and
+// keeps its maxima. Out of memory, the arrays are emptied and the error says
+// what could not be smoothed ("... values <how>.").
+template <class Smoother>
+auto smoothInto(SharedState& s, const char* how, Smoother&& smoother)
 {
     try {
-        core::LsmResult r = core::mnk(ColumnValues, m);
-        LsmValues = std::move(r.values);
-        LsmDerivs = std::move(r.derivs);
-        LsmValuesMax = r.valuesMax;
-        LsmDerivsMax = r.derivsMax;
+        core::LsmResult r;
+        r.values.swap(s.LsmValues);
+        r.derivs.swap(s.LsmDerivs);
+        auto keep = [&s, &r] {
+            s.LsmValues = std::move(r.values);
+            s.LsmDerivs = std::move(r.derivs);
+            s.LsmValuesMax = r.valuesMax;
+            s.LsmDerivsMax = r.derivsMax;
+        };
+        if constexpr (std::is_void_v<decltype(smoother(r))>) {
+            smoother(r);
+            keep();
+        } else {
+            const auto result = smoother(r);
+            keep();
+            return result;
+        }
     } catch (const std::bad_alloc&) {
-        LsmValues = TArray();
-        LsmDerivs = TArray();
-        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values by least squares.")
-                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
+        s.LsmValues = TArray();
+        s.LsmDerivs = TArray();
+        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values %2.")
+                        .arg(count(static_cast<qsizetype>(s.ColumnValues.size())), QLatin1String(how)));
     }
+}
+
+}  // namespace
+
+void SharedState::mnk(int m)
+{
+    smoothInto(*this, "by least squares", [this, m](core::LsmResult& r) { r = core::mnk(ColumnValues, m); });
 }
 
 double SharedState::smoothingSpline(std::optional<double> lambda)
 {
-    try {
-        core::LsmResult r;
-        r.values.swap(LsmValues);
-        r.derivs.swap(LsmDerivs);
-        const double used = core::smoothingSpline(ColumnValues, lambda, r);
-        LsmValues = std::move(r.values);
-        LsmDerivs = std::move(r.derivs);
-        LsmValuesMax = r.valuesMax;
-        LsmDerivsMax = r.derivsMax;
-        return used;
-    } catch (const std::bad_alloc&) {
-        LsmValues = TArray();
-        LsmDerivs = TArray();
-        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values with a smoothing spline.")
-                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
-    }
+    return smoothInto(*this, "with a smoothing spline",
+                      [this, lambda](core::LsmResult& r) { return core::smoothingSpline(ColumnValues, lambda, r); });
 }
 
 void SharedState::savgol(int window, int order)
 {
-    try {
-        core::LsmResult r;
-        r.values.swap(LsmValues);
-        r.derivs.swap(LsmDerivs);
-        core::savgol(ColumnValues, window, order, r);
-        LsmValues = std::move(r.values);
-        LsmDerivs = std::move(r.derivs);
-        LsmValuesMax = r.valuesMax;
-        LsmDerivsMax = r.derivsMax;
-    } catch (const std::bad_alloc&) {
-        LsmValues = TArray();
-        LsmDerivs = TArray();
-        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values by Savitzky-Golay.")
-                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
-    }
+    smoothInto(*this, "by Savitzky-Golay",
+               [this, window, order](core::LsmResult& r) { core::savgol(ColumnValues, window, order, r); });
 }
 
 void SharedState::spline()
