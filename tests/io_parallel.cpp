@@ -75,11 +75,8 @@ std::string importWith(const QString& file, int threads, std::size_t pieceBytes 
 // A zip archive whose parts are deflated (zlib, raw deflate, as zip wants).
 std::string makeDeflatedZip(const std::vector<std::pair<std::string, std::string>>& parts)
 {
-    using wbtest::put16;
-    using wbtest::put32;
-    std::string out, directory;
+    std::vector<wbtest::ZipEntry> entries;
     for (const auto& part : parts) {
-        const std::string& name = part.first;
         const std::string& data = part.second;
         z_stream z{};
         EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
@@ -91,47 +88,9 @@ std::string makeDeflatedZip(const std::vector<std::pair<std::string, std::string
         EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
         packed.resize(z.total_out);
         deflateEnd(&z);
-        const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                                                          static_cast<uInt>(data.size())));
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        auto header = [&](std::string& s, bool central) {
-            put32(s, central ? 0x02014b50 : 0x04034b50);
-            if (central)
-                put16(s, 20);
-            put16(s, 20);
-            put16(s, 0);
-            put16(s, 8);  // deflated
-            put16(s, 0);
-            put16(s, 0x21);
-            put32(s, crc);
-            put32(s, static_cast<std::uint32_t>(packed.size()));
-            put32(s, static_cast<std::uint32_t>(data.size()));
-            put16(s, static_cast<unsigned>(name.size()));
-            put16(s, 0);
-            if (central) {
-                put16(s, 0);
-                put16(s, 0);
-                put16(s, 0);
-                put32(s, 0);
-                put32(s, offset);
-            }
-            s += name;
-        };
-        header(out, false);
-        out += packed;
-        header(directory, true);
+        entries.push_back({part.first, data, std::move(packed), 8});
     }
-    const auto directoryOffset = static_cast<std::uint32_t>(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<unsigned>(parts.size()));
-    put16(out, static_cast<unsigned>(parts.size()));
-    put32(out, static_cast<std::uint32_t>(directory.size()));
-    put32(out, directoryOffset);
-    put16(out, 0);
-    return out;
+    return wbtest::zipOf(entries);
 }
 
 // The parts of an .xlsx made by makeXlsx, taken apart again (they are stored).

@@ -55,57 +55,68 @@ inline void putDouble(std::string& s, double v)
     put32(s, static_cast<std::uint32_t>(bits >> 32));
 }
 
-// A zip archive whose parts are stored uncompressed, in the given order.
-inline std::string makeZip(const std::vector<std::pair<std::string, std::string>>& parts)
+// One part of a zip archive: its name, its bytes, and the bytes the archive
+// holds for them (the same bytes when stored, method 0; raw deflate, method 8).
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    std::string held;
+    unsigned method = 0;
+};
+
+inline std::string zipOf(const std::vector<ZipEntry>& entries)
 {
     std::string out, directory;
-    for (const auto& [name, data] : parts) {
+    for (const ZipEntry& e : entries) {
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        const std::uint32_t crc = crc32(data);
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, 0);  // stored
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, crc);
-        put32(out, static_cast<std::uint32_t>(data.size()));
-        put32(out, static_cast<std::uint32_t>(data.size()));
-        put16(out, static_cast<unsigned>(name.size()));
-        put16(out, 0);
-        out += name;
-        out += data;
-
-        put32(directory, 0x02014b50);
-        put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0x21);
-        put32(directory, crc);
-        put32(directory, static_cast<std::uint32_t>(data.size()));
-        put32(directory, static_cast<std::uint32_t>(data.size()));
-        put16(directory, static_cast<unsigned>(name.size()));
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put32(directory, 0);
-        put32(directory, offset);
-        directory += name;
+        const std::uint32_t crc = crc32(e.data);
+        auto header = [&](std::string& s, bool central) {
+            put32(s, central ? 0x02014b50 : 0x04034b50);
+            if (central)
+                put16(s, 20);
+            put16(s, 20);
+            put16(s, 0);
+            put16(s, e.method);
+            put16(s, 0);
+            put16(s, 0x21);
+            put32(s, crc);
+            put32(s, static_cast<std::uint32_t>(e.held.size()));
+            put32(s, static_cast<std::uint32_t>(e.data.size()));
+            put16(s, static_cast<unsigned>(e.name.size()));
+            put16(s, 0);
+            if (central) {
+                put16(s, 0);
+                put16(s, 0);
+                put16(s, 0);
+                put32(s, 0);
+                put32(s, offset);
+            }
+            s += e.name;
+        };
+        header(out, false);
+        out += e.held;
+        header(directory, true);
     }
     const std::uint32_t directoryOffset = static_cast<std::uint32_t>(out.size());
     out += directory;
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, static_cast<unsigned>(parts.size()));
-    put16(out, static_cast<unsigned>(parts.size()));
+    put16(out, static_cast<unsigned>(entries.size()));
+    put16(out, static_cast<unsigned>(entries.size()));
     put32(out, static_cast<std::uint32_t>(directory.size()));
     put32(out, directoryOffset);
     put16(out, 0);
     return out;
+}
+
+// A zip archive whose parts are stored uncompressed, in the given order.
+inline std::string makeZip(const std::vector<std::pair<std::string, std::string>>& parts)
+{
+    std::vector<ZipEntry> entries;
+    for (const auto& [name, data] : parts)
+        entries.push_back({name, data, data, 0});
+    return zipOf(entries);
 }
 
 inline const char* kSheetNs =
