@@ -3,6 +3,7 @@
 // file, the choice kept in the settings store, Copy picture, and the print
 // dialog.
 #include "analysis_options_support.h"
+#include "picture_support.h"
 
 #include "analysis/Languages.h"
 #include "analysis/PictureDialog.h"
@@ -27,6 +28,7 @@
 
 using pictures::Choice;
 using pictures::Subject;
+using picture_test::seriesColour;
 
 namespace {
 
@@ -59,24 +61,6 @@ QString pdfText(const QString& file)
     return QString::fromStdString(r.out);
 }
 
-// Which of the first five series colours (red, orange, green, black, blue) a
-// pixel shows, antialiased over the background; -1 for none.
-int seriesColour(const QColor& c)
-{
-    const int r = c.red(), g = c.green(), b = c.blue();
-    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
-    if (hi < 100 && hi - lo < 20)
-        return 3;  // black
-    if (r > 200 && g - b > 60)
-        return 1;  // orange
-    if (r - g > 60 && std::abs(g - b) < 40)
-        return 0;  // red
-    if (g > r + 40 && g > b + 40)
-        return 2;  // green
-    if (b > r + 90 && b > g + 90)
-        return 4;  // blue
-    return -1;
-}
 
 // Whether any pixel of the rectangle has exactly this colour.
 bool holdsColour(const QImage& image, const QRect& rect, const QColor& colour)

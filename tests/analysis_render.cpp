@@ -1,6 +1,7 @@
 // quorvex render: pictures of the analysis program's views made offscreen by
 // the views' own code, in process (render::renderPicture) and as the command.
 #include "analysis_options_support.h"
+#include "picture_support.h"
 
 #include "analysis/PictureDialog.h"
 #include "analysis/Render.h"
@@ -15,6 +16,8 @@
 #include <map>
 
 namespace {
+
+using picture_test::seriesColour;
 
 // A text data file of one column: header, then the values.
 QString writeColumn(const QTemporaryDir& dir, const QString& name, const QString& header, const std::vector<double>& values)
@@ -40,25 +43,6 @@ std::vector<double> sine(int n)
 bool reddish(const QColor& c)
 {
     return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
-}
-
-// Which of the first five series colours (red, orange, green, black, blue) a
-// pixel shows, antialiased over the background; -1 for none.
-int seriesColour(const QColor& c)
-{
-    const int r = c.red(), g = c.green(), b = c.blue();
-    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
-    if (hi < 100 && hi - lo < 20)
-        return 3;  // black
-    if (r > 200 && g - b > 60)
-        return 1;  // orange
-    if (r - g > 60 && std::abs(g - b) < 40)
-        return 0;  // red
-    if (g > r + 40 && g > b + 40)
-        return 2;  // green
-    if (b > r + 90 && b > g + 90)
-        return 4;  // blue
-    return -1;
 }
 
 bool dark(const QColor& c)

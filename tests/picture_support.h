@@ -1,0 +1,31 @@
+// What the picture tests read off a picture: which series colour a pixel
+// shows.
+#pragma once
+
+#include <QColor>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace picture_test {
+
+// Which of the first five series colours (red, orange, green, black, blue) a
+// pixel shows, antialiased over the background; -1 for none.
+inline int seriesColour(const QColor& c)
+{
+    const int r = c.red(), g = c.green(), b = c.blue();
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    if (hi < 100 && hi - lo < 20)
+        return 3;  // black
+    if (r > 200 && g - b > 60)
+        return 1;  // orange
+    if (r - g > 60 && std::abs(g - b) < 40)
+        return 0;  // red
+    if (g > r + 40 && g > b + 40)
+        return 2;  // green
+    if (b > r + 90 && b > g + 90)
+        return 4;  // blue
+    return -1;
+}
+
+}  // namespace picture_test
