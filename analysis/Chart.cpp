@@ -409,7 +409,7 @@ private:
 // ---------------------------------------------------------------- LineSeries
 
 LineSeries::LineSeries(QCustomPlot* plot, const QString& name, const QColor& colour, Order order)
-    : QObject(plot), plot_(plot), colour_(colour)
+    : QObject(plot), plot_(plot), chart_(qobject_cast<Chart*>(plot)), colour_(colour)
 {
     setObjectName(name);
     if (order == Order::SortedByX) {
@@ -432,8 +432,8 @@ LineSeries::LineSeries(QCustomPlot* plot, const QString& name, const QColor& col
 void LineSeries::changed()
 {
     ++version_;
-    if (auto* chart = qobject_cast<Chart*>(plot_))
-        chart->seriesChanged();
+    if (chart_)
+        chart_->seriesChanged();
     if (curve_)
         static_cast<Portrait*>(curve_)->touch();
     else

@@ -42,6 +42,7 @@
 
 #include <optional>
 
+class Chart;
 class QAction;
 class QDialog;
 class QTableWidget;
@@ -129,6 +130,7 @@ private:
     void changed();
 
     QCustomPlot* plot_;
+    Chart* chart_;  // plot_ when it is a Chart (told of every change)
     QCPAbstractPlottable* plottable_;
     QCPGraph* graph_ = nullptr;  // a TimeGraph (Chart.cpp)
     QCPCurve* curve_ = nullptr;  // a Portrait (Chart.cpp)
