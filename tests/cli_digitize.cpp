@@ -237,6 +237,7 @@ TEST_F(Digitize, BadInputGivesOneLineAndAStatus)
         {{"digitize", cut, "--color", "000000"}, 1, "cannot read the picture"},
         {{"digitize", huge, "--color", "000000"}, 1, "cannot read the picture"},
         {{"digitize", dir.filePath("missing.png").toStdString(), "--color", "000000"}, 1, "cannot read the picture"},
+        {{"digitize", plot, "--color", "ff00ff"}, 1, "no pixel of"},
         {{"digitize", plot, "--color", "ff00ff", "--tolerance", "10"}, 1, "no pixel of"},
         {with({"digitize", plot, "--color", "ff00ff"}, {x, y}), 1, "no pixel inside the plot area"},
     };
