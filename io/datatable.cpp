@@ -128,7 +128,7 @@ void DataTable::setCell(int col, int row, std::string_view text)
 
 void DataTable::Column::compact()
 {
-    std::vector<char> fresh;
+    decltype(bytes) fresh;
     fresh.reserve(bytes.size() - garbage);
     for (std::uint64_t& ref : refs) {
         const std::uint64_t length = lengthOf(ref);
@@ -174,6 +174,36 @@ void DataTable::reserve(int col, std::size_t rows, std::size_t bytes)
         if (c.bytes.empty())
             adviseHugePages(c.bytes.data(), c.bytes.capacity());
     }
+}
+
+void DataTable::sizeColumn(int col, std::size_t rows, std::size_t bytes)
+{
+    if (col < 0)
+        throw std::out_of_range("negative cell index");
+    if (bytes > kMaxOffset)
+        throw std::length_error("column text too large");
+    const auto ucol = static_cast<std::size_t>(col);
+    if (ucol >= columns_.size())
+        columns_.resize(ucol + 1);
+    Column& c = columns_[ucol];
+    c = Column();
+    c.refs.reserve(rows);
+    adviseHugePages(c.refs.data(), c.refs.capacity() * sizeof(std::uint64_t));
+    c.refs.resize(rows);
+    c.bytes.reserve(bytes);
+    adviseHugePages(c.bytes.data(), c.bytes.capacity());
+    c.bytes.resize(bytes);
+}
+
+void DataTable::fillCell(int col, int row, std::size_t at, std::string_view text)
+{
+    Column& c = columns_[static_cast<std::size_t>(col)];
+    if (text.empty()) {
+        c.refs[static_cast<std::size_t>(row)] = 0;
+        return;
+    }
+    std::memcpy(c.bytes.data() + at, text.data(), text.size());
+    c.refs[static_cast<std::size_t>(row)] = makeRef(at, text.size());
 }
 
 void DataTable::squeeze()

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace io {
@@ -65,6 +66,20 @@ public:
     // calls it when done; up to a third of the memory of a big table).
     void squeeze();
 
+    // Filling columns whose sizes are known before any cell is read, on
+    // several threads at once: sizeColumn makes column col hold exactly rows
+    // cells and room for bytes bytes of text, dropping what it held, without
+    // touching the memory (each filling thread touches its own part first).
+    // Every one of those rows must then be set once by fillCell, which puts
+    // text at byte `at` of the column's room (at + size within bytes) and
+    // never moves the column: calls for different rows and disjoint bytes
+    // may run at the same time. Columns are sized one after another, before
+    // any filling.
+    void sizeColumn(int col, std::size_t rows, std::size_t bytes);
+    void fillCell(int col, int row, std::size_t at, std::string_view text);
+    // True when no cell and no shared text is stored (a new or cleared table).
+    bool holdsNothing() const { return columns_.empty() && shared_.empty(); }
+
     // Number of columns and rows that hold stored cells (may exceed the counts).
     int storedColumns() const { return static_cast<int>(columns_.size()); }
     int storedRows(int col) const;
@@ -73,14 +88,38 @@ public:
     std::size_t bytesUsed() const;
 
 private:
+    // An allocator whose value-less construction leaves the memory as it is,
+    // so that sizing a column neither writes nor first-touches its pages.
+    template <typename T>
+    struct Uninitialized : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = Uninitialized<U>;
+        };
+        Uninitialized() = default;
+        template <typename U>
+        Uninitialized(const Uninitialized<U>&) noexcept
+        {
+        }
+        template <typename U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     struct Column {
         // Texts back to back. A vector, not a string: a short string would
         // live inside the Column and move when the column list grows, and
         // views of cells must stay valid until their own column changes.
-        std::vector<char> bytes;
+        std::vector<char, Uninitialized<char>> bytes;
         // offset << 24 | length, 0 = empty; with kShared set, the offset is
         // the index of a shared text instead
-        std::vector<std::uint64_t> refs;
+        std::vector<std::uint64_t, Uninitialized<std::uint64_t>> refs;
         std::size_t garbage = 0;         // bytes no reference points at any more
         void compact();
     };

@@ -50,6 +50,8 @@ void LoadTextFile(DataTable& grid, const QString& fileName)
 
 void LoadDataBaseFile(DataTable& grid, const QString& fileName)
 {
+    if (readDataBaseInBlocks(grid, fileName))
+        return;
     const TextLines lines = TextLines::readFile(fileName);
     grid.setColCount(columnCountLine(lines, 0, fileName));
     grid.setRowCount(rowCountLine(lines, 1, fileName));

@@ -8,6 +8,15 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -58,7 +67,7 @@ std::size_t skipAscii(std::string_view s, std::size_t i)
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(const std::string& s, std::size_t i)
+bool isValidUtf8(std::string_view s, std::size_t i)
 {
     const std::size_t n = s.size();
     for (;;) {
@@ -246,7 +255,7 @@ void TextLines::split(const QString& fileName)
     core::forEachPiece(blocks, [&](std::size_t b) {
         std::size_t count = 0;
         eachLine(b, [&](std::size_t, std::size_t length) {
-            if (length > kMaxLength && overlong[b] == SIZE_MAX)
+            if (length > DataTable::kMaxCellBytes && overlong[b] == SIZE_MAX)
                 overlong[b] = count;
             ++count;
         });
@@ -395,6 +404,349 @@ void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, cons
             grid.setCell(col, static_cast<int>(k - starts[c]), lines[first + k]);
     });
     grid.squeeze();
+}
+
+namespace {
+
+std::atomic<std::size_t> blockBytesSet{0};
+std::atomic<std::size_t> readInBlocks{0};
+std::atomic<std::size_t> readWhole{0};
+
+// Reads up to n bytes at offset; the count read (short only at the end of the
+// file), or -1 on an error.
+long long readAt(int fd, char* to, std::size_t n, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, to + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long long>(got);
+}
+
+// Calls line(offset, length) for each line of data[0, n) by the rules of
+// TextLines: CR LF, a lone CR or a lone LF ends a line, and a final line
+// break makes no empty last line.
+template <typename Line>
+void forEachLine(const char* data, std::size_t n, Line&& line)
+{
+    auto find = [&](char c, std::size_t from) -> std::size_t {
+        const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : n;
+    };
+    std::size_t i = 0;
+    std::size_t nextLf = find('\n', 0);
+    std::size_t nextCr = find('\r', 0);
+    while (i < n) {
+        if (nextLf < i)
+            nextLf = find('\n', i);
+        if (nextCr < i)
+            nextCr = find('\r', i);
+        const std::size_t end = nextLf < nextCr ? nextLf : nextCr;
+        line(i, end - i);
+        if (end >= n)
+            break;
+        i = (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? end + 2 : end + 1;
+    }
+}
+
+// Buffers for blocks, kept from block to block so that their memory is
+// touched once per load, not once per block.
+class BlockBuffers {
+public:
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+        char* room(std::size_t n)
+        {
+            if (n > capacity) {
+                data.reset(new char[n]);
+                capacity = n;
+            }
+            return data.get();
+        }
+    };
+    Buffer take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.empty())
+            return {};
+        Buffer b = std::move(free_.back());
+        free_.pop_back();
+        return b;
+    }
+    void give(Buffer b)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(b));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Buffer> free_;
+};
+
+// Cells of one block that go to one column: the lines before the block's
+// first header continue the column of the block before (the leading run,
+// possibly of no lines); each header starts a run of its own.
+struct CellRun {
+    std::uint64_t lines = 0;
+    std::uint64_t bytes = 0;
+    std::int64_t lastFilled = -1;  // last line with text, from the run's first
+    // Where the run goes, once every block is known.
+    std::size_t col = 0;
+    std::uint64_t row = 0;
+    std::uint64_t at = 0;  // byte of the column's text
+};
+
+struct CellBlock {
+    std::uint64_t begin = 0, end = 0;  // bytes of the file
+    std::vector<CellRun> runs{1};
+    bool refused = false;  // a line too long, bytes not UTF-8, a failed read
+};
+
+// The start of the first line that begins at or after p (p > 0), or size:
+// the byte after an LF, or after a CR that no LF follows.
+bool findCut(int fd, std::uint64_t p, std::uint64_t size, std::uint64_t& cut)
+{
+    char window[1 << 16];
+    std::uint64_t pos = p - 1;
+    while (pos < size) {
+        const long long n = readAt(fd, window, std::min<std::uint64_t>(sizeof window, size - pos), pos);
+        if (n <= 0)
+            return false;
+        const auto got = static_cast<std::size_t>(n);
+        for (std::size_t j = 0; j < got; ++j) {
+            if (window[j] == '\n') {
+                cut = pos + j + 1;
+                return true;
+            }
+            if (window[j] == '\r') {
+                if (pos + j + 1 >= size) {
+                    cut = size;
+                    return true;
+                }
+                if (j + 1 == got)
+                    break;  // the next window tells
+                if (window[j + 1] != '\n') {
+                    cut = pos + j + 1;
+                    return true;
+                }
+            }
+        }
+        // A CR at the window's end is read again with the byte after it.
+        pos += window[got - 1] == '\r' && got > 1 ? got - 1 : got;
+    }
+    cut = size;
+    return true;
+}
+
+}  // namespace
+
+void setDataBaseBlockBytes(std::size_t bytes) { blockBytesSet = bytes; }
+std::size_t dataBasesReadInBlocks() { return readInBlocks; }
+std::size_t dataBasesReadWhole() { return readWhole; }
+
+bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
+{
+    auto whole = [] {
+        ++readWhole;
+        return false;
+    };
+    if (!grid.holdsNothing())
+        return whole();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return whole();
+    const int fd = file.handle();
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return whole();
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+
+    // The two size lines, from the file's first bytes; the cells begin at
+    // `first`, the start of the third line.
+    constexpr std::size_t kHead = std::size_t{1} << 20;
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(kHead, size)), '\0');
+    if (readAt(fd, head.data(), head.size(), 0) != static_cast<long long>(head.size()))
+        return whole();
+    if (startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF"))
+        return whole();
+    const bool byteOrderMark = startsWith(head, "\xEF\xBB\xBF");
+    const std::size_t base = byteOrderMark ? 3 : 0;
+    std::size_t first = base;
+    for (int line = 0; line < 2; ++line) {
+        const std::size_t end = head.find_first_of("\r\n", first);
+        if (end == std::string::npos)
+            return whole();
+        if (head[end] == '\r' && end + 1 == head.size() && head.size() < size)
+            return whole();  // a CR LF or a lone CR: the head does not tell
+        first = (head[end] == '\r' && end + 1 < head.size() && head[end + 1] == '\n') ? end + 2 : end + 1;
+    }
+    if (first >= size)
+        return whole();
+    if (!isAscii(std::string_view(head).substr(base, first - base)))
+        return whole();  // no whole number: the whole-file reader's error
+    int columns = 0, rows = 0;
+    try {
+        const TextLines counts = TextLines::fromBytes(head.substr(base, first - base));
+        columns = columnCountLine(counts, 0, fileName);
+        rows = rowCountLine(counts, 1, fileName);
+    } catch (const IoError&) {
+        return whole();
+    }
+    head = std::string();
+
+    // The blocks: at least blockBytes each, cut at the start of a line.
+    const std::size_t set = blockBytesSet;
+    const std::size_t blockBytes = set ? set : std::size_t{4} << 20;
+    std::vector<CellBlock> blocks;
+    for (std::uint64_t at = first; at < size;) {
+        std::uint64_t cut = size;
+        if (size - at > blockBytes && !findCut(fd, at + blockBytes, size, cut))
+            return whole();
+        CellBlock block;
+        block.begin = at;
+        block.end = cut;
+        blocks.push_back(std::move(block));
+        at = cut;
+    }
+
+    // First reading: each block's lines, cut into runs at its headers.
+    BlockBuffers buffers;
+    core::forEachPiece(blocks.size(), [&](std::size_t b) {
+        CellBlock& block = blocks[b];
+        BlockBuffers::Buffer buffer = buffers.take();
+        const auto n = static_cast<std::size_t>(block.end - block.begin);
+        char* data = buffer.room(n);
+        if (readAt(fd, data, n, block.begin) != static_cast<long long>(n) ||
+            (!byteOrderMark && !isValidUtf8(std::string_view(data, n), 0))) {
+            block.refused = true;
+        } else {
+            bool firstLine = b == 0;  // the cells' first line starts column 0
+            forEachLine(data, n, [&](std::size_t at, std::size_t length) {
+                const std::string_view line(data + at, length);
+                if (length > DataTable::kMaxCellBytes)
+                    block.refused = true;
+                if (firstLine || !core::isNumber(line))
+                    block.runs.emplace_back();
+                firstLine = false;
+                CellRun& run = block.runs.back();
+                if (length > 0)
+                    run.lastFilled = static_cast<std::int64_t>(run.lines);
+                ++run.lines;
+                run.bytes += length;
+            });
+        }
+        buffers.give(std::move(buffer));
+    });
+
+    // The runs in file order give every column its rows and bytes.
+    std::vector<std::uint64_t> stored, bytes, lines;
+    for (CellBlock& block : blocks) {
+        if (block.refused)
+            return whole();
+        for (std::size_t r = 0; r < block.runs.size(); ++r) {
+            CellRun& run = block.runs[r];
+            if (r > 0) {
+                stored.push_back(0);
+                bytes.push_back(0);
+                lines.push_back(0);
+            }
+            if (run.lines == 0)
+                continue;
+            run.col = stored.size() - 1;
+            run.row = lines.back();
+            run.at = bytes.back();
+            lines.back() += run.lines;
+            bytes.back() += run.bytes;
+            if (run.lastFilled >= 0)
+                stored.back() = run.row + static_cast<std::uint64_t>(run.lastFilled) + 1;
+        }
+        if (!lines.empty() && lines.back() > static_cast<std::uint64_t>(DataTable::kMaxIndex))
+            return whole();  // a row beyond the largest table: its error
+    }
+    if (stored.size() > static_cast<std::size_t>(DataTable::kMaxIndex))
+        return whole();
+    std::size_t filledColumns = stored.size();
+    while (filledColumns > 0 && stored[filledColumns - 1] == 0)
+        --filledColumns;
+    DataTable table;
+    table.setColCount(columns);
+    table.setRowCount(rows);
+    for (std::size_t c = 0; c < filledColumns; ++c)
+        table.sizeColumn(static_cast<int>(c), stored[c], bytes[c]);
+
+    // Second reading: the cells in place, each block's runs where the first
+    // reading put them. A block that reads differently now changed in
+    // between, and the file is read again whole.
+    std::atomic<bool> changed{false};
+    core::forEachPiece(blocks.size(), [&](std::size_t b) {
+        const CellBlock& block = blocks[b];
+        BlockBuffers::Buffer buffer = buffers.take();
+        const auto n = static_cast<std::size_t>(block.end - block.begin);
+        char* data = buffer.room(n);
+        if (readAt(fd, data, n, block.begin) != static_cast<long long>(n)) {
+            changed = true;
+        } else {
+            const std::vector<CellRun>& runs = block.runs;
+            std::size_t r = 0;
+            std::uint64_t inRun = 0;
+            std::uint64_t at = runs[0].at;
+            bool fits = true;
+            // Moves past the runs that have all their lines, each of which
+            // must have filled its bytes exactly.
+            auto finishRuns = [&] {
+                while (r < runs.size() && inRun == runs[r].lines) {
+                    if (at != runs[r].at + runs[r].bytes)
+                        fits = false;
+                    ++r;
+                    inRun = 0;
+                    if (r < runs.size())
+                        at = runs[r].at;
+                }
+            };
+            forEachLine(data, n, [&](std::size_t offset, std::size_t length) {
+                if (!fits)
+                    return;
+                finishRuns();
+                if (r == runs.size() || length > DataTable::kMaxCellBytes) {
+                    fits = false;
+                    return;
+                }
+                const CellRun& run = runs[r];
+                const std::uint64_t row = run.row + inRun++;
+                if (run.col >= filledColumns || row >= stored[run.col]) {
+                    // Past the column's last text: nothing is stored there.
+                    fits = fits && length == 0;
+                    return;
+                }
+                if (at + length > run.at + run.bytes) {
+                    fits = false;
+                    return;
+                }
+                table.fillCell(static_cast<int>(run.col), static_cast<int>(row), static_cast<std::size_t>(at),
+                               std::string_view(data + offset, length));
+                at += length;
+            });
+            finishRuns();
+            if (!fits || r != runs.size())
+                changed = true;
+        }
+        buffers.give(std::move(buffer));
+    });
+    if (changed)
+        return whole();
+    grid = std::move(table);
+    ++readInBlocks;
+    return true;
 }
 
 bool isAscii(std::string_view text)
