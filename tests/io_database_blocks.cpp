@@ -1,0 +1,245 @@
+// Data base files read in blocks straight from the file give the table, or the
+// error, that reading the whole file into lines gives: every kind of line end
+// at every block edge, headers where blocks begin, empty cells and columns,
+// byte-order marks, long cells, and the files left to the whole-file reader.
+#include "test_support.h"
+
+#include "core/parallel.h"
+#include "io/datatable.h"
+#include "io/loaders.h"
+#include "io/textlines.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using io::DataTable;
+
+// The table as text: counts, stored columns and rows, every stored cell, and
+// the bytes the storage holds.
+std::string describe(const DataTable& t)
+{
+    std::string s = std::to_string(t.colCount()) + "x" + std::to_string(t.rowCount()) + " stored " +
+                    std::to_string(t.storedColumns()) + " bytes " + std::to_string(t.bytesUsed()) + "\n";
+    for (int c = 0; c < t.storedColumns(); ++c) {
+        s += "column " + std::to_string(c) + " rows " + std::to_string(t.storedRows(c)) + "\n";
+        for (int r = 0; r < t.storedRows(c); ++r) {
+            const std::string_view text = t.cell(c, r);
+            if (text.size() > 256)
+                s += std::to_string(r) + "\t" + std::to_string(text.size()) + " bytes, hash " +
+                     std::to_string(std::hash<std::string_view>()(text)) + "\n";
+            else if (!text.empty())
+                s += std::to_string(r) + "\t" + std::string(text) + "\n";
+        }
+    }
+    return s;
+}
+
+// What a load gives: the table, or the error's message.
+std::string loaded(DataTable& table, const QString& file)
+{
+    try {
+        io::LoadDataBaseFile(table, file);
+    } catch (const io::IoError& e) {
+        return std::string("error: ") + e.what();
+    }
+    return describe(table);
+}
+
+// The file read whole into lines, the size lines and cells placed from them.
+std::string wholeFile(DataTable& table, const QString& file)
+{
+    try {
+        const io::TextLines lines = io::TextLines::readFile(file);
+        table.setColCount(io::columnCountLine(lines, 0, file));
+        table.setRowCount(io::rowCountLine(lines, 1, file));
+        io::placeCells(table, lines, 2, file);
+    } catch (const io::IoError& e) {
+        return std::string("error: ") + e.what();
+    }
+    return describe(table);
+}
+
+class Settings {
+public:
+    Settings(int threads, std::size_t blockBytes)
+    {
+        core::setWorkerThreads(threads);
+        io::setDataBaseBlockBytes(blockBytes);
+    }
+    ~Settings()
+    {
+        core::setWorkerThreads(0);
+        io::setDataBaseBlockBytes(0);
+    }
+};
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    bool inBlocks;  // false: left to the whole-file reader
+};
+
+std::string numbers(int count, const char* end)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += std::to_string(i * 7 - 300) + (i % 3 ? ",25" : "") + end;
+    return s;
+}
+
+std::vector<Case> cases()
+{
+    const std::string overlong(DataTable::kMaxCellBytes + 1, 'x');
+    return {
+        {"columns with headers", "3\r\n4\r\nx\r\n1\r\n2,5\r\ny\r\n-3\r\n4e2\r\nz\r\n7\r\n", true},
+        {"an empty line starts a column", "3\r\n4\r\nx\r\n1\r\n\r\n2\r\n\r\n\r\n3\r\n", true},
+        {"lone LF, lone CR, no final line break", "2\n3\rh\r1\n2\r\n\r\r\n3", true},
+        {"CR CR LF", "2\r\n2\r\nh\r\r\n1\r\r\r\n2\n\n", true},
+        {"a number as the first cell line", "2\r\n5\r\n1\r\n2\r\nh\r\n3\r\n", true},
+        {"empty lines at the end", "2\r\n5\r\nh\r\n1\r\n\r\n\r\n\r\n", true},
+        {"a column of empty cells between two", "3\r\n5\r\na\r\n1\r\nb\r\n\r\nc\r\n2\r\n", true},
+        {"empty cells inside a column's numbers", "1\r\n5\r\na\r\n1\r\n2\r\n", true},
+        {"an empty first cell line", "1\r\n1\r\n\r\n1\r\n", true},
+        {"an empty line and a CR at the end", "1\r\n1\r\n\r", true},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "2\r\n3\r\nзначение\r\n1\r\nμ\r\n2\r\n", true},
+        {"UTF-8 without a byte-order mark", "2\r\n3\r\nзначение\r\n1\r\n", true},
+        {"size lines with spaces", " 3 \r\n\t4\r\nh\r\n1\r\n", true},
+        {"negative counts", "-5\r\n-2\r\nh\r\n1\r\n", true},
+        {"a NUL byte in a header", std::string("1\r\n2\r\na\0b\r\n1\r\n", 15), true},
+        {"cells of every length", [] {
+             std::string s = "4\r\n9\r\n";
+             for (int i = 0; i < 40; ++i)
+                 s += std::string(static_cast<std::size_t>(i), i % 2 ? '1' : 'h') + (i % 3 ? "\r\n" : "\n");
+             return s;
+         }(), true},
+        {"a long cell and a long number", "2\r\n3\r\n" + std::string(300000, 'h') + "\r\n" +
+                                              std::string(200000, '9') + "\r\n1\r\n", true},
+        {"Windows-1251", "2\r\n3\r\n\xE7\xED\xE0\xF7\r\n1\r\n", false},
+        {"bytes beyond UTF-8 in a later cell", "2\r\n3\r\nh\r\n1\r\n\xC0\r\n", false},
+        {"UTF-16 LE", std::string("\xFF\xFE" "1\0\r\0\n\0" "1\0\r\0\n\0" "h\0", 14), false},
+        {"UTF-16 BE", std::string("\xFE\xFF\0" "1\0\r\0\n\0" "1\0\r\0\n\0h", 14), false},
+        {"a column count that is no number", "x\r\n3\r\nh\r\n", false},
+        {"an empty row count", "3\r\n\r\nh\r\n", false},
+        {"too many columns", "99999999\r\n3\r\nh\r\n", false},
+        {"too many rows", "3\r\n99999999\r\nh\r\n", false},
+        {"a byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" "1\r\n1\r\nh\r\n", false},
+        {"one line", "3", false},
+        {"the size lines alone", "3\r\n4\r\n", false},
+        {"the row count without a line break", "3\r\n4", false},
+        {"empty", "", false},
+        {"a line too long for a cell", "2\r\n3\r\nh\r\n1\r\n" + overlong + "\r\n2\r\n", false},
+        {"a line too long and a bad count", "x\r\n3\r\nh\r\n" + overlong, false},
+    };
+}
+
+TEST(DataBaseBlocks, EveryFileReadsAsTheWholeFileReaderReadsIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("t.qsdb");
+    for (const Case& c : cases()) {
+        testing_support::writeFile(file.toStdString(), c.bytes);
+        DataTable reference;
+        const std::string expected = wholeFile(reference, file);
+        // Blocks of a byte and more put each edge after every byte once.
+        const std::vector<std::size_t> sizes =
+            c.bytes.size() < 100000 ? std::vector<std::size_t>{1, 2, 3, 5, 8, 13, 0} : std::vector<std::size_t>{1000, 0};
+        for (const std::size_t blockBytes : sizes)
+            for (const int threads : {1, 4}) {
+                Settings settings(threads, blockBytes);
+                const std::size_t before = io::dataBasesReadInBlocks();
+                DataTable table;
+                EXPECT_EQ(loaded(table, file), expected)
+                    << c.what << ", blocks of " << blockBytes << ", " << threads << " threads";
+                EXPECT_EQ(io::dataBasesReadInBlocks() - before, c.inBlocks ? 1u : 0u) << c.what;
+            }
+    }
+}
+
+// Cells where the whole-file reader puts them, checked by hand, so that the
+// two readers cannot agree on a wrong table.
+TEST(DataBaseBlocks, PlacesCellsColumnAfterColumn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("t.qsdb");
+    testing_support::writeFile(file.toStdString(), "3\r\n4\n1,5\rx\r\n\r\n2\r\n\r\ny\r\n");
+    Settings settings(4, 3);
+    DataTable t;
+    io::LoadDataBaseFile(t, file);
+    EXPECT_EQ(t.colCount(), 3);
+    EXPECT_EQ(t.rowCount(), 4);
+    ASSERT_EQ(t.storedColumns(), 5);
+    EXPECT_EQ(t.cell(0, 0), "1,5");
+    EXPECT_EQ(t.storedRows(0), 1);
+    // The empty line starts a column; "2" is its row 1, its empty line row 2.
+    EXPECT_EQ(t.cell(1, 0), "x");
+    EXPECT_EQ(t.storedRows(1), 1);
+    EXPECT_EQ(t.cell(2, 0), "");
+    EXPECT_EQ(t.cell(2, 1), "2");
+    EXPECT_EQ(t.storedRows(2), 2);
+    // The next empty line starts a column of no text, "y" one more.
+    EXPECT_EQ(t.storedRows(3), 0);
+    EXPECT_EQ(t.cell(4, 0), "y");
+    EXPECT_EQ(t.storedRows(4), 1);
+}
+
+// A file of many default-sized blocks with headers, empty lines and line ends
+// of all kinds; the same table on one thread and on several.
+TEST(DataBaseBlocks, ALargeFileReadsAsTheWholeFileReaderReadsIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("big.qsdb");
+    std::string bytes = "7\r\n400000\r\n";
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    for (int col = 0; bytes.size() < (std::size_t{14} << 20); ++col) {
+        bytes += "column " + std::to_string(col) + ends[col % 3];
+        bytes += numbers(150000 + col * 9999, ends[col % 3]);
+        if (col % 4 == 1)
+            bytes += ends[col % 3];
+    }
+    testing_support::writeFile(file.toStdString(), bytes);
+    DataTable reference;
+    const std::string expected = wholeFile(reference, file);
+    ASSERT_GE(reference.storedColumns(), 8);
+    for (const int threads : {1, 4}) {
+        Settings settings(threads, 0);
+        DataTable table;
+        EXPECT_EQ(loaded(table, file), expected) << threads << " threads";
+    }
+}
+
+// A table that already holds cells keeps those the file does not reach, as
+// cells past a grid's size always stay.
+TEST(DataBaseBlocks, ATableWithCellsKeepsThoseTheFileDoesNotReach)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("t.qsdb");
+    testing_support::writeFile(file.toStdString(), "2\r\n3\r\nh\r\n1\r\n2\r\n");
+    DataTable reference, table;
+    for (DataTable* t : {&reference, &table}) {
+        t->setCell(0, 7, "kept");
+        t->setCell(5, 0, "kept too");
+        t->setCell(0, 1, "replaced");
+    }
+    const std::string expected = wholeFile(reference, file);
+    EXPECT_EQ(loaded(table, file), expected);
+    EXPECT_EQ(table.cell(0, 7), "kept");
+    EXPECT_EQ(table.cell(5, 0), "kept too");
+    EXPECT_EQ(table.cell(0, 1), "1");
+}
+
+TEST(DataBaseBlocks, AMissingFileIsTheWholeFileReadersError)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("none.qsdb");
+    DataTable a, b;
+    const std::string error = loaded(a, file);
+    EXPECT_EQ(error.rfind("error: cannot open", 0), 0u) << error;
+    EXPECT_EQ(wholeFile(b, file), error);
+}
+
+}  // namespace
