@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,6 +18,8 @@
 namespace io {
 
 namespace {
+
+std::atomic<unsigned long long> earlyWriteback{kEarlyWritebackBytes};
 
 std::string systemReason(int error)
 {
@@ -146,7 +149,21 @@ void SaveFile::write(std::string_view bytes)
             fail(EIO);
         data += n;
         left -= static_cast<std::size_t>(n);
+        written_ += static_cast<unsigned long long>(n);
     }
+    // Only a start: errors of the writing itself are those of the sync in
+    // commit, which waits for it all and is checked.
+    const unsigned long long every = earlyWriteback;
+    if (every > 0 && written_ - started_ >= every) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+}
+
+void setEarlyWritebackBytes(unsigned long long bytes)
+{
+    earlyWriteback = bytes;
 }
 
 void SaveFile::commit()

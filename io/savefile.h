@@ -41,7 +41,9 @@ public:
     SaveFile& operator=(const SaveFile&) = delete;
 
     // Writes all the bytes; a short write or an error raises SaveError (the
-    // temporary file is removed at once).
+    // temporary file is removed at once). Every few MB written, the disk is
+    // asked to start writing them out (sync_file_range), so that the sync of
+    // commit waits for the last few MB rather than the whole file.
     void write(std::string_view bytes);
     // Syncs the data to the disk, closes the file and renames it over the
     // target. Raises SaveError when any of these fails; the target is then
@@ -62,7 +64,15 @@ private:
     std::string tempPath_;
     int fd_ = -1;
     bool done_ = false;
+    unsigned long long written_ = 0;  // bytes written so far
+    unsigned long long started_ = 0;  // of which the disk was asked to write
 };
+
+// Bytes after which SaveFile asks the disk to start writing what it was
+// given; 0 never asks, leaving it all to the sync of commit (as the
+// benchmarks compare). The usual value is kEarlyWritebackBytes.
+inline constexpr unsigned long long kEarlyWritebackBytes = 8ull << 20;
+void setEarlyWritebackBytes(unsigned long long bytes);
 
 // Saves bytes as fileName through a SaveFile.
 void saveFile(const QString& fileName, std::string_view bytes);

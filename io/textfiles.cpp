@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace io {
@@ -130,61 +132,121 @@ bool dataBaseNeedsByteOrderMark(const DataTable& grid)
 
 namespace {
 
-// A piece of a data base's cells for one thread: rows [begin, end) of col.
+// A piece of a data base's cells for one thread: rows [begin, end) of col,
+// whose lines take at most `bytes` bytes (line breaks included).
 struct CellBlock {
     int col;
     int begin, end;
+    std::size_t bytes;
 };
 
 // Cuts the cells into blocks of about a megabyte of text (at most 65,536
-// rows) in the order the file holds them, each column on its own thread.
-// False when a cell is 64 KiB or longer: blocks of such cells would hold
-// much more than a megabyte, and the file is then written cell by cell.
-bool cutIntoBlocks(const DataTable& grid, std::vector<CellBlock>& blocks)
+// rows) in the order the file holds them, each column on its own thread, and
+// finds on the way whether the file needs a byte-order mark (as
+// dataBaseNeedsByteOrderMark). False when a cell is 64 KiB or longer: blocks
+// of such cells would hold much more than a megabyte, and the file is then
+// written cell by cell.
+bool cutIntoBlocks(const DataTable& grid, std::vector<CellBlock>& blocks, bool& byteOrderMark)
 {
     constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
     constexpr int kBlockRows = 1 << 16;
     constexpr std::size_t kLongCell = std::size_t{1} << 16;
     const auto columns = static_cast<std::size_t>(grid.colCount());
     std::vector<std::vector<CellBlock>> perColumn(columns);
-    std::atomic<bool> longCell{false};
+    std::atomic<bool> longCell{false}, beyondAscii{false};
     core::forEachPiece(columns, [&](std::size_t c) {
         const int col = static_cast<int>(c);
         const int rows = std::min(grid.rowCount(), grid.storedRows(col));
         std::size_t bytes = 0;
         int begin = 0;
+        DataBaseLines lines;
+        std::string_view checked;
         for (int row = 0; row < rows; ++row) {
-            const std::size_t length = grid.cell(col, row).size();
+            const std::string_view text = grid.cell(col, row);
+            const std::size_t length = text.size();
             if (length >= kLongCell) {
                 longCell = true;
                 return;
             }
+            // A text shared by the cells that follow is looked at once.
+            if (length > 0 && !(text.data() == checked.data() && length == checked.size())) {
+                checked = text;
+                if (!isAscii(text) && !isAscii(lines.line(text)))
+                    beyondAscii = true;
+            }
             bytes += length + 2;
             if (bytes >= kBlockBytes || row + 1 - begin == kBlockRows) {
-                perColumn[c].push_back({col, begin, row + 1});
+                perColumn[c].push_back({col, begin, row + 1, bytes});
                 begin = row + 1;
                 bytes = 0;
             }
         }
         if (begin < rows)
-            perColumn[c].push_back({col, begin, rows});
+            perColumn[c].push_back({col, begin, rows, bytes});
     });
     if (longCell)
         return false;
+    byteOrderMark = beyondAscii;
     for (const std::vector<CellBlock>& column : perColumn)
         blocks.insert(blocks.end(), column.begin(), column.end());
     return true;
+}
+
+// Bytes that a cell's line may hold as they are, but for a point, which
+// becomes a comma: anything else (spaces, line breaks, the first byte of a
+// no-break space) takes the cell through DataBaseLines.
+struct PlainBytes {
+    unsigned char kind[256] = {};  // 0 as it is, 1 a point, 2 not plain
+    PlainBytes()
+    {
+        kind[static_cast<unsigned char>('.')] = 1;
+        for (const unsigned char c : {' ', '\t', '\r', '\n', '\xC2', '\xE2'})
+            kind[c] = 2;
+    }
+};
+
+// Appends the lines of a block's cells at out (room for block.bytes bytes);
+// returns the bytes appended. A line is never longer than its cell, as
+// DataBaseLines only removes bytes or replaces one by one.
+std::size_t blockLines(const DataTable& grid, const CellBlock& block, char* out)
+{
+    static const PlainBytes plain;
+    DataBaseLines lines;
+    char* at = out;
+    for (int row = block.begin; row < block.end; ++row) {
+        const std::string_view cell = grid.cell(block.col, row);
+        if (cell.empty())
+            continue;
+        std::size_t i = 0;
+        for (; i < cell.size(); ++i) {
+            const auto c = static_cast<unsigned char>(cell[i]);
+            const unsigned char kind = plain.kind[c];
+            if (kind == 2)
+                break;
+            at[i] = kind ? ',' : static_cast<char>(c);
+        }
+        if (i < cell.size()) {
+            const std::string_view line = lines.line(cell);
+            std::memcpy(at, line.data(), line.size());
+            i = line.size();
+        }
+        at += i;
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    return static_cast<std::size_t>(at - out);
 }
 
 }  // namespace
 
 void SaveDataBaseFile(const DataTable& grid, const QString& fileName)
 {
-    LineWriter writer(fileName, dataBaseNeedsByteOrderMark(grid));
-    writer.addNumber(grid.colCount());
-    writer.addNumber(grid.rowCount());
     std::vector<CellBlock> blocks;
-    if (!cutIntoBlocks(grid, blocks)) {
+    bool byteOrderMark = false;
+    if (!cutIntoBlocks(grid, blocks, byteOrderMark)) {
+        LineWriter writer(fileName, dataBaseNeedsByteOrderMark(grid));
+        writer.addNumber(grid.colCount());
+        writer.addNumber(grid.rowCount());
         DataBaseLines lines;
         forEachText(grid, [&](std::string_view text) {
             writer.add(lines.line(text));
@@ -193,28 +255,27 @@ void SaveDataBaseFile(const DataTable& grid, const QString& fileName)
         writer.commit();
         return;
     }
+    LineWriter writer(fileName, byteOrderMark);
+    writer.addNumber(grid.colCount());
+    writer.addNumber(grid.rowCount());
     // The blocks' lines made on several threads, a round of one block per
     // thread at a time, and written in order: memory stays a megabyte or so
     // per thread whatever the table's size.
     const std::size_t perRound = static_cast<std::size_t>(core::workerThreads(blocks.size()));
-    std::vector<std::string> texts(perRound);
+    std::vector<std::unique_ptr<char[]>> texts(perRound);
+    std::vector<std::size_t> room(perRound, 0), used(perRound, 0);
     for (std::size_t round = 0; round < blocks.size(); round += perRound) {
         const std::size_t count = std::min(perRound, blocks.size() - round);
         core::forEachPiece(count, [&](std::size_t k) {
             const CellBlock& block = blocks[round + k];
-            std::string& text = texts[k];
-            text.clear();
-            DataBaseLines lines;
-            for (int row = block.begin; row < block.end; ++row) {
-                const std::string_view cell = grid.cell(block.col, row);
-                if (cell.empty())
-                    continue;
-                text.append(lines.line(cell));
-                text.append("\r\n", 2);
+            if (room[k] < block.bytes) {
+                texts[k].reset(new char[block.bytes]);
+                room[k] = block.bytes;
             }
+            used[k] = blockLines(grid, block, texts[k].get());
         });
         for (std::size_t k = 0; k < count; ++k)
-            writer.addLines(texts[k]);
+            writer.addLines(std::string_view(texts[k].get(), used[k]));
     }
     writer.commit();
 }
