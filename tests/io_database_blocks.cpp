@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,63 @@ TEST(DataBaseBlocks, AMissingFileIsTheWholeFileReadersError)
     const std::string error = loaded(a, file);
     EXPECT_EQ(error.rfind("error: cannot open", 0), 0u) << error;
     EXPECT_EQ(wholeFile(b, file), error);
+}
+
+// Tables of cells made of pieces that the writer treats each its own way:
+// points, spaces, tabs, line breaks, no-break spaces whole and cut short,
+// Cyrillic, shared texts. With one cell of 64 KiB at its very end the table
+// is written cell by cell through the conversion of every cell; without it,
+// in blocks whose plain cells skip the conversion. Both must give the same
+// lines, so the file with the long cell is the other one and the long line.
+TEST(DataBaseBlocks, SavesInBlocksTheBytesCellByCellSavingGives)
+{
+    QTemporaryDir dir;
+    const QString blocksFile = dir.filePath("blocks.qsdb"), cellsFile = dir.filePath("cells.qsdb");
+    const char* pieces[] = {"1", "25", ".", "-", "e5", ",", "a", " ", "\t", "\r", "\n", "\r\n",
+                            "\xC2\xA0", "\xE2\x80\xAF", "\xC2", "\xE2\x80", "\xA0", "Ж"};
+    std::mt19937 random(20);
+    const std::string longCell(70000, '7');
+    struct Kind {
+        int rows;
+        std::size_t pieces;  // from the first: ASCII only, or all
+    };
+    for (const Kind kind : {Kind{3000, 12}, Kind{3000, 18}, Kind{400000, 12}})
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(std::to_string(kind.rows) + " rows, " + std::to_string(kind.pieces) + " pieces, " +
+                         std::to_string(threads) + " threads");
+            core::setWorkerThreads(threads);
+            DataTable table;
+            const int columns = 5;
+            table.setColCount(columns);
+            table.setRowCount(kind.rows);
+            const DataTable::SharedText shared = table.shareText(" sh.ared\r\n");
+            for (int c = 0; c < columns + 1; ++c)  // the last beyond the count
+                for (int r = 0; r < kind.rows + 5; ++r) {
+                    const unsigned k = random() % 10;
+                    if (k == 0)
+                        continue;
+                    if (k == 1) {
+                        table.setSharedCell(c, r, shared);
+                        continue;
+                    }
+                    std::string text;
+                    for (unsigned n = random() % 6; n > 0; --n)
+                        text += pieces[random() % kind.pieces];
+                    table.setCell(c, r, text);
+                }
+            // Nothing after the long cell in the file's order.
+            for (int r = kind.rows - 10; r < kind.rows + 5; ++r)
+                table.setCell(columns - 1, r, {});
+            io::SaveDataBaseFile(table, blocksFile);
+            table.setCell(columns - 1, kind.rows - 1, longCell);
+            io::SaveDataBaseFile(table, cellsFile);
+            const std::string blocks = testing_support::readFile(blocksFile.toStdString());
+            const std::string cells = testing_support::readFile(cellsFile.toStdString());
+            ASSERT_GT(blocks.size(), kind.rows * std::size_t{8});
+            EXPECT_EQ(cells, blocks + longCell + "\r\n");
+            EXPECT_EQ(blocks.rfind("\xEF\xBB\xBF", 0) == 0, kind.pieces == 18);
+        }
+    core::setWorkerThreads(0);
 }
 
 }  // namespace
