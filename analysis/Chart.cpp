@@ -1,14 +1,22 @@
 #include "analysis/Chart.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QThread>
+#include <QThreadPool>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -164,10 +172,264 @@ private:
         return {};
     }
 
+public:
+    // The stroke the last reuse() found missing: what it depends on, the
+    // device pixels it may change and the pixels under it there.
+    bool missing() const { return pending_; }
+    const StrokeInputs& inputs() const { return inputs_; }
+    QRect rect() const { return rect_; }
+    const QImage& before() const { return before_; }
+    // The pixels of the device the painter draws on, all of them, as a copy.
+    static QImage canvas(const QCPPainter* painter)
+    {
+        QPaintDevice* device = painter->device();
+        if (auto* image = dynamic_cast<QImage*>(device))
+            return image->copy();
+        if (auto* pixmap = dynamic_cast<QPixmap*>(device))
+            return pixmap->toImage();  // a copy while the painter works on it
+        return {};
+    }
+    // A stroke made elsewhere: kept as if made here, put back by the next
+    // reuse() of the same inputs onto the same pixels.
+    void take(const StrokeInputs& inputs, const QRect& rect, const QImage& before, const QImage& after)
+    {
+        inputs_ = inputs;
+        rect_ = rect;
+        before_ = before;
+        after_ = after;
+        pending_ = false;
+    }
+
     StrokeInputs inputs_;
     QRect rect_;
     QImage before_, after_;
     bool pending_ = false;
+};
+
+// The state of a replot's painter that a stroke is drawn with. A painter
+// given it on a copy of the same device's pixels draws exactly the pixels the
+// replot's painter would: the same modes, hints, transform, clip (in device
+// pixels, on a canvas of the device's size, so the stroker clips at the same
+// place), pen, brush, background, composition and opacity.
+struct PainterState {
+    QCPPainter::PainterModes modes;
+    QPainter::RenderHints hints;
+    QTransform transform;
+    QRect clip;
+    QPen pen;
+    QBrush brush, background;
+    Qt::BGMode backgroundMode = Qt::TransparentMode;
+    QPointF brushOrigin;
+    QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
+    double opacity = 1;
+
+    static PainterState of(const QCPPainter& p, const QRect& clip)
+    {
+        PainterState s;
+        s.modes = p.modes();
+        s.hints = p.renderHints();
+        s.transform = p.worldTransform();
+        s.clip = clip;
+        s.pen = p.pen();
+        s.brush = p.brush();
+        s.background = p.background();
+        s.backgroundMode = p.backgroundMode();
+        s.brushOrigin = p.brushOrigin();
+        s.composition = p.compositionMode();
+        s.opacity = p.opacity();
+        return s;
+    }
+    void apply(QCPPainter& p) const
+    {
+        p.setModes(modes);
+        p.setRenderHints(p.renderHints(), false);
+        p.setRenderHints(hints, true);
+        p.setClipRect(clip);  // under no transform yet: device pixels
+        p.setWorldTransform(transform);
+        p.setCompositionMode(composition);
+        p.setOpacity(opacity);
+        p.setBackground(background);
+        p.setBackgroundMode(backgroundMode);
+        p.setBrushOrigin(brushOrigin);
+        p.setBrush(brush);
+        p.setPen(pen);
+    }
+};
+
+// Polyline points stroked as a plottable strokes them (QCPAbstractPlottable1D::
+// drawPolyline for points without gaps and without fast polylines): a pen of
+// width 1 drawn cosmetic on raster devices, all points in one drawPolyline.
+void strokePolyline(QCPPainter& painter, const QVector<QPointF>& points)
+{
+    if (!painter.modes().testFlag(QCPPainter::pmVectorized) && qFuzzyCompare(painter.pen().widthF(), 1.0)) {
+        QPen pen = painter.pen();
+        pen.setWidth(0);
+        painter.setPen(pen);
+    }
+    painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
+}
+
+// Long strokes drawn on a worker. The replot that finds a long stroke missing
+// from its StrokeCache asks for it here and draws nothing of it; a worker
+// strokes onto a copy of the device's pixels with a painter in the replot
+// painter's state, the pixels come back to the window's thread, the cache
+// takes them and arrived() asks for one replot, which puts them back. Only
+// the newest stroke asked for is kept: one asked for before it, or before
+// forget(), is dropped when it comes. A stroke cannot be stopped halfway, so
+// at most kRunning strokes of one owner run at once and a newer one waits
+// meanwhile (replacing any that waited before it). The worker holds its own
+// copies of all it draws, and a stroke that comes after its owner is gone is
+// dropped.
+class AsideStroke {
+public:
+    using Stroke = std::function<void(QCPPainter&)>;
+    static constexpr int kRunning = 2;
+
+    AsideStroke(QObject* context, StrokeCache& cache, std::function<void()> arrived)
+        : link_(std::make_shared<Link>()), cache_(cache), arrived_(std::move(arrived))
+    {
+        link_->owner = this;
+        link_->context = context;
+    }
+    ~AsideStroke()
+    {
+        const std::lock_guard<std::mutex> lock(link_->mutex);
+        link_->owner = nullptr;
+    }
+    AsideStroke(const AsideStroke&) = delete;
+    AsideStroke& operator=(const AsideStroke&) = delete;
+
+    // Whether a stroke with this painter may be drawn aside: on the window's
+    // thread, onto a screen buffer (a pixmap at one device pixel a pixel)
+    // that the cache can take pixels from, not for a picture, print or copy.
+    static bool possible(const QCPPainter* painter)
+    {
+        if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+            return false;
+        if (painter->modes() & (QCPPainter::pmNoCaching | QCPPainter::pmVectorized))
+            return false;
+        return dynamic_cast<QPixmap*>(painter->device()) && !painter->viewTransformEnabled();
+    }
+
+    // Asks for the stroke that the cache's last reuse() found missing, drawn
+    // with the painter's present state; stroke holds its own copies.
+    void ask(const QCPPainter* painter, Stroke stroke)
+    {
+        waiting_ = true;
+        if (hasLatest_ && cache_.inputs() == latestInputs_ && cache_.rect() == latestRect_ &&
+            cache_.before() == latestBefore_)
+            return;  // under way
+        Job job;
+        job.id = ++latest_;
+        job.inputs = cache_.inputs();
+        job.rect = cache_.rect();
+        job.before = cache_.before();
+        job.canvas = StrokeCache::canvas(painter);
+        job.state = PainterState::of(*painter, cache_.rect());
+        job.stroke = std::move(stroke);
+        latestInputs_ = job.inputs;
+        latestRect_ = job.rect;
+        latestBefore_ = job.before;
+        hasLatest_ = true;
+        if (running_ < kRunning)
+            start(std::move(job));
+        else
+            queued_ = std::move(job);
+    }
+    // Nothing asked for so far is wanted any more.
+    void forget()
+    {
+        ++latest_;
+        hasLatest_ = false;
+        latestBefore_ = QImage();
+        waiting_ = false;
+        queued_.reset();
+    }
+    // A stroke asked for and not yet come.
+    bool waiting() const { return waiting_; }
+
+private:
+    struct Job {
+        quint64 id = 0;
+        StrokeInputs inputs;
+        QRect rect;
+        QImage before, canvas;
+        PainterState state;
+        Stroke stroke;
+    };
+    // Who a finished stroke goes to: nobody once the owner is gone.
+    struct Link {
+        std::mutex mutex;
+        AsideStroke* owner = nullptr;
+        QObject* context = nullptr;
+    };
+
+    static QThreadPool* pool()
+    {
+        static QPointer<QThreadPool> pool;
+        if (!pool) {
+            pool = new QThreadPool(QCoreApplication::instance());  // waits for its strokes as the program ends
+            pool->setObjectName(QStringLiteral("strokes"));
+            pool->setMaxThreadCount(kRunning);
+        }
+        return pool;
+    }
+
+    void start(Job job)
+    {
+        ++running_;
+        pool()->start([link = link_, job = std::move(job)]() mutable {
+            {
+                QCPPainter painter(&job.canvas);
+                job.state.apply(painter);
+                job.stroke(painter);
+            }
+            QImage after = job.canvas.copy(job.rect);
+            job.canvas = QImage();
+            job.stroke = nullptr;
+            const std::lock_guard<std::mutex> lock(link->mutex);
+            if (!link->owner)
+                return;
+            QMetaObject::invokeMethod(
+                link->context,
+                [link, id = job.id, inputs = job.inputs, rect = job.rect, before = job.before, after] {
+                    if (link->owner)
+                        link->owner->finished(id, inputs, rect, before, after);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void finished(quint64 id, const StrokeInputs& inputs, const QRect& rect, const QImage& before, const QImage& after)
+    {
+        --running_;
+        const bool newest = waiting_ && id == latest_;
+        if (newest) {
+            cache_.take(inputs, rect, before, after);
+            waiting_ = false;
+            hasLatest_ = false;
+            latestBefore_ = QImage();
+        }
+        if (queued_ && running_ < kRunning) {
+            Job next = std::move(*queued_);
+            queued_.reset();
+            start(std::move(next));
+        }
+        if (newest && arrived_)
+            arrived_();
+    }
+
+    std::shared_ptr<Link> link_;
+    StrokeCache& cache_;
+    std::function<void()> arrived_;
+    quint64 latest_ = 0;
+    StrokeInputs latestInputs_;
+    QRect latestRect_;
+    QImage latestBefore_;
+    bool hasLatest_ = false;
+    bool waiting_ = false;
+    int running_ = 0;
+    std::optional<Job> queued_;
 };
 
 }  // namespace
@@ -299,19 +561,37 @@ private:
 // skipped, which leaves the drawn polyline, and so every pixel, as it was.
 // The kept points are remembered for the view they were made for, so a
 // repaint of an unchanged view strokes them again without reading the data.
+// A long stroke that the chart's replot finds missing is drawn aside (see
+// AsideStroke): the replot shows the chart without the curve meanwhile, and
+// puts the stroke's pixels back once they come.
 class LineSeries::Portrait : public QCPCurve {
 public:
-    using QCPCurve::QCPCurve;
+    Portrait(QCPAxis* keyAxis, QCPAxis* valueAxis)
+        : QCPCurve(keyAxis, valueAxis), aside_(this, cache_, [this] {
+              if (mParentPlot)
+                  mParentPlot->replot(QCustomPlot::rpQueuedReplot);
+          })
+    {
+        // Only the plot's own replot draws onto its screen buffers.
+        connect(mParentPlot, &QCustomPlot::beforeReplot, this, [this] { replotting_ = true; });
+        connect(mParentPlot, &QCustomPlot::afterReplot, this, [this] { replotting_ = false; });
+    }
 
     void drawWhole(QCPPainter* painter)
     {
         painter->save();
         prepare(painter, clipRect());
         applyDefaultAntialiasingHint(painter);
+        whole_ = true;
         draw(painter);
+        whole_ = false;
         painter->restore();
     }
-    void touch() { ++version_; }
+    void touch()
+    {
+        ++version_;
+        aside_.forget();
+    }
     void setDecimated(bool on)
     {
         decimated_ = on;
@@ -324,12 +604,32 @@ public:
         touch();
     }
     bool reused() const { return reused_; }
+    bool pending() const { return aside_.waiting(); }
+    void setAsideFrom(int points)
+    {
+        asideFrom_ = points;
+        touch();
+    }
 
 protected:
     void draw(QCPPainter* painter) override
     {
         drawn_ = 0;
         reused_ = false;
+        // A replot onto the screen that draws this curve otherwise than aside
+        // wants nothing asked for before it.
+        bool asked = false;
+        const bool screen = replotting_ && !whole_ && AsideStroke::possible(painter);
+        struct Forget {
+            AsideStroke& aside;
+            const bool& asked;
+            bool screen;
+            ~Forget()
+            {
+                if (screen && !asked)
+                    aside.forget();
+            }
+        } forget{aside_, asked, screen};
         if (mDataContainer->isEmpty()) {
             QVector<QPointF>().swap(points_);  // nothing kept for an empty curve
             cache_.drop();
@@ -358,6 +658,12 @@ protected:
         }
         if (cache_.reuse(painter, strokeInputs(*this, painter, dataCount(), mDataContainer.data(), version_))) {
             reused_ = true;
+            return;
+        }
+        if (screen && cache_.missing() && drawn_ >= asideFrom_ &&
+            !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines)) {
+            asked = true;
+            aside_.ask(painter, [points = points_](QCPPainter& p) { strokePolyline(p, points); });
             return;
         }
         drawPolyline(painter, points_);
@@ -404,6 +710,10 @@ private:
     int threads_ = 0;
     StrokeCache cache_;
     bool reused_ = false;
+    AsideStroke aside_;  // after the cache it gives strokes to
+    int asideFrom_ = LineSeries::kStrokeAsideFrom;
+    bool replotting_ = false;
+    bool whole_ = false;
 };
 
 // ---------------------------------------------------------------- LineSeries
@@ -468,6 +778,17 @@ void LineSeries::setPlacingThreads(int threads)
 bool LineSeries::strokeReused() const
 {
     return curve_ ? static_cast<Portrait*>(curve_)->reused() : static_cast<TimeGraph*>(graph_)->reused();
+}
+
+bool LineSeries::strokePending() const
+{
+    return curve_ && static_cast<Portrait*>(curve_)->pending();
+}
+
+void LineSeries::setStrokeAsideFrom(int points)
+{
+    if (curve_)
+        static_cast<Portrait*>(curve_)->setAsideFrom(points);
 }
 
 void LineSeries::addXY(double x, double y)
@@ -652,6 +973,40 @@ private:
     Chart* chart_;
 };
 
+// The drawing text in the plot's lower left corner while a curve of the chart
+// is being stroked aside; on the screen only, not in pictures and prints.
+class Chart::DrawingNote : public QCPLayerable {
+public:
+    explicit DrawingNote(Chart* chart) : QCPLayerable(chart, QStringLiteral("overlay")), chart_(chart) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        applyAntialiasingHint(painter, false, QCP::aeOther);
+    }
+
+    void draw(QCPPainter* painter) override
+    {
+        if (painter->modes() & (QCPPainter::pmNoCaching | QCPPainter::pmVectorized) || !chart_->strokesPending())
+            return;
+        QFont font = chart_->font();
+        font.setItalic(true);
+        painter->setFont(font);
+        const QRect plot = chart_->axisRect()->rect();
+        const QFontMetrics metrics(font);
+        QRect box = metrics.boundingRect(chart_->drawingText()).adjusted(-4, -2, 4, 2);
+        box.moveBottomLeft(plot.bottomLeft() + QPoint(4, -4));
+        painter->setPen(QColor(128, 128, 128));
+        painter->setBrush(QColor(255, 255, 255, 220));
+        painter->drawRect(box);
+        painter->setPen(QColor(64, 64, 64));
+        painter->drawText(box, Qt::AlignCenter, chart_->drawingText());
+    }
+
+private:
+    Chart* chart_;
+};
+
 // The animated series' finished part as a picture. A step draws the points
 // added since the last step onto it and the layer shows it; a change of the
 // view (zoom, scroll, resize) draws the whole series onto a fresh picture. The
@@ -774,6 +1129,8 @@ Chart::Chart(const QString& name, QWidget* parent) : QCustomPlot(parent)
     addLayer(QStringLiteral("trail"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
     layer(QStringLiteral("trail"))->setMode(QCPLayer::lmBuffered);
     trail_ = new Trail(this);
+    drawingNote_ = new DrawingNote(this);
+    connect(this, &QCustomPlot::afterReplot, this, &Chart::showPending);
     trailFrame_ = new QTimer(this);
     trailFrame_->setSingleShot(true);
     connect(trailFrame_, &QTimer::timeout, this, &Chart::drawTrail);
@@ -1093,6 +1450,30 @@ void Chart::drawTrail()
 LineSeries* Chart::incrementalSeries() const
 {
     return trail_->series;
+}
+
+bool Chart::strokesPending() const
+{
+    return std::any_of(series_.cbegin(), series_.cend(), [](const LineSeries* s) { return s->strokePending(); });
+}
+
+void Chart::setDrawingText(const QString& text)
+{
+    drawingText_ = text;
+    if (strokesPending())
+        refresh();
+}
+
+void Chart::showPending()
+{
+    const bool pending = strokesPending();
+    if (pending == busyCursor_)
+        return;
+    busyCursor_ = pending;
+    if (pending)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 QPixmap Chart::picture(int width, int height)

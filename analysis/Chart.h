@@ -120,6 +120,14 @@ public:
     // Whether the last replot put back the pixels of the stroke before it
     // instead of stroking again (the same curve, view and pixels under it).
     bool strokeReused() const;
+    // Portraits: a stroke of this many kept points or more that the chart's
+    // replot finds missing is drawn on a worker (the window stays live); the
+    // replot shows the chart without the curve until its pixels come, then
+    // one replot puts them back. Pictures, prints and copies stroke at once.
+    static constexpr int kStrokeAsideFrom = 1 << 19;
+    void setStrokeAsideFrom(int points);
+    // A stroke of the current view is being drawn aside.
+    bool strokePending() const;
 
 signals:
     void titleChanged();
@@ -324,6 +332,12 @@ public:
     void refreshIncremental();
     LineSeries* incrementalSeries() const;
 
+    // A curve of the chart is being stroked aside: the chart shows a busy
+    // cursor and this text in the plot's corner ("Drawing..." by default).
+    bool strokesPending() const;
+    void setDrawingText(const QString& text);
+    QString drawingText() const { return drawingText_; }
+
     // A picture of the chart as shown.
     QPixmap picture(int width = 0, int height = 0);
     bool saveBitmap(const QString& fileName, int width = 0, int height = 0);
@@ -378,6 +392,11 @@ private:
     Walls* walls_ = nullptr;
     class LegendShadow;
     LegendShadow* legendShadow_ = nullptr;
+    class DrawingNote;
+    DrawingNote* drawingNote_ = nullptr;
+    QString drawingText_ = QStringLiteral("Drawing...");
+    bool busyCursor_ = false;
+    void showPending();
     class Trail;
     Trail* trail_ = nullptr;
     void drawTrail();

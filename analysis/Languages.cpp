@@ -240,8 +240,10 @@ void apply(Language language, const Windows& windows)
     if (auto* about = qobject_cast<ui::AboutBox*>(windows.about); about && about->VersionLine)
         about->VersionLine->setText(ui::versionText(language == Language::Russian));
     if (windows.main)
-        for (Chart* chart : windows.main->findChildren<Chart*>())
+        for (Chart* chart : windows.main->findChildren<Chart*>()) {
             chart->setWords(readoutWords(language));
+            chart->setDrawingText(drawingText(language));
+        }
     for (const Row& r : table()) {
         QWidget* window = r.window == Window::Main ? windows.main
                           : r.window == Window::Options ? windows.options
@@ -351,6 +353,11 @@ readout::Words readoutWords(Language language)
     w.close = QStringLiteral("Закрыть");
     w.noCursors = QStringLiteral("Поставьте курсор A щелчком с Shift и курсор B щелчком с Ctrl на кривой.");
     return w;
+}
+
+QString drawingText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Рисование...") : QStringLiteral("Drawing...");
 }
 
 QString russianConstructCaption()

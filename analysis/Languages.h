@@ -80,6 +80,10 @@ void setHint(QObject* control, const QString& text);
 // gives them to every chart of the main window.
 readout::Words readoutWords(Language language);
 
+// The text a chart shows while a long curve of it is being drawn aside;
+// apply() gives it to every chart of the main window.
+QString drawingText(Language language);
+
 // The Graph tab's "Construct" caption in Russian: the screen is Russian
 // exactly when consGraph reads this.
 QString russianConstructCaption();

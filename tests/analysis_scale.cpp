@@ -11,15 +11,19 @@
 #include "widgets/background.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProgressDialog>
 #include <QSlider>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <numbers>
 
 using namespace analysis_test;
 
@@ -858,4 +862,303 @@ TEST_F(ScaleWindow, AbortInTheBusyDialogReturnsTheViewToIdle)
     // The next construction draws as usual.
     find<QPushButton>(obj(w), "consGraph")->click();
     EXPECT_EQ(find<LineSeries>(obj(w), "Series1")->count(), state(w).SplineCount);
+}
+
+// ------------------------------------------------------------- strokes aside
+
+namespace {
+
+// The workers that stroke long curves aside.
+QThreadPool* strokeWorkers()
+{
+    return qApp->findChild<QThreadPool*>(QStringLiteral("strokes"));
+}
+
+// Runs the window's events until no stroke of the chart is being drawn aside
+// and the workers are idle (at most a few minutes, for the sanitizer build).
+void untilStroked(Chart* chart)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThreadPool* workers = strokeWorkers();
+        if (!chart->strokesPending() && (!workers || workers->activeThreadCount() == 0))
+            break;
+        QThread::msleep(2);
+    }
+    QApplication::processEvents();
+}
+
+// A curve that scribbles over the plot: nearly every point on a new pixel,
+// with lines leaving the view when zoomed.
+std::pair<double, double> scribble(int i, int n)
+{
+    const double t = 2.0 * std::numbers::pi * i / n;
+    unsigned s = 2654435761u * static_cast<unsigned>(i + 1);
+    s ^= s >> 15;
+    return {0.9 * std::sin(37 * t) + 0.08 * std::sin(i * 0.9) + (s % 64) * 2e-4,
+            0.9 * std::cos(53 * t) * std::sin(3 * t + 0.5) + 0.05 * std::cos(i * 1.3)};
+}
+
+struct StrokeChart {
+    std::unique_ptr<Chart> chart;
+    LineSeries* series = nullptr;
+};
+
+// A shown chart of one curve of n points; aside: strokes of 1 kept point or
+// more go aside, otherwise none does.
+StrokeChart strokeChart(int n, bool aside, const QSize& size = QSize(380, 280))
+{
+    StrokeChart c{std::make_unique<Chart>("Chart"), nullptr};
+    c.chart->resize(size);
+    c.chart->show();
+    c.chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
+    c.series = c.chart->addSeries("Curve", QColor(0, 0, 96), LineSeries::Order::Insertion);
+    c.series->setStrokeAsideFrom(aside ? 1 : std::numeric_limits<int>::max());
+    c.series->addPointsFrom(n, [n](int i) { return scribble(i, n); });
+    return c;
+}
+
+QImage grabbed(Chart* chart)
+{
+    return chart->grab().toImage();
+}
+
+// The pixels that differ outside the plot's lower left corner, where the
+// drawing text stands.
+int differingBesideTheNote(const QImage& a, const QImage& b, const QRect& plot)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QRect note(plot.left(), plot.bottom() - 40, 200, 41);
+    int n = 0;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c)
+            n += !note.contains(c, r) && x.pixel(c, r) != y.pixel(c, r);
+    return n;
+}
+
+}  // namespace
+
+// A long curve's stroke drawn on a worker has the pixels of stroking it in the
+// replot, whatever the painter's state: a cosmetic pen, a wide pen, a dashed
+// one, a zoom whose lines leave the plot (clipped), the 3D look's moved plot,
+// a grid under the curve. While it is drawn the chart shows without the curve,
+// with the drawing text and a busy cursor; the replot it asks for when done
+// puts the pixels back.
+TEST(StrokeAside, TheStrokeDrawnAsideHasThePixelsOfStrokingInTheReplot)
+{
+    const int n = 200000;
+    struct Case {
+        const char* name;
+        std::function<void(StrokeChart&)> set;
+    };
+    const Case cases[] = {
+        {"plain", [](StrokeChart&) {}},
+        {"a wide pen", [](StrokeChart& c) { c.series->setLineWidth(3); }},
+        {"a dashed pen", [](StrokeChart& c) { QPen p = c.series->plottable()->pen(); p.setStyle(Qt::DashLine); c.series->plottable()->setPen(p); }},
+        {"zoomed in, lines clipped", [](StrokeChart& c) { c.chart->zoomToPixels(QRect(120, 80, 60, 45)); }},
+        {"3D look and a grid under", [](StrokeChart& c) { c.chart->set3D(true); c.chart->setGrid(QColor(200, 0, 0), true, true); }},
+        {"another size", [](StrokeChart& c) { c.chart->resize(517, 333); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        StrokeChart aside = strokeChart(n, true), atOnce = strokeChart(n, false);
+        StrokeChart empty = strokeChart(0, true);
+        for (StrokeChart* c : {&aside, &atOnce, &empty})
+            k.set(*c);
+        atOnce.chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_FALSE(atOnce.series->strokePending());
+        const QImage stroked = grabbed(atOnce.chart.get());
+        empty.chart->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage without = grabbed(empty.chart.get());
+        ASSERT_GT(differing(stroked, without), 1000) << "the curve is drawn";
+
+        aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(aside.series->strokePending());
+        EXPECT_TRUE(aside.chart->strokesPending());
+        EXPECT_EQ(aside.chart->cursor().shape(), Qt::BusyCursor);
+        const QImage meanwhile = grabbed(aside.chart.get());
+        EXPECT_EQ(differingBesideTheNote(meanwhile, without, aside.chart->axisRect()->rect()), 0)
+            << "the chart without the curve while it is drawn";
+        EXPECT_GT(differing(meanwhile, without), 0) << "the drawing text";
+
+        untilStroked(aside.chart.get());
+        EXPECT_FALSE(aside.series->strokePending());
+        EXPECT_TRUE(aside.series->strokeReused()) << "the replot asked for put the pixels back";
+        EXPECT_NE(aside.chart->cursor().shape(), Qt::BusyCursor);
+        EXPECT_EQ(differing(grabbed(aside.chart.get()), stroked), 0);
+        aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_TRUE(aside.series->strokeReused());
+        EXPECT_EQ(differing(grabbed(aside.chart.get()), stroked), 0);
+    }
+}
+
+// A picture, a copy or a print of a chart whose curve is being drawn aside
+// strokes the curve at once: it shows the curve and no drawing text.
+TEST(StrokeAside, APictureMadeMeanwhileStrokesAtOnce)
+{
+    const int n = 150000;
+    StrokeChart aside = strokeChart(n, true), atOnce = strokeChart(n, false);
+    aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+    ASSERT_TRUE(aside.series->strokePending());
+    const QImage picture = aside.chart->picture().toImage();
+    EXPECT_TRUE(aside.series->strokePending()) << "the picture leaves the screen's stroke under way";
+    EXPECT_EQ(differing(picture, atOnce.chart->picture().toImage()), 0);
+    untilStroked(aside.chart.get());
+}
+
+// The window stays live while a stroke is drawn aside: the replot returns at
+// once and a timer set before it fires while the stroke is under way.
+TEST(StrokeAside, ATimerFiresWhileTheStrokeIsDrawn)
+{
+    StrokeChart c = strokeChart(3000000, true, QSize(900, 700));
+    bool firedDuring = false, fired = false;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        firedDuring = c.series->strokePending();
+    });
+    c.chart->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_TRUE(c.series->strokePending());
+    EXPECT_FALSE(fired) << "the replot itself runs no events";
+    untilStroked(c.chart.get());
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(firedDuring) << "the timer waited for the stroke";
+    EXPECT_TRUE(c.series->strokeReused());
+}
+
+// A newer view, size or curve asked for while a stroke is drawn aside makes
+// that stroke stale: it is never shown, and the chart ends with the picture
+// of stroking the final view at once. Every picture shown meanwhile is the
+// final view without the curve or with it.
+TEST(StrokeAside, AStaleStrokeIsNeverShown)
+{
+    const int n = 400000;
+    struct Case {
+        const char* name;
+        std::function<void(StrokeChart&)> change;
+    };
+    const Case cases[] = {
+        {"zoomed", [](StrokeChart& c) { c.chart->zoomToPixels(QRect(90, 70, 150, 110)); }},
+        {"zoomed twice", [](StrokeChart& c) { c.chart->zoomToPixels(QRect(90, 70, 150, 110)); c.chart->replot(QCustomPlot::rpImmediateRefresh); c.chart->zoomToPixels(QRect(40, 30, 200, 150)); }},
+        {"resized", [](StrokeChart& c) { c.chart->resize(450, 300); }},
+        {"a point added", [](StrokeChart& c) { c.series->addXY(0.95, -0.95); }},
+        {"the pen changed", [](StrokeChart& c) { c.series->setLineWidth(2); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        StrokeChart aside = strokeChart(n, true), atOnce = strokeChart(n, false), empty = strokeChart(0, true);
+        aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(aside.series->strokePending());
+        k.change(aside);
+        k.change(atOnce);
+        k.change(empty);
+        aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(aside.series->strokePending());
+        atOnce.chart->replot(QCustomPlot::rpImmediateRefresh);
+        empty.chart->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage final = grabbed(atOnce.chart.get()), without = grabbed(empty.chart.get());
+        int shownOther = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (aside.series->strokePending() && clock.elapsed() < 300000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            const QImage now = grabbed(aside.chart.get());
+            if (aside.series->strokePending())
+                shownOther += differingBesideTheNote(now, without, aside.chart->axisRect()->rect()) != 0;
+            else
+                shownOther += differing(now, final) != 0;
+        }
+        untilStroked(aside.chart.get());
+        EXPECT_EQ(shownOther, 0);
+        EXPECT_EQ(differing(grabbed(aside.chart.get()), final), 0);
+        aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_TRUE(aside.series->strokeReused());
+        EXPECT_EQ(differing(grabbed(aside.chart.get()), final), 0);
+    }
+}
+
+// Clearing the curve or deleting its chart while its stroke is drawn aside is
+// safe: nothing of the stroke is shown after a Clear, nothing is drawn into a
+// deleted chart, and the workers' copies are freed (the sanitizer build).
+TEST(StrokeAside, ClearOrDeleteDuringTheStrokeIsSafe)
+{
+    const int n = 400000;
+    {
+        StrokeChart c = strokeChart(n, true), empty = strokeChart(0, true);
+        c.chart->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(c.series->strokePending());
+        c.series->clear();
+        EXPECT_FALSE(c.series->strokePending());
+        c.chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_FALSE(c.chart->strokesPending());
+        EXPECT_NE(c.chart->cursor().shape(), Qt::BusyCursor);
+        empty.chart->replot(QCustomPlot::rpImmediateRefresh);
+        strokeWorkers()->waitForDone();
+        QApplication::processEvents();
+        EXPECT_EQ(differing(grabbed(c.chart.get()), grabbed(empty.chart.get())), 0);
+        c.chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_EQ(differing(grabbed(c.chart.get()), grabbed(empty.chart.get())), 0);
+    }
+    for (int charts = 1; charts <= 3; ++charts) {
+        SCOPED_TRACE(std::to_string(charts) + " charts deleted");
+        std::vector<StrokeChart> many;
+        for (int k = 0; k < charts; ++k) {
+            many.push_back(strokeChart(n, true));
+            many.back().chart->replot(QCustomPlot::rpImmediateRefresh);
+            many.back().chart->zoomToPixels(QRect(50 + k, 50, 100, 100));
+            many.back().chart->replot(QCustomPlot::rpImmediateRefresh);
+            ASSERT_TRUE(many.back().series->strokePending());
+        }
+        many.clear();
+        strokeWorkers()->waitForDone();
+        QApplication::processEvents();
+    }
+}
+
+// In the window: Clear, a new construction and opening another file while a
+// phase portrait's stroke is drawn aside leave no stroke pending, show no
+// stale curve and do not crash; a portrait left alone is shown once stroked.
+TEST_F(ScaleWindow, ClearOrOpenDuringAStrokeAsideIsSafe)
+{
+    const int n = 3000;  // a spline of 150,000 samples
+    QStringList column{"scribble"};
+    for (int i = 0; i < n; ++i)
+        column << QString::number(std::sin(i * 0.9) + 0.5 * std::sin(i * 0.031), 'g', 17);
+    const QString file = writeDataBase(dir, "scribble.qsdb", {column});
+    auto* chart = find<Chart>(obj(w), "Chart2");
+    auto* series = find<LineSeries>(obj(w), "Series6");
+    series->setStrokeAsideFrom(1);
+    w->show();
+    w->PageControl1->setCurrentWidget(find<QWidget>(obj(w), "TabSheet3"));
+    QApplication::processEvents();
+    auto start = [&] {
+        openFile(*w, dialogs, file, 1);
+        ASSERT_TRUE(dialogs.errors.isEmpty());
+        phase(0, true);
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_GE(series->count(), 1 << 16) << "long enough to be kept and put back";
+        ASSERT_TRUE(series->strokePending());
+    };
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"cleared", [&] { view<PhaseView>(w)->clearPortrait(); }},
+        {"another file", [&] { openFile(*w, dialogs, writeLines(dir, "other.txt", {"x", "1", "2", "3"}), 2); }},
+        {"constructed again", [&] { phase(0, true); }},
+        {"left alone", [] {}},
+    };
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        start();
+        interrupt();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        untilStroked(chart);
+        EXPECT_FALSE(series->strokePending());
+        EXPECT_TRUE(dialogs.errors.isEmpty());
+        if (series->count() > 0) {
+            chart->replot(QCustomPlot::rpImmediateRefresh);
+            EXPECT_TRUE(series->strokeReused());
+        }
+    }
 }
