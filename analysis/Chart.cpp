@@ -26,6 +26,10 @@ namespace {
 template <class Container>
 struct StorageOf : Container {
     static qsizetype capacity(const Container& c) { return static_cast<const StorageOf&>(c).mData.capacity(); }
+    // The points as a shared copy of the storage (no copying until the
+    // container changes them) and where the first one lies in it.
+    static auto shared(const Container& c) { return static_cast<const StorageOf&>(c).mData; }
+    static int offset(const Container& c) { return static_cast<const StorageOf&>(c).mPreallocSize; }
 };
 
 // A painter's clip and antialiasing for one layerable, as a layer sets them
@@ -273,7 +277,8 @@ void strokePolyline(QCPPainter& painter, const QVector<QPointF>& points)
 // from its StrokeCache asks for it here and draws nothing of it; a worker
 // strokes onto a copy of the device's pixels with a painter in the replot
 // painter's state, the pixels come back to the window's thread, the cache
-// takes them and arrived() asks for one replot, which puts them back. Only
+// takes them and arrived(what the stroke said) asks for one replot, which
+// puts them back. Only
 // the newest stroke asked for is kept: one asked for before it, or before
 // forget(), is dropped when it comes. A stroke cannot be stopped halfway, so
 // at most kRunning strokes of one owner run at once and a newer one waits
@@ -282,10 +287,12 @@ void strokePolyline(QCPPainter& painter, const QVector<QPointF>& points)
 // dropped.
 class AsideStroke {
 public:
-    using Stroke = std::function<void(QCPPainter&)>;
+    // Draws the stroke and says what it drew (for the owner: a count), or -1
+    // when it cannot be drawn aside (nothing is kept then).
+    using Stroke = std::function<int(QCPPainter&)>;
     static constexpr int kRunning = 2;
 
-    AsideStroke(QObject* context, StrokeCache& cache, std::function<void()> arrived)
+    AsideStroke(QObject* context, StrokeCache& cache, std::function<void(int)> arrived)
         : link_(std::make_shared<Link>()), cache_(cache), arrived_(std::move(arrived))
     {
         link_->owner = this;
@@ -379,12 +386,13 @@ private:
     {
         ++running_;
         pool()->start([link = link_, job = std::move(job)]() mutable {
+            int said = -1;
             {
                 QCPPainter painter(&job.canvas);
                 job.state.apply(painter);
-                job.stroke(painter);
+                said = job.stroke(painter);
             }
-            QImage after = job.canvas.copy(job.rect);
+            QImage after = said >= 0 ? job.canvas.copy(job.rect) : QImage();
             job.canvas = QImage();
             job.stroke = nullptr;
             const std::lock_guard<std::mutex> lock(link->mutex);
@@ -392,20 +400,22 @@ private:
                 return;
             QMetaObject::invokeMethod(
                 link->context,
-                [link, id = job.id, inputs = job.inputs, rect = job.rect, before = job.before, after] {
+                [link, id = job.id, inputs = job.inputs, rect = job.rect, before = job.before, after, said] {
                     if (link->owner)
-                        link->owner->finished(id, inputs, rect, before, after);
+                        link->owner->finished(id, inputs, rect, before, after, said);
                 },
                 Qt::QueuedConnection);
         });
     }
 
-    void finished(quint64 id, const StrokeInputs& inputs, const QRect& rect, const QImage& before, const QImage& after)
+    void finished(quint64 id, const StrokeInputs& inputs, const QRect& rect, const QImage& before, const QImage& after,
+                  int said)
     {
         --running_;
         const bool newest = waiting_ && id == latest_;
         if (newest) {
-            cache_.take(inputs, rect, before, after);
+            if (said >= 0)
+                cache_.take(inputs, rect, before, after);
             waiting_ = false;
             hasLatest_ = false;
             latestBefore_ = QImage();
@@ -416,12 +426,12 @@ private:
             start(std::move(next));
         }
         if (newest && arrived_)
-            arrived_();
+            arrived_(said);
     }
 
     std::shared_ptr<Link> link_;
     StrokeCache& cache_;
-    std::function<void()> arrived_;
+    std::function<void(int)> arrived_;
     quint64 latest_ = 0;
     StrokeInputs latestInputs_;
     QRect latestRect_;
@@ -561,13 +571,19 @@ private:
 // skipped, which leaves the drawn polyline, and so every pixel, as it was.
 // The kept points are remembered for the view they were made for, so a
 // repaint of an unchanged view strokes them again without reading the data.
-// A long stroke that the chart's replot finds missing is drawn aside (see
-// AsideStroke): the replot shows the chart without the curve meanwhile, and
-// puts the stroke's pixels back once they come.
+// A long curve whose stroke the chart's replot finds missing is placed and
+// stroked aside (see AsideStroke), on a shared copy of its points: the
+// replot shows the chart without the curve meanwhile, and puts the stroke's
+// pixels back once they come. A view with points too far outside it for
+// placing is stroked in the replot.
 class LineSeries::Portrait : public QCPCurve {
 public:
     Portrait(QCPAxis* keyAxis, QCPAxis* valueAxis)
-        : QCPCurve(keyAxis, valueAxis), aside_(this, cache_, [this] {
+        : QCPCurve(keyAxis, valueAxis), aside_(this, cache_, [this](int kept) {
+              if (kept >= 0)
+                  asideKept_ = kept;
+              else
+                  atOnceView_ = askedView_;  // too far outside the view to place
               if (mParentPlot)
                   mParentPlot->replot(QCustomPlot::rpQueuedReplot);
           })
@@ -643,6 +659,25 @@ protected:
         if (!keyAxis || !valueAxis || keyAxis->orientation() != Qt::Horizontal ||
             keyAxis->scaleType() != QCPAxis::stLinear || valueAxis->scaleType() != QCPAxis::stLinear)
             return QCPCurve::draw(painter);
+        const int n = dataCount();
+        if (screen && n >= asideFrom_ && n >= StrokeCache::kFromPoints &&
+            !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) && !(viewOf(keyAxis, valueAxis) == atOnceView_)) {
+            if (mPen.style() == Qt::NoPen || mPen.color().alpha() == 0)
+                return;
+            painter->setPen(mPen);
+            painter->setBrush(Qt::NoBrush);
+            applyDefaultAntialiasingHint(painter);
+            if (cache_.reuse(painter, strokeInputs(*this, painter, n, mDataContainer.data(), version_))) {
+                reused_ = true;
+                drawn_ = asideKept_;
+                return;
+            }
+            if (cache_.missing()) {
+                asked = true;
+                askAside(painter, keyAxis, valueAxis);
+                return;
+            }
+        }
         if (!snapped(keyAxis, valueAxis))
             return QCPCurve::draw(painter);  // far outside the view: the library's clipping
         drawn_ = static_cast<int>(points_.size());
@@ -660,12 +695,6 @@ protected:
             reused_ = true;
             return;
         }
-        if (screen && cache_.missing() && drawn_ >= asideFrom_ &&
-            !mParentPlot->plottingHints().testFlag(QCP::phFastPolylines)) {
-            asked = true;
-            aside_.ask(painter, [points = points_](QCPPainter& p) { strokePolyline(p, points); });
-            return;
-        }
         drawPolyline(painter, points_);
         cache_.made(painter);
     }
@@ -679,20 +708,50 @@ private:
         bool operator==(const View&) const = default;
     };
 
-    // Fills points_ for the current view; false when a point lies so far
-    // outside it that its pixel would not be drawn exactly.
-    bool snapped(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    View viewOf(QCPAxis* keyAxis, QCPAxis* valueAxis) const
     {
-        const View view{keyAxis->range(), valueAxis->range(), keyAxis->axisRect()->rect(), dataCount(), version_};
-        if (view == view_ && valid_)
-            return true;
-        view_ = view;
-        valid_ = false;
+        return View{keyAxis->range(), valueAxis->range(), keyAxis->axisRect()->rect(), dataCount(), version_};
+    }
+    static portrait::PixelMap mapOf(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    {
         portrait::PixelMap map;
         map.x0 = keyAxis->coordToPixel(0);
         map.ax = keyAxis->coordToPixel(1) - map.x0;
         map.y0 = valueAxis->coordToPixel(0);
         map.ay = valueAxis->coordToPixel(1) - map.y0;
+        return map;
+    }
+
+    // The stroke of the view placed and drawn on a worker, from a shared copy
+    // of the points (the curve's storage is copied only if it changes
+    // meanwhile); the points placed for another view are let go.
+    void askAside(const QCPPainter* painter, QCPAxis* keyAxis, QCPAxis* valueAxis)
+    {
+        QVector<QPointF>().swap(points_);
+        valid_ = false;
+        askedView_ = viewOf(keyAxis, valueAxis);
+        using Storage = StorageOf<QCPCurveDataContainer>;
+        aside_.ask(painter, [data = Storage::shared(*mDataContainer), first = Storage::offset(*mDataContainer),
+                             n = dataCount(), map = mapOf(keyAxis, valueAxis), skip = decimated_,
+                             threads = threads_ > 0 ? threads_ : portrait::threadsFor(dataCount())](QCPPainter& p) {
+            QVector<QPointF> points;
+            if (!portrait::place(data.constData() + first, n, map, skip, threads, points))
+                return -1;
+            strokePolyline(p, points);
+            return static_cast<int>(points.size());
+        });
+    }
+
+    // Fills points_ for the current view; false when a point lies so far
+    // outside it that its pixel would not be drawn exactly.
+    bool snapped(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    {
+        const View view = viewOf(keyAxis, valueAxis);
+        if (view == view_ && valid_)
+            return true;
+        view_ = view;
+        valid_ = false;
+        const portrait::PixelMap map = mapOf(keyAxis, valueAxis);
         const int n = dataCount();
         const int threads = threads_ > 0 ? threads_ : portrait::threadsFor(n);
         if (!portrait::place(&*mDataContainer->constBegin(), n, map, decimated_, threads, points_))
@@ -712,6 +771,8 @@ private:
     bool reused_ = false;
     AsideStroke aside_;  // after the cache it gives strokes to
     int asideFrom_ = LineSeries::kStrokeAsideFrom;
+    View askedView_, atOnceView_;
+    int asideKept_ = 0;
     bool replotting_ = false;
     bool whole_ = false;
 };

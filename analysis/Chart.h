@@ -120,10 +120,11 @@ public:
     // Whether the last replot put back the pixels of the stroke before it
     // instead of stroking again (the same curve, view and pixels under it).
     bool strokeReused() const;
-    // Portraits: a stroke of this many kept points or more that the chart's
-    // replot finds missing is drawn on a worker (the window stays live); the
-    // replot shows the chart without the curve until its pixels come, then
-    // one replot puts them back. Pictures, prints and copies stroke at once.
+    // Portraits of this many points or more whose stroke the chart's replot
+    // finds missing are placed on pixels and stroked on a worker (the window
+    // stays live); the replot shows the chart without the curve until its
+    // pixels come, then one replot puts them back. Pictures, prints and
+    // copies stroke at once.
     static constexpr int kStrokeAsideFrom = 1 << 19;
     void setStrokeAsideFrom(int points);
     // A stroke of the current view is being drawn aside.

@@ -15,6 +15,11 @@
 //                               points a portrait kept, resident MB before
 //                               the construction, after it and after clearing
 //                               the view
+//   Redraw/<portrait>/spline/1000000  the first stroke after a resize and a
+//                               zoom, drawn at once in the replot and drawn
+//                               aside: the window's thread blocked, its
+//                               longest freeze, and the time until shown;
+//                               the iteration's time is the aside freezes
 //   Million/FiveGraphs/raw/1000000  five charts of a million values: Construct
 //                               until the animation runs, every step by hand,
 //                               replots of the five, resident MB
@@ -41,12 +46,15 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +208,92 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     state.counters["points_kept"] = kept;
 }
 
+// The first stroke after a change of the view of a portrait of a million
+// values (50 million spline samples): a resize and a zoom, each with the
+// stroke drawn at once in the replot (as before strokes went aside) and drawn
+// aside. Counters per change and way: blocked_ms, the replot's time on the
+// window's thread; gap_ms, the longest time between the ticks of a 5 ms
+// timer from the change until the curve is shown (how long the window was
+// frozen); shown_ms, the change until the replot that shows the curve.
+void redraw(benchmark::State& state, const ViewControls& v)
+{
+    const int n = 1000000;
+    auto w = windowWithColumn(n);
+    choose(*w, v, "spline");
+    find<QCheckBox>(*w, v.animate)->setChecked(false);
+    Chart* chart = find<Chart>(*w, v.chart);
+    find<QPushButton>(*w, v.construct)->click();
+    LineSeries* series = chart->series(0);
+    auto settle = [&] {
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        while (series->strokePending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+    };
+    struct Figures {
+        double blocked = 0, gap = 0, shown = 0;
+    };
+    auto measure = [&](const std::function<void()>& change) {
+        Figures f;
+        QElapsedTimer clock, tick;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            f.gap = std::max(f.gap, tick.nsecsElapsed() / 1e6);
+            tick.restart();
+        });
+        clock.start();
+        tick.start();
+        timer.start();
+        change();
+        QApplication::processEvents();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        f.blocked = clock.nsecsElapsed() / 1e6;
+        if (series->strokePending()) {
+            while (series->strokePending())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            while (!series->strokeReused())  // the replot that puts the pixels back
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        f.shown = clock.nsecsElapsed() / 1e6;
+        f.gap = std::max(f.gap, tick.nsecsElapsed() / 1e6);
+        timer.stop();
+        return f;
+    };
+    const QSize size = chart->size();
+    double kept = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (bool aside : {false, true}) {
+            const std::string way = aside ? "aside" : "atonce";
+            series->setStrokeAsideFrom(aside ? LineSeries::kStrokeAsideFrom : std::numeric_limits<int>::max());
+            settle();
+            const Figures resized = measure([&] { chart->resize(size - QSize(7, 5)); });
+            kept = series->pointsDrawn();
+            chart->resize(size);
+            QApplication::processEvents();
+            settle();
+            const Figures zoomed = measure([&] {
+                const QRect plot = chart->axisRect()->rect();
+                chart->zoomToPixels(QRect(plot.left() + plot.width() / 4, plot.top() + plot.height() / 4,
+                                          plot.width() / 2, plot.height() / 2));
+            });
+            chart->undoZoom();
+            settle();
+            for (const auto& [name, f] : {std::pair{"resize", resized}, std::pair{"zoom", zoomed}}) {
+                state.counters[std::string(name) + "_" + way + "_blocked_ms"] = f.blocked;
+                state.counters[std::string(name) + "_" + way + "_gap_ms"] = f.gap;
+                state.counters[std::string(name) + "_" + way + "_shown_ms"] = f.shown;
+                total += aside ? f.gap : 0;
+            }
+        }
+        state.SetIterationTime(total / 1e3);
+        series->setStrokeAsideFrom(LineSeries::kStrokeAsideFrom);
+    }
+    state.counters["points_kept"] = kept;
+}
+
 // The five graphs, each chart on the same column of a million values without
 // smoothing: Construct until the animation runs, then every step by hand (no
 // timer waited for) until the end, when the charts are drawn as usual;
@@ -335,6 +429,15 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    for (auto [name, v] : views) {
+        if (v == &kGraph)
+            continue;
+        benchmark::RegisterBenchmark((std::string("Redraw/") + name + "/spline/1000000").c_str(),
+                                     [v](benchmark::State& s) { redraw(s, *v); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("Million/FiveGraphs/raw/1000000", millionFive)
         ->Iterations(1)
         ->UseManualTime()

@@ -1066,10 +1066,8 @@ TEST(StrokeAside, AStaleStrokeIsNeverShown)
         while (aside.series->strokePending() && clock.elapsed() < 300000) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             const QImage now = grabbed(aside.chart.get());
-            if (aside.series->strokePending())
-                shownOther += differingBesideTheNote(now, without, aside.chart->axisRect()->rect()) != 0;
-            else
-                shownOther += differing(now, final) != 0;
+            shownOther += differingBesideTheNote(now, without, aside.chart->axisRect()->rect()) != 0 &&
+                          differing(now, final) != 0;
         }
         untilStroked(aside.chart.get());
         EXPECT_EQ(shownOther, 0);
@@ -1078,6 +1076,32 @@ TEST(StrokeAside, AStaleStrokeIsNeverShown)
         EXPECT_TRUE(aside.series->strokeReused());
         EXPECT_EQ(differing(grabbed(aside.chart.get()), final), 0);
     }
+}
+
+// A view so far into the curve that its points cannot be placed exactly is
+// stroked in the replot, by the library's clipping, as without strokes aside.
+TEST(StrokeAside, AViewTooFarInIsStrokedInTheReplot)
+{
+    const int n = 150000;
+    // Around the middle of the curve's first line: its ends lie millions of
+    // pixels away.
+    const auto [x0, y0] = scribble(0, n);
+    const auto [x1, y1] = scribble(1, n);
+    const double x = (x0 + x1) / 2, y = (y0 + y1) / 2, d = 1e-8;
+    StrokeChart aside = strokeChart(n, true), atOnce = strokeChart(n, false), empty = strokeChart(0, true);
+    for (StrokeChart* c : {&aside, &atOnce, &empty})
+        c->chart->setFixedRanges(x - d, x + d, y - d, y + d);
+    atOnce.chart->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage stroked = grabbed(atOnce.chart.get());
+    aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_TRUE(aside.series->strokePending()) << "placed aside first";
+    untilStroked(aside.chart.get());
+    EXPECT_EQ(differing(grabbed(aside.chart.get()), stroked), 0);
+    aside.chart->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_FALSE(aside.series->strokePending()) << "this view strokes in the replot";
+    EXPECT_EQ(differing(grabbed(aside.chart.get()), stroked), 0);
+    empty.chart->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_GT(differing(stroked, grabbed(empty.chart.get())), 0) << "lines cross the view";
 }
 
 // Clearing the curve or deleting its chart while its stroke is drawn aside is
