@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -529,6 +530,15 @@ bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int 
 
 // A time curve whose whole drawing can be asked for from outside a replot.
 // A long one puts back the pixels of its last stroke when nothing changed.
+//
+// A curve of evenly spaced samples (x(i) = i / divisor) may be kept as its Y
+// alone, the plot's own container left empty: the plottable interface, the
+// ranges and the drawing read the samples from there. The drawing is the
+// library's for a line without symbols or fill: the visible samples found as
+// its container finds them, thinned to at most a few points a pixel column by
+// the same adaptive sampling rules, turned into pixels and stroked by the
+// library's own line drawing, so the pixels are those of the same points kept
+// with their X. Any other look takes the samples into the container first.
 class LineSeries::TimeGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
@@ -543,6 +553,125 @@ public:
     void touch() { ++version_; }
     bool reused() const { return reused_; }
 
+    bool even() const { return even_; }
+    // Keeps y as the curve's samples (the container is empty).
+    void setEven(QVector<double>&& y, double divisor)
+    {
+        evenY_ = std::move(y);
+        divisor_ = divisor;
+        even_ = true;
+    }
+    // Moves evenly spaced samples into the container, as points with X.
+    void plain()
+    {
+        if (!even_)
+            return;
+        const int n = static_cast<int>(evenY_.size());
+        QVector<QCPGraphData> data(n);
+        for (int i = 0; i < n; ++i)
+            data[i] = QCPGraphData(key(i), evenY_[i]);
+        forget();
+        mDataContainer->set(data, true);
+    }
+    // Drops evenly spaced samples and their storage.
+    void forget()
+    {
+        QVector<double>().swap(evenY_);
+        even_ = false;
+        divisor_ = 1;
+    }
+    qsizetype evenCapacity() const { return evenY_.capacity(); }
+    double key(int i) const { return even_ ? static_cast<double>(i) / divisor_ : mDataContainer->at(i)->key; }
+    double value(int i) const { return even_ ? evenY_[i] : mDataContainer->at(i)->value; }
+
+    // The plottable interface over evenly spaced samples.
+    int dataCount() const override { return even_ ? static_cast<int>(evenY_.size()) : QCPGraph::dataCount(); }
+    double dataMainKey(int index) const override { return even_ ? evenKey(index) : QCPGraph::dataMainKey(index); }
+    double dataSortKey(int index) const override { return even_ ? evenKey(index) : QCPGraph::dataSortKey(index); }
+    double dataMainValue(int index) const override
+    {
+        if (!even_)
+            return QCPGraph::dataMainValue(index);
+        return index >= 0 && index < evenY_.size() ? evenY_[index] : 0;
+    }
+    QCPRange dataValueRange(int index) const override
+    {
+        if (!even_)
+            return QCPGraph::dataValueRange(index);
+        const double v = dataMainValue(index);
+        return QCPRange(v, v);
+    }
+    QPointF dataPixelPosition(int index) const override
+    {
+        if (!even_)
+            return QCPGraph::dataPixelPosition(index);
+        if (index < 0 || index >= evenY_.size())
+            return {};
+        return coordsToPixels(evenKey(index), evenY_[index]);
+    }
+    int findBegin(double sortKey, bool expandedRange = true) const override
+    {
+        if (!even_)
+            return QCPGraph::findBegin(sortKey, expandedRange);
+        const int n = static_cast<int>(evenY_.size());
+        if (n == 0)
+            return 0;
+        int i = firstNotBelow(sortKey);
+        if (expandedRange && i != 0)
+            --i;
+        return i;
+    }
+    int findEnd(double sortKey, bool expandedRange = true) const override
+    {
+        if (!even_)
+            return QCPGraph::findEnd(sortKey, expandedRange);
+        const int n = static_cast<int>(evenY_.size());
+        if (n == 0)
+            return 0;
+        int i = firstAbove(sortKey);
+        if (expandedRange && i != n)
+            ++i;
+        return i;
+    }
+    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override
+    {
+        if (!even_)
+            return QCPGraph::getKeyRange(foundRange, inSignDomain);
+        QCPGraphDataContainer keys;
+        const int n = static_cast<int>(evenY_.size());
+        if (n > 0) {
+            keys.add(QCPGraphData(key(0), 0));
+            keys.add(QCPGraphData(key(n - 1), 0));
+        }
+        return keys.keyRange(foundRange, inSignDomain);
+    }
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override
+    {
+        if (!even_)
+            return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
+        foundRange = false;
+        const bool restricted = inKeyRange != QCPRange();
+        const int n = static_cast<int>(evenY_.size());
+        const int from = restricted ? firstNotBelow(inKeyRange.lower) : 0;
+        const int to = restricted ? firstAbove(inKeyRange.upper) : n;
+        double lo = 0, hi = 0;
+        for (int i = from; i < to; ++i) {
+            const double v = evenY_[i];
+            if (std::isnan(v) || (inSignDomain == QCP::sdNegative && !(v < 0)) ||
+                (inSignDomain == QCP::sdPositive && !(v > 0)))
+                continue;
+            if (!foundRange) {
+                lo = hi = v;
+                foundRange = true;
+            } else {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        return QCPRange(lo, hi);
+    }
+
 protected:
     void draw(QCPPainter* painter) override
     {
@@ -550,20 +679,151 @@ protected:
         const int n = dataCount();
         if (n < StrokeCache::kFromPoints || !keyAxis() || !valueAxis()) {
             cache_.drop();
-            return QCPGraph::draw(painter);
+            return drawData(painter);
         }
-        if (cache_.reuse(painter, strokeInputs(*this, painter, n, mDataContainer.data(), version_))) {
+        const void* data = even_ ? static_cast<const void*>(evenY_.constData()) : mDataContainer.data();
+        if (cache_.reuse(painter, strokeInputs(*this, painter, n, data, version_))) {
             reused_ = true;
             return;
         }
-        QCPGraph::draw(painter);
+        drawData(painter);
         cache_.made(painter);
     }
 
 private:
+    double evenKey(int i) const { return static_cast<double>(i) / divisor_; }
+    // The first sample whose X is not below (above) x, as the container's
+    // lower (upper) bound finds it.
+    int firstNotBelow(double x) const
+    {
+        int lo = 0, hi = static_cast<int>(evenY_.size());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (evenKey(mid) < x)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    int firstAbove(double x) const
+    {
+        int lo = 0, hi = static_cast<int>(evenY_.size());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (!(x < evenKey(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    void drawData(QCPPainter* painter)
+    {
+        if (!even_)
+            return QCPGraph::draw(painter);
+        QCPAxis* keyAxis = mKeyAxis.data();
+        QCPAxis* valueAxis = mValueAxis.data();
+        const bool line = mLineStyle == lsLine && mScatterStyle.isNone() &&
+                          (mBrush.style() == Qt::NoBrush || mBrush.color().alpha() == 0) && selection().isEmpty();
+        if (!line || keyAxis->scaleType() != QCPAxis::stLinear) {
+            plain();  // a look the drawing below does not cover
+            return QCPGraph::draw(painter);
+        }
+        if (keyAxis->range().size() <= 0 || evenY_.isEmpty())
+            return;
+        const int begin = findBegin(keyAxis->range().lower);
+        const int end = findEnd(keyAxis->range().upper);
+        QVector<QCPGraphData> lineData;
+        if (begin != end)
+            sampledLineData(lineData, begin, end);
+        if (keyAxis->rangeReversed() != (keyAxis->orientation() == Qt::Vertical))
+            std::reverse(lineData.begin(), lineData.end());
+        const QVector<QPointF> lines = dataToLines(lineData);
+        painter->setPen(mPen);
+        painter->setBrush(Qt::NoBrush);
+        drawLinePlot(painter, lines);
+        (void)valueAxis;
+    }
+
+    // The line's points for samples begin .. end-1 by the library's adaptive
+    // sampling: with two samples a pixel column or more on average, the
+    // samples of each column become its first, lowest and highest (and last)
+    // value at fixed places within the column; otherwise every sample.
+    void sampledLineData(QVector<QCPGraphData>& out, int begin, int end) const
+    {
+        QCPAxis* keyAxis = mKeyAxis.data();
+        const int dataCount = end - begin;
+        int maxCount = std::numeric_limits<int>::max();
+        if (mAdaptiveSampling) {
+            const double keyPixelSpan = qAbs(keyAxis->coordToPixel(key(begin)) - keyAxis->coordToPixel(key(end - 1)));
+            if (2 * keyPixelSpan + 2 < static_cast<double>(std::numeric_limits<int>::max()))
+                maxCount = int(2 * keyPixelSpan + 2);
+        }
+        if (!(mAdaptiveSampling && dataCount >= maxCount)) {
+            out.resize(dataCount);
+            for (int i = begin; i < end; ++i)
+                out[i - begin] = QCPGraphData(key(i), evenY_[i]);
+            return;
+        }
+        int it = begin;
+        double minValue = evenY_[it];
+        double maxValue = evenY_[it];
+        int intervalFirst = it;
+        const int reversedFactor = keyAxis->pixelOrientation();
+        const int reversedRound = reversedFactor == -1 ? 1 : 0;
+        double intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(key(begin)) + reversedRound));
+        double lastIntervalEndKey = intervalStartKey;
+        const double keyEpsilon =
+            qAbs(intervalStartKey - keyAxis->pixelToCoord(keyAxis->coordToPixel(intervalStartKey) + 1.0 * reversedFactor));
+        int intervalDataCount = 1;
+        ++it;
+        while (it != end) {
+            const double k = key(it);
+            const double v = evenY_[it];
+            if (k < intervalStartKey + keyEpsilon) {
+                if (v < minValue)
+                    minValue = v;
+                else if (v > maxValue)
+                    maxValue = v;
+                ++intervalDataCount;
+            } else {
+                if (intervalDataCount >= 2) {
+                    if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
+                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenY_[intervalFirst]));
+                    out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
+                    out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
+                    if (k > intervalStartKey + keyEpsilon * 2)
+                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.8, evenY_[it - 1]));
+                } else {
+                    out.append(QCPGraphData(key(intervalFirst), evenY_[intervalFirst]));
+                }
+                lastIntervalEndKey = key(it - 1);
+                minValue = v;
+                maxValue = v;
+                intervalFirst = it;
+                intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(k) + reversedRound));
+                intervalDataCount = 1;
+            }
+            ++it;
+        }
+        if (intervalDataCount >= 2) {
+            if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
+                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenY_[intervalFirst]));
+            out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
+            out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
+        } else {
+            out.append(QCPGraphData(key(intervalFirst), evenY_[intervalFirst]));
+        }
+    }
+
     StrokeCache cache_;
     quint64 version_ = 0;
     bool reused_ = false;
+    bool even_ = false;
+    QVector<double> evenY_;
+    double divisor_ = 1;
 };
 
 // A portrait (points in insertion order). Each point is snapped to the centre
@@ -852,9 +1112,21 @@ void LineSeries::setStrokeAsideFrom(int points)
         static_cast<Portrait*>(curve_)->setAsideFrom(points);
 }
 
+bool LineSeries::evenlySpaced() const
+{
+    return graph_ && static_cast<TimeGraph*>(graph_)->even();
+}
+
+void LineSeries::plainStorage()
+{
+    if (graph_)
+        static_cast<TimeGraph*>(graph_)->plain();
+}
+
 void LineSeries::addXY(double x, double y)
 {
     changed();
+    plainStorage();
     if (graph_)
         graph_->addData(x, y);
     else
@@ -864,6 +1136,7 @@ void LineSeries::addXY(double x, double y)
 void LineSeries::addPoints(const QVector<double>& xs, const QVector<double>& ys)
 {
     changed();
+    plainStorage();
     if (graph_) {
         graph_->addData(xs, ys, true);
         return;
@@ -877,9 +1150,26 @@ void LineSeries::addPoints(const QVector<double>& xs, const QVector<double>& ys)
 
 void LineSeries::addReady(Ready&& points)
 {
-    if (points.sorted.isEmpty() && points.inOrder.isEmpty())
+    if (points.sorted.isEmpty() && points.inOrder.isEmpty() && points.evenY.isEmpty())
         return;
     changed();
+    if (!points.evenY.isEmpty()) {
+        auto* graph = static_cast<TimeGraph*>(graph_);
+        if (graph && count() == 0 && points.evenDivisor > 0) {
+            graph->setData(QSharedPointer<QCPGraphDataContainer>::create());
+            graph->setEven(std::move(points.evenY), points.evenDivisor);
+            return;
+        }
+        // Any other series takes them as points with their X.
+        const int n = static_cast<int>(points.evenY.size());
+        const double divisor = points.evenDivisor;
+        Ready taken = ready(graph_ ? Order::SortedByX : Order::Insertion, n, [&](int i) {
+            return std::pair{static_cast<double>(i) / divisor, points.evenY[i]};
+        });
+        QVector<double>().swap(points.evenY);
+        points = std::move(taken);
+    }
+    plainStorage();
     if (graph_) {
         if (graph_->data()->isEmpty())
             graph_->data()->set(points.sorted, true);  // shares the buffer, no copy
@@ -906,27 +1196,29 @@ void LineSeries::clear()
 {
     // A container's clear() keeps its storage: a fresh one gives it back.
     changed();
-    if (graph_)
+    if (graph_) {
+        static_cast<TimeGraph*>(graph_)->forget();
         graph_->setData(QSharedPointer<QCPGraphDataContainer>::create());
-    else
+    } else
         curve_->setData(QSharedPointer<QCPCurveDataContainer>::create());
 }
 
 qsizetype LineSeries::capacity() const
 {
     if (graph_)
-        return StorageOf<QCPGraphDataContainer>::capacity(*graph_->data());
+        return StorageOf<QCPGraphDataContainer>::capacity(*graph_->data()) +
+               static_cast<TimeGraph*>(graph_)->evenCapacity();
     return StorageOf<QCPCurveDataContainer>::capacity(*curve_->data());
 }
 
 double LineSeries::drawnX(int i) const
 {
-    return graph_ ? graph_->data()->at(i)->key : curve_->data()->at(i)->key;
+    return graph_ ? static_cast<TimeGraph*>(graph_)->key(i) : curve_->data()->at(i)->key;
 }
 
 double LineSeries::drawnY(int i) const
 {
-    return graph_ ? graph_->data()->at(i)->value : curve_->data()->at(i)->value;
+    return graph_ ? static_cast<TimeGraph*>(graph_)->value(i) : curve_->data()->at(i)->value;
 }
 
 int LineSeries::count() const

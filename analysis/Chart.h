@@ -70,14 +70,27 @@ public:
         Order order = Order::SortedByX;
         QVector<QCPGraphData> sorted;
         QVector<QCPCurveData> inOrder;
+        // Points whose X follows from their index, x(i) = i / evenDivisor:
+        // their Y alone (readyEven).
+        QVector<double> evenY;
+        double evenDivisor = 1;
     };
     template <class PointAt>
     static Ready ready(Order order, int n, PointAt&& point);
+    // n points at x(i) = i / divisor (divisor above 0), y(i) giving the i-th
+    // Y. Appended to an empty time curve they are kept as Y alone, 8 bytes a
+    // point instead of 16, and drawn exactly as the same points given with
+    // their X; any other series takes them as points.
+    template <class YAt>
+    static Ready readyEven(int n, double divisor, YAt&& y);
     // Appends points made ready for this series' order (for a sorted series,
     // X must not decrease).
     void addReady(Ready&& points);
     // Adds y at X = the number of points already in the series.
     void addY(double y);
+    // Whether the series keeps its points as Y alone, X following from the
+    // index (a time curve made of readyEven points and nothing else).
+    bool evenlySpaced() const;
     // Empties the series and gives its storage back.
     void clear();
     // The number of points the series' storage can hold without growing.
@@ -137,6 +150,9 @@ private:
     class TimeGraph;
     class Portrait;
     void changed();
+    // A time curve kept as Y alone takes its points into the plot's own
+    // storage before points with any X are added.
+    void plainStorage();
 
     QCustomPlot* plot_;
     Chart* chart_;  // plot_ when it is a Chart (told of every change)
@@ -154,6 +170,7 @@ void LineSeries::addPointsFrom(int n, PointAt&& point)
     if (n <= 0)
         return;
     changed();
+    plainStorage();
     QCPGraph* graph = graph_;
     QCPCurve* curve = curve_;
     if (graph) {
@@ -217,6 +234,22 @@ LineSeries::Ready LineSeries::ready(Order order, int n, PointAt&& point)
             r.inOrder[i] = QCPCurveData(i, x, y);
         }
     }
+    return r;
+}
+
+template <class YAt>
+LineSeries::Ready LineSeries::readyEven(int n, double divisor, YAt&& y)
+{
+    Ready r;
+    r.order = Order::SortedByX;
+    r.evenDivisor = divisor;
+    if (n <= 0)
+        return r;
+    r.evenY.reserve(n);  // exactly n: resize alone may leave room to grow
+    r.evenY.resize(n);
+    double* to = r.evenY.data();
+    for (int i = 0; i < n; ++i)
+        to[i] = y(i);
     return r;
 }
 

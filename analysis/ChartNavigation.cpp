@@ -232,10 +232,8 @@ std::optional<Chart::Nearest> Chart::nearestPoint(const QPointF& pixel) const
             }
             continue;
         }
-        const auto* graph = qobject_cast<QCPGraph*>(s->plottable());
-        if (!graph)
+        if (!s->sortedByX())
             continue;
-        const QCPGraphData* d = &*graph->data()->constBegin();
         // Outward from the point nearest in X while X alone is no farther than
         // the nearest point found, and over a bounded number of points (where
         // thousands share a pixel column, the nearest of those near the
@@ -243,10 +241,10 @@ std::optional<Chart::Nearest> Chart::nearestPoint(const QPointF& pixel) const
         const int start = nearestByX(s, xAxis->pixelToCoord(pixel.x()));
         const int last = std::min(n - 1, start + kTimeScan / 2), first = std::max(0, start - kTimeScan / 2);
         for (int i = start; i <= last; ++i)
-            if (consider(s, i, d[i].key, d[i].value) > bestDistance)
+            if (consider(s, i, s->drawnX(i), s->drawnY(i)) > bestDistance)
                 break;
         for (int i = start - 1; i >= first; --i)
-            if (consider(s, i, d[i].key, d[i].value) > bestDistance)
+            if (consider(s, i, s->drawnX(i), s->drawnY(i)) > bestDistance)
                 break;
     }
     return best;
@@ -369,9 +367,8 @@ std::optional<readout::Span> Chart::cursorSpan() const
     const SpanKey key{s, s->version(), a, b, s->count(), u.y.scale, u.y.base, u.y.shift};
     if (!(spanKey_ == key)) {
         readout::Accumulator sum;
-        const QCPGraphData* d = &*qobject_cast<QCPGraph*>(s->plottable())->data()->constBegin();
         for (int i = std::min(a, b); i <= std::max(a, b); ++i)
-            sum.add(u.y.toUnits(d[i].value));
+            sum.add(u.y.toUnits(s->drawnY(i)));
         spanKey_ = key;
         spanStats_ = *sum.result();
     }

@@ -279,17 +279,15 @@ void GraphView::graph()
     }
 
     // At once: the same points as the animation would add, in one go; for a
-    // long column made ready aside.
-    constexpr auto sorted = LineSeries::Order::SortedByX;
+    // long column made ready aside. Sample k lies at X = k / count, so the
+    // series keeps the Y alone.
     if (RadioButton2->isChecked()) {
         const TArray& curve = derivative ? S.SplineDerivs : S.SplineValues;
         const double scale = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
         const int n = S.PointCount > 1 ? S.SplineCount : 0;
         const double count = S.SplineCount;
         series->addReady(construction::aside(window_, consGraph, S.PointCount, [&] {
-            return LineSeries::ready(sorted, n, [&](int k) {
-                return std::pair{k / count, Normir(curve, static_cast<std::size_t>(k), scale)};
-            });
+            return LineSeries::readyEven(n, count, [&](int k) { return Normir(curve, static_cast<std::size_t>(k), scale); });
         }));
     } else {
         // Least squares and the smoothers for noisy columns: a value per sample.
@@ -299,9 +297,7 @@ void GraphView::graph()
         const int n = S.PointCount;
         const double span = n > 1 ? n - 1 : 1;
         series->addReady(construction::aside(window_, consGraph, n, [&] {
-            return LineSeries::ready(sorted, n, [&](int i) {
-                return std::pair{n > 1 ? i / span : 0.0, Normir(mass, static_cast<std::size_t>(i), obmax)};
-            });
+            return LineSeries::readyEven(n, span, [&](int i) { return Normir(mass, static_cast<std::size_t>(i), obmax); });
         }));
     }
     Chart1->refresh();

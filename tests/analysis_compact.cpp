@@ -1,0 +1,300 @@
+// Time curves kept as Y alone (X following from the index): they draw the
+// pixels of the same points kept with their X, read out, count and give their
+// statistics the same, turn into ordinary points when points with any X are
+// added, and the Graph tab keeps its curves drawn at once that way.
+#include "analysis_phase_support.h"
+
+#include "analysis/Chart.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace analysis_test;
+
+namespace {
+
+QImage shown(Chart* chart)
+{
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    return chart->grab().toImage();
+}
+
+int differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c)
+            n += x.pixel(c, r) != y.pixel(c, r);
+    return n;
+}
+
+// The pixels of the chart that are not background (white to the gradient).
+int inked(const QImage& picture, const QImage& empty)
+{
+    return differing(picture, empty);
+}
+
+struct Twins {
+    Chart plain{"Plain"};
+    Chart even{"Even"};
+    LineSeries* p = nullptr;
+    LineSeries* e = nullptr;
+
+    Twins(int width, int height)
+    {
+        for (Chart* c : {&plain, &even}) {
+            c->resize(width, height);
+            c->setFixedRanges(0, 1, -1.2, 1.2);
+        }
+        p = plain.addSeries("Series", QColor(0, 0, 128));
+        e = even.addSeries("Series", QColor(0, 0, 128));
+    }
+    // The same samples, x(i) = i / divisor: with their X on one chart, Y alone
+    // on the other.
+    void fill(int n, double divisor, const std::function<double(int)>& y)
+    {
+        p->addPointsFrom(n, [&](int i) { return std::pair{static_cast<double>(i) / divisor, y(i)}; });
+        e->addReady(LineSeries::readyEven(n, divisor, y));
+    }
+    void view(double x0, double x1, double y0, double y1)
+    {
+        for (Chart* c : {&plain, &even}) {
+            c->xAxis->setRange(x0, x1);
+            c->yAxis->setRange(y0, y1);
+        }
+    }
+};
+
+double noise(int i)
+{
+    // Steep, reproducible noise in [-1, 1].
+    std::uint64_t z = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ull;
+    z ^= z >> 29;
+    return static_cast<double>(z % 2000001) / 1e6 - 1;
+}
+
+}  // namespace
+
+// The pixels of Y alone are those of the same points with X, for curves with
+// fewer than one and many samples a pixel column, steep noise and flat runs,
+// zoomed into the middle and onto either end, wide pens, and with the
+// library's sampling off.
+TEST(EvenSamples, DrawThePixelsOfThePointsWithTheirX)
+{
+    struct Case {
+        const char* name;
+        int n;
+        std::function<double(int)> y;
+        double x0 = 0, x1 = 1, y0 = -1.2, y1 = 1.2;  // the view
+        int width = 1;                             // the pen
+        bool sampling = true;
+        // n - 1 samples beyond (below) the count from which the library
+        // samples a view of the whole curve, when threshold is set.
+        bool threshold = false;
+    };
+    const auto sine = [](int n) { return [n](int i) { return std::sin(12.0 * i / n); }; };
+    // Flat with one step and a spike: columns of equal values, then a jump.
+    const auto flat = [](int n) {
+        return [n](int i) { return i < n / 3 ? 0.25 : i == n / 2 ? -0.9 : i < 2 * n / 3 ? 0.25 : -0.5; };
+    };
+    const std::vector<Case> cases = {
+        {"few points a pixel column", 150, sine(150)},
+        {"about two a pixel column", 700, noise},
+        {"steep noise, many a pixel column", 200'000, noise},
+        {"flat runs, many a pixel column", 300'000, flat(300'000)},
+        {"flat runs, few a pixel column", 90, flat(90)},
+        {"a million samples", 1'000'000, sine(1'000'000)},
+        {"zoomed into the middle", 200'000, noise, 0.4003, 0.4021, -1.1, 0.7},
+        {"zoomed into the middle, few left", 200'000, noise, 0.40001, 0.40009, -1.1, 0.7},
+        {"zoomed past the start", 100'000, sine(100'000), -0.2, 0.05, -0.5, 1.1},
+        {"zoomed past the end", 100'000, noise, 0.97, 1.3, -1.2, 1.2},
+        {"the view beyond the last sample", 5'000, sine(5'000), 1.01, 1.5, -1, 1},
+        {"a wide pen", 200'000, noise, 0, 1, -1.2, 1.2, 3},
+        {"sampling off", 20'000, noise, 0, 1, -1.2, 1.2, 1, false},
+        {"one sample", 1, [](int) { return 0.5; }},
+        {"one sample short of sampling", 0, noise, 0, 1, -1.2, 1.2, 1, true, true},
+        {"just sampled", 1, noise, 0, 1, -1.2, 1.2, 1, true, true},
+        {"one more than just sampled", 2, noise, 0, 1, -1.2, 1.2, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twins t(503, 317);
+        const QImage empty = shown(&t.even);
+        int n = c.n;
+        if (c.threshold) {
+            const double span = t.even.xAxis->coordToPixel(1) - t.even.xAxis->coordToPixel(0);
+            n = static_cast<int>(2 * span + 2) + c.n - 1;
+        }
+        const double divisor = n > 1 ? n - 1 : 1;
+        t.fill(n, divisor, c.y);
+        ASSERT_TRUE(t.e->evenlySpaced());
+        ASSERT_FALSE(t.p->evenlySpaced());
+        t.view(c.x0, c.x1, c.y0, c.y1);
+        for (LineSeries* s : {t.p, t.e}) {
+            s->setLineWidth(c.width);
+            qobject_cast<QCPGraph*>(s->plottable())->setAdaptiveSampling(c.sampling);
+        }
+        const QImage plain = shown(&t.plain);
+        const QImage even = shown(&t.even);
+        if (n > 1)
+            EXPECT_GT(inked(plain, empty), 0) << "the case draws something";
+        EXPECT_EQ(differing(plain, even), 0);
+        // The next repaint of an unchanged view (pixels put back for a long
+        // curve) stays the same.
+        EXPECT_EQ(differing(shown(&t.even), plain), 0);
+        // Pictures draw the curve again, without the screen's pixels.
+        EXPECT_EQ(differing(t.plain.picture(400, 260).toImage(), t.even.picture(400, 260).toImage()), 0);
+    }
+}
+
+// Read out, counted, searched and summed as the same points kept with X.
+TEST(EvenSamples, ReadAsThePointsWithTheirX)
+{
+    const int n = 100'001;
+    Twins t(600, 400);
+    t.fill(n, 2500, noise);  // X from 0 to 40
+    for (Chart* c : {&t.plain, &t.even})
+        c->setFixedRanges(0, 40, -1.2, 1.2);
+    shown(&t.plain);
+    shown(&t.even);
+    ASSERT_EQ(t.e->count(), n);
+    for (int i : {0, 1, 2, 777, n / 2, n - 2, n - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.e->x(i), t.p->x(i));
+        EXPECT_EQ(t.e->y(i), t.p->y(i));
+        EXPECT_EQ(t.e->drawnX(i), t.p->drawnX(i));
+        EXPECT_EQ(t.e->drawnY(i), t.p->drawnY(i));
+    }
+    QCPPlottableInterface1D* pi = t.p->plottable()->interface1D();
+    QCPPlottableInterface1D* ei = t.e->plottable()->interface1D();
+    for (double key : {-1.0, 0.0, 0.0003, 7.5, 7.50041, 39.9996, 40.0, 41.0}) {
+        SCOPED_TRACE(key);
+        for (bool expanded : {true, false}) {
+            EXPECT_EQ(ei->findBegin(key, expanded), pi->findBegin(key, expanded));
+            EXPECT_EQ(ei->findEnd(key, expanded), pi->findEnd(key, expanded));
+        }
+    }
+    EXPECT_EQ(ei->dataPixelPosition(4321), pi->dataPixelPosition(4321));
+    bool pf = false, ef = false;
+    EXPECT_EQ(t.e->plottable()->getKeyRange(ef), t.p->plottable()->getKeyRange(pf));
+    EXPECT_EQ(ef, pf);
+    for (const QCPRange& within : {QCPRange(), QCPRange(3, 3.01), QCPRange(-5, -1)}) {
+        for (QCP::SignDomain sign : {QCP::sdBoth, QCP::sdPositive, QCP::sdNegative}) {
+            const QCPRange pr = t.p->plottable()->getValueRange(pf, sign, within);
+            const QCPRange er = t.e->plottable()->getValueRange(ef, sign, within);
+            EXPECT_EQ(ef, pf) << within.lower << " " << sign;
+            if (pf)
+                EXPECT_EQ(er, pr) << within.lower << " " << sign;
+        }
+    }
+    // The readout and the cursors' span.
+    for (const QPointF pixel : {QPointF(61, 200), QPointF(300, 120), QPointF(590, 300)}) {
+        const auto pn = t.plain.nearestPoint(pixel), en = t.even.nearestPoint(pixel);
+        ASSERT_TRUE(pn && en);
+        EXPECT_EQ(en->index, pn->index);
+    }
+    for (Chart* c : {&t.plain, &t.even}) {
+        c->setCursorsEnabled(true);
+        c->placeCursor(Chart::CursorName::A, 3.3);
+        c->placeCursor(Chart::CursorName::B, 31.7);
+    }
+    const auto ps = t.plain.cursorSpan(), es = t.even.cursorSpan();
+    ASSERT_TRUE(ps && es);
+    EXPECT_EQ(es->stats.mean, ps->stats.mean);
+    EXPECT_EQ(es->stats.count, ps->stats.count);
+    EXPECT_EQ(es->valueB, ps->valueB);
+    // Half the storage of points with X.
+    EXPECT_EQ(t.e->capacity(), n);
+}
+
+// Points with any X added to Y alone turn the curve into ordinary points,
+// the ones before kept; Y alone on a curve that has points joins them as
+// points; a portrait takes them as points too; Clear gives the storage back.
+TEST(EvenSamples, MixWithPointsOfAnyX)
+{
+    const auto y = [](int i) { return std::cos(0.01 * i); };
+    struct Case {
+        const char* name;
+        std::function<void(LineSeries*)> then;
+    };
+    const std::vector<Case> cases = {
+        {"addXY", [](LineSeries* s) { s->addXY(2.5, 0.1); }},
+        {"addY", [](LineSeries* s) { s->addY(-0.3); }},
+        {"addPoints", [](LineSeries* s) { s->addPoints({2.0, 2.25}, {0.5, 0.6}); }},
+        {"addPointsFrom", [](LineSeries* s) { s->addPointsFrom(3, [](int i) { return std::pair{3.0 + i, 0.1 * i}; }); }},
+        {"more Y alone", [&](LineSeries* s) { s->addReady(LineSeries::readyEven(5, 0.5, y)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chart chart("Chart"), twin("Twin");
+        chart.resize(300, 200);
+        twin.resize(300, 200);
+        LineSeries* s = chart.addSeries("S", Qt::blue);
+        LineSeries* p = twin.addSeries("S", Qt::blue);
+        s->addReady(LineSeries::readyEven(201, 100, y));
+        p->addPointsFrom(201, [&](int i) { return std::pair{i / 100.0, y(i)}; });
+        c.then(s);
+        if (std::string(c.name) == "more Y alone")
+            p->addPointsFrom(5, [&](int i) { return std::pair{i / 0.5, y(i)}; });
+        else
+            c.then(p);
+        EXPECT_FALSE(s->evenlySpaced());
+        ASSERT_EQ(s->count(), p->count());
+        for (int i = 0; i < p->count(); ++i) {
+            ASSERT_EQ(s->x(i), p->x(i)) << i;
+            ASSERT_EQ(s->y(i), p->y(i)) << i;
+        }
+        s->clear();
+        EXPECT_EQ(s->count(), 0);
+        EXPECT_EQ(s->capacity(), 0);
+        EXPECT_FALSE(s->evenlySpaced());
+    }
+    Chart chart("Chart");
+    LineSeries* portrait = chart.addSeries("P", Qt::red, LineSeries::Order::Insertion);
+    portrait->addReady(LineSeries::readyEven(3, 2, y));
+    ASSERT_EQ(portrait->count(), 3);
+    EXPECT_EQ(portrait->drawnX(2), 1.0);
+    EXPECT_EQ(portrait->drawnY(2), y(2));
+}
+
+// The Graph tab keeps the curves it draws at once as Y alone, and an
+// animation's curve, made of points added one by one, as points.
+TEST_F(ViewWindow, TheGraphTabKeepsCurvesDrawnAtOnceAsYAlone)
+{
+    struct Case {
+        const char* name;
+        int column;
+        Smooth smooth;
+        bool derivative;
+    };
+    const std::vector<Case> cases = {
+        {"raw", kSineFivePeriods, Smooth::None, false},
+        {"least squares derivative", kSineFivePeriods, Smooth::Lsm, true},
+        {"spline", kSineOnePeriod, Smooth::Spline, false},
+        {"one value", kSingle, Smooth::None, false},
+    };
+    auto* s1 = find<LineSeries>(obj(w), "Series1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseGraph(*w, c.column, c.smooth, c.derivative, false);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        ASSERT_GT(s1->count(), 0);
+        EXPECT_TRUE(s1->evenlySpaced());
+        EXPECT_EQ(s1->capacity(), s1->count());
+        execute(w->ClearAction);
+        EXPECT_EQ(s1->capacity(), 0);
+    }
+    chooseGraph(*w, kSineFivePeriods, Smooth::None, false, true);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    for (int i = 0; i < 5; ++i)
+        view<GraphView>(w)->Timer1Timer();
+    EXPECT_GT(s1->count(), 0);
+    EXPECT_FALSE(s1->evenlySpaced());
+}
