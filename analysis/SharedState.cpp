@@ -34,6 +34,7 @@ SharedState::SharedState(QWidget* messageParent, QObject* parent)
     : QObject(parent), messageParent_(messageParent)
 {
     setObjectName("SharedState");
+    setAllocatorLimits();
     // A new table: what was read from the old one is of no more use.
     connect(this, &SharedState::tableChanged, this, [this]() {
         releaseResults();
@@ -169,6 +170,17 @@ void SharedState::releaseResults()
     // Freed blocks below the allocator's mapping threshold stay with the
     // process unless handed back.
     malloc_trim(0);
+}
+
+void SharedState::setAllocatorLimits()
+{
+    static const bool set = [] {
+        // Either setting also stops the allocator's own raising of both.
+        mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+        mallopt(M_TRIM_THRESHOLD, kTrimAbove);
+        return true;
+    }();
+    (void)set;
 }
 
 void SharedState::graphspostr(TArray& mas, const TArray& rarray, int n)

@@ -76,6 +76,17 @@ public:
     // results (Clear, a new table): nothing shown is drawn from them.
     void releaseResults();
 
+    // The allocator's limits, set for the whole process by the first
+    // SharedState: a block of kMappedFrom bytes or more is mapped on its own
+    // and unmapped when freed, and free memory at the top of any heap (the
+    // window thread's or a worker's) beyond kTrimAbove goes back at once.
+    // Left to itself the allocator raises both limits up to 32 and 64 MB once
+    // a large block is freed, and then every worker thread's heap keeps up to
+    // that much freed memory, which malloc_trim does not reach.
+    static constexpr int kMappedFrom = 1 << 20;
+    static constexpr int kTrimAbove = 1 << 20;
+    static void setAllocatorLimits();
+
     // Elements 0..n-1 of rarray into mas (sized n), counting with PointIndex.
     void graphspostr(TArray& mas, const TArray& rarray, int n);
 

@@ -14,7 +14,8 @@
 //                               (stroke_reused: its pixels put back), the
 //                               points a portrait kept, resident MB before
 //                               the construction, after it and after clearing
-//                               the view
+//                               the view (on the Graph tab also after
+//                               constructing again and Undo)
 //   Redraw/<portrait>/spline/1000000  the first stroke after a resize and a
 //                               zoom, drawn at once in the replot and drawn
 //                               aside: the window's thread blocked, its
@@ -159,7 +160,7 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     choose(*w, v, "spline");
     find<QCheckBox>(*w, v.animate)->setChecked(false);
     Chart* chart = find<Chart>(*w, v.chart);
-    double before = 0, built = 0, cleared = 0, resized = 0, same = 0, reused = 0, kept = 0;
+    double before = 0, built = 0, cleared = 0, undone = 0, resized = 0, same = 0, reused = 0, kept = 0;
     for (auto _ : state) {
         before = residentKb() / 1024.0;
         QElapsedTimer clock;
@@ -198,10 +199,22 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
         chart->replot(QCustomPlot::rpImmediateRefresh);
         QApplication::processEvents();
         cleared = residentKb() / 1024.0;
+        if (std::string(v.chart) == "Chart1") {
+            find<QPushButton>(*w, v.construct)->click();
+            chart->replot(QCustomPlot::rpImmediateRefresh);
+            QApplication::processEvents();
+            TForm1::execute(w->UndoAction);
+            chart->replot(QCustomPlot::rpImmediateRefresh);
+            QApplication::processEvents();
+            undone = residentKb() / 1024.0;
+            TForm1::execute(w->ClearAction);
+        }
     }
     state.counters["rss_before_MB"] = before;
     state.counters["rss_built_MB"] = built;
     state.counters["rss_cleared_MB"] = cleared;
+    if (undone > 0)
+        state.counters["rss_undone_MB"] = undone;
     state.counters["replot_resized_ms"] = resized;
     state.counters["replot_same_ms"] = same;
     state.counters["stroke_reused"] = reused;

@@ -1,10 +1,17 @@
 // Time curves kept as Y alone (X following from the index): they draw the
 // pixels of the same points kept with their X, read out, count and give their
 // statistics the same, turn into ordinary points when points with any X are
-// added, and the Graph tab keeps its curves drawn at once that way.
+// added, and the Graph tab keeps its curves drawn at once that way. Memory
+// freed on any thread goes back to the system.
 #include "analysis_phase_support.h"
 
 #include "analysis/Chart.h"
+#include "analysis/SharedState.h"
+
+#include <malloc.h>
+
+#include <thread>
+#include <vector>
 
 #include <QImage>
 
@@ -297,4 +304,41 @@ TEST_F(ViewWindow, TheGraphTabKeepsCurvesDrawnAtOnceAsYAlone)
         view<GraphView>(w)->Timer1Timer();
     EXPECT_GT(s1->count(), 0);
     EXPECT_FALSE(s1->evenlySpaced());
+}
+
+// With the program's allocator limits, freeing a large block raises no limit:
+// a block above the mapping limit is still mapped on its own, and a worker
+// thread's freed blocks below it leave no heap behind them.
+TEST(AllocatorLimits, FreedMemoryGoesBackAfterLargeBlocks)
+{
+    SharedState::setAllocatorLimits();
+    auto touch = [](std::size_t bytes) {
+        auto* p = static_cast<char*>(std::malloc(bytes));
+        for (std::size_t i = 0; i < bytes; i += 4096)
+            p[i] = 1;
+        return p;
+    };
+    // A large block freed (up to 32 MB): left to itself the allocator would
+    // take its size as the new limits.
+    std::free(touch(24u << 20));
+
+    const int mappedBefore = mallinfo2().hblks;
+    char* block = touch(4u * SharedState::kMappedFrom);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "a 4 MB block mapped on its own";
+    std::free(block);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore);
+
+    // A worker's 64 blocks of a quarter of the mapping limit, freed on it.
+    const std::size_t heapsBefore = mallinfo2().arena;
+    std::thread worker([&] {
+        std::vector<char*> blocks;
+        for (int i = 0; i < 64; ++i)
+            blocks.push_back(touch(SharedState::kMappedFrom / 4));
+        for (char* b : blocks)
+            std::free(b);
+    });
+    worker.join();
+    const std::size_t heapsAfter = mallinfo2().arena;
+    EXPECT_LT(heapsAfter, heapsBefore + 2 * std::size_t(SharedState::kTrimAbove))
+        << "the worker's heap kept " << (heapsAfter - heapsBefore) / 1024 << " KB of 16 MB freed";
 }
