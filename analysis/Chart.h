@@ -137,8 +137,9 @@ public:
     // finds missing are placed on pixels and stroked on a worker (the window
     // stays live); the replot shows the chart without the curve until its
     // pixels come, then one replot puts them back. Pictures, prints and
-    // copies stroke at once.
-    static constexpr int kStrokeAsideFrom = 1 << 19;
+    // copies stroke at once. (Placing and stroking at once costs up to about
+    // 400 ns a point: bench_analysis_scale's StrokeAtOnce.)
+    static constexpr int kStrokeAsideFrom = 1 << 18;
     void setStrokeAsideFrom(int points);
     // A stroke of the current view is being drawn aside.
     bool strokePending() const;

@@ -21,6 +21,10 @@
 //                               aside: the window's thread blocked, its
 //                               longest freeze, and the time until shown;
 //                               the iteration's time is the aside freezes
+//   StrokeAtOnce/scribble/<n>   a scribbling portrait of n points placed and
+//                               stroked in the replot after a resize
+//                               (ns_per_point), which sets the length from
+//                               which portraits are stroked aside
 //   Million/FiveGraphs/raw/1000000  five charts of a million values: Construct
 //                               until the animation runs, every step by hand,
 //                               replots of the five, resident MB
@@ -307,6 +311,40 @@ void redraw(benchmark::State& state, const ViewControls& v)
     state.counters["points_kept"] = kept;
 }
 
+// What stroking a portrait in the replot costs by its length: a curve of n
+// points that scribbles over a chart of the phase tab's size (nearly every
+// point on a new pixel, the dearest case), placed and stroked at once after
+// each resize. Counter: ns_per_point. The length from which portraits are
+// stroked aside (LineSeries::kStrokeAsideFrom) keeps this replot under
+// about 50 ms.
+void strokeCost(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Chart chart("Chart");
+    chart.resize(1100, 640);
+    chart.show();
+    chart.setFixedRanges(-1.01, 1.01, -1.01, 1.01);
+    LineSeries* series = chart.addSeries("Curve", QColor(0, 0, 96), LineSeries::Order::Insertion);
+    series->setStrokeAsideFrom(std::numeric_limits<int>::max());
+    series->addPointsFrom(n, [n](int i) {
+        const double t = 6.283185307179586 * i / n;
+        return std::pair{0.9 * std::sin(37 * t) + 0.08 * std::sin(i * 0.9), 0.9 * std::cos(53 * t) * std::sin(3 * t + 0.5) + 0.05 * std::cos(i * 1.3)};
+    });
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    int k = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        chart.resize(QSize(1100, 640) - QSize(k % 2, 0));
+        ++k;
+        QApplication::processEvents();
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    state.counters["points_kept"] = series->pointsDrawn();
+    state.counters["ns_per_point"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The five graphs, each chart on the same column of a million values without
 // smoothing: Construct until the animation runs, then every step by hand (no
 // timer waited for) until the end, when the charts are drawn as usual;
@@ -442,6 +480,12 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StrokeAtOnce/scribble", strokeCost)
+        ->RangeMultiplier(2)
+        ->Range(1 << 16, 1 << 21)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (auto [name, v] : views) {
         if (v == &kGraph)
             continue;
