@@ -6,6 +6,7 @@
 
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
+#include "analysis/Languages.h"
 #include "analysis/SharedState.h"
 
 #include "widgets/background.h"
@@ -1184,5 +1185,19 @@ TEST_F(ScaleWindow, ClearOrOpenDuringAStrokeAsideIsSafe)
             chart->replot(QCustomPlot::rpImmediateRefresh);
             EXPECT_TRUE(series->strokeReused());
         }
+    }
+}
+
+// The drawing text is in the interface language on every chart of the window.
+TEST_F(ScaleWindow, TheDrawingTextFollowsTheLanguage)
+{
+    const std::pair<lang::Language, QString> languages[] = {{lang::Language::Russian, QString::fromUtf8("Рисование...")},
+                                                            {lang::Language::English, QStringLiteral("Drawing...")}};
+    const QList<Chart*> charts = w->findChildren<Chart*>();
+    ASSERT_GE(charts.size(), 8);
+    for (const auto& [language, text] : languages) {
+        lang::apply(language, {w.get(), nullptr, nullptr});
+        for (Chart* chart : charts)
+            EXPECT_EQ(chart->drawingText(), text) << chart->objectName().toStdString();
     }
 }
