@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -409,6 +410,9 @@ void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, cons
 namespace {
 
 std::atomic<std::size_t> blockBytesSet{0};
+// Blocks of a megabyte: enough to keep every thread busy to the end with a
+// few dozen blocks of a large file, and little memory per thread.
+constexpr std::size_t kDataBaseBlockBytes = std::size_t{1} << 20;
 std::atomic<std::size_t> readInBlocks{0};
 std::atomic<std::size_t> readWhole{0};
 
@@ -431,25 +435,40 @@ long long readAt(int fd, char* to, std::size_t n, std::uint64_t offset)
     return static_cast<long long>(got);
 }
 
+// Index of the first CR or LF in data[i, n), or n: eight bytes at a time,
+// as lines of a data base are mostly a few bytes long.
+std::size_t findLineEnd(const char* data, std::size_t i, std::size_t n)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const std::uint64_t lf = word ^ (kOnes * '\n');
+        const std::uint64_t cr = word ^ (kOnes * '\r');
+        // A byte that is zero sets its high bit here; bits above the first
+        // such byte may be set falsely, the first one never is.
+        const std::uint64_t found = ((lf - kOnes) & ~lf & kHighBits) | ((cr - kOnes) & ~cr & kHighBits);
+        if (found) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+            break;
+        }
+        i += 8;
+    }
+    while (i < n && data[i] != '\n' && data[i] != '\r')
+        ++i;
+    return i;
+}
+
 // Calls line(offset, length) for each line of data[0, n) by the rules of
 // TextLines: CR LF, a lone CR or a lone LF ends a line, and a final line
 // break makes no empty last line.
 template <typename Line>
 void forEachLine(const char* data, std::size_t n, Line&& line)
 {
-    auto find = [&](char c, std::size_t from) -> std::size_t {
-        const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
-        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : n;
-    };
     std::size_t i = 0;
-    std::size_t nextLf = find('\n', 0);
-    std::size_t nextCr = find('\r', 0);
     while (i < n) {
-        if (nextLf < i)
-            nextLf = find('\n', i);
-        if (nextCr < i)
-            nextCr = find('\r', i);
-        const std::size_t end = nextLf < nextCr ? nextLf : nextCr;
+        const std::size_t end = findLineEnd(data, i, n);
         line(i, end - i);
         if (end >= n)
             break;
@@ -516,7 +535,7 @@ struct CellBlock {
 // the byte after an LF, or after a CR that no LF follows.
 bool findCut(int fd, std::uint64_t p, std::uint64_t size, std::uint64_t& cut)
 {
-    char window[1 << 16];
+    char window[1 << 12];
     std::uint64_t pos = p - 1;
     while (pos < size) {
         const long long n = readAt(fd, window, std::min<std::uint64_t>(sizeof window, size - pos), pos);
@@ -606,7 +625,7 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
 
     // The blocks: at least blockBytes each, cut at the start of a line.
     const std::size_t set = blockBytesSet;
-    const std::size_t blockBytes = set ? set : std::size_t{4} << 20;
+    const std::size_t blockBytes = set ? set : kDataBaseBlockBytes;
     std::vector<CellBlock> blocks;
     for (std::uint64_t at = first; at < size;) {
         std::uint64_t cut = size;

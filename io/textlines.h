@@ -111,18 +111,19 @@ int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileN
 // every line. Nothing is placed when there are no lines from `first` on.
 void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName);
 
-// Reads a data base file into grid as LoadDataBaseFile does with TextLines,
-// columnCountLine, rowCountLine and placeCells, giving the same table, but in
-// blocks of a few MB read straight from the file on several threads, without
-// holding the file's bytes or a list of its lines: each block is read twice,
-// first for its lines, their number tests and its column starts, then, with
-// every column sized exactly, to put its cells in place. Returns false, with
-// grid as it was, when the file is to be read whole instead: it cannot be
-// opened or read, is no plain file, is UTF-16, is not valid UTF-8 (so
-// Windows-1251) without a byte-order mark, has a size line that is not as it
-// should be, fewer than three lines, a line longer than 16 MiB, or changed
-// while it was read; or when grid holds cells. The whole-file reader then
-// gives that file's table or error.
+// Reads a data base file into grid (LoadDataBaseFile calls it first) with
+// the table that reading it whole gives (TextLines, columnCountLine,
+// rowCountLine, placeCells), but in blocks of a megabyte or more read
+// straight from the file on several threads, without holding the file's
+// bytes or a list of its lines: each block is read twice, first for its
+// lines, their number tests and its column starts, then, with every column
+// sized exactly, to put its cells in place. Returns false, with grid as it
+// was, when the file is to be read whole instead: it cannot be opened or
+// read, is no plain file, is UTF-16, is not valid UTF-8 (so Windows-1251)
+// without a byte-order mark, has a size line that is not as it should be,
+// fewer than three lines, a line longer than 16 MiB, or changed while it was
+// read; or when grid holds cells. Reading it whole then gives that file's
+// table or error.
 bool readDataBaseInBlocks(DataTable& grid, const QString& fileName);
 // Bytes of a block of readDataBaseInBlocks (tests use small ones); 0 returns
 // to the usual size. How many files it read, and how many it left to the
