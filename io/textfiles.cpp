@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace io {
@@ -260,22 +262,63 @@ void SaveDataBaseFile(const DataTable& grid, const QString& fileName)
     writer.addNumber(grid.rowCount());
     // The blocks' lines made on several threads, a round of one block per
     // thread at a time, and written in order: memory stays a megabyte or so
-    // per thread whatever the table's size.
+    // per thread whatever the table's size. While one round is written, the
+    // next is made on the other set of buffers.
     const std::size_t perRound = static_cast<std::size_t>(core::workerThreads(blocks.size()));
-    std::vector<std::unique_ptr<char[]>> texts(perRound);
-    std::vector<std::size_t> room(perRound, 0), used(perRound, 0);
-    for (std::size_t round = 0; round < blocks.size(); round += perRound) {
-        const std::size_t count = std::min(perRound, blocks.size() - round);
-        core::forEachPiece(count, [&](std::size_t k) {
-            const CellBlock& block = blocks[round + k];
-            if (room[k] < block.bytes) {
-                texts[k].reset(new char[block.bytes]);
-                room[k] = block.bytes;
+    struct Round {
+        std::vector<std::unique_ptr<char[]>> texts;
+        std::vector<std::size_t> room, used;
+        std::size_t first = 0, count = 0;
+    };
+    Round rounds[2];
+    for (Round& r : rounds) {
+        r.texts.resize(perRound);
+        r.room.assign(perRound, 0);
+        r.used.assign(perRound, 0);
+    }
+    auto make = [&](Round& r, std::size_t first) {
+        r.first = first;
+        r.count = std::min(perRound, blocks.size() - first);
+        core::forEachPiece(r.count, [&](std::size_t k) {
+            const CellBlock& block = blocks[first + k];
+            if (r.room[k] < block.bytes) {
+                r.texts[k].reset(new char[block.bytes]);
+                r.room[k] = block.bytes;
             }
-            used[k] = blockLines(grid, block, texts[k].get());
+            r.used[k] = blockLines(grid, block, r.texts[k].get());
         });
-        for (std::size_t k = 0; k < count; ++k)
-            writer.addLines(std::string_view(texts[k].get(), used[k]));
+    };
+    make(rounds[0], 0);
+    for (std::size_t current = 0;; current ^= 1) {
+        const Round& ready = rounds[current];
+        const std::size_t next = ready.first + ready.count;
+        std::exception_ptr failed;
+        std::thread maker;
+        if (next < blocks.size()) {
+            maker = std::thread([&] {
+                try {
+                    make(rounds[current ^ 1], next);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        }
+        struct Join {
+            std::thread& t;
+            ~Join()
+            {
+                if (t.joinable())
+                    t.join();
+            }
+        } join{maker};
+        for (std::size_t k = 0; k < ready.count; ++k)
+            writer.addLines(std::string_view(ready.texts[k].get(), ready.used[k]));
+        if (maker.joinable())
+            maker.join();
+        if (failed)
+            std::rethrow_exception(failed);
+        if (next >= blocks.size())
+            break;
     }
     writer.commit();
 }
