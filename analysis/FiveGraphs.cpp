@@ -324,6 +324,10 @@ void FiveGraphsView::Button11Click()
         fiveChart(k)->refresh();
         TArray().swap(FiveValues[k]);
     }
+    // The aborted curves were drawn from the shared results; an animation
+    // elsewhere may still read them.
+    if (!lock_.busy())
+        S.releaseResults();
 }
 
 // ------------------------------------------------------------- small handlers

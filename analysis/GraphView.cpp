@@ -406,6 +406,9 @@ void GraphView::abortSteps()
         series->setTitle(" ");
     }
     Chart1->refresh();
+    // Only this view's animation read the results (the lock is still its).
+    if (lock_.owner() == ConstructionLock::View::None || lock_.owner() == ConstructionLock::View::Graph)
+        S.releaseResults();
     // The project records the curves shown.
     S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * S.GraphIndex);
     emit aborted();
@@ -505,6 +508,9 @@ void GraphView::UndoActionExecute()
     graphSeries(S.GraphIndex)->clear();
     graphSeries(S.GraphIndex)->setTitle(" ");
     Chart1->refresh();
+    // Redo smooths again; an animation elsewhere may still read the results.
+    if (!lock_.busy())
+        S.releaseResults();
     // The project records the curves shown.
     S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * S.GraphIndex);
     updateConstruct();

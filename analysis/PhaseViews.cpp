@@ -590,6 +590,8 @@ void PseudoPhaseView::Button7Click()
     animation_->abort();
     TArray().swap(PseudoXValues);
     TArray().swap(PseudoYValues);
+    if (!lock_.busy())
+        S.releaseResults();  // the animation, now ended, held the lock above
 }
 
 void PseudoPhaseView::CheckBox3Click()

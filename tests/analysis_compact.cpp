@@ -342,3 +342,73 @@ TEST(AllocatorLimits, FreedMemoryGoesBackAfterLargeBlocks)
     EXPECT_LT(heapsAfter, heapsBefore + 2 * std::size_t(SharedState::kTrimAbove))
         << "the worker's heap kept " << (heapsAfter - heapsBefore) / 1024 << " KB of 16 MB freed";
 }
+
+namespace {
+
+// The storage the shared results hold (column read last, least squares and
+// spline values and derivatives).
+std::size_t resultsHeld(const SharedState& s)
+{
+    std::size_t n = 0;
+    for (const TArray* a : {&s.ColumnValues, &s.LsmValues, &s.LsmDerivs, &s.SplineValues, &s.SplineDerivs})
+        n += a->capacity();
+    return n;
+}
+
+}  // namespace
+
+// Undo, and Abort on each tab, give back the shared results the curve was
+// drawn from, as Clear does: nothing shown is drawn from them.
+TEST_F(ViewWindow, UndoAndAbortGiveTheSharedResultsBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> construct;
+        std::function<void()> undo;
+    };
+    const std::vector<Case> cases = {
+        {"Undo on Graph",
+         [this] {
+             chooseGraph(*w, kSineFivePeriods, Smooth::Spline);
+             find<QPushButton>(obj(w), "consGraph")->click();
+         },
+         [this] { execute(w->UndoAction); }},
+        {"Abort on Graph",
+         [this] {
+             chooseGraph(*w, kSineFivePeriods, Smooth::Lsm, false, true);
+             find<QPushButton>(obj(w), "consGraph")->click();
+             for (int i = 0; i < 5; ++i)
+                 view<GraphView>(w)->Timer1Timer();
+         },
+         [this] { execute(w->AbortAction); }},
+        {"Abort on the phase portrait",
+         [this] {
+             phase(kSineFivePeriods, true, Draw::Animated);
+             for (int i = 0; i < 5; ++i)
+                 view<PhaseView>(w)->Timer2Timer();
+         },
+         [this] { find<QPushButton>(obj(w), "Button4")->click(); }},
+        {"Abort on the pseudo-phase portrait",
+         [this] {
+             pseudo(kSineOnePeriod, kSineFivePeriods, true, Draw::Animated);
+             for (int i = 0; i < 5; ++i)
+                 view<PseudoPhaseView>(w)->Timer3Timer();
+         },
+         [this] { find<QPushButton>(obj(w), "Button7")->click(); }},
+        {"Abort on the five graphs",
+         [this] {
+             five({kSineOnePeriod, kSineFivePeriods, kRamp, kShort, kConstant}, Five::Lsm);
+             for (int i = 0; i < 5; ++i)
+                 view<FiveGraphsView>(w)->Timer4Timer();
+         },
+         [this] { find<QPushButton>(obj(w), "Button11")->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.construct();
+        ASSERT_GT(resultsHeld(state(w)), 0u);
+        c.undo();
+        EXPECT_EQ(resultsHeld(state(w)), 0u);
+        EXPECT_FALSE(find<ConstructionLock>(obj(w), "ConstructionLock")->busy());
+    }
+}
