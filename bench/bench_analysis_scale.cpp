@@ -9,8 +9,11 @@
 //                               as at the start; a tick draws the steps due)
 //   (a million values: 50 million spline samples, drawn at once)
 //   Million/<view>/spline/1000000  its time is Construct to idle; counters:
-//                               a resize with its replot (every point placed
-//                               and stroked again), a replot of the same view
+//                               the same and until the curve is shown (a
+//                               portrait strokes aside), a resize with its
+//                               replot (every point placed and stroked
+//                               again; the window's time) and until shown,
+//                               a replot of the same view
 //                               (stroke_reused: its pixels put back), the
 //                               points a portrait kept, resident MB before
 //                               the construction, after it and after clearing
@@ -165,6 +168,17 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     find<QCheckBox>(*w, v.animate)->setChecked(false);
     Chart* chart = find<Chart>(*w, v.chart);
     double before = 0, built = 0, cleared = 0, undone = 0, resized = 0, same = 0, reused = 0, kept = 0;
+    double resizedShown = 0, construct = 0, constructShown = 0;
+    // A portrait stroked aside: until its pixels are put back.
+    auto untilShown = [&] {
+        LineSeries* s = chart->series(0);
+        if (!s->strokePending())
+            return;
+        while (s->strokePending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!s->strokeReused())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
     for (auto _ : state) {
         before = residentKb() / 1024.0;
         QElapsedTimer clock;
@@ -172,7 +186,9 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
         find<QPushButton>(*w, v.construct)->click();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         QApplication::processEvents();
-        const double construct = clock.nsecsElapsed() / 1e9;
+        construct = clock.nsecsElapsed() / 1e9;
+        untilShown();
+        constructShown = clock.nsecsElapsed() / 1e9;
         built = residentKb() / 1024.0;
         // A replot after a resize places every point again; one of the same
         // view draws what was placed.
@@ -182,10 +198,13 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
         QApplication::processEvents();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         resized = clock.nsecsElapsed() / 1e6;
+        untilShown();
+        resizedShown = clock.nsecsElapsed() / 1e6;
         kept = chart->series(0)->pointsDrawn();
         chart->resize(size);
         QApplication::processEvents();
         chart->replot(QCustomPlot::rpImmediateRefresh);
+        untilShown();
         clock.restart();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         same = clock.nsecsElapsed() / 1e6;
@@ -220,6 +239,9 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     if (undone > 0)
         state.counters["rss_undone_MB"] = undone;
     state.counters["replot_resized_ms"] = resized;
+    state.counters["resized_shown_ms"] = resizedShown;
+    state.counters["construct_s"] = construct;
+    state.counters["construct_shown_s"] = constructShown;
     state.counters["replot_same_ms"] = same;
     state.counters["stroke_reused"] = reused;
     state.counters["points_kept"] = kept;
@@ -298,6 +320,11 @@ void redraw(benchmark::State& state, const ViewControls& v)
             });
             chart->undoZoom();
             settle();
+            QElapsedTimer clock;
+            clock.start();
+            chart->replot(QCustomPlot::rpImmediateRefresh);
+            state.counters["same_" + way + "_ms"] = clock.nsecsElapsed() / 1e6;
+            state.counters["same_" + way + "_reused"] = series->strokeReused();
             for (const auto& [name, f] : {std::pair{"resize", resized}, std::pair{"zoom", zoomed}}) {
                 state.counters[std::string(name) + "_" + way + "_blocked_ms"] = f.blocked;
                 state.counters[std::string(name) + "_" + way + "_gap_ms"] = f.gap;
