@@ -121,7 +121,7 @@ auto smoothInto(SharedState& s, const char* how, Smoother&& smoother)
 
 void SharedState::mnk(int m)
 {
-    smoothInto(*this, "by least squares", [this, m](core::LsmResult& r) { r = core::mnk(ColumnValues, m); });
+    smoothInto(*this, "by least squares", [this, m](core::LsmResult& r) { core::mnk(ColumnValues, m, r); });
 }
 
 double SharedState::smoothingSpline(std::optional<double> lambda)

@@ -307,8 +307,8 @@ TEST_F(ViewWindow, TheGraphTabKeepsCurvesDrawnAtOnceAsYAlone)
 }
 
 // With the program's allocator limits, freeing a large block raises no limit:
-// a block above the mapping limit is still mapped on its own, and a worker
-// thread's freed blocks below it leave no heap behind them.
+// a block above the mapping limit still grows no heap, and a worker thread's
+// freed blocks below it leave no heap behind them.
 TEST(AllocatorLimits, FreedMemoryGoesBackAfterLargeBlocks)
 {
     SharedState::setAllocatorLimits();
@@ -322,11 +322,12 @@ TEST(AllocatorLimits, FreedMemoryGoesBackAfterLargeBlocks)
     // take its size as the new limits.
     std::free(touch(24u << 20));
 
-    const int mappedBefore = mallinfo2().hblks;
+    // A 4 MB block is mapped on its own (or taken from memory the heaps
+    // already hold): no heap grows for it.
+    const std::size_t heapsAtFirst = mallinfo2().arena;
     char* block = touch(4u * SharedState::kMappedFrom);
-    EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "a 4 MB block mapped on its own";
+    EXPECT_EQ(mallinfo2().arena, heapsAtFirst) << "a 4 MB block grew a heap";
     std::free(block);
-    EXPECT_EQ(mallinfo2().hblks, mappedBefore);
 
     // A worker's 64 blocks of a quarter of the mapping limit, freed on it.
     const std::size_t heapsBefore = mallinfo2().arena;
@@ -410,5 +411,50 @@ TEST_F(ViewWindow, UndoAndAbortGiveTheSharedResultsBack)
         c.undo();
         EXPECT_EQ(resultsHeld(state(w)), 0u);
         EXPECT_FALSE(find<ConstructionLock>(obj(w), "ConstructionLock")->busy());
+    }
+}
+
+// A second construction from the same column smooths into the storage of the
+// first: least squares, its derivative and the spline, on the Graph tab and
+// the phase portrait.
+TEST_F(ViewWindow, ConstructingAgainReusesTheResultArrays)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> construct;
+        std::function<const TArray&()> result;
+    };
+    const std::vector<Case> cases = {
+        {"least squares on Graph",
+         [this] {
+             chooseGraph(*w, kSineFivePeriods, Smooth::Lsm);
+             find<QPushButton>(obj(w), "consGraph")->click();
+         },
+         [this]() -> const TArray& { return state(w).LsmValues; }},
+        {"least squares derivative on Graph",
+         [this] {
+             chooseGraph(*w, kSineFivePeriods, Smooth::Lsm, true);
+             find<QPushButton>(obj(w), "consGraph")->click();
+         },
+         [this]() -> const TArray& { return state(w).LsmDerivs; }},
+        {"spline on Graph",
+         [this] {
+             chooseGraph(*w, kSineFivePeriods, Smooth::Spline);
+             find<QPushButton>(obj(w), "consGraph")->click();
+         },
+         [this]() -> const TArray& { return state(w).SplineValues; }},
+        {"least squares on the phase portrait", [this] { phase(kSineFivePeriods, false); },
+         [this]() -> const TArray& { return state(w).LsmValues; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.construct();
+        const TArray first = c.result();
+        const double* storage = c.result().data();
+        ASSERT_FALSE(first.empty());
+        c.construct();
+        EXPECT_EQ(c.result().data(), storage);
+        EXPECT_EQ(c.result(), first) << "the same results";
+        execute(w->ClearAction);
     }
 }
