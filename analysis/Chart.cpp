@@ -1369,6 +1369,9 @@ public:
     explicit Trail(Chart* chart) : QCPLayerable(chart, QStringLiteral("trail")), chart_(chart) {}
 
     LineSeries* series = nullptr;
+    // The series of the animation that ended last: its picture stands in for
+    // it, on the same view, while the series' own stroke is drawn aside.
+    LineSeries* ended = nullptr;
 
     void reset()
     {
@@ -1384,16 +1387,26 @@ protected:
 
     void draw(QCPPainter* painter) override
     {
-        if (!series)
+        if (!series) {
+            if (ended && !painter->modes().testFlag(QCPPainter::pmNoCaching) && ended->strokePending() &&
+                !picture_.isNull() && viewOf(ended) == view_ && ended->count() == drawn_) {
+                painter->setAntialiasing(false);
+                painter->drawImage(QPointF(0, 0), picture_);
+                return;
+            }
+            if (ended) {
+                ended = nullptr;
+                reset();
+            }
             return;
+        }
         if (painter->modes().testFlag(QCPPainter::pmNoCaching)) {
             series->drawWhole(painter);  // a picture or a print: drawn as it is
             return;
         }
         const qreal ratio = chart_->bufferDevicePixelRatio();
         const QSize size = chart_->viewport().size() * ratio;
-        const View view{chart_->xAxis->range(), chart_->yAxis->range(), chart_->axisRect()->rect(), size,
-                        series->plottable()->pen()};
+        const View view = viewOf(series);
         const int count = series->count();
         if (!(view == view_) || picture_.isNull() || count < drawn_) {
             view_ = view;
@@ -1440,6 +1453,12 @@ private:
             return x == o.x && y == o.y && rect == o.rect && size == o.size && pen == o.pen;
         }
     };
+    View viewOf(const LineSeries* s) const
+    {
+        return View{chart_->xAxis->range(), chart_->yAxis->range(), chart_->axisRect()->rect(),
+                    chart_->viewport().size() * chart_->bufferDevicePixelRatio(), s->plottable()->pen()};
+    }
+
     Chart* chart_;
     View view_;
     QImage picture_;
@@ -1763,6 +1782,7 @@ void Chart::beginIncremental(LineSeries* series)
     if (trail_->series)
         endIncremental();
     trail_->reset();
+    trail_->ended = nullptr;
     trail_->series = series;
     series->plottable()->setVisible(false);
     refresh();
@@ -1774,8 +1794,8 @@ void Chart::endIncremental()
         return;
     trailFrame_->stop();
     trail_->series->plottable()->setVisible(true);
+    trail_->ended = trail_->series;  // its picture is let go at the next replot
     trail_->series = nullptr;
-    trail_->reset();
     refresh();
 }
 

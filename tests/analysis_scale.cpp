@@ -1201,3 +1201,36 @@ TEST_F(ScaleWindow, TheDrawingTextFollowsTheLanguage)
             EXPECT_EQ(chart->drawingText(), text) << chart->objectName().toStdString();
     }
 }
+
+// When an animation of a long portrait ends, its finished picture stands in
+// for the curve while the curve's stroke is drawn aside, so the curve does not
+// vanish; then the chart has the picture of stroking the curve at once.
+TEST(StrokeAside, AnEndedAnimationsPictureStandsInWhileTheCurveIsStroked)
+{
+    const int n = 150000;
+    StrokeChart animated = strokeChart(0, true), atOnce = strokeChart(n, false), empty = strokeChart(0, true);
+    animated.chart->beginIncremental(animated.series);
+    animated.series->addPointsFrom(n / 2, [n](int i) { return scribble(i, n); });
+    animated.chart->refreshIncremental();
+    animated.series->addPointsFrom(n - n / 2, [n](int i) { return scribble(n / 2 + i, n); });
+    animated.chart->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage trail = grabbed(animated.chart.get());
+    animated.chart->endIncremental();
+    animated.chart->replot(QCustomPlot::rpImmediateRefresh);
+    ASSERT_TRUE(animated.series->strokePending());
+    empty.chart->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage meanwhile = grabbed(animated.chart.get());
+    const QRect plot = animated.chart->axisRect()->rect();
+    EXPECT_EQ(differingBesideTheNote(meanwhile, trail, plot), 0) << "the animation's picture";
+    EXPECT_GT(differingBesideTheNote(meanwhile, grabbed(empty.chart.get()), plot), 1000) << "the curve is shown";
+    untilStroked(animated.chart.get());
+    atOnce.chart->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_EQ(differing(grabbed(animated.chart.get()), grabbed(atOnce.chart.get())), 0);
+    // A view changed meanwhile shows no picture of another view.
+    animated.chart->zoomToPixels(QRect(100, 80, 120, 90));
+    animated.chart->replot(QCustomPlot::rpImmediateRefresh);
+    untilStroked(animated.chart.get());
+    atOnce.chart->zoomToPixels(QRect(100, 80, 120, 90));
+    atOnce.chart->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_EQ(differing(grabbed(animated.chart.get()), grabbed(atOnce.chart.get())), 0);
+}
