@@ -139,7 +139,7 @@ public:
     // pixels come, then one replot puts them back. Pictures, prints and
     // copies stroke at once. (Placing and stroking at once costs up to about
     // 400 ns a point: bench_analysis_scale's StrokeAtOnce.)
-    static constexpr int kStrokeAsideFrom = 1 << 18;
+    static constexpr int kStrokeAsideFrom = 1 << 17;
     void setStrokeAsideFrom(int points);
     // A stroke of the current view is being drawn aside.
     bool strokePending() const;
