@@ -581,11 +581,15 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
     };
     if (!grid.holdsNothing())
         return whole();
+    // Anything but a plain file (a pipe, say) is opened only once, by the
+    // whole-file reader.
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return whole();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return whole();
     const int fd = file.handle();
-    struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return whole();
     const auto size = static_cast<std::uint64_t>(st.st_size);
