@@ -558,18 +558,45 @@ public:
     void setEven(QVector<double>&& y, double divisor)
     {
         evenY_ = std::move(y);
+        lentY_ = nullptr;
+        count_ = static_cast<int>(evenY_.size());
         divisor_ = divisor;
         even_ = true;
+    }
+    // Draws n samples y[i] / |scale| (0 for a scale of 0) from an array the
+    // caller keeps unchanged until ownCopy() or forget().
+    void setLent(const double* y, int n, double scale, double divisor)
+    {
+        QVector<double>().swap(evenY_);
+        lentY_ = y;
+        lentScale_ = std::fabs(scale);
+        count_ = n;
+        divisor_ = divisor;
+        even_ = true;
+    }
+    bool lent(const double* y) const { return even_ && lentY_ && lentY_ == y; }
+    bool borrowing() const { return even_ && lentY_; }
+    // The lent samples into the series' own storage.
+    void ownCopy()
+    {
+        if (!even_ || !lentY_)
+            return;
+        QVector<double> y;
+        y.reserve(count_);
+        for (int i = 0; i < count_; ++i)
+            y.push_back(evenValue(i));
+        evenY_ = std::move(y);
+        lentY_ = nullptr;
+        ++version_;
     }
     // Moves evenly spaced samples into the container, as points with X.
     void plain()
     {
         if (!even_)
             return;
-        const int n = static_cast<int>(evenY_.size());
-        QVector<QCPGraphData> data(n);
-        for (int i = 0; i < n; ++i)
-            data[i] = QCPGraphData(key(i), evenY_[i]);
+        QVector<QCPGraphData> data(count_);
+        for (int i = 0; i < count_; ++i)
+            data[i] = QCPGraphData(key(i), evenValue(i));
         forget();
         mDataContainer->set(data, true);
     }
@@ -577,22 +604,25 @@ public:
     void forget()
     {
         QVector<double>().swap(evenY_);
+        lentY_ = nullptr;
+        count_ = 0;
         even_ = false;
         divisor_ = 1;
     }
-    qsizetype evenCapacity() const { return evenY_.capacity(); }
+    // Its own samples' storage, or the lent samples it draws from.
+    qsizetype evenCapacity() const { return lentY_ ? count_ : evenY_.capacity(); }
     double key(int i) const { return even_ ? static_cast<double>(i) / divisor_ : mDataContainer->at(i)->key; }
-    double value(int i) const { return even_ ? evenY_[i] : mDataContainer->at(i)->value; }
+    double value(int i) const { return even_ ? evenValue(i) : mDataContainer->at(i)->value; }
 
     // The plottable interface over evenly spaced samples.
-    int dataCount() const override { return even_ ? static_cast<int>(evenY_.size()) : QCPGraph::dataCount(); }
+    int dataCount() const override { return even_ ? count_ : QCPGraph::dataCount(); }
     double dataMainKey(int index) const override { return even_ ? evenKey(index) : QCPGraph::dataMainKey(index); }
     double dataSortKey(int index) const override { return even_ ? evenKey(index) : QCPGraph::dataSortKey(index); }
     double dataMainValue(int index) const override
     {
         if (!even_)
             return QCPGraph::dataMainValue(index);
-        return index >= 0 && index < evenY_.size() ? evenY_[index] : 0;
+        return index >= 0 && index < count_ ? evenValue(index) : 0;
     }
     QCPRange dataValueRange(int index) const override
     {
@@ -605,15 +635,15 @@ public:
     {
         if (!even_)
             return QCPGraph::dataPixelPosition(index);
-        if (index < 0 || index >= evenY_.size())
+        if (index < 0 || index >= count_)
             return {};
-        return coordsToPixels(evenKey(index), evenY_[index]);
+        return coordsToPixels(evenKey(index), evenValue(index));
     }
     int findBegin(double sortKey, bool expandedRange = true) const override
     {
         if (!even_)
             return QCPGraph::findBegin(sortKey, expandedRange);
-        const int n = static_cast<int>(evenY_.size());
+        const int n = count_;
         if (n == 0)
             return 0;
         int i = firstNotBelow(sortKey);
@@ -625,7 +655,7 @@ public:
     {
         if (!even_)
             return QCPGraph::findEnd(sortKey, expandedRange);
-        const int n = static_cast<int>(evenY_.size());
+        const int n = count_;
         if (n == 0)
             return 0;
         int i = firstAbove(sortKey);
@@ -638,7 +668,7 @@ public:
         if (!even_)
             return QCPGraph::getKeyRange(foundRange, inSignDomain);
         QCPGraphDataContainer keys;
-        const int n = static_cast<int>(evenY_.size());
+        const int n = count_;
         if (n > 0) {
             keys.add(QCPGraphData(key(0), 0));
             keys.add(QCPGraphData(key(n - 1), 0));
@@ -652,12 +682,12 @@ public:
             return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
         foundRange = false;
         const bool restricted = inKeyRange != QCPRange();
-        const int n = static_cast<int>(evenY_.size());
+        const int n = count_;
         const int from = restricted ? firstNotBelow(inKeyRange.lower) : 0;
         const int to = restricted ? firstAbove(inKeyRange.upper) : n;
         double lo = 0, hi = 0;
         for (int i = from; i < to; ++i) {
-            const double v = evenY_[i];
+            const double v = evenValue(i);
             if (std::isnan(v) || (inSignDomain == QCP::sdNegative && !(v < 0)) ||
                 (inSignDomain == QCP::sdPositive && !(v > 0)))
                 continue;
@@ -681,7 +711,9 @@ protected:
             cache_.drop();
             return drawData(painter);
         }
-        const void* data = even_ ? static_cast<const void*>(evenY_.constData()) : mDataContainer.data();
+        const void* data = !even_ ? static_cast<const void*>(mDataContainer.data())
+                           : lentY_ ? static_cast<const void*>(lentY_)
+                                    : static_cast<const void*>(evenY_.constData());
         if (cache_.reuse(painter, strokeInputs(*this, painter, n, data, version_))) {
             reused_ = true;
             return;
@@ -692,11 +724,19 @@ protected:
 
 private:
     double evenKey(int i) const { return static_cast<double>(i) / divisor_; }
+    // As the views scale a value for drawing (a lent array's values divided
+    // by the magnitude of its scale, 0 for none).
+    double evenValue(int i) const
+    {
+        if (!lentY_)
+            return evenY_[i];
+        return lentScale_ == 0.0 ? 0.0 : lentY_[i] / lentScale_;
+    }
     // The first sample whose X is not below (above) x, as the container's
     // lower (upper) bound finds it.
     int firstNotBelow(double x) const
     {
-        int lo = 0, hi = static_cast<int>(evenY_.size());
+        int lo = 0, hi = count_;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
             if (evenKey(mid) < x)
@@ -708,7 +748,7 @@ private:
     }
     int firstAbove(double x) const
     {
-        int lo = 0, hi = static_cast<int>(evenY_.size());
+        int lo = 0, hi = count_;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
             if (!(x < evenKey(mid)))
@@ -731,7 +771,7 @@ private:
             plain();  // a look the drawing below does not cover
             return QCPGraph::draw(painter);
         }
-        if (keyAxis->range().size() <= 0 || evenY_.isEmpty())
+        if (keyAxis->range().size() <= 0 || count_ == 0)
             return;
         const int begin = findBegin(keyAxis->range().lower);
         const int end = findEnd(keyAxis->range().upper);
@@ -764,12 +804,12 @@ private:
         if (!(mAdaptiveSampling && dataCount >= maxCount)) {
             out.resize(dataCount);
             for (int i = begin; i < end; ++i)
-                out[i - begin] = QCPGraphData(key(i), evenY_[i]);
+                out[i - begin] = QCPGraphData(key(i), evenValue(i));
             return;
         }
         int it = begin;
-        double minValue = evenY_[it];
-        double maxValue = evenY_[it];
+        double minValue = evenValue(it);
+        double maxValue = evenValue(it);
         int intervalFirst = it;
         const int reversedFactor = keyAxis->pixelOrientation();
         const int reversedRound = reversedFactor == -1 ? 1 : 0;
@@ -781,7 +821,7 @@ private:
         ++it;
         while (it != end) {
             const double k = key(it);
-            const double v = evenY_[it];
+            const double v = evenValue(it);
             if (k < intervalStartKey + keyEpsilon) {
                 if (v < minValue)
                     minValue = v;
@@ -791,13 +831,13 @@ private:
             } else {
                 if (intervalDataCount >= 2) {
                     if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
-                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenY_[intervalFirst]));
+                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenValue(intervalFirst)));
                     out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
                     out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
                     if (k > intervalStartKey + keyEpsilon * 2)
-                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.8, evenY_[it - 1]));
+                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.8, evenValue(it - 1)));
                 } else {
-                    out.append(QCPGraphData(key(intervalFirst), evenY_[intervalFirst]));
+                    out.append(QCPGraphData(key(intervalFirst), evenValue(intervalFirst)));
                 }
                 lastIntervalEndKey = key(it - 1);
                 minValue = v;
@@ -810,11 +850,11 @@ private:
         }
         if (intervalDataCount >= 2) {
             if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
-                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenY_[intervalFirst]));
+                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenValue(intervalFirst)));
             out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
             out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
         } else {
-            out.append(QCPGraphData(key(intervalFirst), evenY_[intervalFirst]));
+            out.append(QCPGraphData(key(intervalFirst), evenValue(intervalFirst)));
         }
     }
 
@@ -822,7 +862,10 @@ private:
     quint64 version_ = 0;
     bool reused_ = false;
     bool even_ = false;
-    QVector<double> evenY_;
+    QVector<double> evenY_;  // the samples, or empty when lent
+    const double* lentY_ = nullptr;
+    double lentScale_ = 1;
+    int count_ = 0;
     double divisor_ = 1;
 };
 
@@ -1115,6 +1158,35 @@ void LineSeries::setStrokeAsideFrom(int points)
 bool LineSeries::evenlySpaced() const
 {
     return graph_ && static_cast<TimeGraph*>(graph_)->even();
+}
+
+void LineSeries::lendEven(const double* y, int n, double scale, double divisor)
+{
+    if (n <= 0)
+        return;
+    if (!graph_ || count() > 0 || !(divisor > 0)) {
+        const double m = std::fabs(scale);
+        addReady(readyEven(n, divisor > 0 ? divisor : 1, [&](int i) { return m == 0.0 ? 0.0 : y[i] / m; }));
+        return;
+    }
+    changed();
+    auto* graph = static_cast<TimeGraph*>(graph_);
+    graph->setData(QSharedPointer<QCPGraphDataContainer>::create());
+    graph->setLent(y, n, scale, divisor);
+}
+
+void LineSeries::keepOwnCopy(const double* y)
+{
+    auto* graph = static_cast<TimeGraph*>(graph_);
+    if (!graph || !graph->lent(y))
+        return;
+    graph->ownCopy();
+    ++version_;  // the same points in other storage
+}
+
+bool LineSeries::borrowing() const
+{
+    return graph_ && static_cast<TimeGraph*>(graph_)->borrowing();
 }
 
 void LineSeries::plainStorage()

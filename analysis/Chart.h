@@ -91,9 +91,20 @@ public:
     // Whether the series keeps its points as Y alone, X following from the
     // index (a time curve made of readyEven points and nothing else).
     bool evenlySpaced() const;
+    // n samples at x(i) = i / divisor, y(i) = y[i] / |scale| (0 for a scale
+    // of 0), drawn straight from the caller's array without a copy when the
+    // series is an empty time curve (otherwise added as points). The caller
+    // keeps the array unchanged until keepOwnCopy(y) or clear().
+    void lendEven(const double* y, int n, double scale, double divisor);
+    // The samples lent from y, if the series still draws from it, taken into
+    // its own storage (the same points).
+    void keepOwnCopy(const double* y);
+    // Whether the series draws from an array lent to it.
+    bool borrowing() const;
     // Empties the series and gives its storage back.
     void clear();
-    // The number of points the series' storage can hold without growing.
+    // The number of points the series' storage can hold without growing (for
+    // samples lent to it, their number).
     qsizetype capacity() const;
     // The horizontal and vertical coordinate of point i as drawn (a portrait's
     // x, not its running index).

@@ -278,27 +278,35 @@ void GraphView::graph()
         return;
     }
 
-    // At once: the same points as the animation would add, in one go; for a
-    // long column made ready aside. Sample k lies at X = k / count, so the
-    // series keeps the Y alone.
+    // At once: the same points as the animation would add, in one go. Sample
+    // k lies at X = k / count and its Y is the shared array's value scaled as
+    // Normir does, so the series draws from that array without a copy until
+    // the next construction changes it (the series then keeps its own).
+    const TArray* from = nullptr;
+    double scale = 0, divisor = 1;
+    int n = 0;
     if (RadioButton2->isChecked()) {
-        const TArray& curve = derivative ? S.SplineDerivs : S.SplineValues;
-        const double scale = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
-        const int n = S.PointCount > 1 ? S.SplineCount : 0;
-        const double count = S.SplineCount;
-        series->addReady(construction::aside(window_, consGraph, S.PointCount, [&] {
-            return LineSeries::readyEven(n, count, [&](int k) { return Normir(curve, static_cast<std::size_t>(k), scale); });
-        }));
+        from = derivative ? &S.SplineDerivs : &S.SplineValues;
+        scale = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
+        n = S.PointCount > 1 ? S.SplineCount : 0;
+        divisor = S.SplineCount;
     } else {
         // Least squares and the smoothers for noisy columns: a value per sample.
         const bool lsm = smoothing() != Smoothing::None;
-        const TArray& mass = !lsm ? S.ColumnValues : derivative ? S.LsmDerivs : S.LsmValues;
-        const double obmax = !lsm ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
-        const int n = S.PointCount;
-        const double span = n > 1 ? n - 1 : 1;
-        series->addReady(construction::aside(window_, consGraph, n, [&] {
-            return LineSeries::readyEven(n, span, [&](int i) { return Normir(mass, static_cast<std::size_t>(i), obmax); });
-        }));
+        from = !lsm ? &S.ColumnValues : derivative ? &S.LsmDerivs : &S.LsmValues;
+        scale = !lsm ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
+        n = S.PointCount;
+        divisor = n > 1 ? n - 1 : 1;
+    }
+    if (n > static_cast<int>(from->size())) {
+        // Samples beyond the array are 0, as Normir gives them.
+        const TArray& a = *from;
+        series->addReady(LineSeries::readyEven(n, divisor, [&](int k) { return Normir(a, static_cast<std::size_t>(k), scale); }));
+    } else if (n > 0) {
+        const double* y = from->data();
+        series->lendEven(y, n, scale, divisor);
+        if (series->borrowing())
+            S.lend(series, [series, y] { series->keepOwnCopy(y); });
     }
     Chart1->refresh();
 

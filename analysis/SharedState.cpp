@@ -7,6 +7,7 @@
 #include "widgets/errorhandler.h"
 
 #include <QLocale>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -43,6 +44,33 @@ SharedState::SharedState(QWidget* messageParent, QObject* parent)
     });
 }
 
+SharedState::~SharedState()
+{
+    reclaim();
+}
+
+void SharedState::lend(QObject* borrower, std::function<void()> takeCopy)
+{
+    lent_.push_back({borrower, std::move(takeCopy)});
+}
+
+void SharedState::reclaim()
+{
+    std::vector<Loan> loans;
+    loans.swap(lent_);
+    for (Loan& loan : loans)
+        if (loan.borrower)
+            loan.takeCopy();
+}
+
+void SharedState::reclaimHere()
+{
+    // A smoothing without CM before it, on the window's thread; on a worker
+    // the construction's CM has already taken every loan back.
+    if (QThread::currentThread() == thread())
+        reclaim();
+}
+
 QString SharedState::header(int c) const
 {
     const std::string_view h = Grid.cell(c, 0);
@@ -51,6 +79,7 @@ QString SharedState::header(int c) const
 
 void SharedState::CM(int Combo)
 {
+    reclaim();  // ColumnValues, and then the results, change
     if (readRows_ != Grid.rowCount() || readCols_ != Grid.colCount()) {
         read_.clear();
         readRows_ = Grid.rowCount();
@@ -91,6 +120,8 @@ namespace {
 template <class Smoother>
 auto smoothInto(SharedState& s, const char* how, Smoother&& smoother)
 {
+    // The construction's CM has taken every loan back (on the window's
+    // thread, before the smoothing may run on a worker).
     try {
         core::LsmResult r;
         r.values.swap(s.LsmValues);
@@ -121,23 +152,27 @@ auto smoothInto(SharedState& s, const char* how, Smoother&& smoother)
 
 void SharedState::mnk(int m)
 {
+    reclaimHere();
     smoothInto(*this, "by least squares", [this, m](core::LsmResult& r) { core::mnk(ColumnValues, m, r); });
 }
 
 double SharedState::smoothingSpline(std::optional<double> lambda)
 {
+    reclaimHere();
     return smoothInto(*this, "with a smoothing spline",
                       [this, lambda](core::LsmResult& r) { return core::smoothingSpline(ColumnValues, lambda, r); });
 }
 
 void SharedState::savgol(int window, int order)
 {
+    reclaimHere();
     smoothInto(*this, "by Savitzky-Golay",
                [this, window, order](core::LsmResult& r) { core::savgol(ColumnValues, window, order, r); });
 }
 
 void SharedState::spline()
 {
+    reclaimHere();
     try {
         // The results go into the arrays of the last spline, which grow only
         // for a longer column.
@@ -163,6 +198,7 @@ void SharedState::spline()
 
 void SharedState::releaseResults()
 {
+    reclaim();
     for (TArray* a : {&ColumnValues, &LsmValues, &LsmDerivs, &SplineValues, &SplineDerivs})
         TArray().swap(*a);
     splineWork_ = core::SplineResult();

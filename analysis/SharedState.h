@@ -12,11 +12,14 @@
 #include "qvx/qvx.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class QWidget;
 
@@ -25,6 +28,7 @@ class SharedState : public QObject {
 public:
     // messageParent: the window the column reader's message is shown over.
     explicit SharedState(QWidget* messageParent, QObject* parent = nullptr);
+    ~SharedState() override;
 
     io::DataTable Grid;      // row 0 the headers
     bool DataLoaded = false;
@@ -76,6 +80,15 @@ public:
     // results (Clear, a new table): nothing shown is drawn from them.
     void releaseResults();
 
+    // One of the arrays above (ColumnValues or a result), drawn from without
+    // a copy by borrower: before any of them next changes or goes (the next
+    // CM, which every construction starts with, a smoothing, releaseResults,
+    // a new table) takeCopy runs, on the window's thread, unless borrower
+    // is gone. Only on the window's thread.
+    void lend(QObject* borrower, std::function<void()> takeCopy);
+    // Borrowers still drawing from the arrays.
+    int lent() const { return static_cast<int>(lent_.size()); }
+
     // The allocator's limits, set for the whole process by the first
     // SharedState: a block of kMappedFrom bytes or more is mapped on its own
     // and unmapped when freed, and free memory at the top of any heap (the
@@ -112,6 +125,14 @@ private:
         double max = 0;
     };
     std::unordered_map<int, ReadColumn> read_;
+    struct Loan {
+        QPointer<QObject> borrower;
+        std::function<void()> takeCopy;
+    };
+    std::vector<Loan> lent_;
+    // Every borrower takes its copy; none is left.
+    void reclaim();
+    void reclaimHere();
     // The spline's working arrays, kept between constructions.
     core::SplineResult splineWork_;
     core::SplineCoefficients splineCoefficients_;

@@ -458,3 +458,85 @@ TEST_F(ViewWindow, ConstructingAgainReusesTheResultArrays)
         execute(w->ClearAction);
     }
 }
+
+// A curve drawn at once on the Graph tab draws from the shared result without
+// a copy; the next construction on any tab, and a new table, leave it with
+// its own copy of the same points and the same picture; Clear leaves nothing
+// lent.
+TEST_F(ViewWindow, TheLastGraphCurveDrawsFromTheSharedResults)
+{
+    Chart* chart = find<Chart>(obj(w), "Chart1");
+    chart->resize(420, 300);
+    auto* s1 = find<LineSeries>(obj(w), "Series1");
+    auto* s2 = find<LineSeries>(obj(w), "Series7");  // the second slot
+    auto points = [](const LineSeries* s) {
+        std::vector<std::pair<double, double>> p;
+        for (int i = 0; i < s->count(); ++i)
+            p.emplace_back(s->x(i), s->y(i));
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int column;
+        Smooth smooth;
+        bool derivative;
+    };
+    const std::vector<Case> cases = {
+        {"spline", kSineOnePeriod, Smooth::Spline, false},
+        {"spline derivative", kSineFivePeriods, Smooth::Spline, true},
+        {"least squares", kSineFivePeriods, Smooth::Lsm, false},
+        {"raw", kRamp, Smooth::None, false},
+        {"constant (a scale of its own)", kConstant, Smooth::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseGraph(*w, c.column, c.smooth, c.derivative);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        ASSERT_TRUE(s1->borrowing());
+        EXPECT_EQ(state(w).lent(), 1);
+        // The points the view drew before it drew from the shared array.
+        const SharedState& s = state(w);
+        const TArray& a = c.smooth == Smooth::Spline ? (c.derivative ? s.SplineDerivs : s.SplineValues)
+                          : c.smooth == Smooth::Lsm  ? s.LsmValues
+                                                     : s.ColumnValues;
+        const double m = c.smooth == Smooth::Spline ? (c.derivative ? s.SplineDerivsMax : s.SplineValuesMax)
+                         : c.smooth == Smooth::Lsm  ? s.LsmValuesMax
+                                                    : s.ColumnMax;
+        const auto lent = points(s1);
+        ASSERT_EQ(lent.size(), a.size());
+        const double per = c.smooth == Smooth::Spline ? double(a.size()) : double(a.size() > 1 ? a.size() - 1 : 1);
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(lent[k].first, k / per) << k;
+            ASSERT_EQ(lent[k].second, Normir(a, k, m)) << k;
+        }
+        const QImage before = shown(chart);
+
+        // The next construction (a curve in the next slot, on another column).
+        chooseGraph(*w, kSineFivePeriods, Smooth::Lsm, true);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        EXPECT_FALSE(s1->borrowing());
+        EXPECT_TRUE(s2->borrowing());
+        EXPECT_EQ(points(s1), lent);
+        EXPECT_EQ(s1->capacity(), s1->count());
+        execute(w->UndoAction);
+        EXPECT_EQ(differing(shown(chart), before), 0);
+        EXPECT_EQ(state(w).lent(), 0);
+        execute(w->ClearAction);
+    }
+    // Another tab's construction and a new table: the curve keeps its copy.
+    chooseGraph(*w, kSineOnePeriod, Smooth::Spline);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    const auto spline = points(s1);
+    phase(kSineFivePeriods, false);
+    EXPECT_FALSE(s1->borrowing());
+    EXPECT_EQ(points(s1), spline);
+    chooseGraph(*w, kSineOnePeriod, Smooth::Spline);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    ASSERT_TRUE(s2->borrowing());
+    const auto second = points(s2);
+    execute(w->ClearAction);
+    EXPECT_EQ(state(w).lent(), 0);
+    EXPECT_EQ(s2->count(), 0);
+    EXPECT_FALSE(s2->borrowing());
+    EXPECT_FALSE(second.empty());
+}
