@@ -1,7 +1,8 @@
 // Load times of text data files and data base files (read in blocks, and read
 // whole as before), save times of data base files beside the disk writing
-// the same bytes, the data table's bytes per cell, and `quorvex info` end to end (time and peak memory of the child
-// process: loading alone). The files are generated here, in a temporary folder.
+// the same bytes, the data table's bytes per cell, and `quorvex info` end to
+// end (time and peak memory of the child process: loading alone). The files
+// are generated here, in a temporary folder.
 // quorvex smooth end to end is measured by bench_core_cli.
 //
 //   build/bench/bench_io_text --benchmark_filter=...
