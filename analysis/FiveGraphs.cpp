@@ -297,6 +297,9 @@ void FiveGraphsView::t45e(QTimer* timer)
 {
     if (timer)
         timer->stop();
+    // The charts hold their points: the values they were drawn from go.
+    for (TArray& v : FiveValues)
+        TArray().swap(v);
     Button10->setEnabled(false);
     Button11->setEnabled(false);
     RadioButton8->setEnabled(true);

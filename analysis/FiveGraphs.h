@@ -76,6 +76,15 @@ public:
     Chart* fiveChart(int k) const;
     LineSeries* fiveSeries(int k) const { return FiveSeries[k][k]; }
     bool animating() const { return animation_->running(); }
+    // The values the animation draws from, kept only while it runs (their
+    // storage, in values).
+    std::size_t valuesHeld() const
+    {
+        std::size_t n = 0;
+        for (const TArray& v : FiveValues)
+            n += v.capacity();
+        return n;
+    }
     void setReady(bool ready);
 
 private:

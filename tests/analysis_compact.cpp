@@ -540,3 +540,26 @@ TEST_F(ViewWindow, TheLastGraphCurveDrawsFromTheSharedResults)
     EXPECT_FALSE(s2->borrowing());
     EXPECT_FALSE(second.empty());
 }
+
+// The five graphs keep the values they animate from only while the animation
+// runs: at its end the charts hold their points and the values go.
+TEST_F(ViewWindow, TheFiveGraphsLetTheirValuesGoAtTheEnd)
+{
+    auto* v = view<FiveGraphsView>(w);
+    for (const Five smoothing : {Five::None, Five::Lsm, Five::Spline}) {
+        SCOPED_TRACE(static_cast<int>(smoothing));
+        five({kSineOnePeriod, kSineFivePeriods, kRamp, kShort, kConstant}, smoothing);
+        ASSERT_TRUE(v->animating());
+        EXPECT_GT(v->valuesHeld(), 0u);
+        v->Timer4Timer();
+        v->Timer5Timer();
+        const int afterOne = v->fiveSeries(0)->count();
+        while (v->animating()) {
+            v->Timer4Timer();
+            v->Timer5Timer();
+        }
+        EXPECT_EQ(v->valuesHeld(), 0u);
+        EXPECT_GT(v->fiveSeries(0)->count(), afterOne);
+        EXPECT_GT(v->fiveSeries(1)->count(), 0);
+    }
+}
