@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -285,12 +286,17 @@ void strokePolyline(QCPPainter& painter, const QVector<QPointF>& points)
 // at most kRunning strokes of one owner run at once and a newer one waits
 // meanwhile (replacing any that waited before it). The worker holds its own
 // copies of all it draws, and a stroke that comes after its owner is gone is
-// dropped.
+// dropped. A stroke that is no longer the newest before it starts, or before
+// its long part (the stroke after placing the points), is not drawn, so a
+// run of zooms does not keep the workers stroking views nobody will see.
 class AsideStroke {
 public:
     // Draws the stroke and says what it drew (for the owner: a count), or -1
-    // when it cannot be drawn aside (nothing is kept then).
-    using Stroke = std::function<int(QCPPainter&)>;
+    // when it cannot be drawn aside (nothing is kept then). wanted() says
+    // whether the stroke is still the newest one asked for; a stroke may ask
+    // it between its parts and give up (with -1) when it is not.
+    using Wanted = std::function<bool()>;
+    using Stroke = std::function<int(QCPPainter&, const Wanted& wanted)>;
     static constexpr int kRunning = 2;
 
     AsideStroke(QObject* context, StrokeCache& cache, std::function<void(int)> arrived)
@@ -329,6 +335,7 @@ public:
             return;  // under way
         Job job;
         job.id = ++latest_;
+        link_->latest.store(job.id);
         job.inputs = cache_.inputs();
         job.rect = cache_.rect();
         job.before = cache_.before();
@@ -347,7 +354,7 @@ public:
     // Nothing asked for so far is wanted any more.
     void forget()
     {
-        ++latest_;
+        link_->latest.store(++latest_);
         hasLatest_ = false;
         latestBefore_ = QImage();
         waiting_ = false;
@@ -355,6 +362,8 @@ public:
     }
     // A stroke asked for and not yet come.
     bool waiting() const { return waiting_; }
+    // The strokes drawn aside to their end so far.
+    int drawn() const { return link_->drawn.load(); }
 
 private:
     struct Job {
@@ -370,6 +379,8 @@ private:
         std::mutex mutex;
         AsideStroke* owner = nullptr;
         QObject* context = nullptr;
+        std::atomic<quint64> latest{0};   // the id of the newest stroke asked for
+        std::atomic<int> drawn{0};        // strokes drawn to their end (for tests)
     };
 
     static QThreadPool* pool()
@@ -388,11 +399,14 @@ private:
         ++running_;
         pool()->start([link = link_, job = std::move(job)]() mutable {
             int said = -1;
-            {
+            const Wanted wanted = [&link, id = job.id] { return link->latest.load() == id; };
+            if (wanted()) {
                 QCPPainter painter(&job.canvas);
                 job.state.apply(painter);
-                said = job.stroke(painter);
+                said = job.stroke(painter, wanted);
             }
+            if (said >= 0)
+                ++link->drawn;
             QImage after = said >= 0 ? job.canvas.copy(job.rect) : QImage();
             job.canvas = QImage();
             job.stroke = nullptr;
@@ -924,6 +938,7 @@ public:
     }
     bool reused() const { return reused_; }
     bool pending() const { return aside_.waiting(); }
+    int drawnAside() const { return aside_.drawn(); }
     void setAsideFrom(int points)
     {
         asideFrom_ = points;
@@ -1036,9 +1051,10 @@ private:
         using Storage = StorageOf<QCPCurveDataContainer>;
         aside_.ask(painter, [data = Storage::shared(*mDataContainer), first = Storage::offset(*mDataContainer),
                              n = dataCount(), map = mapOf(keyAxis, valueAxis), skip = decimated_,
-                             threads = threads_ > 0 ? threads_ : portrait::threadsFor(dataCount())](QCPPainter& p) {
+                             threads = threads_ > 0 ? threads_ : portrait::threadsFor(dataCount())](QCPPainter& p,
+                                                                                     const AsideStroke::Wanted& wanted) {
             QVector<QPointF> points;
-            if (!portrait::place(data.constData() + first, n, map, skip, threads, points))
+            if (!wanted() || !portrait::place(data.constData() + first, n, map, skip, threads, points) || !wanted())
                 return -1;
             strokePolyline(p, points);
             return static_cast<int>(points.size());
@@ -1147,6 +1163,11 @@ bool LineSeries::strokeReused() const
 bool LineSeries::strokePending() const
 {
     return curve_ && static_cast<Portrait*>(curve_)->pending();
+}
+
+int LineSeries::strokesDrawnAside() const
+{
+    return curve_ ? static_cast<Portrait*>(curve_)->drawnAside() : 0;
 }
 
 void LineSeries::setStrokeAsideFrom(int points)

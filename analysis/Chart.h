@@ -154,6 +154,9 @@ public:
     void setStrokeAsideFrom(int points);
     // A stroke of the current view is being drawn aside.
     bool strokePending() const;
+    // The strokes drawn aside to their end so far (one asked for is not drawn
+    // when a newer one is asked for before its stroke starts).
+    int strokesDrawnAside() const;
 
 signals:
     void titleChanged();

@@ -1079,6 +1079,35 @@ TEST(StrokeAside, AStaleStrokeIsNeverShown)
     }
 }
 
+// A stroke that is stale before a worker takes it up, or once it has placed
+// its points, is not drawn, so a run of zooms does not keep the workers busy
+// with views nobody will see. Two other charts' long strokes hold the
+// workers; meanwhile this chart's first stroke waits for a worker, goes stale
+// with a zoom, and only the stroke of the zoomed view is drawn.
+TEST(StrokeAside, AStrokeStaleBeforeItStartsIsNotDrawn)
+{
+    StrokeChart busy[] = {strokeChart(3000000, true, QSize(900, 700)), strokeChart(3000000, true, QSize(900, 700))};
+    for (StrokeChart& b : busy) {
+        b.chart->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(b.series->strokePending());
+    }
+    StrokeChart c = strokeChart(200000, true), atOnce = strokeChart(200000, false);
+    c.chart->replot(QCustomPlot::rpImmediateRefresh);
+    ASSERT_TRUE(c.series->strokePending());
+    for (StrokeChart* x : {&c, &atOnce}) {
+        x->chart->zoomToPixels(QRect(90, 70, 150, 110));
+        x->chart->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    ASSERT_TRUE(c.series->strokePending());
+    untilStroked(c.chart.get());
+    for (StrokeChart& b : busy) {
+        untilStroked(b.chart.get());
+        EXPECT_EQ(b.series->strokesDrawnAside(), 1);
+    }
+    EXPECT_EQ(c.series->strokesDrawnAside(), 1) << "the stale stroke was drawn too";
+    EXPECT_EQ(differing(grabbed(c.chart.get()), grabbed(atOnce.chart.get())), 0);
+}
+
 // A view so far into the curve that its points cannot be placed exactly is
 // stroked in the replot, by the library's clipping, as without strokes aside.
 TEST(StrokeAside, AViewTooFarInIsStrokedInTheReplot)
