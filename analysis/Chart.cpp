@@ -821,54 +821,56 @@ private:
                 out[i - begin] = QCPGraphData(key(i), evenValue(i));
             return;
         }
-        int it = begin;
-        double minValue = evenValue(it);
-        double maxValue = evenValue(it);
-        int intervalFirst = it;
+        // The rules of the library's sampling, a pixel column at a time: a
+        // column's samples are found from the column's end by their index
+        // (X exact at the edge), and their lowest and highest value in one
+        // pass over the stored values (dividing by a positive scale keeps
+        // their order, so the scaled extremes are the extremes scaled).
+        const double* raw = lentY_ ? lentY_ : evenY_.constData();
+        auto scaled = [this](double v) { return !lentY_ ? v : lentScale_ == 0.0 ? 0.0 : v / lentScale_; };
         const int reversedFactor = keyAxis->pixelOrientation();
         const int reversedRound = reversedFactor == -1 ? 1 : 0;
-        double intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(key(begin)) + reversedRound));
+        double intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(evenKey(begin)) + reversedRound));
         double lastIntervalEndKey = intervalStartKey;
         const double keyEpsilon =
             qAbs(intervalStartKey - keyAxis->pixelToCoord(keyAxis->coordToPixel(intervalStartKey) + 1.0 * reversedFactor));
-        int intervalDataCount = 1;
-        ++it;
-        while (it != end) {
-            const double k = key(it);
-            const double v = evenValue(it);
-            if (k < intervalStartKey + keyEpsilon) {
-                if (v < minValue)
-                    minValue = v;
-                else if (v > maxValue)
-                    maxValue = v;
-                ++intervalDataCount;
-            } else {
-                if (intervalDataCount >= 2) {
-                    if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
-                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenValue(intervalFirst)));
-                    out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
-                    out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
-                    if (k > intervalStartKey + keyEpsilon * 2)
-                        out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.8, evenValue(it - 1)));
-                } else {
-                    out.append(QCPGraphData(key(intervalFirst), evenValue(intervalFirst)));
-                }
-                lastIntervalEndKey = key(it - 1);
-                minValue = v;
-                maxValue = v;
-                intervalFirst = it;
-                intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(k) + reversedRound));
-                intervalDataCount = 1;
+        int first = begin;
+        while (true) {
+            // next: the first sample after first whose X is not below the
+            // column's end.
+            const double bound = intervalStartKey + keyEpsilon;
+            int next = first + 1;
+            const double guess = std::ceil(bound * divisor_);
+            if (guess > next)
+                next = guess < end ? static_cast<int>(guess) : end;
+            while (next > first + 1 && !(evenKey(next - 1) < bound))
+                --next;
+            while (next < end && evenKey(next) < bound)
+                ++next;
+            double lo = raw[first], hi = raw[first];
+            for (int i = first + 1; i < next; ++i) {
+                const double v = raw[i];
+                if (v < lo)
+                    lo = v;
+                else if (v > hi)
+                    hi = v;
             }
-            ++it;
-        }
-        if (intervalDataCount >= 2) {
-            if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
-                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, evenValue(intervalFirst)));
-            out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
-            out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
-        } else {
-            out.append(QCPGraphData(key(intervalFirst), evenValue(intervalFirst)));
+            const int intervalDataCount = next - first;
+            if (intervalDataCount >= 2) {
+                if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
+                    out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, scaled(raw[first])));
+                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, scaled(lo)));
+                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, scaled(hi)));
+                if (next < end && evenKey(next) > intervalStartKey + keyEpsilon * 2)
+                    out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.8, scaled(raw[next - 1])));
+            } else {
+                out.append(QCPGraphData(evenKey(first), scaled(raw[first])));
+            }
+            if (next >= end)
+                break;
+            lastIntervalEndKey = evenKey(next - 1);
+            first = next;
+            intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(evenKey(next)) + reversedRound));
         }
     }
 

@@ -50,28 +50,37 @@ int inked(const QImage& picture, const QImage& empty)
 struct Twins {
     Chart plain{"Plain"};
     Chart even{"Even"};
+    Chart lent{"Lent"};
     LineSeries* p = nullptr;
     LineSeries* e = nullptr;
+    LineSeries* l = nullptr;
+    std::vector<double> doubled;  // lent to l with a scale of -2
 
     Twins(int width, int height)
     {
-        for (Chart* c : {&plain, &even}) {
+        for (Chart* c : {&plain, &even, &lent}) {
             c->resize(width, height);
             c->setFixedRanges(0, 1, -1.2, 1.2);
         }
         p = plain.addSeries("Series", QColor(0, 0, 128));
         e = even.addSeries("Series", QColor(0, 0, 128));
+        l = lent.addSeries("Series", QColor(0, 0, 128));
     }
     // The same samples, x(i) = i / divisor: with their X on one chart, Y alone
-    // on the other.
+    // on another, and drawn from an array of twice their values with a scale
+    // of -2 on the third.
     void fill(int n, double divisor, const std::function<double(int)>& y)
     {
         p->addPointsFrom(n, [&](int i) { return std::pair{static_cast<double>(i) / divisor, y(i)}; });
         e->addReady(LineSeries::readyEven(n, divisor, y));
+        doubled.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            doubled[static_cast<std::size_t>(i)] = 2 * y(i);
+        l->lendEven(doubled.data(), n, -2, divisor);
     }
     void view(double x0, double x1, double y0, double y1)
     {
-        for (Chart* c : {&plain, &even}) {
+        for (Chart* c : {&plain, &even, &lent}) {
             c->xAxis->setRange(x0, x1);
             c->yAxis->setRange(y0, y1);
         }
@@ -144,7 +153,8 @@ TEST(EvenSamples, DrawThePixelsOfThePointsWithTheirX)
         ASSERT_TRUE(t.e->evenlySpaced());
         ASSERT_FALSE(t.p->evenlySpaced());
         t.view(c.x0, c.x1, c.y0, c.y1);
-        for (LineSeries* s : {t.p, t.e}) {
+        ASSERT_TRUE(t.l->borrowing());
+        for (LineSeries* s : {t.p, t.e, t.l}) {
             s->setLineWidth(c.width);
             qobject_cast<QCPGraph*>(s->plottable())->setAdaptiveSampling(c.sampling);
         }
@@ -153,6 +163,7 @@ TEST(EvenSamples, DrawThePixelsOfThePointsWithTheirX)
         if (n > 1)
             EXPECT_GT(inked(plain, empty), 0) << "the case draws something";
         EXPECT_EQ(differing(plain, even), 0);
+        EXPECT_EQ(differing(plain, shown(&t.lent)), 0) << "drawn from the lent array";
         // The next repaint of an unchanged view (pixels put back for a long
         // curve) stays the same.
         EXPECT_EQ(differing(shown(&t.even), plain), 0);
