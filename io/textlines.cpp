@@ -415,6 +415,7 @@ std::atomic<std::size_t> blockBytesSet{0};
 constexpr std::size_t kDataBaseBlockBytes = std::size_t{1} << 20;
 std::atomic<std::size_t> readInBlocks{0};
 std::atomic<std::size_t> readWhole{0};
+std::function<void()> betweenReadings;
 
 // Reads up to n bytes at offset; the count read (short only at the end of the
 // file), or -1 on an error.
@@ -572,6 +573,7 @@ bool findCut(int fd, std::uint64_t p, std::uint64_t size, std::uint64_t& cut)
 void setDataBaseBlockBytes(std::size_t bytes) { blockBytesSet = bytes; }
 std::size_t dataBasesReadInBlocks() { return readInBlocks; }
 std::size_t dataBasesReadWhole() { return readWhole; }
+void setDataBaseBetweenReadings(std::function<void()> call) { betweenReadings = std::move(call); }
 
 bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
 {
@@ -707,6 +709,9 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
     for (std::size_t c = 0; c < filledColumns; ++c)
         table.sizeColumn(static_cast<int>(c), stored[c], bytes[c]);
 
+    if (betweenReadings)
+        betweenReadings();
+
     // Second reading: the cells in place, each block's runs where the first
     // reading put them. A block that reads differently now changed in
     // between, and the file is read again whole.
@@ -765,6 +770,13 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
         }
         buffers.give(std::move(buffer));
     });
+    // A cell rewritten in place with bytes of the same length, or lines added
+    // at the end, read the same twice: the file's size and times tell.
+    struct stat now {};
+    if (!changed && (::fstat(fd, &now) != 0 || now.st_size != st.st_size ||
+                     now.st_mtim.tv_sec != st.st_mtim.tv_sec || now.st_mtim.tv_nsec != st.st_mtim.tv_nsec ||
+                     now.st_ctim.tv_sec != st.st_ctim.tv_sec || now.st_ctim.tv_nsec != st.st_ctim.tv_nsec))
+        changed = true;
     if (changed)
         return whole();
     grid = std::move(table);

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,9 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName);
 void setDataBaseBlockBytes(std::size_t bytes);
 std::size_t dataBasesReadInBlocks();
 std::size_t dataBasesReadWhole();
+// Called, when set, between the two readings of the blocks of a file (tests
+// change the file there); unset by default.
+void setDataBaseBetweenReadings(std::function<void()> call);
 
 // Writes lines as described above, each followed by CR LF, straight into a
 // SaveFile: the lines gather in a buffer of about 1 MiB that goes to the file

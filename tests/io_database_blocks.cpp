@@ -9,6 +9,8 @@
 #include "io/loaders.h"
 #include "io/textlines.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -95,6 +97,7 @@ std::string numbers(int count, const char* end)
 
 std::vector<Case> cases()
 {
+    const std::string longest(DataTable::kMaxCellBytes, 'x');
     const std::string overlong(DataTable::kMaxCellBytes + 1, 'x');
     return {
         {"columns with headers", "3\r\n4\r\nx\r\n1\r\n2,5\r\ny\r\n-3\r\n4e2\r\nz\r\n7\r\n", true},
@@ -133,6 +136,7 @@ std::vector<Case> cases()
         {"the size lines alone", "3\r\n4\r\n", false},
         {"the row count without a line break", "3\r\n4", false},
         {"empty", "", false},
+        {"a line of the longest a cell may be", "2\r\n3\r\nh\r\n1\r\n" + longest + "\r\n2\r\n", true},
         {"a line too long for a cell", "2\r\n3\r\nh\r\n1\r\n" + overlong + "\r\n2\r\n", false},
         {"a line too long and a bad count", "x\r\n3\r\nh\r\n" + overlong, false},
     };
@@ -159,6 +163,29 @@ TEST(DataBaseBlocks, EveryFileReadsAsTheWholeFileReaderReadsIt)
                 EXPECT_EQ(io::dataBasesReadInBlocks() - before, c.inBlocks ? 1u : 0u) << c.what;
             }
     }
+}
+
+// Every file the tests and the examples ship, of whatever kind, opened as a
+// data base: hostile and third-party files too give the whole-file reader's
+// table or error.
+TEST(DataBaseBlocks, EveryShippedFileReadsAsTheWholeFileReaderReadsIt)
+{
+    std::size_t files = 0;
+    for (const QString root : {QStringLiteral(QVX_FIXTURES_DIR), QStringLiteral(QVX_SOURCE_DIR "/examples")})
+        for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = it.next();
+            DataTable reference;
+            const std::string expected = wholeFile(reference, file);
+            for (const std::size_t blockBytes : {std::size_t{7}, std::size_t{0}})
+                for (const int threads : {1, 4}) {
+                    Settings settings(threads, blockBytes);
+                    DataTable table;
+                    EXPECT_EQ(loaded(table, file), expected)
+                        << file.toStdString() << ", blocks of " << blockBytes << ", " << threads << " threads";
+                }
+            ++files;
+        }
+    EXPECT_GE(files, 100u);
 }
 
 // Cells where the whole-file reader puts them, checked by hand, so that the
@@ -231,6 +258,45 @@ TEST(DataBaseBlocks, ATableWithCellsKeepsThoseTheFileDoesNotReach)
     EXPECT_EQ(table.cell(0, 7), "kept");
     EXPECT_EQ(table.cell(5, 0), "kept too");
     EXPECT_EQ(table.cell(0, 1), "1");
+}
+
+// A file changed between the two readings of its blocks (a cell rewritten in
+// place, text added at its end, the file cut short) is read again whole, so
+// the table is the changed file's, never the old file's lines with new bytes.
+TEST(DataBaseBlocks, AFileChangedWhileReadIsReadAgainWhole)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("t.qsdb");
+    const std::string before = "3\r\n4\r\nx\r\n1\r\n2\r\n3\r\n";
+    struct Change {
+        const char* what;
+        std::string after;
+    };
+    const std::vector<Change> changes{
+        {"a number rewritten as a header of the same length", "3\r\n4\r\nx\r\n1\r\ny\r\n3\r\n"},
+        {"a number rewritten as another", "3\r\n4\r\nx\r\n1\r\n7\r\n3\r\n"},
+        {"a column added at the end", before + "z\r\n9\r\n"},
+        {"cut short", "3\r\n4\r\nx\r\n1\r\n"},
+    };
+    for (const Change& change : changes)
+        for (const std::size_t blockBytes : {std::size_t{2}, std::size_t{0}}) {
+            testing_support::writeFile(file.toStdString(), change.after);
+            DataTable reference;
+            const std::string expected = wholeFile(reference, file);
+            testing_support::writeFile(file.toStdString(), before);
+            Settings settings(1, blockBytes);
+            // Rewritten in place, as another program saving over it would.
+            io::setDataBaseBetweenReadings([&] {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.write(change.after.data(), static_cast<qint64>(change.after.size()));
+                f.resize(static_cast<qint64>(change.after.size()));
+            });
+            DataTable table;
+            const std::string got = loaded(table, file);
+            io::setDataBaseBetweenReadings({});
+            EXPECT_EQ(got, expected) << change.what << ", blocks of " << blockBytes;
+        }
 }
 
 TEST(DataBaseBlocks, AMissingFileIsTheWholeFileReadersError)
