@@ -282,10 +282,13 @@ void TextLines::split(const QString& fileName)
 
 TextLines TextLines::readFile(const QString& fileName)
 {
-    return fromBytes(readFileBytes(fileName), fileName);
+    // Lines are at most 16 MiB; a run twice as long (as UTF-16 it may be)
+    // holds one longer than that, so an endless source without line breaks
+    // (/dev/zero, a pipe) ends in the overlong-line error, not all memory.
+    return fromBytes(readFileBytes(fileName, 2 * DataTable::kMaxCellBytes + 2), fileName);
 }
 
-std::string readFileBytes(const QString& fileName)
+std::string readFileBytes(const QString& fileName, std::size_t longestRun)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -312,13 +315,19 @@ std::string readFileBytes(const QString& fileName)
     }
     // Whatever is left: a file that grew, or one whose size is not known.
     char chunk[1 << 16];
-    for (;;) {
+    std::size_t run = 0;  // bytes since the last line break
+    while (run <= longestRun) {
         const qint64 n = file.read(chunk, sizeof chunk);
         if (n < 0)
             fail();
         if (n == 0)
             break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        const auto got = static_cast<std::size_t>(n);
+        bytes.append(chunk, got);
+        std::size_t last = got;
+        while (last > 0 && chunk[last - 1] != '\n' && chunk[last - 1] != '\r')
+            --last;
+        run = last > 0 ? got - last : run + got;
     }
     return bytes;
 }

@@ -85,7 +85,9 @@ bool hasByteOrderMark(const std::string& bytes);
 std::string decodeText(std::string bytes, TextEncoding encoding);
 
 // The whole file as bytes; IoError "cannot open NAME: reason" / "cannot read ...".
-std::string readFileBytes(const QString& fileName);
+// A source of no known end (a pipe, a device) is read only until a run of
+// longestRun bytes without a line break has come: the bytes then end there.
+std::string readFileBytes(const QString& fileName, std::size_t longestRun = SIZE_MAX);
 
 // Line `index` (from 0) as a whole number, for the size lines of the table
 // formats. IoError "NAME: line N is missing" or "NAME: line N is not a whole

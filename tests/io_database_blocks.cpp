@@ -14,7 +14,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -297,6 +304,40 @@ TEST(DataBaseBlocks, AFileChangedWhileReadIsReadAgainWhole)
             io::setDataBaseBetweenReadings({});
             EXPECT_EQ(got, expected) << change.what << ", blocks of " << blockBytes;
         }
+}
+
+// A pipe that never sends a line break (as /dev/zero would not) is read until
+// the line is surely too long for a cell: the load ends in that error, having
+// taken a few dozen megabytes, not all the writer would give.
+TEST(DataBaseBlocks, APipeWithoutLineBreaksEndsInTheOverlongLineError)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pipe.qsdb");
+    ASSERT_EQ(::mkfifo(file.toStdString().c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    constexpr std::size_t kOffered = std::size_t{256} << 20;
+    std::size_t written = 0;
+    std::thread writer([&] {
+        const int fd = ::open(file.toStdString().c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const std::string head = "2\r\n3\r\n";
+        written += static_cast<std::size_t>(std::max<ssize_t>(0, ::write(fd, head.data(), head.size())));
+        const std::string chunk(1 << 16, 'x');
+        while (written < kOffered) {
+            const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+            if (n <= 0)
+                break;  // the reader has gone
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    DataTable table;
+    const std::string error = loaded(table, file);
+    // The reader has closed its end: a writer blocked on a full pipe wakes.
+    writer.join();
+    EXPECT_NE(error.find("line 3 is longer than 16 MiB"), std::string::npos) << error;
+    EXPECT_LT(written, std::size_t{64} << 20);
 }
 
 TEST(DataBaseBlocks, AMissingFileIsTheWholeFileReadersError)
