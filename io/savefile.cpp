@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,21 @@ std::string resolvedTarget(const std::string& path)
             return resolved;
     }
     return path;
+}
+
+// A file size limit (ulimit -f) ends the process with SIGXFSZ on the write
+// that passes it, leaving the temporary file behind and saying nothing.
+// Ignored, that write fails with EFBIG and the save ends as on a full disk.
+// A handler the program set itself is left as it is.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
 // Creates a new empty file ".NAME.XXXXXX" beside target, opened for writing;
@@ -95,6 +113,7 @@ SaveFile::SaveFile(const QString& fileName) : fileName_(fileName)
             throw SaveError(fileName, systemReason(EISDIR));
         replacing = S_ISREG(st.st_mode);
     }
+    ignoreFileSizeSignal();
     fd_ = createBeside(targetPath_, 0666, tempPath_);
     if (fd_ < 0) {
         const int error = errno;
@@ -217,6 +236,7 @@ ScratchFile::ScratchFile(const QString& fileName)
     const std::string target = resolvedTarget(QFile::encodeName(fileName).toStdString());
     std::string name;
     splitPath(target, folder_, name);
+    ignoreFileSizeSignal();
     const int fd = createBeside(target, 0600, path_);
     if (fd < 0) {
         const int error = errno;

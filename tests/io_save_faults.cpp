@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using testing_support::readFile;
@@ -25,9 +27,16 @@ struct CliRun {
     std::string err;
 };
 
-CliRun convert(const QString& in, const QString& out, const QStringList& faults = {}, bool preload = true)
+CliRun convert(const QString& in, const QString& out, const QStringList& faults = {}, bool preload = true,
+               rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcess process;
+    // A file size limit (ulimit -f) of the kind a shell gives.
+    if (fileSizeLimit != RLIM_INFINITY)
+        process.setChildProcessModifier([fileSizeLimit] {
+            const struct rlimit limit {fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (preload) {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QVX_FAULT_SHIM));
@@ -131,11 +140,59 @@ TEST_P(SaveFaults, EveryFaultIsReportedAndKeepsTheOldFileWithNoTemporaryFile)
         EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
     }
 
+    // A file size limit half way: the write past it fails (EFBIG), it does
+    // not end the process with the temporary file left behind.
+    {
+        SCOPED_TRACE("file size limit");
+        const CliRun r = convert(input, target, {}, false, static_cast<rlim_t>(size / 2));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(target.toStdString()), std::string::npos) << r.err;
+        // The library that makes a workbook writes its own scratch files and
+        // does not see the failed writes there; reading the workbook back does.
+        EXPECT_NE(r.err.find(name.endsWith(".xlsx") ? "cannot be read back" : "File too large"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(target.toStdString()), old);
+        EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+    }
+
     // The shim alone changes nothing: the save goes through and reads back.
     const CliRun ok = convert(input, target);
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(dumpOf(target), dumpOf(reference));
     EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+}
+
+// A data base of many blocks is made a round of blocks at a time while the
+// round before is written, with early writeback every few megabytes: a disk
+// that fills in a later round, after such a writeback, or a size limit there
+// stops the save with the old file as it was and no temporary file.
+TEST_F(SaveFaults, ALargeDataBaseFailingInALaterRoundKeepsTheOldFile)
+{
+    std::string table = "a\r\n";
+    for (long long i = 0; i < 1200000; ++i)
+        table += std::to_string(i * 7919 % 1000003) + "." + std::to_string(i % 9973) + "\r\n";
+    writeFile(input.toStdString(), table);
+    const QString reference = dir.filePath("reference/big.qsdb");
+    const QString target = dir.filePath("work/big.qsdb");
+    ASSERT_EQ(convert(input, reference, {}, false).exitCode, 0);
+    const long long size = static_cast<long long>(readFile(reference.toStdString()).size());
+    ASSERT_GT(size, 12LL << 20);
+    ASSERT_EQ(convert(oldInput, target, {}, false).exitCode, 0);
+    const std::string old = readFile(target.toStdString());
+    const char* full = "No space left on device";
+    for (const long long at : {size / 3, (size * 3) / 4, size - 1}) {
+        for (const bool sizeLimit : {false, true}) {
+            SCOPED_TRACE((sizeLimit ? "size limit at " : "disk full at ") + std::to_string(at));
+            const CliRun r = sizeLimit ? convert(input, target, {}, false, static_cast<rlim_t>(at))
+                                       : convert(input, target, {"QVX_FAULT_WRITE_LIMIT=" + QString::number(at)});
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_NE(r.err.find(target.toStdString()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(sizeLimit ? "File too large" : full), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(readFile(target.toStdString()), old);
+            EXPECT_EQ(entries(dir.filePath("work")), QStringList{"big.qsdb"});
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SaveFaults, ::testing::Values("qsdb", "xls", "xlsx"),
