@@ -176,6 +176,57 @@ TEST_F(ScaleWindow, AnimationEndsWithThePictureOfDrawingAtOnce)
     }
 }
 
+// A pause with a replot and a resize in it, then resuming, still ends with the
+// picture of drawing at once; a zoom after the end shows what a zoom of the
+// curve drawn at once shows.
+TEST_F(ScaleWindow, PausedAndZoomedAfterwardsTheAnimationDrawsAsAtOnce)
+{
+    auto pause = [this](const char* chart) {
+        const std::string c = chart;
+        if (c == "Chart1")
+            execute(w->SSAction);
+        else
+            find<QPushButton>(obj(w), c == "Chart2" ? "Button3" : "Button8")->click();
+    };
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        Chart* chart = find<Chart>(obj(w), c.chart);
+        const QRect zoom(chart->axisRect()->rect().center() - QPoint(70, 50), QSize(110, 75));
+        c.construct(*this, false);
+        const QImage atOnce = shown(chart);
+        chart->zoomToPixels(zoom);
+        const QImage atOnceZoomed = shown(chart);
+        chart->undoZoom();
+        c.reset(*this);
+
+        c.construct(*this, true);
+        ASSERT_TRUE(c.running(*this));
+        for (int k = 0; k < 3; ++k)
+            c.step(*this);
+        pause(c.chart);
+        const QSize size = chart->size();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        chart->resize(size - QSize(24, 16));
+        QApplication::processEvents();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        chart->resize(size);
+        QApplication::processEvents();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_TRUE(c.running(*this));
+        pause(c.chart);  // resumed
+        int steps = 0;
+        while (c.running(*this) && steps++ < 100000)
+            c.step(*this);
+        ASSERT_FALSE(c.running(*this));
+        EXPECT_EQ(differing(shown(chart), atOnce), 0);
+        chart->zoomToPixels(zoom);
+        EXPECT_EQ(differing(shown(chart), atOnceZoomed), 0);
+        chart->undoZoom();
+        EXPECT_EQ(differing(shown(chart), atOnce), 0);
+        c.reset(*this);
+    }
+}
+
 namespace {
 
 // Whether every pixel where one picture differs from the empty one has a
@@ -1262,4 +1313,105 @@ TEST(StrokeAside, AnEndedAnimationsPictureStandsInWhileTheCurveIsStroked)
     atOnce.chart->zoomToPixels(QRect(100, 80, 120, 90));
     atOnce.chart->replot(QCustomPlot::rpImmediateRefresh);
     EXPECT_EQ(differing(grabbed(animated.chart.get()), grabbed(atOnce.chart.get())), 0);
+}
+
+// Whatever the user does while a long portrait is stroked aside (the wheel
+// turned many times quickly, a resize, another tab, another language, a
+// picture made, a zoom undone, an animation ended and zoomed at once), the
+// chart ends with the picture of stroking its final view at once, and with
+// no busy cursor.
+TEST_F(ScaleWindow, AfterAnyInterruptionTheStrokeAsideEqualsAFreshStroke)
+{
+    const int n = 3000;  // a spline of 150,000 samples
+    QStringList column{"scribble"};
+    for (int i = 0; i < n; ++i)
+        column << QString::number(std::sin(i * 0.9) + 0.5 * std::sin(i * 0.031), 'g', 17);
+    openFile(*w, dialogs, writeDataBase(dir, "scribble.qsdb", {column}), 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty());
+    auto* chart = find<Chart>(obj(w), "Chart2");
+    auto* series = find<LineSeries>(obj(w), "Series6");
+    w->show();
+    w->PageControl1->setCurrentWidget(find<QWidget>(obj(w), "TabSheet3"));
+    QApplication::processEvents();
+    const QSize size = chart->size();
+    auto replot = [&] { chart->replot(QCustomPlot::rpImmediateRefresh); };
+    auto wheel = [&](int delta) {
+        const QPointF at = QRectF(chart->axisRect()->rect()).center() + QPointF(23, -17);
+        QWheelEvent e(at, chart->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &e);
+    };
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"wheel turned quickly",
+         [&] {
+             for (int k = 0; k < 12; ++k) {
+                 wheel(k < 8 ? 120 : -120);
+                 QApplication::processEvents();
+                 replot();
+             }
+         }},
+        {"resized twice", [&] {
+             chart->resize(size - QSize(31, 17));
+             QApplication::processEvents();
+             replot();
+             chart->resize(size - QSize(5, 9));
+             QApplication::processEvents();
+             replot();
+         }},
+        {"another tab and back", [&] {
+             w->PageControl1->setCurrentWidget(find<QWidget>(obj(w), "TabSheet2"));
+             QApplication::processEvents();
+             w->PageControl1->setCurrentWidget(find<QWidget>(obj(w), "TabSheet3"));
+             QApplication::processEvents();
+         }},
+        {"language changed", [&] {
+             lang::apply(lang::Language::Russian, {w.get(), nullptr, nullptr});
+             QApplication::processEvents();
+             replot();
+             lang::apply(lang::Language::English, {w.get(), nullptr, nullptr});
+         }},
+        {"picture made and saved", [&] {
+             EXPECT_FALSE(chart->picture(640, 480).isNull());
+             EXPECT_TRUE(chart->saveBitmap(dir.filePath("meanwhile.bmp"), 500, 400));
+             QApplication::processEvents();
+             replot();
+         }},
+        {"zoomed and undone", [&] {
+             chart->zoomToPixels(QRect(chart->axisRect()->rect().center(), QSize(90, 60)));
+             replot();
+             chart->undoZoom();
+             replot();
+         }},
+        {"animated, then zoomed as it ends", [&] {
+             phase(0, true, Draw::Animated);
+             for (int k = 0; k < 10 * n && view<PhaseView>(w)->animating(); ++k)
+                 view<PhaseView>(w)->Timer2Timer();
+             ASSERT_FALSE(view<PhaseView>(w)->animating());
+             wheel(240);
+             replot();
+         }},
+    };
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        chart->resize(size);
+        series->setStrokeAsideFrom(1);
+        phase(0, true);
+        replot();
+        ASSERT_TRUE(series->strokePending());
+        interrupt();
+        replot();
+        untilStroked(chart);
+        ASSERT_FALSE(series->strokePending());
+        replot();
+        EXPECT_TRUE(series->strokeReused());
+        EXPECT_NE(chart->cursor().shape(), Qt::BusyCursor);
+        const QImage aside = grabbed(chart);
+        series->setStrokeAsideFrom(std::numeric_limits<int>::max());
+        replot();
+        EXPECT_FALSE(series->strokePending());
+        EXPECT_EQ(differing(aside, grabbed(chart)), 0);
+        chart->undoZoom();
+        view<PhaseView>(w)->clearPortrait();
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
 }
