@@ -309,6 +309,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(link_->mutex);
         link_->owner = nullptr;
+        link_->latest.store(0);  // no stroke is wanted: ids start at 1
     }
     AsideStroke(const AsideStroke&) = delete;
     AsideStroke& operator=(const AsideStroke&) = delete;
@@ -364,6 +365,8 @@ public:
     bool waiting() const { return waiting_; }
     // The strokes drawn aside to their end so far.
     int drawn() const { return link_->drawn.load(); }
+    // The same for every owner since the program started.
+    static int drawnByAll() { return everDrawn().load(); }
 
 private:
     struct Job {
@@ -382,6 +385,12 @@ private:
         std::atomic<quint64> latest{0};   // the id of the newest stroke asked for
         std::atomic<int> drawn{0};        // strokes drawn to their end (for tests)
     };
+
+    static std::atomic<int>& everDrawn()
+    {
+        static std::atomic<int> n{0};
+        return n;
+    }
 
     static QThreadPool* pool()
     {
@@ -405,8 +414,10 @@ private:
                 job.state.apply(painter);
                 said = job.stroke(painter, wanted);
             }
-            if (said >= 0)
+            if (said >= 0) {
                 ++link->drawn;
+                ++everDrawn();
+            }
             QImage after = said >= 0 ? job.canvas.copy(job.rect) : QImage();
             job.canvas = QImage();
             job.stroke = nullptr;
@@ -1170,6 +1181,11 @@ bool LineSeries::strokePending() const
 int LineSeries::strokesDrawnAside() const
 {
     return curve_ ? static_cast<Portrait*>(curve_)->drawnAside() : 0;
+}
+
+int LineSeries::strokesDrawnAsideByAll()
+{
+    return AsideStroke::drawnByAll();
 }
 
 void LineSeries::setStrokeAsideFrom(int points)

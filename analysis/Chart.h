@@ -157,6 +157,8 @@ public:
     // The strokes drawn aside to their end so far (one asked for is not drawn
     // when a newer one is asked for before its stroke starts).
     int strokesDrawnAside() const;
+    // The same for every curve of the program since it started.
+    static int strokesDrawnAsideByAll();
 
 signals:
     void titleChanged();

@@ -1159,6 +1159,28 @@ TEST(StrokeAside, AStrokeStaleBeforeItStartsIsNotDrawn)
     EXPECT_EQ(differing(grabbed(c.chart.get()), grabbed(atOnce.chart.get())), 0);
 }
 
+// A chart closed or deleted while its strokes are under way has them drawn no
+// further than the stroke: one not yet begun is not drawn at all, one that
+// is placing its points stops there, so the workers (and the program's end,
+// which waits for them) are free again soon.
+TEST(StrokeAside, AStrokeOfADeletedChartIsNotDrawn)
+{
+    const int before = LineSeries::strokesDrawnAsideByAll();
+    {
+        StrokeChart busy[] = {strokeChart(3000000, true, QSize(900, 700)), strokeChart(3000000, true, QSize(900, 700))};
+        for (StrokeChart& b : busy) {
+            b.chart->replot(QCustomPlot::rpImmediateRefresh);
+            ASSERT_TRUE(b.series->strokePending());
+        }
+        StrokeChart waiting = strokeChart(200000, true);
+        waiting.chart->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(waiting.series->strokePending());
+    }  // the two running and the one waiting for a worker deleted
+    strokeWorkers()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(LineSeries::strokesDrawnAsideByAll(), before);
+}
+
 // A view so far into the curve that its points cannot be placed exactly is
 // stroked in the replot, by the library's clipping, as without strokes aside.
 TEST(StrokeAside, AViewTooFarInIsStrokedInTheReplot)
