@@ -4,6 +4,7 @@
 // added, and the Graph tab keeps its curves drawn at once that way. Memory
 // freed on any thread goes back to the system.
 #include "analysis_phase_support.h"
+#include "picture_support.h"
 
 #include "analysis/Chart.h"
 #include "analysis/SharedState.h"
@@ -29,17 +30,7 @@ QImage shown(Chart* chart)
     return chart->grab().toImage();
 }
 
-int differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
-    int n = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c)
-            n += x.pixel(c, r) != y.pixel(c, r);
-    return n;
-}
+using picture_test::differing;
 
 // The pixels of the chart that are not background (white to the gradient).
 int inked(const QImage& picture, const QImage& empty)

@@ -29,6 +29,7 @@
 using pictures::Choice;
 using pictures::Subject;
 using picture_test::seriesColour;
+using picture_test::differing;
 
 namespace {
 
@@ -71,19 +72,6 @@ bool holdsColour(const QImage& image, const QRect& rect, const QColor& colour)
             if (image.pixelColor(x, y) == colour)
                 return true;
     return false;
-}
-
-// The pixels in which two pictures of one size differ (all of them when the
-// sizes differ).
-qsizetype differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return qsizetype(std::max(a.width(), b.width())) * std::max(a.height(), b.height());
-    qsizetype n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return n;
 }
 
 // The files of a folder, temporary ones of a save included.

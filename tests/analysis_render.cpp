@@ -210,11 +210,7 @@ TEST_F(Render, DrawsExactlyWhatTheViewShowsAfterConstruct)
         QPainter painter(&screen);
         painter.drawPixmap(0, 0, g->Chart1->picture());
     }
-    int differ = 0;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            differ += screen.pixel(x, y) != rendered.pixel(x, y) ? 1 : 0;
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(picture_test::differing(screen, rendered), 0);
 }
 
 TEST_F(Render, SvgAndPdfOfTheRequestedSizeHoldTheAxisLabelsAsText)

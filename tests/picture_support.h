@@ -1,8 +1,9 @@
 // What the picture tests read off a picture: which series colour a pixel
-// shows.
+// shows, and how many pixels two pictures differ in.
 #pragma once
 
 #include <QColor>
+#include <QImage>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +27,19 @@ inline int seriesColour(const QColor& c)
     if (b > r + 90 && b > g + 90)
         return 4;  // blue
     return -1;
+}
+
+// The pixels in which two pictures of one size differ, compared as
+// unpremultiplied ARGB whatever their formats; -1 when the sizes differ.
+inline qsizetype differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    qsizetype n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
 }
 
 }  // namespace picture_test
