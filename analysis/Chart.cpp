@@ -481,13 +481,15 @@ int threadsFor(int n)
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int threads, QVector<QPointF>& out)
+bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int threads, QVector<QPointF>& out,
+           const std::function<bool()>& going)
 {
     out = QVector<QPointF>();
     if (n <= 0)
         return true;
     threads = std::clamp(threads, 1, n);
     constexpr double kFar = 1e6;  // pixels; beyond, the library's clipping is needed
+    constexpr int kAskEvery = 1 << 16;  // points between two questions to going
     struct Part {
         QVector<QPointF> points;
         bool ok = true;
@@ -498,6 +500,11 @@ bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int 
         part.points.reserve(skip ? std::min(to - from, 1 << 16) : to - from);
         double lastX = NAN, lastY = NAN;
         for (int i = from; i < to; ++i) {
+            if (going && (i - from) % kAskEvery == kAskEvery - 1 && !going()) {
+                part.ok = false;
+                QVector<QPointF>().swap(part.points);
+                return;
+            }
             const double px = map.x0 + map.ax * data[i].key;
             const double py = map.y0 + map.ay * data[i].value;
             if (!(std::abs(px) < kFar && std::abs(py) < kFar)) {
@@ -1067,7 +1074,8 @@ private:
                              threads = threads_ > 0 ? threads_ : portrait::threadsFor(dataCount())](QCPPainter& p,
                                                                                      const AsideStroke::Wanted& wanted) {
             QVector<QPointF> points;
-            if (!wanted() || !portrait::place(data.constData() + first, n, map, skip, threads, points) || !wanted())
+            if (!wanted() || !portrait::place(data.constData() + first, n, map, skip, threads, points, wanted) ||
+                !wanted())
                 return -1;
             strokePolyline(p, points);
             return static_cast<int>(points.size());

@@ -36,6 +36,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 #include <qcustomplot.h>
 
 #include "analysis/Readout.h"
@@ -221,12 +223,14 @@ void LineSeries::addPointsFrom(int n, PointAt&& point)
 // stroke's ends are drawn). The curve is placed in parts on the given threads
 // and the parts joined, which gives exactly what one thread gives. False (and
 // out empty) when a point lies so far outside the view that its pixel would
-// not be drawn exactly.
+// not be drawn exactly, or when going, asked now and then by every part,
+// says to stop (a placing nobody wants any more lets its memory go at once).
 namespace portrait {
 struct PixelMap {
     double x0 = 0, ax = 1, y0 = 0, ay = 1;
 };
-bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int threads, QVector<QPointF>& out);
+bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int threads, QVector<QPointF>& out,
+           const std::function<bool()>& going = {});
 // The threads place() is given for a curve of n points on this machine.
 int threadsFor(int n);
 }  // namespace portrait

@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -439,6 +440,29 @@ TEST(PortraitDecimation, PlacingInPartsGivesThePointsOfOneThread)
         QVector<QPointF> out{QPointF(1, 1)};
         EXPECT_FALSE(portrait::place(far.data(), 100, map, true, threads, out)) << threads;
         EXPECT_TRUE(out.isEmpty());
+    }
+    // A placing asked to go on gives the same points; one told to stop gives
+    // none, however many parts had already begun.
+    const int n = 1 << 19;
+    std::vector<QCPCurveData> scribbling;
+    for (int i = 0; i < n; ++i)
+        scribbling.emplace_back(i, 40 * std::sin(i * 0.0131), 30 * std::cos(i * 0.0077));
+    QVector<QPointF> whole;
+    ASSERT_TRUE(portrait::place(scribbling.data(), n, map, true, 1, whole));
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::atomic<int> asked{0};
+        QVector<QPointF> going;
+        ASSERT_TRUE(portrait::place(scribbling.data(), n, map, true, threads, going, [&] { return ++asked > 0; }));
+        EXPECT_GT(asked.load(), 0);
+        EXPECT_EQ(going, whole);
+        for (int stopAt : {1, 4}) {
+            std::atomic<int> questions{0};
+            QVector<QPointF> stopped{QPointF(1, 1)};
+            EXPECT_FALSE(portrait::place(scribbling.data(), n, map, true, threads, stopped,
+                                         [&] { return ++questions < stopAt; }));
+            EXPECT_TRUE(stopped.isEmpty());
+        }
     }
 }
 
