@@ -3,6 +3,7 @@
 // one drawn without changing a pixel; cleared, undone, aborted and replaced
 // curves give their storage back.
 #include "analysis_phase_support.h"
+#include "picture_support.h"
 
 #include "analysis/Chart.h"
 #include "analysis/Construction.h"
@@ -37,19 +38,7 @@ QImage shown(Chart* chart)
     return chart->grab().toImage();
 }
 
-// The number of pixels in which two pictures of the same size differ.
-int differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int n = 0;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) {
-            n += x.pixel(c, r) != y.pixel(c, r);
-        }
-    return n;
-}
+using picture_test::differing;
 
 std::vector<Point> drawnPoints(const LineSeries* s)
 {
