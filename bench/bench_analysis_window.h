@@ -24,14 +24,15 @@ T* find(QObject& w, const char* name)
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
-// A main window on screen holding one column of n values of a noisy
-// oscillation, opened from a text file named on the command line.
-inline std::unique_ptr<TForm1> windowWithColumn(int n)
+// A text file of one column of n values of a noisy oscillation (a header,
+// then one value per line), written once per n for the whole run.
+inline QString columnFile(int n)
 {
     static QTemporaryDir dir;
     const QString file = dir.filePath(QString("signal%1.txt").arg(n));
     if (!QFileInfo::exists(file)) {
         std::string text = "signal\n";
+        text.reserve(12u * static_cast<unsigned>(n));
         unsigned state = 12345;
         for (int i = 1; i <= n; ++i) {
             state = state * 1103515245u + 12345u;
@@ -43,6 +44,14 @@ inline std::unique_ptr<TForm1> windowWithColumn(int n)
         out.open(QIODevice::WriteOnly);
         out.write(text.data(), static_cast<qint64>(text.size()));
     }
+    return file;
+}
+
+// A main window on screen holding one column of n values of a noisy
+// oscillation, opened from a text file named on the command line.
+inline std::unique_ptr<TForm1> windowWithColumn(int n)
+{
+    const QString file = columnFile(n);
     auto w = std::make_unique<TForm1>(QStringList{"bench", file});
     w->resize(1280, 900);
     w->show();

@@ -32,27 +32,10 @@ namespace {
 
 constexpr int kValues = 1000000;
 
+// The column as a text file: a header, then one value per line.
 QString textFile()
 {
-    // The column as a text file: a header, then one value per line.
-    static QTemporaryDir dir;
-    static const QString file = [] {
-        const QString path = dir.filePath("signal.txt");
-        std::string text = "signal\n";
-        text.reserve(12u * kValues);
-        unsigned state = 12345;
-        for (int i = 1; i <= kValues; ++i) {
-            state = state * 1103515245u + 12345u;
-            const double noise = ((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
-            const double v = 3 * std::exp(-i / (0.6 * kValues)) * std::cos(i * 12.0 / kValues * 2 * M_PI) + 0.1 * noise;
-            text += std::to_string(v) + "\n";
-        }
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write(text.data(), static_cast<qint64>(text.size()));
-        return path;
-    }();
-    return file;
+    return bench_window::columnFile(kValues);
 }
 
 QTemporaryDir& outFolder()
