@@ -19,20 +19,20 @@ ConstructionLock::ConstructionLock(QObject* parent) : QObject(parent)
     setObjectName("ConstructionLock");
 }
 
-bool ConstructionLock::acquire(View view)
+bool ConstructionLock::acquire(ViewId view)
 {
-    if (busy() || view == View::None)
+    if (busy())
         return false;
     owner_ = view;
     emit changed();
     return true;
 }
 
-void ConstructionLock::release(View view)
+void ConstructionLock::release(ViewId view)
 {
-    if (owner_ != view || view == View::None)
+    if (owner_ != view)
         return;
-    owner_ = View::None;
+    owner_.reset();
     emit changed();
 }
 
@@ -57,7 +57,7 @@ void ConstructGate::update()
     button_->setEnabled(ready_ && !lock_.busy() && (!condition_ || condition_()));
 }
 
-ConstructionScope::ConstructionScope(ConstructionLock& lock, ConstructionLock::View view,
+ConstructionScope::ConstructionScope(ConstructionLock& lock, ViewId view,
                                      std::function<void()> backToIdle)
     : lock_(lock), view_(view), backToIdle_(std::move(backToIdle))
 {
@@ -81,7 +81,7 @@ ConstructionScope::~ConstructionScope()
 
 // ------------------------------------------------------------------ animation
 
-Animation::Animation(ConstructionLock& lock, ConstructionLock::View view, QObject* parent)
+Animation::Animation(ConstructionLock& lock, ViewId view, QObject* parent)
     : QObject(parent), lock_(lock), view_(view)
 {
 }

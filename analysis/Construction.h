@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include "analysis/View.h"
 #include "widgets/background.h"
 
 #include <atomic>
@@ -29,22 +30,21 @@ class QWidget;
 class ConstructionLock : public QObject {
     Q_OBJECT
 public:
-    enum class View { None, Graph, Phase, PseudoPhase, FiveGraphs };
 
     explicit ConstructionLock(QObject* parent = nullptr);
 
-    View owner() const { return owner_; }
-    bool busy() const { return owner_ != View::None; }
+    std::optional<ViewId> owner() const { return owner_; }
+    bool busy() const { return owner_.has_value(); }
     // Takes the lock for view; false (and nothing changes) when a view holds it.
-    bool acquire(View view);
+    bool acquire(ViewId view);
     // Gives the lock back if view holds it.
-    void release(View view);
+    void release(ViewId view);
 
 signals:
     void changed();
 
 private:
-    View owner_ = View::None;
+    std::optional<ViewId> owner_;
 };
 
 // A view's Construct button: enabled while the view has a table to draw from
@@ -75,7 +75,7 @@ private:
 // the lock until it ends.
 class ConstructionScope {
 public:
-    ConstructionScope(ConstructionLock& lock, ConstructionLock::View view, std::function<void()> backToIdle);
+    ConstructionScope(ConstructionLock& lock, ViewId view, std::function<void()> backToIdle);
     ~ConstructionScope();
     ConstructionScope(const ConstructionScope&) = delete;
     ConstructionScope& operator=(const ConstructionScope&) = delete;
@@ -89,7 +89,7 @@ public:
 
 private:
     ConstructionLock& lock_;
-    ConstructionLock::View view_;
+    ViewId view_;
     std::function<void()> backToIdle_;
     bool acquired_ = false;
     bool idleDone_ = false;
@@ -115,7 +115,7 @@ public:
     // completed: the last step was drawn (false: aborted, or a step failed).
     using End = std::function<void(bool completed)>;
 
-    Animation(ConstructionLock& lock, ConstructionLock::View view, QObject* parent = nullptr);
+    Animation(ConstructionLock& lock, ViewId view, QObject* parent = nullptr);
 
     // Starts with the given timer; takes the lock over from scope. Each
     // (chart, series) of trails is drawn incrementally while it runs: a step
@@ -128,8 +128,6 @@ public:
     // The timer's tick: the steps due (see above). A step's error ends the
     // animation as an abort does, then goes on to the caller.
     void tick();
-    // The steps drawn since the start.
-    int stepsDrawn() const { return steps_; }
     // The most a tick spends on steps that are due before the window gets its
     // events again; the rest follow at the next tick.
     static constexpr int kTickBudgetMs = 20;
@@ -156,7 +154,7 @@ private:
     void rebase(int interval);
 
     ConstructionLock& lock_;
-    ConstructionLock::View view_;
+    ViewId view_;
     QTimer* timer_ = nullptr;
     QSlider* speed_ = nullptr;
     Step step_;

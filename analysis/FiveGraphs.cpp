@@ -33,7 +33,7 @@ void setBottomMaximum(Chart* chart, double max)
 }  // namespace
 
 FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
-    : QObject(window), S(state), lock_(lock), window_(window)
+    : View(ViewId::FiveGraphs, t, window), S(state), lock_(lock), window_(window)
 {
     setObjectName("FiveGraphsView");
     QComboBox** combos[] = {&ComboBox5, &ComboBox6, &ComboBox7, &ComboBox8, &ComboBox9};
@@ -43,10 +43,11 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
     // The smoothers for noisy columns below the first three choices.
     constexpr int more = SmootherControls::kHeight;
     GroupBox8 = group(t, "GroupBox8", "Smoothing", 4, 136, 129, 78 + more);
-    RadioButton8 = radio(GroupBox8, "RadioButton8", "No", 10, 18, true);
-    RadioButton9 = radio(GroupBox8, "RadioButton9", "LSM", 10, 37);
-    RadioButton10 = radio(GroupBox8, "RadioButton10", "Spline", 10, 56);
-    Smoothers = SmootherControls::build(GroupBox8, 75, 17, 4);
+    Smoothers = SmootherControls::build(
+        GroupBox8, {"RadioButton8", "RadioButton9", "RadioButton10", "RadioButton17", "RadioButton18"}, 4);
+    RadioButton8 = Smoothers.radio(Smoothing::None);
+    RadioButton9 = Smoothers.radio(Smoothing::Lsm);
+    RadioButton10 = Smoothers.radio(Smoothing::Spline);
 
     GroupBox9 = group(t, "GroupBox9", QString(), 4, 218 + more, 129, 150);
     Button9 = button(GroupBox9, "Button9", "Construct", 6, 8, 117);
@@ -97,18 +98,21 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
         (*timer)->setInterval(1);
         (*timer)->setTimerType(Qt::PreciseTimer);
     }
-    animation_ = new Animation(lock_, ConstructionLock::View::FiveGraphs, this);
+    animation_ = new Animation(lock_, ViewId::FiveGraphs, this);
 
     bind(Button9, &QPushButton::clicked, this, &FiveGraphsView::Button9Click, window_);
     bind(Timer4, &QTimer::timeout, this, &FiveGraphsView::Timer4Timer, window_);
     bind(Timer5, &QTimer::timeout, this, &FiveGraphsView::Timer5Timer, window_);
     bind(Button10, &QPushButton::clicked, this, &FiveGraphsView::Button10Click, window_);
     bind(Button11, &QPushButton::clicked, this, &FiveGraphsView::Button11Click, window_);
-    onChecked(RadioButton8, this, &FiveGraphsView::RadioButton8Click, window_);
-    onChecked(RadioButton9, this, &FiveGraphsView::RadioButton9Click, window_);
-    onChecked(RadioButton10, this, &FiveGraphsView::RadioButton10Click, window_);
-    onChecked(Smoothers.smoothingSpline, this, &FiveGraphsView::RadioButton10Click, window_);
-    onChecked(Smoothers.savgol, this, &FiveGraphsView::RadioButton10Click, window_);
+    // None and least squares have their own handlers; every other smoother
+    // is handled as the spline (no degree).
+    for (const core::Smoother& m : core::smootherList())
+        onChecked(Smoothers.radio(m.method), this,
+                  m.method == Smoothing::None  ? &FiveGraphsView::RadioButton8Click
+                  : m.method == Smoothing::Lsm ? &FiveGraphsView::RadioButton9Click
+                                               : &FiveGraphsView::RadioButton10Click,
+                  window_);
     bind(UpDown4, &UpDown::mouseDown, this, &FiveGraphsView::UpDown4MouseDown, window_);
     gate_ = new ConstructGate(Button9, lock_, {}, this);
 }
@@ -124,11 +128,56 @@ void FiveGraphsView::setReady(bool ready)
     gate_->setReady(ready);
 }
 
+QList<Chart*> FiveGraphsView::charts() const
+{
+    return {Chart4, Chart5, Chart6, Chart7, Chart8};
+}
+
+void FiveGraphsView::layOut(QSize tab, QSize)
+{
+    const int h = tab.height() / 5;
+    const int w = tab.width() - 138;
+    const int tops[5] = {-1, h, 2 * h + 1, 3 * h + 2, 4 * h + 3};
+    for (int k = 0; k < 5; ++k) {
+        Chart* c = fiveChart(k);
+        c->setGeometry(c->x(), tops[k], w, h);
+    }
+}
+
+QList<QComboBox*> FiveGraphsView::columnLists() const
+{
+    return {ComboBox5, ComboBox6, ComboBox7, ComboBox8, ComboBox9};
+}
+
+void FiveGraphsView::construct(const CurveRecord& r)
+{
+    Smoothers.restore(r.method, r.parameters);
+    UpDown4->setPosition(r.degree);
+    Label19->setText(r.degreeText.isEmpty() ? QString::number(UpDown4->position()) : r.degreeText);
+    const QList<QComboBox*> lists = columnLists();
+    const int first = r.columns.value(0, -1);
+    for (int k = 0; k < 5; ++k) {
+        const int column = r.columns.value(k, first);
+        lists[k]->setCurrentIndex(column < lists[k]->count() ? column : -1);
+    }
+    // The five graphs always animate: the animation is run to its end here,
+    // step by step as its timer would. Charts beyond the columns given stay empty.
+    Button9Click();
+    while (animating()) {
+        Timer4Timer();
+        Timer5Timer();
+    }
+    for (int k = static_cast<int>(r.columns.size()); k < 5; ++k) {
+        fiveSeries(k)->clear();
+        fiveChart(k)->refresh();
+    }
+}
+
 // ------------------------------------------------------------- Construct
 
 void FiveGraphsView::Button9Click()
 {
-    ConstructionScope scope(lock_, ConstructionLock::View::FiveGraphs, [this]() {
+    ConstructionScope scope(lock_, ViewId::FiveGraphs, [this]() {
         for (int k = 0; k < 5; ++k) {
             fiveSeries(k)->clear();
             fiveChart(k)->refresh();
@@ -149,23 +198,16 @@ void FiveGraphsView::Button9Click()
         columns[k] = *chosen;
     }
 
-    RadioButton8->setEnabled(false);
-    RadioButton9->setEnabled(false);
-    RadioButton10->setEnabled(false);
     Smoothers.setEnabled(false);
     for (int k = 0; k < 5; ++k) {
         fiveSeries(k)->clear();
         fiveChart(k)->refresh();
     }
 
-    const Smoothing smoothing = Smoothers.chosen()          ? *Smoothers.chosen()
-                                : RadioButton10->isChecked() ? Smoothing::Spline
-                                : RadioButton9->isChecked()  ? Smoothing::Lsm
-                                                             : Smoothing::None;
+    const Smoothing smoothing = Smoothers.chosen();
+    const core::Smoother& smoother = core::smoother(smoothing);
     // Read before any column: a lambda that is no number is refused at once.
-    const std::optional<double> lambda = smoothing == Smoothing::SmoothingSpline ? Smoothers.lambda() : std::nullopt;
-    const int degree = UpDown4->position();
-    const int window = Smoothers.window->value(), order = Smoothers.order->value();
+    const core::SmootherSettings settings = Smoothers.settings(UpDown4->position());
     int longestColumn = 0;
     fiveLength = 0;
     for (int k = 0; k < 5; ++k) {
@@ -179,27 +221,14 @@ void FiveGraphsView::Button9Click()
         // A long column is smoothed aside, the window painted meanwhile.
         std::optional<double> used;
         construction::aside(window_, Button9, n, [&] {
-            switch (smoothing) {
-            case Smoothing::None:
+            used = S.smooth(smoothing, settings);
+            if (!smoother.smooths) {
                 S.graphspostr(values, S.ColumnValues, n);
-                break;
-            case Smoothing::Lsm:
-                S.mnk(degree);
-                S.graphspostr(values, S.LsmValues, n);
-                break;
-            case Smoothing::Spline:
-                S.spline();
+            } else if (smoother.perInterval) {
                 length = S.SplineCount;
                 S.graphspostr(values, S.SplineValues, length);
-                break;
-            case Smoothing::SmoothingSpline:
-                used = S.smoothingSpline(lambda);
+            } else {
                 S.graphspostr(values, S.LsmValues, n);
-                break;
-            case Smoothing::Savgol:
-                S.savgol(window, order);
-                S.graphspostr(values, S.LsmValues, n);
-                break;
             }
             FiveMax[k] = Maxm(values, values.size());
             FiveMin[k] = Mina(values, values.size());
@@ -207,9 +236,9 @@ void FiveGraphsView::Button9Click()
         if (used)
             Smoothers.showLambda(*used);
         fiveSeries(k)->setUnits({{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
-                                 smoothing == Smoothing::Spline ? double(core::kSamplesPerInterval) : 1.0,
+                                 smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0,
                                  lists[k]->itemText(columns[k])});
-        setBottomMaximum(fiveChart(k), smoothing == Smoothing::Spline ? length : n - 1);
+        setBottomMaximum(fiveChart(k), smoother.perInterval ? length : n - 1);
         longestColumn = std::max(longestColumn, n);
         fiveLength = std::max(fiveLength, length);
     }
@@ -219,7 +248,7 @@ void FiveGraphsView::Button9Click()
     S.PointCount = longestColumn;
     ProgressBar4->setMaximum(std::max(longestColumn, 1));
     S.PointIndex = 0;
-    FiveSpline = smoothing == Smoothing::Spline;
+    FiveSpline = smoother.perInterval;
     QTimer* timer = FiveSpline ? Timer5 : Timer4;
     Button10->setEnabled(true);
     Button11->setEnabled(true);
@@ -302,9 +331,6 @@ void FiveGraphsView::t45e(QTimer* timer)
         TArray().swap(v);
     Button10->setEnabled(false);
     Button11->setEnabled(false);
-    RadioButton8->setEnabled(true);
-    RadioButton9->setEnabled(true);
-    RadioButton10->setEnabled(true);
     Smoothers.setEnabled(true);
 }
 

@@ -7,6 +7,7 @@
 #include "analysis/Construction.h"
 #include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"
+#include "analysis/View.h"
 
 #include "qvx/qvx.h"
 
@@ -22,7 +23,7 @@ class QSlider;
 class QTimer;
 class SharedState;
 
-class FiveGraphsView : public QObject {
+class FiveGraphsView : public View {
     Q_OBJECT
 public:
     FiveGraphsView(QWidget* tab, SharedState& state, ConstructionLock& lock, QWidget* window);
@@ -75,7 +76,7 @@ public:
     // The chart of row k (0..4) and the one series it draws with.
     Chart* fiveChart(int k) const;
     LineSeries* fiveSeries(int k) const { return FiveSeries[k][k]; }
-    bool animating() const { return animation_->running(); }
+    bool animating() const override { return animation_->running(); }
     // The values the animation draws from, kept only while it runs (their
     // storage, in values).
     std::size_t valuesHeld() const
@@ -85,7 +86,16 @@ public:
             n += v.capacity();
         return n;
     }
-    void setReady(bool ready);
+    void setReady(bool ready) override;
+
+    // The view's part of the frame. The five graphs are not kept in projects:
+    // they have no records.
+    QList<Chart*> charts() const override;
+    void layOut(QSize tab, QSize window) override;
+    QList<QComboBox*> columnLists() const override;
+    void clearForTable() override {}
+    void construct(const CurveRecord& record) override;
+    QList<CurveRecord> records() const override { return {}; }
 
 private:
     bool drawStep();

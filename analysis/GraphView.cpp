@@ -30,18 +30,18 @@ constexpr int kRecordLines = io::projectline::GraphRecordLines;
 
 GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, const Actions& actions,
                      QWidget* window)
-    : QObject(window), S(state), lock_(lock), actions_(actions), window_(window)
+    : View(ViewId::Graph, t, window), S(state), lock_(lock), actions_(actions), window_(window)
 {
-    setObjectName("GraphView");
     ComboBox1 = combo(t, "ComboBox1", 4, 6, 129, false);
 
     // The smoothers for noisy columns below the first three choices.
     constexpr int more = SmootherControls::kHeight;
     GroupBox5 = group(t, "GroupBox5", "Smoothing", 4, 32, 129, 78 + more);
-    RadioButton3 = radio(GroupBox5, "RadioButton3", "No", 10, 18, true);
-    RadioButton1 = radio(GroupBox5, "RadioButton1", "LSM", 10, 37);
-    RadioButton2 = radio(GroupBox5, "RadioButton2", "Spline", 10, 56);
-    Smoothers = SmootherControls::build(GroupBox5, 75, 11, 1);
+    Smoothers = SmootherControls::build(
+        GroupBox5, {"RadioButton3", "RadioButton1", "RadioButton2", "RadioButton11", "RadioButton12"}, 1);
+    RadioButton3 = Smoothers.radio(Smoothing::None);
+    RadioButton1 = Smoothers.radio(Smoothing::Lsm);
+    RadioButton2 = Smoothers.radio(Smoothing::Spline);
 
     GroupBox2 = group(t, "GroupBox2", QString(), 4, 114 + more, 129, 102);
     consGraph = button(GroupBox2, "consGraph", "Construct", 6, 8, 57);
@@ -91,7 +91,7 @@ GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, con
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(0);
     Timer1->setTimerType(Qt::PreciseTimer);
-    animation_ = new Animation(lock_, ConstructionLock::View::Graph, this);
+    animation_ = new Animation(lock_, ViewId::Graph, this);
 
     connectHandlers();
 }
@@ -106,12 +106,14 @@ void GraphView::connectHandlers()
     bind(actions_.Undo, &QAction::triggered, this, &GraphView::UndoActionExecute, window_);
     bind(actions_.Redo, &QAction::triggered, this, &GraphView::RedoActionExecute, window_);
     bind(CheckBox1, &QCheckBox::toggled, this, &GraphView::CheckBox1Click, window_);
-    onChecked(RadioButton1, this, &GraphView::RadioButton1Click, window_);
-    onChecked(RadioButton2, this, &GraphView::RadioButton2Click, window_);
-    onChecked(RadioButton3, this, &GraphView::RadioButton3Click, window_);
-    // The smoothers for noisy columns: a derivative as with LSM, no degree.
-    onChecked(Smoothers.smoothingSpline, this, &GraphView::RadioButton2Click, window_);
-    onChecked(Smoothers.savgol, this, &GraphView::RadioButton2Click, window_);
+    // No smoothing: no derivative; least squares: a degree; every other
+    // smoother: a derivative, no degree.
+    for (const core::Smoother& m : core::smootherList())
+        onChecked(Smoothers.radio(m.method), this,
+                  m.method == Smoothing::None  ? &GraphView::RadioButton3Click
+                  : m.method == Smoothing::Lsm ? &GraphView::RadioButton1Click
+                                               : &GraphView::RadioButton2Click,
+                  window_);
     bind(UpDown2, &UpDown::mouseDown, this, &GraphView::UpDown2MouseDown, window_);
     bind(TrackBar1, &QSlider::valueChanged, this, &GraphView::TrackBar1Change, window_);
     bind(Chart1, &Chart::zoomed, this, &GraphView::Chart1Zoom, window_);
@@ -145,11 +147,73 @@ void GraphView::setRedo(bool wanted)
 
 Smoothing GraphView::smoothing() const
 {
-    if (const std::optional<Smoothing> s = Smoothers.chosen())
-        return *s;
-    return RadioButton2->isChecked() ? Smoothing::Spline
-           : RadioButton1->isChecked() ? Smoothing::Lsm
-                                       : Smoothing::None;
+    return Smoothers.chosen();
+}
+
+QList<Chart*> GraphView::charts() const
+{
+    return {Chart1};
+}
+
+void GraphView::setLineWidth(int width)
+{
+    for (int i = 0; i < Chart1->seriesCount(); ++i)
+        Chart1->series(i)->setLineWidth(width);
+}
+
+void GraphView::layOut(QSize tab, QSize)
+{
+    Chart1->setGeometry(Chart1->x(), Chart1->y(), tab.width() - 140, tab.height());
+}
+
+QList<QComboBox*> GraphView::columnLists() const
+{
+    return {ComboBox1};
+}
+
+void GraphView::clearForTable()
+{
+    execute(actions_.Clear);
+    forgetRedo();
+}
+
+void GraphView::construct(const CurveRecord& r)
+{
+    CheckBox1->setChecked(false);
+    CheckBox5->setChecked(false);
+    Smoothers.restore(r.method, r.parameters);
+    if (r.method == Smoothing::Lsm) {
+        UpDown2->setPosition(r.degree);
+        Label11->setText(r.degreeText.isEmpty() ? QString::number(UpDown2->position()) : r.degreeText);
+    }
+    CheckBox5->setChecked(r.derivative && r.method != Smoothing::None);
+    // The view records the curve again with the record's own degree text.
+    struct NoRecordDegree {
+        GraphView& g;
+        ~NoRecordDegree() { g.recordDegree_.clear(); }
+    } noRecordDegree{*this};
+    recordDegree_ = r.degreeText;
+    // An index beyond the list leaves it without a selection; the view then
+    // finds no number in the column.
+    const int column = r.columns.value(0, -1);
+    ComboBox1->setCurrentIndex(column < ComboBox1->count() ? column : -1);
+    consGraphClick();
+}
+
+QList<CurveRecord> GraphView::records() const
+{
+    QList<CurveRecord> shown;
+    for (int k = 0; k + kRecordLines <= S.GraphHistory.size(); k += kRecordLines) {
+        CurveRecord r;
+        r.columns = {S.GraphHistory[k].toInt()};
+        r.method = io::graphRecordSmoothing(S.GraphHistory[k + 1].toInt()).value_or(Smoothing::None);
+        r.derivative = S.GraphHistory[k + 2] == QLatin1String("1");
+        r.degreeText = S.GraphHistory[k + 3];
+        r.degree = r.degreeText.toInt();
+        r.parameters = S.Project.graphParameters.value(k / kRecordLines);
+        shown << r;
+    }
+    return shown;
 }
 
 // ------------------------------------------------------------- Construct
@@ -157,7 +221,7 @@ Smoothing GraphView::smoothing() const
 void GraphView::consGraphClick()
 {
     // However the construction ends early, the slot it drew into is free again.
-    ConstructionScope scope(lock_, ConstructionLock::View::Graph, [this]() {
+    ConstructionScope scope(lock_, ViewId::Graph, [this]() {
         if (LineSeries* series = graphSeries(S.GraphIndex)) {
             series->clear();
             series->setTitle(" ");
@@ -173,9 +237,6 @@ void GraphView::consGraphClick()
 
     actions_.Clear->setEnabled(false);
     UpDown2->setEnabled(false);
-    RadioButton1->setEnabled(false);
-    RadioButton2->setEnabled(false);
-    RadioButton3->setEnabled(false);
     Smoothers.setEnabled(false);
     CheckBox5->setEnabled(false);
 
@@ -183,18 +244,12 @@ void GraphView::consGraphClick()
     if (S.NoNumber)
         return;  // the scope brings the controls back
     // A long column is smoothed aside, the window painted meanwhile.
-    const int degree = UpDown2->position();
-    if (RadioButton1->isChecked()) {
-        construction::aside(window_, consGraph, S.PointCount, [&] { S.mnk(degree); });
-    } else if (RadioButton2->isChecked()) {
-        construction::aside(window_, consGraph, S.PointCount, [&] { S.spline(); });
-    } else if (Smoothers.smoothingSpline->isChecked()) {
-        const std::optional<double> lambda = Smoothers.lambda();
-        Smoothers.showLambda(
-            construction::aside(window_, consGraph, S.PointCount, [&] { return S.smoothingSpline(lambda); }));
-    } else if (Smoothers.savgol->isChecked()) {
-        const int window = Smoothers.window->value(), order = Smoothers.order->value();
-        construction::aside(window_, consGraph, S.PointCount, [&] { S.savgol(window, order); });
+    const Smoothing method = smoothing();
+    if (core::smoother(method).smooths) {
+        const core::SmootherSettings settings = Smoothers.settings(UpDown2->position());
+        if (const std::optional<double> used = construction::aside(window_, consGraph, S.PointCount,
+                                                                    [&] { return S.smooth(method, settings); }))
+            Smoothers.showLambda(*used);
     }
 
     ProgressBar1->setMaximum(S.PointCount);
@@ -238,9 +293,6 @@ void GraphView::consGraphClick()
 void GraphView::controlsIdle()
 {
     actions_.Clear->setEnabled(true);
-    RadioButton1->setEnabled(true);
-    RadioButton2->setEnabled(true);
-    RadioButton3->setEnabled(true);
     Smoothers.setEnabled(true);
     UpDown2->setEnabled(RadioButton1->isChecked());
     CheckBox5->setEnabled(!RadioButton3->isChecked());
@@ -254,13 +306,12 @@ void GraphView::graph()
     const bool derivative = CheckBox5->isChecked();
     // The scale each value was divided by, so the readout gives the column's units.
     {
-        const Smoothing s = smoothing();
-        const double scale = s == Smoothing::Spline ? (derivative ? S.SplineDerivsMax : S.SplineValuesMax)
-                             : s == Smoothing::None ? S.ColumnMax
-                             : derivative           ? S.LsmDerivsMax
-                                                    : S.LsmValuesMax;
-        series->setUnits({{}, readout::dividedBy(scale),
-                          s == Smoothing::Spline ? double(core::kSamplesPerInterval) : 1.0});
+        const core::Smoother& s = core::smoother(smoothing());
+        const double scale = s.perInterval ? (derivative ? S.SplineDerivsMax : S.SplineValuesMax)
+                             : !s.smooths  ? S.ColumnMax
+                             : derivative  ? S.LsmDerivsMax
+                                           : S.LsmValuesMax;
+        series->setUnits({{}, readout::dividedBy(scale), s.perInterval ? double(core::kSamplesPerInterval) : 1.0});
     }
 
     if (CheckBox1->isChecked()) {
@@ -271,7 +322,7 @@ void GraphView::graph()
         CheckBox1->setEnabled(false);
         actions_.SS->setEnabled(true);
         actions_.Abort->setEnabled(true);
-        if (animSmoothing_ == Smoothing::Spline)
+        if (core::smoother(animSmoothing_).perInterval)
             S.PointCount = S.SplineCount;
         animation_->start(*scope_, Timer1, TrackBar1, [this]() { return drawStep(); },
                           [this](bool completed) { animationEnded(completed); }, {{Chart1, series}});
@@ -285,14 +336,14 @@ void GraphView::graph()
     const TArray* from = nullptr;
     double scale = 0, divisor = 1;
     int n = 0;
-    if (RadioButton2->isChecked()) {
+    if (core::smoother(smoothing()).perInterval) {
         from = derivative ? &S.SplineDerivs : &S.SplineValues;
         scale = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
         n = S.PointCount > 1 ? S.SplineCount : 0;
         divisor = S.SplineCount;
     } else {
         // Least squares and the smoothers for noisy columns: a value per sample.
-        const bool lsm = smoothing() != Smoothing::None;
+        const bool lsm = core::smoother(smoothing()).smooths;
         from = !lsm ? &S.ColumnValues : derivative ? &S.LsmDerivs : &S.LsmValues;
         scale = !lsm ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
         n = S.PointCount;
@@ -337,7 +388,8 @@ void GraphView::Timer1Timer()
 bool GraphView::drawStep()
 {
     bool finished = false;
-    if (animSmoothing_ == Smoothing::Spline) {
+    const core::Smoother& smoother = core::smoother(animSmoothing_);
+    if (smoother.perInterval) {
         // One knot interval per step, all 50 of its samples, so the animated
         // curve ends with the same points as the curve drawn at once.
         Label5->setText("T= "
@@ -354,7 +406,7 @@ bool GraphView::drawStep()
         finished = S.PointIndex >= S.PointCount;
     } else {
         Label5->setText("T= " + QString::number(readout::wholeSeconds(S.PointIndex, S.SamplesPerSecond)) + " s.");
-        if (animSmoothing_ == Smoothing::None)
+        if (!smoother.smooths)
             postroenie(S.ColumnValues, S.ColumnMax, S.PointIndex, S.PointCount);
         else if (animDerivative_)
             postroenie(S.LsmDerivs, S.LsmDerivsMax, S.PointIndex, S.PointCount);
@@ -364,7 +416,7 @@ bool GraphView::drawStep()
     }
     ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
     Chart1->refreshIncremental();
-    if (animSmoothing_ != Smoothing::Spline)
+    if (!smoother.perInterval)
         ++S.PointIndex;
     return finished;
 }
@@ -415,7 +467,7 @@ void GraphView::abortSteps()
     }
     Chart1->refresh();
     // Only this view's animation read the results (the lock is still its).
-    if (lock_.owner() == ConstructionLock::View::None || lock_.owner() == ConstructionLock::View::Graph)
+    if (!lock_.busy() || lock_.owner() == ViewId::Graph)
         S.releaseResults();
     // The project records the curves shown.
     S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * S.GraphIndex);
@@ -534,13 +586,7 @@ void GraphView::RedoActionExecute()
     if (S.GraphIndex >= 6 || lock_.busy())
         return;
     CheckBox1->setChecked(false);
-    QRadioButton* choice = LastSmoothing == Smoothing::Lsm      ? RadioButton1
-                           : LastSmoothing == Smoothing::Spline ? RadioButton2
-                                                                : RadioButton3;
-    if (LastSmoothing == Smoothing::SmoothingSpline || LastSmoothing == Smoothing::Savgol)
-        Smoothers.restore(LastSmoothing, LastParameters);
-    else
-        choice->setChecked(true);
+    Smoothers.restore(LastSmoothing, LastParameters);
     CheckBox5->setChecked(LastDerivative);
     ComboBox1->setCurrentIndex(LastColumn);
     UpDown2->setPosition(LastDegree);

@@ -6,6 +6,7 @@
 #include "analysis/Construction.h"
 #include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"
+#include "analysis/View.h"
 
 #include "io/project.h"
 #include "qvx/qvx.h"
@@ -24,7 +25,7 @@ class QSlider;
 class QTimer;
 class SharedState;
 
-class GraphView : public QObject {
+class GraphView : public View {
     Q_OBJECT
 public:
     // The frame's actions this view runs and enables.
@@ -50,6 +51,7 @@ public:
     QRadioButton* RadioButton3 = nullptr;  // "No"
     QRadioButton* RadioButton1 = nullptr;  // "LSM"
     QRadioButton* RadioButton2 = nullptr;  // "Spline"
+    // Every smoother of the list: RadioButton3, 1 and 2 above, then
     // RadioButton11 "Smoothing spline", RadioButton12 "Savitzky-Golay", their
     // parameters LambdaEdit1, WindowSpin1, OrderSpin1.
     SmootherControls Smoothers;
@@ -90,20 +92,25 @@ public:
     void UndoActionExecute();
     void RedoActionExecute();
 
+    // The view's part of the frame.
+    QList<Chart*> charts() const override;
+    Chart* optionsChart() const override { return Chart1; }
+    void setLineWidth(int width) override;
+    void layOut(QSize tab, QSize window) override;
+    QList<QComboBox*> columnLists() const override;
+    void clearForTable() override;
+    void construct(const CurveRecord& record) override;
+    QList<CurveRecord> records() const override;
+
     // The series of Chart1 in slot order (0..5).
     LineSeries* graphSeries(int slot) const;
-    bool animating() const { return animation_->running(); }
+    bool animating() const override { return animation_->running(); }
     // Data is there to construct from (Open, a project, the command line).
-    void setReady(bool ready);
+    void setReady(bool ready) override;
     // Redo has nothing to repeat any more (a new table or project).
     void forgetRedo() { setRedo(false); }
-    // While a project is rebuilt, the degree text its record gives, recorded
-    // again instead of the one shown (empty: the one shown).
-    void setRecordDegree(const QString& degree) { recordDegree_ = degree; }
 
 signals:
-    // A curve has been constructed (the project has something new to save).
-    void constructed();
     // Clear: the project has nothing to save any more.
     void cleared();
     // An animation was aborted (the phase portrait's captions go too).

@@ -103,7 +103,10 @@ std::vector<Row> buildTable()
         same(M, "RadioButton1 RadioButton4 RadioButton6 RadioButton9", C, "LSM", "МНК"),
         same(M, "RadioButton2 RadioButton5 RadioButton7 RadioButton10", C, "Spline", "Сплайн"),
         same(M, "RadioButton3 RadioButton8", C, "No", "Нет"),
-        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", C, "Smoothing spline", "Сглаживающий сплайн"),
+        // The smoothing group's radio buttons stand in one column: the long
+        // Russian name is shortened on the button and whole in its hint.
+        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", C, "Smoothing spline", "Сглаж. сплайн"),
+        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", H, "Smoothing spline", "Сглаживающий сплайн"),
         same(M, "RadioButton12 RadioButton14 RadioButton16 RadioButton18", C, "Savitzky-Golay", "Савицкий-Голей"),
         same(M, "GroupBox3", C, "Graph info", "Информация о графике"),
 

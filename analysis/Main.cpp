@@ -8,6 +8,7 @@
 #include "analysis/Languages.h"
 #include "analysis/Options.h"
 #include "analysis/PhaseViews.h"
+#include "analysis/View.h"
 #include "analysis/SharedState.h"
 #include "analysis/UiFont.h"
 
@@ -320,15 +321,18 @@ void TForm1::buildDataTab()
 
 void TForm1::buildViews()
 {
-    TabSheet2 = addTab(PageControl1, "TabSheet2", "Graph");
-    TabSheet3 = addTab(PageControl1, "TabSheet3", "Phase portrait");
-    TabSheet4 = addTab(PageControl1, "TabSheet4", "Pseudo-phase portrait");
-    TabSheet5 = addTab(PageControl1, "TabSheet5", "5 Graphs");
-    graph_ = new GraphView(TabSheet2, *state_, *lock_,
+    // One tab per view of the list, in its order.
+    QList<QWidget*> tabs;
+    for (const ViewInfo& v : viewList())
+        tabs << addTab(PageControl1, v.tabName, v.caption);
+    TabSheet2 = tabs[0];
+    TabSheet3 = tabs[1];
+    TabSheet4 = tabs[2];
+    TabSheet5 = tabs[3];
+    graph_ = new GraphView(tabs[0], *state_, *lock_,
                            GraphView::Actions{ClearAction, AbortAction, SSAction, UndoAction, RedoAction}, this);
-    phase_ = new PhaseView(TabSheet3, *state_, *lock_, this);
-    pseudo_ = new PseudoPhaseView(TabSheet4, *state_, *lock_, this);
-    five_ = new FiveGraphsView(TabSheet5, *state_, *lock_, this);
+    views_ = {graph_, new PhaseView(tabs[1], *state_, *lock_, this), new PseudoPhaseView(tabs[2], *state_, *lock_, this),
+              new FiveGraphsView(tabs[3], *state_, *lock_, this)};
 }
 
 void TForm1::connectFrame()
@@ -347,20 +351,24 @@ void TForm1::connectFrame()
 
     // The views and the frame.
     connect(lock_, &ConstructionLock::changed, this, &TForm1::lockChanged);
-    auto somethingToSave = [this]() { SaveProjectAction->setEnabled(true); };
-    connect(graph_, &GraphView::constructed, this, somethingToSave);
-    connect(phase_, &PhaseView::constructed, this, somethingToSave);
-    connect(pseudo_, &PseudoPhaseView::constructed, this, somethingToSave);
+    for (View* v : views_)
+        connect(v, &View::constructed, this, [this]() { SaveProjectAction->setEnabled(true); });
     connect(graph_, &GraphView::cleared, this, [this]() { SaveProjectAction->setEnabled(false); });
-    connect(graph_, &GraphView::aborted, phase_, &PhaseView::clearCaptions);
+    // An aborted Graph animation takes the phase portrait's captions too.
+    connect(graph_, &GraphView::aborted, this, [this]() {
+        for (View* v : views_)
+            v->graphAnimationAborted();
+    });
     // The five charts of "5 Graphs" report their zooms to the Graph view.
-    for (int k = 0; k < 5; ++k) {
-        bind(five_->fiveChart(k), &Chart::zoomed, graph_, &GraphView::Chart1Zoom, this);
-        bind(five_->fiveChart(k), &Chart::undoZoomed, graph_, &GraphView::Chart1UndoZoom, this);
+    for (Chart* chart : view(ViewId::FiveGraphs).charts()) {
+        bind(chart, &Chart::zoomed, graph_, &GraphView::Chart1Zoom, this);
+        bind(chart, &Chart::undoZoomed, graph_, &GraphView::Chart1UndoZoom, this);
     }
-    connect(graph_->Chart1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        popupChart_ = graph_->Chart1;
-        PopupMenu1->popup(graph_->Chart1->mapToGlobal(pos));
+    // Chart1 has its own pop-up menu.
+    Chart* chart1 = graph_->charts().front();
+    connect(chart1, &QWidget::customContextMenuRequested, this, [this, chart1](const QPoint& pos) {
+        popupChart_ = chart1;
+        PopupMenu1->popup(chart1->mapToGlobal(pos));
     });
     // Every chart copies its picture: Ctrl+C while it has the focus (a click
     // gives it), and the pop-up menu.
@@ -372,7 +380,7 @@ void TForm1::connectFrame()
     for (Chart* chart : charts()) {
         chart->setFocusPolicy(Qt::ClickFocus);
         chart->addAction(CopyPictureAction);
-        if (chart == graph_->Chart1)
+        if (chart == chart1)
             continue;
         chart->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(chart, &QWidget::customContextMenuRequested, this, [this, chart](const QPoint& pos) {
@@ -382,8 +390,8 @@ void TForm1::connectFrame()
     }
     // "Statistics" of the charts with cursors: Chart1's own item, and one
     // item of the other charts' menu for the chart it was opened on.
-    PopupMenu1->addAction(Statistics1 = boundItem(this, "Statistics1", graph_->Chart1->statisticsAction()));
-    Statistics2 = new QAction(graph_->Chart1->statisticsAction()->text(), this);
+    PopupMenu1->addAction(Statistics1 = boundItem(this, "Statistics1", chart1->statisticsAction()));
+    Statistics2 = new QAction(chart1->statisticsAction()->text(), this);
     Statistics2->setObjectName("Statistics2");
     PopupMenu2->addAction(Statistics2);
     connect(PopupMenu2, &QMenu::aboutToShow, this, [this]() {
@@ -421,11 +429,9 @@ void TForm1::setLanguageGroupEnabled(bool enabled)
 
 void TForm1::setViewsReady(bool graph)
 {
-    if (graph)
-        graph_->setReady(true);
-    phase_->setReady(true);
-    pseudo_->setReady(true);
-    five_->setReady(true);
+    for (View* v : views_)
+        if (graph || v->id() != ViewId::Graph)
+            v->setReady(true);
 }
 
 void TForm1::setCaptionFor(const QString& fileName)
@@ -454,7 +460,6 @@ void TForm1::FormCreate(const QStringList& arguments)
         graph_->setReady(true);
     }
     state_->DataLoaded = true;
-    state_->GraphHistory.clear();
     setViewsReady(false);
     setCaptionFor(file);
     SaveProjectasAction->setEnabled(true);
@@ -495,7 +500,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::FormResize()
 {
-    if (!PageControl1 || !five_)
+    if (!PageControl1 || views_.isEmpty())
         return;
     const QSize outer = frameGeometry().size();
     const int W = outer.width();
@@ -505,21 +510,8 @@ void TForm1::FormResize()
     const int tabW = std::max(page->width(), 141);
     const int tabH = std::max(page->height(), 5);
 
-    phase_->Label1->move(W / 2 - 60, phase_->Label1->y());
-    phase_->Label2->move(phase_->Label2->x(), H / 2 - 60);
-    Chart* c1 = graph_->Chart1;
-    c1->setGeometry(c1->x(), c1->y(), tabW - 140, tabH);
-    Chart* c2 = phase_->Chart2;
-    c2->setGeometry(c2->x(), c2->y(), tabW - 139, tabH);
-    Chart* c3 = pseudo_->Chart3;
-    c3->setGeometry(c3->x(), c3->y(), tabW - 139, tabH);
-    const int h = tabH / 5;
-    const int w = tabW - 138;
-    const int tops[5] = {-1, h, 2 * h + 1, 3 * h + 2, 4 * h + 3};
-    for (int k = 0; k < 5; ++k) {
-        Chart* c = five_->fiveChart(k);
-        c->setGeometry(c->x(), tops[k], w, h);
-    }
+    for (View* v : views_)
+        v->layOut(QSize(tabW, tabH), QSize(W, H));
     StringGrid1->setGeometry(0, 0, tabW, tabH);
 }
 
@@ -572,43 +564,29 @@ void TForm1::execute(QAction* action)
 
 bool TForm1::chart3D() const
 {
-    return graph_->Chart1->is3D();
+    return view(ViewId::Graph).optionsChart()->is3D();
 }
 
 void TForm1::setChart3D(bool on)
 {
-    graph_->Chart1->set3D(on);
+    view(ViewId::Graph).optionsChart()->set3D(on);
 }
 
-namespace {
-Chart* optionsChart(OptionsChart which, GraphView* g, PhaseView* p, PseudoPhaseView* pp)
+bool TForm1::legendVisible(ViewId id) const
 {
-    switch (which) {
-    case OptionsChart::Graph: return g->Chart1;
-    case OptionsChart::Phase: return p->Chart2;
-    case OptionsChart::PseudoPhase: return pp->Chart3;
-    }
-    return nullptr;
-}
-}  // namespace
-
-bool TForm1::legendVisible(OptionsChart chart) const
-{
-    return optionsChart(chart, graph_, phase_, pseudo_)->legendVisible();
+    Chart* chart = view(id).optionsChart();
+    return chart && chart->legendVisible();
 }
 
-void TForm1::setLegendVisible(OptionsChart chart, bool visible)
+void TForm1::setLegendVisible(ViewId id, bool visible)
 {
-    optionsChart(chart, graph_, phase_, pseudo_)->setLegendVisible(visible);
+    if (Chart* chart = view(id).optionsChart())
+        chart->setLegendVisible(visible);
 }
 
-void TForm1::setLineWidth(OptionsChart which, int width)
+void TForm1::setLineWidth(ViewId id, int width)
 {
-    Chart* chart = optionsChart(which, graph_, phase_, pseudo_);
-    // The Graph chart's six series; a portrait's drawing series.
-    const int count = which == OptionsChart::Graph ? chart->seriesCount() : std::min(chart->seriesCount(), 1);
-    for (int i = 0; i < count; ++i)
-        chart->series(i)->setLineWidth(width);
+    view(id).setLineWidth(width);
 }
 
 bool TForm1::toolBarHidden() const
@@ -643,8 +621,10 @@ void TForm1::attachOptions(TForm4* options)
 
 QList<QComboBox*> TForm1::columnLists() const
 {
-    return {graph_->ComboBox1, phase_->ComboBox2, pseudo_->ComboBox3, pseudo_->ComboBox4, five_->ComboBox5,
-            five_->ComboBox6, five_->ComboBox7, five_->ComboBox8, five_->ComboBox9};
+    QList<QComboBox*> lists;
+    for (View* v : views_)
+        lists << v->columnLists();
+    return lists;
 }
 
 void TForm1::fitColumnsToHeaders()
@@ -694,10 +674,9 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
     } else {
         table = loadAside(fileName, kind);
     }
-    if (state_->DataLoaded) {
-        execute(ClearAction);
-        graph_->forgetRedo();
-    }
+    // Nothing drawn from the last table stays.
+    for (View* v : views_)
+        v->clearForTable();
     takeTable(std::move(table));
     setViewsReady(true);
     state_->DataLoaded = true;
@@ -706,10 +685,8 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
     state_->GraphHistory.clear();
     state_->ProjectFileName.clear();
     SaveProjectasAction->setEnabled(true);
-    ClearC2C3();
     // The portrait records belong to the table they were drawn from.
     state_->Project = io::ProjectState{};
-    state_->GraphHistory.clear();
     return true;
 }
 
@@ -771,12 +748,6 @@ void TForm1::ZapolnenieComboboxov()
         list->addItems(headers);
         list->setCurrentIndex(0);
     }
-}
-
-void TForm1::ClearC2C3()
-{
-    phase_->clearPortrait();
-    pseudo_->clearPortrait();
 }
 
 void TForm1::ClearDataTable()

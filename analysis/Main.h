@@ -15,6 +15,7 @@
 
 #include "analysis/Options.h"
 #include "analysis/PictureDialog.h"
+#include "analysis/View.h"
 
 #include "io/datatable.h"
 #include "io/filekinds.h"
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -32,10 +34,7 @@ struct DelimitedOptions;
 
 class Chart;
 class ConstructionLock;
-class FiveGraphsView;
 class GraphView;
-class PhaseView;
-class PseudoPhaseView;
 class SharedState;
 class QAction;
 class QComboBox;
@@ -190,19 +189,29 @@ public:
     // the data tab).
     QList<Chart*> charts() const;
     QList<Chart*> currentCharts() const;
+    // The charts printed and saved as the single-chart pictures (Chart1,
+    // Chart2, Chart3), each with its file name's suffix.
+    struct SingleChart {
+        Chart* chart;
+        QString suffix;
+    };
+    QList<SingleChart> singleCharts() const;
 
     // --------------------------------------------------- OptionsHost
     bool chart3D() const override;
     void setChart3D(bool on) override;
-    bool legendVisible(OptionsChart chart) const override;
-    void setLegendVisible(OptionsChart chart, bool visible) override;
-    void setLineWidth(OptionsChart chart, int width) override;
+    bool legendVisible(ViewId view) const override;
+    void setLegendVisible(ViewId view, bool visible) override;
+    void setLineWidth(ViewId view, int width) override;
     bool toolBarHidden() const override;
     void setToolBarHidden(bool hidden) override;
     QWidget* mainWindow() override { return this; }
     QWidget* aboutBox() override;
     void attachOptions(TForm4* options) override;
     void setSamplesPerSecond(double rate) override;
+
+    // The view of that id.
+    View& view(ViewId id) const { return *views_.at(static_cast<int>(id)); }
 
     // Opens a data file as Open does once it is chosen: delimited text through
     // its preview (Cancel: nothing changes), any other kind read aside. False
@@ -233,22 +242,27 @@ private:
     // Follows the construction lock: Open, Open project and the language group.
     void lockChanged();
     void setLanguageGroupEnabled(bool enabled);
-    // The nine column lists, ComboBox1..ComboBox9.
+    // The column lists of every view, ComboBox1..ComboBox9.
     QList<QComboBox*> columnLists() const;
     // Moves a table read aside into the window: the grid, the column lists,
     // the portraits emptied. Nothing here fails.
     void takeTable(io::DataTable&& table);
     void ZapolnenieComboboxov();
-    void ClearC2C3();
     void ClearDataTable();
     void fitColumnsToHeaders();
     void setCaptionFor(const QString& fileName);
     void setViewsReady(bool graph);
     // Reads a project (its lines and its table) aside; errors name the file
     // and the line, and nothing of the window has changed then.
+public:
+    // The curves of a project, view by view (indexed by ViewId).
+    using ProjectCurves = std::array<QList<CurveRecord>, kViewCount>;
+
+private:
     struct ReadProject {
         io::ProjectLines lines;
         io::DataTable table;
+        ProjectCurves curves;
     };
     ReadProject readProject(const QString& fileName) const;
     // Reads a file into a table on a worker thread while the window stays
@@ -258,8 +272,8 @@ private:
     io::DataTable loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const;
     // The busy dialog's text for reading fileName, in the window's language.
     QString readingText(const QString& fileName) const;
-    // Moves a project read aside into the window and rebuilds its curves by
-    // setting each view's controls and running its "Construct".
+    // Moves a project read aside into the window and rebuilds its curves:
+    // every view constructs its records.
     void OpenProjPostr(ReadProject&& project);
     // Writes the project: the table, GraphHistory and the portrait settings.
     void WriteProjectFile(const QString& fileName);
@@ -267,10 +281,9 @@ private:
     SharedState* state_ = nullptr;
     ConstructionLock* lock_ = nullptr;
     io::DataTableModel* GridModel = nullptr;
-    GraphView* graph_ = nullptr;
-    PhaseView* phase_ = nullptr;
-    PseudoPhaseView* pseudo_ = nullptr;
-    FiveGraphsView* five_ = nullptr;
+    // The chart tabs' views, in the order of the list of views.
+    QList<View*> views_;
+    GraphView* graph_ = nullptr;  // its actions and signals (Undo, Redo, Clear)
     TForm4* options_ = nullptr;
     bool shown_ = false;
     std::optional<pictures::Choice> lastPicture_;

@@ -175,7 +175,7 @@ void TForm4::CheckBox1Click()
 void TForm4::CheckBox2Click()
 {
     if (OptionsHost* m = host())
-        m->setLegendVisible(OptionsChart::Graph, !m->legendVisible(OptionsChart::Graph));
+        m->setLegendVisible(ViewId::Graph, !m->legendVisible(ViewId::Graph));
 }
 
 void TForm4::CheckBox3Click()
@@ -187,49 +187,49 @@ void TForm4::CheckBox3Click()
 void TForm4::CheckBox4Click()
 {
     if (OptionsHost* m = host())
-        m->setLegendVisible(OptionsChart::Phase, !m->legendVisible(OptionsChart::Phase));
+        m->setLegendVisible(ViewId::Phase, !m->legendVisible(ViewId::Phase));
 }
 
 void TForm4::CheckBox5Click()
 {
     if (OptionsHost* m = host())
-        m->setLegendVisible(OptionsChart::PseudoPhase, !m->legendVisible(OptionsChart::PseudoPhase));
+        m->setLegendVisible(ViewId::PseudoPhase, !m->legendVisible(ViewId::PseudoPhase));
 }
 
 void TForm4::RadioButton1Click()
 {
     if (OptionsHost* m = host())
-        m->setLineWidth(OptionsChart::Graph, kThin);
+        m->setLineWidth(ViewId::Graph, kThin);
 }
 
 void TForm4::RadioButton2Click()
 {
     if (OptionsHost* m = host())
-        m->setLineWidth(OptionsChart::Graph, kFat);
+        m->setLineWidth(ViewId::Graph, kFat);
 }
 
 void TForm4::RadioButton5Click()
 {
     if (OptionsHost* m = host())
-        m->setLineWidth(OptionsChart::Phase, kThin);
+        m->setLineWidth(ViewId::Phase, kThin);
 }
 
 void TForm4::RadioButton6Click()
 {
     if (OptionsHost* m = host())
-        m->setLineWidth(OptionsChart::Phase, kFat);
+        m->setLineWidth(ViewId::Phase, kFat);
 }
 
 void TForm4::RadioButton7Click()
 {
     if (OptionsHost* m = host())
-        m->setLineWidth(OptionsChart::PseudoPhase, kThin);
+        m->setLineWidth(ViewId::PseudoPhase, kThin);
 }
 
 void TForm4::RadioButton8Click()
 {
     if (OptionsHost* m = host())
-        m->setLineWidth(OptionsChart::PseudoPhase, kFat);
+        m->setLineWidth(ViewId::PseudoPhase, kFat);
 }
 
 void TForm4::setSamplesPerSecond(double rate)

@@ -5,6 +5,8 @@
 // (rulang) and written back when it closes (storeOptions).
 #pragma once
 
+#include "analysis/View.h"
+
 #include <QDialog>
 #include <QString>
 #include <vector>
@@ -24,7 +26,6 @@ class Store;
 class TForm4;
 
 // The charts the Options dialog sets up.
-enum class OptionsChart { Graph, Phase, PseudoPhase };
 
 // What the Options dialog changes on the main window; the frame implements it.
 class OptionsHost {
@@ -33,10 +34,10 @@ public:
     // The Graph chart's 3D look.
     virtual bool chart3D() const = 0;
     virtual void setChart3D(bool on) = 0;
-    virtual bool legendVisible(OptionsChart chart) const = 0;
-    virtual void setLegendVisible(OptionsChart chart, bool visible) = 0;
+    virtual bool legendVisible(ViewId view) const = 0;
+    virtual void setLegendVisible(ViewId view, bool visible) = 0;
     // The pen width of the chart's curves.
-    virtual void setLineWidth(OptionsChart chart, int width) = 0;
+    virtual void setLineWidth(ViewId view, int width) = 0;
     virtual bool toolBarHidden() const = 0;
     virtual void setToolBarHidden(bool hidden) = 0;
     // The windows the language table is applied to (the about box may be null).

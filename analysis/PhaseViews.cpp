@@ -11,6 +11,7 @@
 #include <algorithm>
 
 using namespace controls;
+using io::Smoothing;
 
 namespace {
 
@@ -55,16 +56,16 @@ QTimer* makeTimer(QObject* owner, const char* name, int interval)
 // ==================================================== phase portrait
 
 PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
-    : QObject(window), S(state), lock_(lock), window_(window)
+    : View(ViewId::Phase, t, window), S(state), lock_(lock), window_(window)
 {
-    setObjectName("PhaseView");
     ComboBox2 = combo(t, "ComboBox2", 4, 6, 129, true);
     // The smoothers for noisy columns below the first two choices.
     constexpr int more = SmootherControls::kHeight;
     GroupBox6 = group(t, "GroupBox6", "Smoothing", 4, 32, 129, 60 + more);
-    RadioButton4 = radio(GroupBox6, "RadioButton4", "LSM", 10, 18, true);
-    RadioButton5 = radio(GroupBox6, "RadioButton5", "Spline", 10, 37);
-    Smoothers = SmootherControls::build(GroupBox6, 56, 13, 2);
+    Smoothers = SmootherControls::build(
+        GroupBox6, {nullptr, "RadioButton4", "RadioButton5", "RadioButton13", "RadioButton14"}, 2);
+    RadioButton4 = Smoothers.radio(Smoothing::Lsm);
+    RadioButton5 = Smoothers.radio(Smoothing::Spline);
 
     GroupBox1 = group(t, "GroupBox1", QString(), 4, 96 + more, 129, 94);
     Button5 = button(GroupBox1, "Button5", "Construct", 6, 8, 117);
@@ -93,17 +94,18 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
         l->setFont(lf);
     }
     Timer2 = makeTimer(this, "Timer2", 1000);
-    animation_ = new Animation(lock_, ConstructionLock::View::Phase, this);
+    animation_ = new Animation(lock_, ViewId::Phase, this);
 
     bind(Button5, &QPushButton::clicked, this, &PhaseView::Button5Click, window_);
     bind(Timer2, &QTimer::timeout, this, &PhaseView::Timer2Timer, window_);
     bind(Button3, &QPushButton::clicked, this, &PhaseView::Button3Click, window_);
     bind(Button4, &QPushButton::clicked, this, &PhaseView::Button4Click, window_);
     bind(CheckBox2, &QCheckBox::toggled, this, &PhaseView::CheckBox2Click, window_);
-    onChecked(RadioButton4, this, &PhaseView::RadioButton4Click, window_);
-    onChecked(RadioButton5, this, &PhaseView::RadioButton5Click, window_);
-    onChecked(Smoothers.smoothingSpline, this, &PhaseView::RadioButton5Click, window_);
-    onChecked(Smoothers.savgol, this, &PhaseView::RadioButton5Click, window_);
+    // Least squares: a degree; every other smoother: none.
+    for (const core::Smoother& m : core::smootherList())
+        if (QRadioButton* r = Smoothers.radio(m.method))
+            onChecked(r, this, m.method == Smoothing::Lsm ? &PhaseView::RadioButton4Click : &PhaseView::RadioButton5Click,
+                      window_);
     bind(UpDown3, &UpDown::mouseDown, this, &PhaseView::UpDown3MouseDown, window_);
     bind(TrackBar2, &QSlider::valueChanged, this, &PhaseView::TrackBar2Change, window_);
     bind(Chart2, &Chart::zoomed, this, &PhaseView::Chart2Zoom, window_);
@@ -114,6 +116,68 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
 void PhaseView::setReady(bool ready)
 {
     gate_->setReady(ready);
+}
+
+void PhaseView::layOut(QSize tab, QSize window)
+{
+    Label1->move(window.width() / 2 - 60, Label1->y());
+    Label2->move(Label2->x(), window.height() / 2 - 60);
+    Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height());
+}
+
+namespace {
+
+// A column index into a list: beyond it, no selection (the view then finds
+// no number in the column).
+void selectColumn(QComboBox* list, int column)
+{
+    list->setCurrentIndex(column < list->count() ? column : -1);
+}
+
+// The degree label of a record: its own text, else the up-down's position.
+QString degreeLabel(const CurveRecord& r, const UpDown* upDown)
+{
+    return r.degreeText.isEmpty() ? QString::number(upDown->position()) : r.degreeText;
+}
+
+CurveRecord portraitRecord(QList<int> columns, int smoothing, int degree, const io::SmoothingParameters& p)
+{
+    CurveRecord r;
+    r.columns = std::move(columns);
+    r.method = io::portraitRecordSmoothing(smoothing).value_or(Smoothing::Lsm);
+    r.degree = degree;
+    r.degreeText = QString::number(degree);
+    r.parameters = p;
+    return r;
+}
+
+}  // namespace
+
+void PhaseView::construct(const CurveRecord& r)
+{
+    CheckBox2->setChecked(false);
+    selectColumn(ComboBox2, r.columns.value(0, -1));
+    Smoothers.restore(r.method, r.parameters);
+    if (r.method == Smoothing::Lsm)
+        UpDown3->setPosition(r.degree);
+    // The degree recorded again is the record's.
+    Label13->setText(degreeLabel(r, UpDown3));
+    Button5Click();
+}
+
+void PhaseView::rebuild(const QList<CurveRecord>& records)
+{
+    if (records.isEmpty())
+        ComboBox2->setCurrentIndex(ComboBox2->count() > 1 ? 1 : -1);
+    View::rebuild(records);
+}
+
+QList<CurveRecord> PhaseView::records() const
+{
+    const io::ProjectState& p = S.Project;
+    if (!p.phaseBuilt)
+        return {};
+    return {portraitRecord({p.phaseColumn}, p.phaseSmoothing, p.phaseDegree, p.phaseParameters)};
 }
 
 void PhaseView::clearCaptions()
@@ -139,14 +203,12 @@ void PhaseView::controlsIdle()
     UpDown3->setEnabled(RadioButton4->isChecked());
     ProgressBar2->setValue(0);
     CheckBox2->setEnabled(true);
-    RadioButton4->setEnabled(true);
-    RadioButton5->setEnabled(true);
     Smoothers.setEnabled(true);
 }
 
 void PhaseView::Button5Click()
 {
-    ConstructionScope scope(lock_, ConstructionLock::View::Phase, [this]() {
+    ConstructionScope scope(lock_, ViewId::Phase, [this]() {
         Series6->clear();
         Series6->setTitle(" ");
         Chart2->refresh();
@@ -172,26 +234,16 @@ void PhaseView::Button5Click()
     }
     const int n = S.PointCount;
 
-    RadioButton4->setEnabled(false);
-    RadioButton5->setEnabled(false);
     Smoothers.setEnabled(false);
-    const bool spline = RadioButton5->isChecked();
-    // The smoothers for noisy columns give the result shape of least squares.
-    const std::optional<io::Smoothing> other = Smoothers.chosen();
-    const io::Smoothing smoothing = other ? *other : spline ? io::Smoothing::Spline : io::Smoothing::Lsm;
+    const Smoothing smoothing = Smoothers.chosen();
+    // The spline's curve lies at 50 samples per interval; every other
+    // smoother gives a value per sample, as least squares does.
+    const bool spline = core::smoother(smoothing).perInterval;
+    const core::SmootherSettings settings = Smoothers.settings(UpDown3->position());
     // A long column is smoothed aside, the window painted meanwhile.
-    if (spline) {
-        construction::aside(window_, Button5, n, [&] { S.spline(); });
-    } else if (smoothing == io::Smoothing::SmoothingSpline) {
-        const std::optional<double> lambda = Smoothers.lambda();
-        Smoothers.showLambda(construction::aside(window_, Button5, n, [&] { return S.smoothingSpline(lambda); }));
-    } else if (smoothing == io::Smoothing::Savgol) {
-        const int window = Smoothers.window->value(), order = Smoothers.order->value();
-        construction::aside(window_, Button5, n, [&] { S.savgol(window, order); });
-    } else {
-        const int degree = UpDown3->position();
-        construction::aside(window_, Button5, n, [&] { S.mnk(degree); });
-    }
+    if (const std::optional<double> used =
+            construction::aside(window_, Button5, n, [&] { return S.smooth(smoothing, settings); }))
+        Smoothers.showLambda(*used);
     const TArray& values = spline ? S.SplineValues : S.LsmValues;
     const int count = spline ? S.SplineCount : n;
     animSpline_ = spline;
@@ -282,8 +334,6 @@ void PhaseView::ended()
     UpDown3->setEnabled(true);
     ProgressBar2->setValue(0);
     CheckBox2->setEnabled(true);
-    RadioButton4->setEnabled(true);
-    RadioButton5->setEnabled(true);
     Smoothers.setEnabled(true);
 }
 
@@ -353,18 +403,18 @@ void PhaseView::Chart2UndoZoom()
 // ============================================== pseudo-phase portrait
 
 PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
-    : QObject(window), S(state), lock_(lock), window_(window)
+    : View(ViewId::PseudoPhase, t, window), S(state), lock_(lock), window_(window)
 {
-    setObjectName("PseudoPhaseView");
     Label9 = label(t, "Label9", "X - ", 4, 9, 20);
     ComboBox3 = combo(t, "ComboBox3", 26, 6, 107, true);
     Label10 = label(t, "Label10", "Y - ", 4, 35, 20);
     ComboBox4 = combo(t, "ComboBox4", 26, 32, 107, true);
     constexpr int more = SmootherControls::kHeight;
     GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60 + more);
-    RadioButton6 = radio(GroupBox7, "RadioButton6", "LSM", 10, 18, true);
-    RadioButton7 = radio(GroupBox7, "RadioButton7", "Spline", 10, 37);
-    Smoothers = SmootherControls::build(GroupBox7, 56, 15, 3);
+    Smoothers = SmootherControls::build(
+        GroupBox7, {nullptr, "RadioButton6", "RadioButton7", "RadioButton15", "RadioButton16"}, 3);
+    RadioButton6 = Smoothers.radio(Smoothing::Lsm);
+    RadioButton7 = Smoothers.radio(Smoothing::Spline);
 
     GroupBox4 = group(t, "GroupBox4", QString(), 4, 122 + more, 129, 93);
     Button6 = button(GroupBox4, "Button6", "Construct", 6, 8, 117);
@@ -385,17 +435,20 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     Chart3 = portraitChart("Chart3", t);
     LineSeries1 = Chart3->addSeries("LineSeries1", designColour(64), LineSeries::Order::Insertion);
     Timer3 = makeTimer(this, "Timer3", 1);
-    animation_ = new Animation(lock_, ConstructionLock::View::PseudoPhase, this);
+    animation_ = new Animation(lock_, ViewId::PseudoPhase, this);
 
     bind(Button6, &QPushButton::clicked, this, &PseudoPhaseView::Button6Click, window_);
     bind(Timer3, &QTimer::timeout, this, &PseudoPhaseView::Timer3Timer, window_);
     bind(Button8, &QPushButton::clicked, this, &PseudoPhaseView::Button8Click, window_);
     bind(Button7, &QPushButton::clicked, this, &PseudoPhaseView::Button7Click, window_);
     bind(CheckBox3, &QCheckBox::toggled, this, &PseudoPhaseView::CheckBox3Click, window_);
-    onChecked(RadioButton6, this, &PseudoPhaseView::RadioButton6Click, window_);
-    onChecked(RadioButton7, this, &PseudoPhaseView::RadioButton7Click, window_);
-    onChecked(Smoothers.smoothingSpline, this, &PseudoPhaseView::RadioButton7Click, window_);
-    onChecked(Smoothers.savgol, this, &PseudoPhaseView::RadioButton7Click, window_);
+    // Least squares: a degree; every other smoother: none.
+    for (const core::Smoother& m : core::smootherList())
+        if (QRadioButton* r = Smoothers.radio(m.method))
+            onChecked(r, this,
+                      m.method == Smoothing::Lsm ? &PseudoPhaseView::RadioButton6Click
+                                                 : &PseudoPhaseView::RadioButton7Click,
+                      window_);
     bind(UpDown1, &UpDown::mouseDown, this, &PseudoPhaseView::UpDown1MouseDown, window_);
     bind(TrackBar3, &QSlider::valueChanged, this, &PseudoPhaseView::TrackBar3Change, window_);
     bind(Chart3, &Chart::zoomed, this, &PseudoPhaseView::Chart3Zoom, window_);
@@ -423,7 +476,7 @@ void PseudoPhaseView::clearPortrait()
 
 void PseudoPhaseView::Button6Click()
 {
-    ConstructionScope scope(lock_, ConstructionLock::View::PseudoPhase, [this]() {
+    ConstructionScope scope(lock_, ViewId::PseudoPhase, [this]() {
         LineSeries1->clear();
         Chart3->refresh();
         timerend2();
@@ -446,24 +499,18 @@ void PseudoPhaseView::Button6Click()
     const int yColumn = *yChosen;
 
     LineSeries1->setTitle(ComboBox4->itemText(yColumn) + " (" + ComboBox3->itemText(xColumn) + ")");
-    RadioButton6->setEnabled(false);
-    RadioButton7->setEnabled(false);
     Smoothers.setEnabled(false);
     UpDown1->setEnabled(false);
     CheckBox3->setEnabled(false);
     LineSeries1->clear();
     Chart3->undoZoom();
 
-    const bool spline = RadioButton7->isChecked();
-    const std::optional<io::Smoothing> other = Smoothers.chosen();
-    const io::Smoothing smoothing = other ? *other : spline ? io::Smoothing::Spline : io::Smoothing::Lsm;
+    const Smoothing smoothing = Smoothers.chosen();
+    const bool spline = core::smoother(smoothing).perInterval;
     // Read before any column: a lambda that is no number is refused at once.
-    const std::optional<double> lambda =
-        smoothing == io::Smoothing::SmoothingSpline ? Smoothers.lambda() : std::nullopt;
+    const core::SmootherSettings settings = Smoothers.settings(UpDown1->position());
     // One column into its values and scale; false when it has no number.
     // A long column is smoothed aside, the window painted meanwhile.
-    const int window = Smoothers.window->value(), order = Smoothers.order->value();
-    const int degree = UpDown1->position();
     auto readSmoothed = [&](int column, TArray& values, double& scale) {
         S.NoNumber = false;
         S.CM(column);
@@ -471,18 +518,11 @@ void PseudoPhaseView::Button6Click()
             return false;
         std::optional<double> used;
         construction::aside(window_, Button6, S.PointCount, [&] {
-            if (spline) {
-                S.spline();
+            used = S.smooth(smoothing, settings);
+            if (spline)
                 S.graphspostr(values, S.SplineValues, S.SplineCount);
-            } else {
-                if (smoothing == io::Smoothing::SmoothingSpline)
-                    used = S.smoothingSpline(lambda);
-                else if (smoothing == io::Smoothing::Savgol)
-                    S.savgol(window, order);
-                else
-                    S.mnk(degree);
+            else
                 S.graphspostr(values, S.LsmValues, S.PointCount);
-            }
             scale = Maxa(values, values.size());
         });
         if (used)
@@ -560,6 +600,40 @@ bool PseudoPhaseView::drawStep()
     return finished;
 }
 
+void PseudoPhaseView::layOut(QSize tab, QSize)
+{
+    Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height());
+}
+
+void PseudoPhaseView::construct(const CurveRecord& r)
+{
+    CheckBox3->setChecked(false);
+    selectColumn(ComboBox3, r.columns.value(0, -1));
+    selectColumn(ComboBox4, r.columns.value(1, -1));
+    Smoothers.restore(r.method, r.parameters);
+    if (r.method == Smoothing::Lsm)
+        UpDown1->setPosition(r.degree);
+    Label15->setText(degreeLabel(r, UpDown1));
+    Button6Click();
+}
+
+void PseudoPhaseView::rebuild(const QList<CurveRecord>& records)
+{
+    if (records.isEmpty()) {
+        ComboBox3->setCurrentIndex(ComboBox3->count() > 1 ? 1 : -1);
+        ComboBox4->setCurrentIndex(ComboBox4->count() > 1 ? 1 : -1);
+    }
+    View::rebuild(records);
+}
+
+QList<CurveRecord> PseudoPhaseView::records() const
+{
+    const io::ProjectState& p = S.Project;
+    if (!p.pseudoPhaseBuilt)
+        return {};
+    return {portraitRecord({p.pseudoXColumn, p.pseudoYColumn}, p.pseudoSmoothing, p.pseudoDegree, p.pseudoParameters)};
+}
+
 void PseudoPhaseView::timerend2()
 {
     Timer3->stop();
@@ -569,8 +643,6 @@ void PseudoPhaseView::timerend2()
     Button7->setEnabled(false);
     Button8->setEnabled(false);
     ProgressBar3->setValue(0);
-    RadioButton6->setEnabled(true);
-    RadioButton7->setEnabled(true);
     Smoothers.setEnabled(true);
 }
 

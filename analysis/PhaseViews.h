@@ -7,6 +7,7 @@
 #include "analysis/Construction.h"
 #include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"
+#include "analysis/View.h"
 
 #include "qvx/qvx.h"
 
@@ -23,7 +24,7 @@ class QSlider;
 class QTimer;
 class SharedState;
 
-class PhaseView : public QObject {
+class PhaseView : public View {
     Q_OBJECT
 public:
     PhaseView(QWidget* tab, SharedState& state, ConstructionLock& lock, QWidget* window);
@@ -64,15 +65,26 @@ public:
     void Chart2Zoom();
     void Chart2UndoZoom();
 
-    bool animating() const { return animation_->running(); }
-    void setReady(bool ready);
+    bool animating() const override { return animation_->running(); }
+    void setReady(bool ready) override;
     // Empties the portrait and its captions (Open, a project).
     void clearPortrait();
+
+    // The view's part of the frame.
+    QList<Chart*> charts() const override { return {Chart2}; }
+    Chart* optionsChart() const override { return Chart2; }
+    void setLineWidth(int width) override { Series6->setLineWidth(width); }
+    void layOut(QSize tab, QSize window) override;
+    QList<QComboBox*> columnLists() const override { return {ComboBox2}; }
+    void clearForTable() override { clearPortrait(); }
+    void construct(const CurveRecord& record) override;
+    QList<CurveRecord> records() const override;
+    void graphAnimationAborted() override { clearCaptions(); }
+    // No record: the second column is chosen.
+    void rebuild(const QList<CurveRecord>& records) override;
     // The axis captions only (an abort on the Graph tab).
     void clearCaptions();
 
-signals:
-    void constructed();
 
 private:
     bool drawStep();
@@ -88,7 +100,7 @@ private:
     double animXScale_ = 0, animYScale_ = 0;
 };
 
-class PseudoPhaseView : public QObject {
+class PseudoPhaseView : public View {
     Q_OBJECT
 public:
     PseudoPhaseView(QWidget* tab, SharedState& state, ConstructionLock& lock, QWidget* window);
@@ -132,12 +144,21 @@ public:
     void Chart3Zoom();
     void Chart3UndoZoom();
 
-    bool animating() const { return animation_->running(); }
-    void setReady(bool ready);
+    bool animating() const override { return animation_->running(); }
+    void setReady(bool ready) override;
     void clearPortrait();
 
-signals:
-    void constructed();
+    // The view's part of the frame.
+    QList<Chart*> charts() const override { return {Chart3}; }
+    Chart* optionsChart() const override { return Chart3; }
+    void setLineWidth(int width) override { LineSeries1->setLineWidth(width); }
+    void layOut(QSize tab, QSize window) override;
+    QList<QComboBox*> columnLists() const override { return {ComboBox3, ComboBox4}; }
+    void clearForTable() override { clearPortrait(); }
+    void construct(const CurveRecord& record) override;
+    QList<CurveRecord> records() const override;
+    // No record: the second column is chosen for X and Y.
+    void rebuild(const QList<CurveRecord>& records) override;
 
 private:
     bool drawStep();

@@ -2,10 +2,8 @@
 // SVG and PDF at a chosen size), and copying a chart's picture.
 #include "analysis/Main.h"
 
-#include "analysis/FiveGraphs.h"
-#include "analysis/GraphView.h"
+#include "analysis/Chart.h"
 #include "analysis/Languages.h"
-#include "analysis/PhaseViews.h"
 #include "analysis/PictureDialog.h"
 #include "analysis/Settings.h"
 #include "widgets/busycursor.h"
@@ -281,7 +279,9 @@ void TForm1::printCharts(QPrinter& printer, bool asChosen)
     if (!asChosen)
         printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QStringLiteral("Chart1, Chart2, Chart3"));
-    QList<Chart*> pages{graph_->Chart1, phase_->Chart2, pseudo_->Chart3};
+    QList<Chart*> pages;
+    for (const SingleChart& single : singleCharts())
+        pages << single.chart;
     if (asChosen && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         const int from = std::clamp(printer.fromPage(), 1, 3);
         const int to = std::clamp(printer.toPage() > 0 ? printer.toPage() : 3, from, 3);
@@ -321,7 +321,7 @@ void TForm1::SaveToBitmapActionExecute()
     pictures::Choice proposed = pictureChoice();
     if (!lastPicture_ && format == pictures::Format::Png && !proposed.millimetres)
         proposed.dpi = 300;
-    pictures::PictureDialog dialog(proposed, shown.isEmpty() ? graph_->Chart1->size() : shown.front()->size(),
+    pictures::PictureDialog dialog(proposed, shown.isEmpty() ? singleCharts().front().chart->size() : shown.front()->size(),
                                    !shown.isEmpty(), this);
     if (!shown.isEmpty())
         dialog.setWholeViewSize(pictures::shownSize(shown));
@@ -335,28 +335,28 @@ void TForm1::SaveToBitmapActionExecute()
 
 QList<Chart*> TForm1::charts() const
 {
-    QList<Chart*> all{graph_->Chart1, phase_->Chart2, pseudo_->Chart3};
-    for (int k = 0; k < 5; ++k)
-        all << five_->fiveChart(k);
+    QList<Chart*> all;
+    for (View* v : views_)
+        all << v->charts();
     return all;
 }
 
 QList<Chart*> TForm1::currentCharts() const
 {
     QWidget* tab = PageControl1->currentWidget();
-    if (tab == TabSheet2)
-        return {graph_->Chart1};
-    if (tab == TabSheet3)
-        return {phase_->Chart2};
-    if (tab == TabSheet4)
-        return {pseudo_->Chart3};
-    if (tab == TabSheet5) {
-        QList<Chart*> five;
-        for (int k = 0; k < 5; ++k)
-            five << five_->fiveChart(k);
-        return five;
-    }
+    for (View* v : views_)
+        if (v->tab() == tab)
+            return v->charts();
     return {};
+}
+
+QList<TForm1::SingleChart> TForm1::singleCharts() const
+{
+    QList<SingleChart> single;
+    for (View* v : views_)
+        if (const char* suffix = v->info().pictureSuffix)
+            single.push_back({v->charts().front(), QString::fromLatin1(suffix)});
+    return single;
 }
 
 QStringList TForm1::savePicture(const QString& name, pictures::Format format, const pictures::Choice& choice)
@@ -376,9 +376,8 @@ QStringList TForm1::savePicture(const QString& name, pictures::Format format, co
     std::vector<File> files;
     QList<Chart*> current = currentCharts();
     if (choice.subject == pictures::Subject::ThreeCharts || current.isEmpty()) {
-        files = {{base + dotted, {graph_->Chart1}},
-                 {base + QStringLiteral("-pp") + dotted, {phase_->Chart2}},
-                 {base + QStringLiteral("-ppp") + dotted, {pseudo_->Chart3}}};
+        for (const SingleChart& single : singleCharts())
+            files.push_back({base + single.suffix + dotted, {single.chart}});
     } else if (choice.subject == pictures::Subject::WholeView) {
         files = {{base + dotted, current}};
     } else {
@@ -468,7 +467,6 @@ void TForm1::saveChartPictures(const QString& name)
     QString base = name;
     if (base.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
         base.chop(4);
-    writePicture(graph_->Chart1, base + QStringLiteral(".bmp"));
-    writePicture(phase_->Chart2, base + QStringLiteral("-pp.bmp"));
-    writePicture(pseudo_->Chart3, base + QStringLiteral("-ppp.bmp"));
+    for (const SingleChart& single : singleCharts())
+        writePicture(single.chart, base + single.suffix + QStringLiteral(".bmp"));
 }

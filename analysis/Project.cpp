@@ -1,11 +1,9 @@
-// Projects: saving the table with what is drawn, and rebuilding it all by
-// setting each view's controls and running its "Construct".
+// Projects: saving the table with the records of the curves shown, and
+// rebuilding it all by giving every view its records to construct.
 #include "analysis/Main.h"
 
-#include "analysis/FiveGraphs.h"
-#include "analysis/GraphView.h"
-#include "analysis/PhaseViews.h"
 #include "analysis/SharedState.h"
+#include "analysis/View.h"
 
 #include "io/project.h"
 #include "widgets/background.h"
@@ -13,46 +11,88 @@
 #include "widgets/errorhandler.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 
 namespace line = io::projectline;
 using io::Smoothing;
 
 namespace {
 
-// Reads every line the rebuild will read, in its order, so that a broken file
-// is refused before anything of the window changes.
-void checkRebuildLines(const io::ProjectLines& lines)
+// The curves a project draws again, view by view, read from its lines in the
+// order the rebuild uses them. A line that is missing, not a whole number or
+// no smoothing code the window draws refuses the project here, before
+// anything of the window changes.
+TForm1::ProjectCurves curvesOf(const io::ProjectLines& lines)
 {
+    TForm1::ProjectCurves curves;
+    QList<CurveRecord>& graph = curves[static_cast<std::size_t>(ViewId::Graph)];
     for (int k = 0; k < line::GraphRecordSlots; ++k) {
-        if (lines.lineInt(line::graphRecord(k, 0)) < 0)
+        const int column = lines.lineInt(line::graphRecord(k, 0));
+        if (column < 0)
             break;
-        const std::optional<Smoothing> s = io::graphRecordSmoothing(lines.lineInt(line::graphRecord(k, 1)));
-        if (s == Smoothing::Lsm) {
-            lines.lineInt(line::graphRecord(k, 3));
-            lines.lineInt(line::graphRecord(k, 2));
-        } else if (s == Smoothing::Spline || s == Smoothing::SmoothingSpline || s == Smoothing::Savgol) {
-            lines.lineInt(line::graphRecord(k, 2));
-        }
-        lines.lineText(line::graphRecord(k, 3));
+        CurveRecord r;
+        r.columns = {column};
+        r.method = lines.graphSmoothingLine(line::graphRecord(k, 1));
+        if (r.method == Smoothing::Lsm)
+            r.degree = lines.lineInt(line::graphRecord(k, 3));
+        if (r.method != Smoothing::None)
+            r.derivative = lines.lineInt(line::graphRecord(k, 2)) == 1;
+        r.degreeText = lines.lineText(line::graphRecord(k, 3));
+        r.parameters = lines.parameters(k);
+        graph << r;
     }
-    if (lines.lineInt(line::PhaseColumn) >= 0) {
-        if (io::portraitRecordSmoothing(lines.lineInt(line::PhaseSmoothing)) == Smoothing::Lsm)
-            lines.lineInt(line::PhaseDegree);
-        lines.lineText(line::PhaseDegree);
-    }
+    // A portrait: its columns, smoothing and degree lines.
+    auto portrait = [&lines](QList<int> columns, int smoothingLine, int degreeLine, int parameters) {
+        CurveRecord r;
+        r.columns = std::move(columns);
+        r.method = lines.portraitSmoothingLine(smoothingLine);
+        if (r.method == Smoothing::Lsm)
+            r.degree = lines.lineInt(degreeLine);
+        r.degreeText = lines.lineText(degreeLine);
+        r.parameters = lines.parameters(parameters);
+        return r;
+    };
+    if (const int column = lines.lineInt(line::PhaseColumn); column >= 0)
+        curves[static_cast<std::size_t>(ViewId::Phase)] << portrait({column}, line::PhaseSmoothing, line::PhaseDegree,
+                                                                   line::GraphRecordSlots);
+    // The pseudo-phase portrait: both columns must be given.
     const int xColumn = lines.lineInt(line::PseudoXColumn);
     const int yColumn = xColumn >= 0 ? lines.lineInt(line::PseudoYColumn) : -1;
-    if (xColumn >= 0 && yColumn >= 0) {
-        if (io::portraitRecordSmoothing(lines.lineInt(line::PseudoSmoothing)) == Smoothing::Lsm)
-            lines.lineInt(line::PseudoDegree);
-        lines.lineText(line::PseudoDegree);
+    if (xColumn >= 0 && yColumn >= 0)
+        curves[static_cast<std::size_t>(ViewId::PseudoPhase)]
+            << portrait({xColumn, yColumn}, line::PseudoSmoothing, line::PseudoDegree, line::GraphRecordSlots + 1);
+    return curves;
+}
+
+// What the project saves of the curves shown: the Graph tab's records as its
+// history, the portraits' as their settings.
+io::ProjectState projectStateOf(const QList<CurveRecord>& graph, const QList<CurveRecord>& phase,
+                                const QList<CurveRecord>& pseudo)
+{
+    io::ProjectState p;
+    for (const CurveRecord& r : graph) {
+        p.graphHistory << QString::number(r.columns.value(0)) << QString::number(io::graphRecordCode(r.method))
+                       << (r.derivative ? QStringLiteral("1") : QStringLiteral("0")) << r.degreeText;
+        p.graphParameters << r.parameters;
     }
+    if (!phase.isEmpty()) {
+        const CurveRecord& r = phase.front();
+        p.phaseBuilt = true;
+        p.phaseColumn = r.columns.value(0);
+        p.phaseSmoothing = io::portraitRecordCode(r.method);
+        p.phaseDegree = r.degree;
+        p.phaseParameters = r.parameters;
+    }
+    if (!pseudo.isEmpty()) {
+        const CurveRecord& r = pseudo.front();
+        p.pseudoPhaseBuilt = true;
+        p.pseudoXColumn = r.columns.value(0);
+        p.pseudoYColumn = r.columns.value(1);
+        p.pseudoSmoothing = io::portraitRecordCode(r.method);
+        p.pseudoDegree = r.degree;
+        p.pseudoParameters = r.parameters;
+    }
+    return p;
 }
 
 }  // namespace
@@ -81,19 +121,17 @@ void TForm1::SaveProjectasActionExecute()
 void TForm1::WriteProjectFile(const QString& fileName)
 {
     const ui::BusyCursor busy;
-    io::ProjectState project = state_->Project;
-    project.graphHistory = state_->GraphHistory;
-    // Parameters of the curves shown only.
-    project.graphParameters = project.graphParameters.mid(0, state_->GraphHistory.size() / line::GraphRecordLines);
+    const io::ProjectState project = projectStateOf(view(ViewId::Graph).records(), view(ViewId::Phase).records(),
+                                                    view(ViewId::PseudoPhase).records());
     io::WriteProjectFile(state_->Grid, project, fileName);
 }
 
 TForm1::ReadProject TForm1::readProject(const QString& fileName) const
 {
     ReadProject project = ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
-        ReadProject read{io::ProjectLines::read(fileName), io::DataTable()};
+        ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}};
         read.lines.loadTable(read.table);
-        checkRebuildLines(read.lines);
+        read.curves = curvesOf(read.lines);
         return read;
     });
     return project;
@@ -112,9 +150,8 @@ void TForm1::openProjectFile(const QString& fileName)
     // Read aside: a broken project changes nothing.
     ReadProject project = readProject(fileName);
 
-    graph_->forgetRedo();
-    ClearC2C3();
-    execute(ClearAction);
+    for (View* v : views_)
+        v->clearForTable();
     // The window names the new project even when a curve of it fails to draw.
     struct Finish {
         TForm1* w;
@@ -135,116 +172,12 @@ void TForm1::openProjectFile(const QString& fileName)
 
 void TForm1::OpenProjPostr(ReadProject&& project)
 {
-    const io::ProjectLines& lines = project.lines;
     takeTable(std::move(project.table));
     state_->DataLoaded = true;
     // The records are those of the curves the project draws again.
     state_->Project = io::ProjectState{};
     state_->GraphHistory.clear();
-
-    GraphView& g = *graph_;
-    PhaseView& p = *phase_;
-    PseudoPhaseView& pp = *pseudo_;
-    // Every view below draws at once.
-    g.CheckBox1->setChecked(false);
-    p.CheckBox2->setChecked(false);
-    pp.CheckBox3->setChecked(false);
-
-    // The Graph tab: each record's settings, then Construct. The view records
-    // the curve again, with the record's own degree text.
-    struct NoRecordDegree {
-        GraphView& g;
-        ~NoRecordDegree() { g.setRecordDegree(QString()); }
-    } noRecordDegree{g};
-    for (int k = 0; k < line::GraphRecordSlots; ++k) {
-        g.CheckBox5->setChecked(false);
-        const int column = lines.lineInt(line::graphRecord(k, 0));
-        if (column < 0)
-            break;
-        switch (io::graphRecordSmoothing(lines.lineInt(line::graphRecord(k, 1))).value_or(Smoothing(-1))) {
-        case Smoothing::None:
-            g.RadioButton3->setChecked(true);
-            break;
-        case Smoothing::Lsm:
-            g.RadioButton1->setChecked(true);
-            g.UpDown2->setPosition(lines.lineInt(line::graphRecord(k, 3)));
-            g.Label11->setText(lines.lineText(line::graphRecord(k, 3)));
-            if (lines.lineInt(line::graphRecord(k, 2)) == 1)
-                g.CheckBox5->setChecked(true);
-            break;
-        case Smoothing::Spline:
-            g.RadioButton2->setChecked(true);
-            if (lines.lineInt(line::graphRecord(k, 2)) == 1)
-                g.CheckBox5->setChecked(true);
-            break;
-        case Smoothing::SmoothingSpline:
-        case Smoothing::Savgol:
-            g.Smoothers.restore(*io::graphRecordSmoothing(lines.lineInt(line::graphRecord(k, 1))), lines.parameters(k));
-            if (lines.lineInt(line::graphRecord(k, 2)) == 1)
-                g.CheckBox5->setChecked(true);
-            break;
-        default:
-            break;  // the smoothing choice stays as it is
-        }
-        g.setRecordDegree(lines.lineText(line::graphRecord(k, 3)));
-        // An index beyond the list leaves it without a selection; the view then
-        // finds no number in the column.
-        g.ComboBox1->setCurrentIndex(column < g.ComboBox1->count() ? column : -1);
-        g.consGraphClick();
-    }
-    g.setRecordDegree(QString());
-
-    // Phase portrait.
-    const int phaseColumn = lines.lineInt(line::PhaseColumn);
-    if (phaseColumn < 0) {
-        p.ComboBox2->setCurrentIndex(p.ComboBox2->count() > 1 ? 1 : -1);
-    } else {
-        p.ComboBox2->setCurrentIndex(phaseColumn < p.ComboBox2->count() ? phaseColumn : -1);
-        switch (io::portraitRecordSmoothing(lines.lineInt(line::PhaseSmoothing)).value_or(Smoothing::None)) {
-        case Smoothing::Lsm:
-            p.RadioButton4->setChecked(true);
-            p.UpDown3->setPosition(lines.lineInt(line::PhaseDegree));
-            break;
-        case Smoothing::Spline:
-            p.RadioButton5->setChecked(true);
-            break;
-        case Smoothing::SmoothingSpline:
-        case Smoothing::Savgol:
-            p.Smoothers.restore(*io::portraitRecordSmoothing(lines.lineInt(line::PhaseSmoothing)), lines.parameters(line::GraphRecordSlots));
-            break;
-        default:
-            break;
-        }
-        // The degree recorded again is the project's.
-        p.Label13->setText(lines.lineText(line::PhaseDegree));
-        p.Button5Click();
-    }
-
-    // Pseudo-phase portrait: both columns must be given.
-    const int xColumn = lines.lineInt(line::PseudoXColumn);
-    const int yColumn = xColumn >= 0 ? lines.lineInt(line::PseudoYColumn) : -1;
-    if (xColumn >= 0 && yColumn >= 0) {
-        pp.ComboBox3->setCurrentIndex(xColumn < pp.ComboBox3->count() ? xColumn : -1);
-        pp.ComboBox4->setCurrentIndex(yColumn < pp.ComboBox4->count() ? yColumn : -1);
-        switch (io::portraitRecordSmoothing(lines.lineInt(line::PseudoSmoothing)).value_or(Smoothing::None)) {
-        case Smoothing::Lsm:
-            pp.RadioButton6->setChecked(true);
-            pp.UpDown1->setPosition(lines.lineInt(line::PseudoDegree));
-            break;
-        case Smoothing::Spline:
-            pp.RadioButton7->setChecked(true);
-            break;
-        case Smoothing::SmoothingSpline:
-        case Smoothing::Savgol:
-            pp.Smoothers.restore(*io::portraitRecordSmoothing(lines.lineInt(line::PseudoSmoothing)), lines.parameters(line::GraphRecordSlots + 1));
-            break;
-        default:
-            break;
-        }
-        pp.Label15->setText(lines.lineText(line::PseudoDegree));
-        pp.Button6Click();
-    } else {
-        pp.ComboBox3->setCurrentIndex(pp.ComboBox3->count() > 1 ? 1 : -1);
-        pp.ComboBox4->setCurrentIndex(pp.ComboBox4->count() > 1 ? 1 : -1);
-    }
+    // Every view draws its curves at once, and records them again.
+    for (View* v : views_)
+        v->rebuild(project.curves[static_cast<std::size_t>(v->id())]);
 }

@@ -1,24 +1,18 @@
 #include "analysis/Render.h"
 
-#include "analysis/FiveGraphs.h"
-#include "analysis/GraphView.h"
 #include "analysis/Languages.h"
 #include "analysis/Main.h"
 #include "analysis/Options.h"
-#include "analysis/PhaseViews.h"
 #include "analysis/PictureDialog.h"
 #include "analysis/SharedState.h"
 
 #include "core/numbers.h"
+#include "core/smoothers.h"
 #include "io/filekinds.h"
 #include "io/ioerror.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/errorhandler.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QRadioButton>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -34,26 +28,36 @@ std::string text(const QString& s)
     return s.toStdString();
 }
 
-int slotsOf(View view)
+int columnsOf(ViewId view)
 {
-    switch (view) {
-    case View::Graph: return 6;
-    case View::Phase: return 1;
-    case View::Pseudo: return 2;
-    case View::Five: return 5;
-    }
-    return 1;
+    const ViewInfo& v = viewInfo(view);
+    return v.columns * v.curves;
 }
 
-const char* viewWord(View view)
+QString wordOf(ViewId view)
 {
-    switch (view) {
-    case View::Graph: return "graph";
-    case View::Phase: return "phase";
-    case View::Pseudo: return "pseudo";
-    case View::Five: return "five";
-    }
-    return "";
+    const std::string_view w = viewInfo(view).word;
+    return QString::fromLatin1(w.data(), static_cast<qsizetype>(w.size()));
+}
+
+// The views that offer a derivative, as words ("graph").
+QString derivativeViews()
+{
+    QStringList words;
+    for (const ViewInfo& v : viewList())
+        if (v.offersDerivative)
+            words << QString::fromLatin1(v.word.data(), static_cast<qsizetype>(v.word.size()));
+    return words.join(QStringLiteral(" or "));
+}
+
+// The parameters of a smoothing as a project records them.
+io::SmoothingParameters parametersOf(core::Method method, const core::SmootherSettings& s)
+{
+    if (method == core::Method::SmoothingSpline)
+        return {s.lambda ? QString::number(*s.lambda, 'g', 17) : QStringLiteral("auto"), QString()};
+    if (method == core::Method::Savgol)
+        return {QString::number(s.window), QString::number(s.order)};
+    return {};
 }
 
 // The messages and dialogs of the window answered here while a picture is
@@ -111,89 +115,26 @@ int resolveColumn(const SharedState& state, const QString& wanted, const QString
     throw Error(1, text(QStringLiteral("%1: no column has the header '%2'").arg(file, wanted)));
 }
 
-template <class T>
-T* child(TForm1& window, const char* name)
+// The records the request draws: one per curve of the Graph tab, one of
+// every column for the other views.
+QList<CurveRecord> recordsOf(const Request& r, const QList<int>& columns)
 {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        throw std::logic_error(std::string("the window has no ") + name);
-    return found;
-}
-
-void constructGraph(TForm1& window, const Request& r, const QList<int>& columns)
-{
-    auto* g = child<GraphView>(window, "GraphView");
-    g->CheckBox1->setChecked(false);
-    for (int column : columns) {
-        switch (r.method) {
-        case Method::None: g->RadioButton3->setChecked(true); break;
-        case Method::Lsm: g->RadioButton1->setChecked(true); break;
-        case Method::Spline: g->RadioButton2->setChecked(true); break;
+    CurveRecord record;
+    record.method = r.methodGiven ? r.method : viewInfo(r.view).offersNone ? core::Method::None : core::Method::Lsm;
+    record.degree = r.settings.degree;
+    record.parameters = parametersOf(record.method, r.settings);
+    record.derivative = r.derivative;
+    QList<CurveRecord> records;
+    if (viewInfo(r.view).columns == 1) {
+        for (int column : columns) {
+            record.columns = {column};
+            records << record;
         }
-        g->UpDown2->setPosition(r.degree);
-        g->Label11->setText(QString::number(g->UpDown2->position()));
-        g->CheckBox5->setChecked(r.derivative);
-        g->ComboBox1->setCurrentIndex(column);
-        g->consGraphClick();
+    } else {
+        record.columns = columns;
+        records << record;
     }
-}
-
-void constructPhase(TForm1& window, const Request& r, int column)
-{
-    auto* p = child<PhaseView>(window, "PhaseView");
-    p->CheckBox2->setChecked(false);
-    (r.method == Method::Spline ? p->RadioButton5 : p->RadioButton4)->setChecked(true);
-    p->UpDown3->setPosition(r.degree);
-    p->Label13->setText(QString::number(p->UpDown3->position()));
-    p->ComboBox2->setCurrentIndex(column);
-    p->Button5Click();
-}
-
-void constructPseudo(TForm1& window, const Request& r, int x, int y)
-{
-    auto* pp = child<PseudoPhaseView>(window, "PseudoPhaseView");
-    pp->CheckBox3->setChecked(false);
-    (r.method == Method::Spline ? pp->RadioButton7 : pp->RadioButton6)->setChecked(true);
-    pp->UpDown1->setPosition(r.degree);
-    pp->Label15->setText(QString::number(pp->UpDown1->position()));
-    pp->ComboBox3->setCurrentIndex(x);
-    pp->ComboBox4->setCurrentIndex(y);
-    pp->Button6Click();
-}
-
-// The five graphs always animate: the animation is run to its end here, step
-// by step as its timer would. Charts beyond the columns given stay empty.
-void constructFive(TForm1& window, const Request& r, const QList<int>& columns)
-{
-    auto* f = child<FiveGraphsView>(window, "FiveGraphsView");
-    switch (r.method) {
-    case Method::None: f->RadioButton8->setChecked(true); break;
-    case Method::Lsm: f->RadioButton9->setChecked(true); break;
-    case Method::Spline: f->RadioButton10->setChecked(true); break;
-    }
-    f->UpDown4->setPosition(r.degree);
-    f->Label19->setText(QString::number(f->UpDown4->position()));
-    QComboBox* const lists[5] = {f->ComboBox5, f->ComboBox6, f->ComboBox7, f->ComboBox8, f->ComboBox9};
-    for (int k = 0; k < 5; ++k)
-        lists[k]->setCurrentIndex(columns.value(k, columns.front()));
-    f->Button9Click();
-    while (f->animating()) {
-        f->Timer4Timer();
-        f->Timer5Timer();
-    }
-    for (int k = static_cast<int>(columns.size()); k < 5; ++k)
-        f->fiveSeries(k)->clear();
-}
-
-QWidget* tabOf(TForm1& window, View view)
-{
-    switch (view) {
-    case View::Graph: return child<QWidget>(window, "TabSheet2");
-    case View::Phase: return child<QWidget>(window, "TabSheet3");
-    case View::Pseudo: return child<QWidget>(window, "TabSheet4");
-    case View::Five: return child<QWidget>(window, "TabSheet5");
-    }
-    return nullptr;
+    return records;
 }
 
 }  // namespace
@@ -213,27 +154,32 @@ void checkRequest(const Request& r)
                                 .arg(pictures::kMaxPixels)));
     if (r.dpi != 0 && (r.dpi < 30 || r.dpi > 2400))
         throw Error(2, "--dpi is from 30 to 2400");
-    if (r.degree < 1 || r.degree > 10)
-        throw Error(2, "--degree is a whole number from 1 to 10");
-    if (r.columns.size() > slotsOf(r.view))
+    try {
+        core::checkSettings(r.method, r.settings);
+    } catch (const core::BadSmoothingParameter& e) {
+        throw Error(2, e.what());
+    }
+    const ViewInfo& view = viewInfo(r.view);
+    if (r.columns.size() > columnsOf(r.view))
         throw Error(2, text(QStringLiteral("the %1 view draws at most %2 column(s), not %3")
-                                .arg(QLatin1String(viewWord(r.view)))
-                                .arg(slotsOf(r.view))
+                                .arg(wordOf(r.view))
+                                .arg(columnsOf(r.view))
                                 .arg(r.columns.size())));
-    if (r.view == View::Pseudo && r.columns.size() == 1)
-        throw Error(2, "the pseudo view needs two --column: X, then Y");
-    if ((r.view == View::Phase || r.view == View::Pseudo) && r.methodGiven && r.method == Method::None)
-        throw Error(2, text(QStringLiteral("the %1 view smooths by lsm or spline").arg(QLatin1String(viewWord(r.view)))));
-    if (r.derivative && r.view != View::Graph)
-        throw Error(2, "--derivative goes with the graph view");
-    if (r.derivative && r.method == Method::None)
-        throw Error(2, "--derivative goes with --method lsm or spline");
+    if (view.columns == 2 && r.columns.size() == 1)
+        throw Error(2, text(QStringLiteral("the %1 view needs two --column: X, then Y").arg(wordOf(r.view))));
+    if (!view.offersNone && r.methodGiven && r.method == core::Method::None)
+        throw Error(2, text(QStringLiteral("the %1 view smooths by %2")
+                                .arg(wordOf(r.view), QString::fromStdString(core::smootherWords(true)))));
+    if (r.derivative && !view.offersDerivative)
+        throw Error(2, text(QStringLiteral("--derivative goes with the %1 view").arg(derivativeViews())));
+    if (r.derivative && !core::smoother(r.method).smooths)
+        throw Error(2, "--derivative goes with a --method that smooths (" + core::smootherWords(true) + ")");
     if (!r.language.isEmpty() && r.language != QLatin1String("eng") && r.language != QLatin1String("rus"))
         throw Error(2, text(QStringLiteral("--lang is eng or rus, not '%1'").arg(r.language)));
     const std::optional<io::FileKind> kind = io::kindFromExtension(r.input);
     if (!kind)
         throw Error(2, text(QStringLiteral("cannot tell the kind of %1 from its name").arg(r.input)));
-    if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && r.view != View::Five &&
+    if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && !viewInfo(r.view).animatesAlways &&
         (r.methodGiven || r.degreeGiven || r.derivative))
         throw Error(2, "a project rebuilds its own curves: --method, --degree and --derivative go with --column");
 }
@@ -257,14 +203,14 @@ void renderPicture(const Request& r)
                     lang::Windows{&window, options, nullptr});
     }
 
-    auto* tabs = child<QTabWidget>(window, "PageControl1");
-    tabs->setCurrentWidget(tabOf(window, r.view));
+    View& view = window.view(r.view);
+    window.PageControl1->setCurrentWidget(view.tab());
     QCoreApplication::processEvents();
     window.FormResize();
 
     // A project rebuilds the Graph view and the portraits; the five graphs
     // it does not hold are drawn from its table as from any other.
-    const bool rebuilt = kind == io::FileKind::Qsp && r.columns.isEmpty() && r.view != View::Five;
+    const bool rebuilt = kind == io::FileKind::Qsp && r.columns.isEmpty() && !viewInfo(r.view).animatesAlways;
     try {
         if (rebuilt)
             window.openProjectFile(r.input);
@@ -286,19 +232,17 @@ void renderPicture(const Request& r)
         if (available < 1)
             throw Error(1, text(r.input + QStringLiteral(": the table has no column")));
         if (columns.isEmpty()) {
-            const int wanted = r.view == View::Graph || r.view == View::Phase ? 1 : r.view == View::Pseudo ? 2 : 5;
+            // One construction's columns from the first; the five graphs as
+            // many as the table has.
+            const int wanted = viewInfo(r.view).columns;
             for (int k = 0; k < wanted; ++k)
                 columns << std::min(k, available - 1);
-            if (r.view == View::Five)
-                columns = columns.mid(0, std::min(5, available));
+            if (viewInfo(r.view).animatesAlways)
+                columns = columns.mid(0, std::min(wanted, available));
         }
         try {
-            switch (r.view) {
-            case View::Graph: constructGraph(window, r, columns); break;
-            case View::Phase: constructPhase(window, r, columns.front()); break;
-            case View::Pseudo: constructPseudo(window, r, columns.value(0), columns.value(1)); break;
-            case View::Five: constructFive(window, r, columns); break;
-            }
+            for (const CurveRecord& record : recordsOf(r, columns))
+                view.construct(record);
         } catch (const std::exception& e) {
             throw Error(1, text(r.input + QStringLiteral(": ")) + io::errorText(e));
         }

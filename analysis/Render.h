@@ -5,9 +5,12 @@
 // file holds is therefore drawn exactly as the view draws it, with the stored
 // options (3D look, legends, line widths) or their design defaults.
 //
-// This is the one header of the analysis program the command-line tool uses;
-// it names no type of the program's windows.
+// The view, the smoothing and the columns become the records the view
+// constructs from, as a project's do.
 #pragma once
+
+#include "analysis/View.h"
+#include "core/smoother_list.h"
 
 #include <QSize>
 #include <QString>
@@ -18,19 +21,18 @@
 
 namespace render {
 
-enum class View { Graph, Phase, Pseudo, Five };
-enum class Method { None, Lsm, Spline };
-
 struct Request {
     QString input;   // a table (any kind Open reads) or a project (.qsp)
     QString output;  // .png, .svg, .pdf or .bmp
-    View view = View::Graph;
+    ViewId view = ViewId::Graph;
     // One per curve in the view's slot order (a column's index from 0 or its
     // header). None: the table's first columns; a project rebuilds its own.
     QStringList columns;
-    Method method = Method::None;
+    // Any method of the list of smoothers, with its settings (the degree is
+    // the least-squares one).
+    core::Method method = core::Method::None;
     bool methodGiven = false;
-    int degree = 7;
+    core::SmootherSettings settings;
     bool degreeGiven = false;
     bool derivative = false;
     QSize size;      // pixels; not valid: the view's size on screen

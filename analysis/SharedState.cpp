@@ -112,88 +112,51 @@ void SharedState::CM(int Combo)
     }
 }
 
-namespace {
-
-// Runs a smoother into the result arrays of the last smoothing, reused, and
-// keeps its maxima. Out of memory, the arrays are emptied and the error says
-// what could not be smoothed ("... values <how>.").
-template <class Smoother>
-auto smoothInto(SharedState& s, const char* how, Smoother&& smoother)
+std::optional<double> SharedState::smooth(core::Method method, const core::SmootherSettings& settings)
 {
-    // The construction's CM has taken every loan back (on the window's
-    // thread, before the smoothing may run on a worker).
+    const core::Smoother& smoother = core::smoother(method);
+    if (!smoother.smooths)
+        return std::nullopt;
+    // A smoothing without CM before it, on the window's thread; on a worker
+    // the construction's CM has already taken every loan back.
+    reclaimHere();
+    std::optional<double> used;
     try {
-        core::LsmResult r;
-        r.values.swap(s.LsmValues);
-        r.derivs.swap(s.LsmDerivs);
-        auto keep = [&s, &r] {
-            s.LsmValues = std::move(r.values);
-            s.LsmDerivs = std::move(r.derivs);
-            s.LsmValuesMax = r.valuesMax;
-            s.LsmDerivsMax = r.derivsMax;
-        };
-        if constexpr (std::is_void_v<decltype(smoother(r))>) {
-            smoother(r);
-            keep();
+        // The results go into the arrays of the last smoothing of the same
+        // kind, which grow only for a longer column.
+        if (smoother.perInterval) {
+            core::SplineResult& r = splineWork_;
+            r.values.swap(SplineValues);
+            r.derivs.swap(SplineDerivs);
+            core::SmoothingOutput out{nullptr, &r, &splineCoefficients_};
+            used = smoother.smooth(ColumnValues, settings, out);
+            SplineCount = static_cast<int>(r.count());
+            SplineValues.swap(r.values);
+            SplineDerivs.swap(r.derivs);
+            SplineValuesMax = r.valuesMax;
+            SplineDerivsMax = r.derivsMax;
         } else {
-            const auto result = smoother(r);
-            keep();
-            return result;
+            core::LsmResult r;
+            r.values.swap(LsmValues);
+            r.derivs.swap(LsmDerivs);
+            core::SmoothingOutput out{&r, nullptr, nullptr};
+            used = smoother.smooth(ColumnValues, settings, out);
+            LsmValues = std::move(r.values);
+            LsmDerivs = std::move(r.derivs);
+            LsmValuesMax = r.valuesMax;
+            LsmDerivsMax = r.derivsMax;
         }
     } catch (const std::bad_alloc&) {
-        s.LsmValues = TArray();
-        s.LsmDerivs = TArray();
-        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values %2.")
-                        .arg(count(static_cast<qsizetype>(s.ColumnValues.size())), QLatin1String(how)));
-    }
-}
-
-}  // namespace
-
-void SharedState::mnk(int m)
-{
-    reclaimHere();
-    smoothInto(*this, "by least squares", [this, m](core::LsmResult& r) { core::mnk(ColumnValues, m, r); });
-}
-
-double SharedState::smoothingSpline(std::optional<double> lambda)
-{
-    reclaimHere();
-    return smoothInto(*this, "with a smoothing spline",
-                      [this, lambda](core::LsmResult& r) { return core::smoothingSpline(ColumnValues, lambda, r); });
-}
-
-void SharedState::savgol(int window, int order)
-{
-    reclaimHere();
-    smoothInto(*this, "by Savitzky-Golay",
-               [this, window, order](core::LsmResult& r) { core::savgol(ColumnValues, window, order, r); });
-}
-
-void SharedState::spline()
-{
-    reclaimHere();
-    try {
-        // The results go into the arrays of the last spline, which grow only
-        // for a longer column.
-        core::SplineResult& r = splineWork_;
-        r.values.swap(SplineValues);
-        r.derivs.swap(SplineDerivs);
-        core::spline(ColumnValues, r, splineCoefficients_);
-        SplineCount = static_cast<int>(r.count());
-        SplineValues.swap(r.values);
-        SplineDerivs.swap(r.derivs);
-        SplineValuesMax = r.valuesMax;
-        SplineDerivsMax = r.derivsMax;
-    } catch (const std::bad_alloc&) {
-        SplineValues = TArray();
-        SplineDerivs = TArray();
+        for (TArray* a : {&LsmValues, &LsmDerivs, &SplineValues, &SplineDerivs})
+            TArray().swap(*a);
         splineWork_ = core::SplineResult();
         splineCoefficients_ = core::SplineCoefficients();
         SplineCount = 0;
-        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values with a spline.")
-                        .arg(count(static_cast<qsizetype>(ColumnValues.size()))));
+        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values %2.")
+                        .arg(count(static_cast<qsizetype>(ColumnValues.size())),
+                             QString::fromUtf8(smoother.phrase.data(), qsizetype(smoother.phrase.size()))));
     }
+    return used;
 }
 
 void SharedState::releaseResults()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/Readout.h"
+#include "core/smoother_list.h"
 #include "core/spline.h"
 #include "io/datatable.h"
 #include "io/project.h"
@@ -64,17 +65,13 @@ public:
     // number raises core::CellNotANumber; too little memory raises an error
     // that says so in words.
     void CM(int Combo);
-    // Least squares of degree m over ColumnValues into LsmValues, LsmDerivs.
-    void mnk(int m);
-    // Natural spline through ColumnValues into SplineValues, SplineDerivs.
-    void spline();
-    // Smoothing spline of ColumnValues (lambda given, or none for the one
-    // cross-validation chooses) into LsmValues, LsmDerivs; returns the lambda
-    // used. core::BadSmoothingParameter for a lambda or column it cannot use.
-    double smoothingSpline(std::optional<double> lambda);
-    // Savitzky-Golay of ColumnValues into LsmValues, LsmDerivs;
-    // core::BadSmoothingParameter for a window or order it cannot use.
-    void savgol(int window, int order);
+    // Smooths ColumnValues by method (the list of smoothers): a method with a
+    // value per sample into LsmValues, LsmDerivs and their maxima, the spline
+    // into SplineValues, SplineDerivs, SplineCount; "none" leaves everything.
+    // Returns the lambda used by a method that chooses one.
+    // core::BadSmoothingParameter for settings or a column it cannot use; too
+    // little memory empties the results and raises an error that says so.
+    std::optional<double> smooth(core::Method method, const core::SmootherSettings& settings);
 
     // Gives back the storage of the column read last and of its smoothing
     // results (Clear, a new table): nothing shown is drawn from them.

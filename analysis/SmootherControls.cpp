@@ -12,43 +12,117 @@
 #include <QSpinBox>
 
 using namespace controls;
+using Kind = core::SmootherParameter::Kind;
 
-SmootherControls SmootherControls::build(QGroupBox* g, int y, int firstRadio, int k)
+namespace {
+
+QString fromView(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A spin box of a whole-number parameter.
+QSpinBox* spin(QGroupBox* g, const QString& name, const core::SmootherParameter& p, int x, int y, int w)
+{
+    auto* box = place(new QSpinBox(g), name, x, y, w, 19);
+    box->setRange(p.min, p.max);
+    box->setSingleStep(p.kind == Kind::Window ? 2 : 1);
+    box->setValue(p.byDefault);
+    return box;
+}
+
+// Places the in-group controls of m's parameters on the row below its radio
+// button at y; returns the height of that row (0: none).
+int parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, int y, const QString& n)
+{
+    int height = 0;
+    for (const core::SmootherParameter& p : m.parameters) {
+        switch (p.kind) {
+        case Kind::Degree:
+            break;  // the view's own up-down
+        case Kind::Lambda:
+            c.lambdaLabel = label(g, "LambdaLabel" + n, fromView(p.symbol), 26, y + 21, 10);
+            c.lambdaEdit = place(new QLineEdit(QStringLiteral("auto"), g), "LambdaEdit" + n, 38, y + 19, 40, 19);
+            c.lambdaEdit->setToolTip(QStringLiteral("auto, or a positive number"));
+            c.lambdaValue = label(g, "LambdaValue" + n, QString(), 80, y + 21, 47);
+            setLabelColour(c.lambdaValue, kGreyText);
+            height = 21;
+            break;
+        case Kind::Window:
+            c.windowLabel = label(g, "WindowLabel" + n, fromView(p.symbol), 26, y + 21, 10);
+            c.window = spin(g, "WindowSpin" + n, p, 38, y + 19, 44);
+            height = 21;
+            break;
+        case Kind::Order:
+            c.orderLabel = label(g, "OrderLabel" + n, fromView(p.symbol), 86, y + 21, 8);
+            c.order = spin(g, "OrderSpin" + n, p, 96, y + 19, 30);
+            height = 21;
+            break;
+        }
+    }
+    return height;
+}
+
+}  // namespace
+
+SmootherControls SmootherControls::build(QGroupBox* g, const RadioNames& names, int k)
 {
     const QString n = QString::number(k);
     SmootherControls c;
-    // Wider than the choices above: the Russian caption is long.
-    c.smoothingSpline = radio(g, "RadioButton" + QString::number(firstRadio), "Smoothing spline", 2, y);
-    c.smoothingSpline->resize(g->width() - 2, c.smoothingSpline->height());
-    c.lambdaLabel = label(g, "LambdaLabel" + n, QStringLiteral("λ"), 26, y + 21, 10);
-    c.lambdaEdit = place(new QLineEdit(QStringLiteral("auto"), g), "LambdaEdit" + n, 38, y + 19, 40, 19);
-    c.lambdaEdit->setToolTip(QStringLiteral("auto, or a positive number"));
-    c.lambdaValue = label(g, "LambdaValue" + n, QString(), 80, y + 21, 47);
-    setLabelColour(c.lambdaValue, kGreyText);
-    c.savgol = radio(g, "RadioButton" + QString::number(firstRadio + 1), "Savitzky-Golay", 2, y + 40);
-    c.savgol->resize(g->width() - 2, c.savgol->height());
-    c.windowLabel = label(g, "WindowLabel" + n, "W", 26, y + 61, 10);
-    c.window = place(new QSpinBox(g), "WindowSpin" + n, 38, y + 59, 44, 19);
-    c.window->setRange(3, 100001);
-    c.window->setSingleStep(2);
-    c.window->setValue(21);
-    c.orderLabel = label(g, "OrderLabel" + n, "P", 86, y + 61, 8);
-    c.order = place(new QSpinBox(g), "OrderSpin" + n, 96, y + 59, 30, 19);
-    c.order->setRange(0, core::kSavgolMaxOrder);
-    c.order->setValue(3);
+    int y = kFirstY;
+    bool first = true;
+    for (const core::Smoother& m : core::smootherList()) {
+        const char* name = names[static_cast<std::size_t>(m.method)];
+        if (!name)
+            continue;
+        QRadioButton* r = controls::radio(g, QString::fromLatin1(name), fromView(m.caption), kRadioX, y, first);
+        // As wide as the group lets it be: the Russian captions are long.
+        r->resize(g->width() - kRadioX - 2, r->height());
+        // The whole name, where the button's caption is shortened.
+        r->setToolTip(r->text());
+        c.radios[static_cast<std::size_t>(m.method)] = r;
+        first = false;
+        y += 19 + parameterRow(c, g, m, y, n);
+    }
     c.setEnabled(true);
-    QObject::connect(c.smoothingSpline, &QRadioButton::toggled, g, [c]() mutable { c.setEnabled(c.smoothingSpline->isEnabled()); });
-    QObject::connect(c.savgol, &QRadioButton::toggled, g, [c]() mutable { c.setEnabled(c.savgol->isEnabled()); });
+    for (QRadioButton* r : c.radios)
+        if (r)
+            QObject::connect(r, &QRadioButton::toggled, g, [c, r]() mutable { c.setEnabled(r->isEnabled()); });
     return c;
 }
 
-std::optional<io::Smoothing> SmootherControls::chosen() const
+core::Method SmootherControls::chosen() const
 {
-    if (smoothingSpline->isChecked())
-        return io::Smoothing::SmoothingSpline;
-    if (savgol->isChecked())
-        return io::Smoothing::Savgol;
-    return std::nullopt;
+    std::optional<core::Method> firstOffered;
+    for (const core::Smoother& m : core::smootherList()) {
+        if (QRadioButton* r = radio(m.method)) {
+            if (r->isChecked())
+                return m.method;
+            if (!firstOffered)
+                firstOffered = m.method;
+        }
+    }
+    return firstOffered.value_or(core::Method::None);
+}
+
+void SmootherControls::choose(core::Method m)
+{
+    if (QRadioButton* r = radio(m))
+        r->setChecked(true);
+}
+
+core::SmootherSettings SmootherControls::settings(int degree) const
+{
+    core::SmootherSettings s;
+    s.degree = degree;
+    const core::Method m = chosen();
+    if (m == core::Method::SmoothingSpline)
+        s.lambda = lambda();
+    if (window)
+        s.window = window->value();
+    if (order)
+        s.order = order->value();
+    return s;
 }
 
 std::optional<double> SmootherControls::lambda() const
@@ -74,36 +148,37 @@ void SmootherControls::showLambda(double used)
 
 void SmootherControls::setEnabled(bool enabled)
 {
-    smoothingSpline->setEnabled(enabled);
-    savgol->setEnabled(enabled);
-    const bool spline = enabled && smoothingSpline->isChecked();
-    const bool sg = enabled && savgol->isChecked();
-    lambdaEdit->setEnabled(spline);
-    lambdaLabel->setEnabled(spline);
-    window->setEnabled(sg);
-    order->setEnabled(sg);
-    windowLabel->setEnabled(sg);
-    orderLabel->setEnabled(sg);
+    for (QRadioButton* r : radios)
+        if (r)
+            r->setEnabled(enabled);
+    const core::Method m = chosen();
+    const bool spline = enabled && m == core::Method::SmoothingSpline;
+    const bool sg = enabled && m == core::Method::Savgol;
+    for (QWidget* w : std::initializer_list<QWidget*>{lambdaEdit, lambdaLabel})
+        if (w)
+            w->setEnabled(spline);
+    for (QWidget* w : std::initializer_list<QWidget*>{window, order, windowLabel, orderLabel})
+        if (w)
+            w->setEnabled(sg);
 }
 
-io::SmoothingParameters SmootherControls::parameters(io::Smoothing s) const
+io::SmoothingParameters SmootherControls::parameters(core::Method m) const
 {
-    if (s == io::Smoothing::SmoothingSpline) {
+    if (m == core::Method::SmoothingSpline) {
         const QString text = lambdaEdit->text().trimmed();
         return {text.isEmpty() ? QStringLiteral("auto") : text, QString()};
     }
-    if (s == io::Smoothing::Savgol)
+    if (m == core::Method::Savgol)
         return {QString::number(window->value()), QString::number(order->value())};
     return {};
 }
 
-void SmootherControls::restore(io::Smoothing s, const io::SmoothingParameters& p)
+void SmootherControls::restore(core::Method m, const io::SmoothingParameters& p)
 {
-    if (s == io::Smoothing::SmoothingSpline) {
-        smoothingSpline->setChecked(true);
+    choose(m);
+    if (m == core::Method::SmoothingSpline) {
         lambdaEdit->setText(p.first.isEmpty() ? QStringLiteral("auto") : p.first);
-    } else if (s == io::Smoothing::Savgol) {
-        savgol->setChecked(true);
+    } else if (m == core::Method::Savgol) {
         bool ok = false;
         if (const int w = p.first.toInt(&ok); ok)
             window->setValue(w);

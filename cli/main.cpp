@@ -4,6 +4,7 @@
 #include "cli/args.h"
 #include "cli/digitize.h"
 #include "cli/render.h"
+#include "cli/smoothing_args.h"
 #include "core/column.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
@@ -277,13 +278,8 @@ std::string targetExtensions()
 struct Options {
     std::vector<std::string> files;
     std::optional<std::string> column;
-    std::string method = "none";
-    int degree = 7;
+    cli::SmoothingChoice smoothing;
     std::optional<io::FileKind> as;
-    // Smoothing spline: lambda, or none for GCV's; Savitzky-Golay: window, order.
-    std::optional<double> lambda;
-    bool lambdaGiven = false;
-    std::optional<int> window, order;
     // Overrides of the delimited text reader; delimitedGiven when any is set.
     io::DelimitedOptions delimited;
     bool delimitedGiven = false;
@@ -291,7 +287,7 @@ struct Options {
 
 // Parses the words after the command; `allowed` lists the options it takes.
 Options parseOptions(const std::vector<std::string>& args, std::size_t first,
-                     std::initializer_list<std::string_view> allowed)
+                     const std::vector<std::string_view>& allowed)
 {
     Options o;
     for (std::size_t i = first; i < args.size(); ++i) {
@@ -313,33 +309,14 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
                 throw UsageError{"option " + name + " needs a value"};
             value = args[++i];
         }
+        try {
+            if (cli::takeSmoothingOption(name, *value, o.smoothing))
+                continue;
+        } catch (const cli::SmoothingUsage& u) {
+            throw UsageError{u.message};
+        }
         if (name == "--column") {
             o.column = *value;
-        } else if (name == "--method") {
-            if (*value != "none" && *value != "lsm" && *value != "spline" && *value != "smoothing-spline" &&
-                *value != "savgol")
-                throw UsageError{"--method is none, lsm, spline, smoothing-spline or savgol, not '" + *value + "'"};
-            o.method = *value;
-        } else if (name == "--degree") {
-            const std::optional<int> d = core::parseInteger(*value);
-            if (!d || *d < 1 || *d > 10)
-                throw UsageError{"--degree is a whole number from 1 to 10, not '" + *value + "'"};
-            o.degree = *d;
-        } else if (name == "--lambda") {
-            o.lambdaGiven = true;
-            if (*value != "auto") {
-                o.lambda = core::parseNumber(*value);
-                if (!o.lambda || !(*o.lambda > 0.0) || !std::isfinite(*o.lambda))
-                    throw UsageError{"--lambda is auto or a positive number, not '" + *value + "'"};
-            }
-        } else if (name == "--window") {
-            o.window = core::parseInteger(*value);
-            if (!o.window)
-                throw UsageError{"--window is a whole number, not '" + *value + "'"};
-        } else if (name == "--order") {
-            o.order = core::parseInteger(*value);
-            if (!o.order)
-                throw UsageError{"--order is a whole number, not '" + *value + "'"};
         } else if (name == "--as") {
             o.as = io::kindFromName(*value);
             if (!o.as)
@@ -419,15 +396,16 @@ int resolveColumn(const io::DataTable& table, const std::optional<std::string>& 
 
 int smooth(const std::vector<std::string>& args)
 {
-    const Options o = parseOptions(
-        args, 2, {"--column", "--method", "--degree", "--lambda", "--window", "--order", "--as", "--delimiter", "--header-line", "--encoding"});
+    static const std::vector<std::string> smoothing = cli::smoothingOptions();
+    std::vector<std::string_view> allowed{"--column", "--as", "--delimiter", "--header-line", "--encoding"};
+    allowed.insert(allowed.end(), smoothing.begin(), smoothing.end());
+    const Options o = parseOptions(args, 2, allowed);
     expectFiles(o, 1, "one FILE after smooth");
-    if (o.lambdaGiven && o.method != "smoothing-spline")
-        throw UsageError{"--lambda goes with --method smoothing-spline"};
-    if ((o.window || o.order) && o.method != "savgol")
-        throw UsageError{"--window and --order go with --method savgol"};
-    if (o.method == "savgol" && (!o.window || !o.order))
-        throw UsageError{"--method savgol needs --window W and --order P"};
+    try {
+        cli::checkSmoothingChoice(o.smoothing);
+    } catch (const cli::SmoothingUsage& u) {
+        throw UsageError{u.message};
+    }
     const std::string& file = o.files[0];
     const io::DataTable table = load(o, file);
     const int col = resolveColumn(table, o.column);
@@ -445,38 +423,32 @@ int smooth(const std::vector<std::string>& args)
                       std::to_string(col) + ")"};
 
     // The smoothers refuse their parameters before anything is printed.
-    core::LsmResult smoothed;
-    if (o.method == "smoothing-spline" || o.method == "savgol") {
-        try {
-            if (o.method == "savgol") {
-                core::savgol(values, *o.window, *o.order, smoothed);
-            } else {
-                const double lambda = core::smoothingSpline(values, o.lambda, smoothed);
-                if (!o.lambda) {
-                    char text[40];
-                    const auto end = std::to_chars(text, text + sizeof text, lambda, std::chars_format::general, 17);
-                    std::fprintf(stderr, "lambda=%.*s\n", static_cast<int>(end.ptr - text), text);
-                }
-            }
-        } catch (const core::BadSmoothingParameter& e) {
-            throw UsageError{file + ": " + e.what()};
+    const core::Smoother& smoother = core::smoother(o.smoothing.method);
+    core::LsmResult samples;
+    core::SplineResult intervals;
+    core::SplineCoefficients coefficients;
+    core::SmoothingOutput smoothed{&samples, &intervals, &coefficients};
+    try {
+        // A lambda chosen by cross-validation is said, as the window shows it.
+        if (const std::optional<double> used = smoother.smooth(values, o.smoothing.settings, smoothed);
+            used && !o.smoothing.settings.lambda) {
+            char text[40];
+            const auto end = std::to_chars(text, text + sizeof text, *used, std::chars_format::general, 17);
+            std::fprintf(stderr, "lambda=%.*s\n", static_cast<int>(end.ptr - text), text);
         }
+    } catch (const core::BadSmoothingParameter& e) {
+        throw UsageError{file + ": " + e.what()};
     }
 
     Output out;
     out.text("index\tvalue\tderivative\n");
     auto print = [&out](const TArray& v, const TArray* d) { printPoints(out, v, d); };
-    if (o.method == "lsm") {
-        const core::LsmResult r = core::mnk(values, o.degree);
-        print(r.values, &r.derivs);
-    } else if (o.method == "spline") {
-        const core::SplineResult r = core::spline(values);
-        print(r.values, &r.derivs);
-    } else if (o.method == "smoothing-spline" || o.method == "savgol") {
-        print(smoothed.values, &smoothed.derivs);
-    } else {
+    if (!smoother.smooths)
         print(values, nullptr);
-    }
+    else if (smoother.perInterval)
+        print(intervals.values, &intervals.derivs);
+    else
+        print(samples.values, &samples.derivs);
     if (!out.finish())
         throw Failure{"cannot write to standard output"};
     return 0;

@@ -2,10 +2,12 @@
 
 #include "analysis/Render.h"
 #include "cli/args.h"
+#include "cli/smoothing_args.h"
 
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -30,6 +32,7 @@ std::optional<int> wholeNumber(std::string_view s)
 render::Request parse(const std::vector<std::string>& args)
 {
     render::Request r;
+    cli::SmoothingChoice smoothing;
     std::vector<std::string> files;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -46,9 +49,9 @@ render::Request parse(const std::vector<std::string>& args)
             r.derivative = true;
             continue;
         }
-        static const char* const known[] = {"--out", "--view", "--column", "--method", "--degree",
-                                            "--size", "--dpi", "--lang"};
-        bool ok = false;
+        static const std::vector<std::string> smoothingOptions = cli::smoothingOptions();
+        static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang"};
+        bool ok = std::find(smoothingOptions.begin(), smoothingOptions.end(), name) != smoothingOptions.end();
         for (const char* k : known)
             ok = ok || name == k;
         if (!ok)
@@ -59,37 +62,21 @@ render::Request parse(const std::vector<std::string>& args)
             value = args[++i];
         }
         const std::string& v = *value;
+        try {
+            if (cli::takeSmoothingOption(name, v, smoothing))
+                continue;
+        } catch (const cli::SmoothingUsage& u) {
+            throw Usage{u.message};
+        }
         if (name == "--out") {
             r.output = QString::fromLocal8Bit(v.c_str());
         } else if (name == "--view") {
-            if (v == "graph")
-                r.view = render::View::Graph;
-            else if (v == "phase")
-                r.view = render::View::Phase;
-            else if (v == "pseudo")
-                r.view = render::View::Pseudo;
-            else if (v == "five")
-                r.view = render::View::Five;
-            else
-                throw Usage{"--view is graph, phase, pseudo or five, not '" + v + "'"};
+            const ViewInfo* view = viewByWord(v);
+            if (!view)
+                throw Usage{"--view is " + viewWords() + ", not '" + v + "'"};
+            r.view = view->id;
         } else if (name == "--column") {
             r.columns << QString::fromLocal8Bit(v.c_str());
-        } else if (name == "--method") {
-            if (v == "none")
-                r.method = render::Method::None;
-            else if (v == "lsm")
-                r.method = render::Method::Lsm;
-            else if (v == "spline")
-                r.method = render::Method::Spline;
-            else
-                throw Usage{"--method is none, lsm or spline, not '" + v + "'"};
-            r.methodGiven = true;
-        } else if (name == "--degree") {
-            const std::optional<int> d = wholeNumber(v);
-            if (!d || *d < 1 || *d > 10)
-                throw Usage{"--degree is a whole number from 1 to 10, not '" + v + "'"};
-            r.degree = *d;
-            r.degreeGiven = true;
         } else if (name == "--size") {
             const auto x = v.find_first_of("xX");
             const std::optional<int> w = x == std::string::npos ? std::nullopt : wholeNumber(std::string_view(v).substr(0, x));
@@ -110,6 +97,15 @@ render::Request parse(const std::vector<std::string>& args)
             r.language = QString::fromStdString(v);
         }
     }
+    try {
+        cli::checkSmoothingChoice(smoothing);
+    } catch (const cli::SmoothingUsage& u) {
+        throw Usage{u.message};
+    }
+    r.method = smoothing.method;
+    r.methodGiven = smoothing.methodGiven;
+    r.settings = smoothing.settings;
+    r.degreeGiven = smoothing.has("--degree");
     if (files.size() != 1)
         throw Usage{"expected one FILE after render"};
     r.input = QString::fromLocal8Bit(files[0].c_str());

@@ -148,6 +148,30 @@ int ProjectLines::lineInt(int i) const
     return wholeNumberLine(lines_, static_cast<std::size_t>(i), fileName_);
 }
 
+namespace {
+
+Smoothing knownSmoothing(std::optional<Smoothing> s, int code, int i, const QString& fileName)
+{
+    if (!s)
+        throw IoError(displayName(fileName) + ": line " + std::to_string(static_cast<long long>(i) + 1) +
+                      " is no smoothing code (" + std::to_string(code) + ")");
+    return *s;
+}
+
+}  // namespace
+
+Smoothing ProjectLines::graphSmoothingLine(int i) const
+{
+    const int code = lineInt(i);
+    return knownSmoothing(graphRecordSmoothing(code), code, i, fileName_);
+}
+
+Smoothing ProjectLines::portraitSmoothingLine(int i) const
+{
+    const int code = lineInt(i);
+    return knownSmoothing(portraitRecordSmoothing(code), code, i, fileName_);
+}
+
 void ProjectLines::loadTable(DataTable& grid) const
 {
     grid.setColCount(columnCountLine(lines_, projectline::ColCount, fileName_));

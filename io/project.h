@@ -24,6 +24,7 @@
 // or not a whole number, keeping what it did before.
 #pragma once
 
+#include "core/smoother_list.h"
 #include "io/datatable.h"
 #include "io/ioerror.h"
 #include "io/textlines.h"
@@ -62,9 +63,9 @@ inline constexpr int ParameterLines = 1 + ParameterLinesPerRecord * ParameterRec
 // The first line of the smoothing parameters at the end of a project.
 inline constexpr std::string_view kSmoothingParametersMark = "QUORVEX smoothing parameters";
 
-// The smoothing of a construction, one for every view, and its codes in the
-// project's records.
-enum class Smoothing { None, Lsm, Spline, SmoothingSpline, Savgol };
+// The smoothing of a construction (the list of smoothers' methods), and its
+// codes in the project's records.
+using Smoothing = core::Method;
 // Graph records: 1 none, 2 least squares, 3 spline, 4 smoothing spline,
 // 5 Savitzky-Golay.
 constexpr int graphRecordCode(Smoothing s)
@@ -166,6 +167,10 @@ public:
     // Line i as a whole number; IoError "NAME: line N is missing" or
     // "NAME: line N is not a whole number".
     int lineInt(int i) const;
+    // Line i as the smoothing code of a graph record, or of a portrait;
+    // IoError as lineInt, or "NAME: line N is no smoothing code (C)".
+    Smoothing graphSmoothingLine(int i) const;
+    Smoothing portraitSmoothingLine(int i) const;
 
     // The table part of the rebuild: the column count from line 0, then the
     // row count from line 1 (each set as soon as it is read, so an error on

@@ -220,7 +220,7 @@ TEST(AnimationEnds, LastStepAbortAndAFailingStepEachEndItOnceAndFreeTheLock)
     for (How how : {How::LastStep, How::Abort, How::FailingStep}) {
         SCOPED_TRACE(static_cast<int>(how));
         ConstructionLock lock;
-        Animation animation(lock, ConstructionLock::View::Phase);
+        Animation animation(lock, ViewId::Phase);
         QTimer timer;
         QSlider speed;
         speed.setRange(1, 100);
@@ -228,7 +228,7 @@ TEST(AnimationEnds, LastStepAbortAndAFailingStepEachEndItOnceAndFreeTheLock)
         int steps = 0;
         std::vector<bool> ends;
         {
-            ConstructionScope scope(lock, ConstructionLock::View::Phase, [] {});
+            ConstructionScope scope(lock, ViewId::Phase, [] {});
             ASSERT_TRUE(scope.acquired());
             animation.start(scope, &timer, &speed,
                             [&] {
@@ -240,10 +240,10 @@ TEST(AnimationEnds, LastStepAbortAndAFailingStepEachEndItOnceAndFreeTheLock)
                             [&](bool completed) { ends.push_back(completed); });
         }
         // The scope has handed the lock to the animation.
-        EXPECT_EQ(lock.owner(), ConstructionLock::View::Phase);
+        EXPECT_EQ(lock.owner(), ViewId::Phase);
         EXPECT_TRUE(timer.isActive());
         EXPECT_EQ(timer.interval(), 7);
-        EXPECT_FALSE(ConstructionScope(lock, ConstructionLock::View::Graph, [] {}).acquired());
+        EXPECT_FALSE(ConstructionScope(lock, ViewId::Graph, [] {}).acquired());
 
         animation.tick();
         switch (how) {
@@ -283,7 +283,7 @@ TEST(ConstructionScopes, AnExceptionBringsTheViewBackToIdleAndFreesTheLock)
     int idle = 0;
     EXPECT_THROW(
         {
-            ConstructionScope scope(lock, ConstructionLock::View::Graph, [&] { ++idle; });
+            ConstructionScope scope(lock, ViewId::Graph, [&] { ++idle; });
             EXPECT_TRUE(lock.busy());
             throw std::runtime_error("bad cell");
         },
@@ -291,7 +291,7 @@ TEST(ConstructionScopes, AnExceptionBringsTheViewBackToIdleAndFreesTheLock)
     EXPECT_EQ(idle, 1);
     EXPECT_FALSE(lock.busy());
     {
-        ConstructionScope scope(lock, ConstructionLock::View::Graph, [&] { ++idle; });
+        ConstructionScope scope(lock, ViewId::Graph, [&] { ++idle; });
         scope.done();
     }
     EXPECT_EQ(idle, 1);

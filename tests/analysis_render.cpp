@@ -174,9 +174,9 @@ TEST_F(Render, DrawsExactlyWhatTheViewShowsAfterConstruct)
     const QString file = fiveColumns();
     render::Request r = request(file, dir.filePath("render.png"));
     r.columns = {"cosine", "2"};
-    r.method = render::Method::Lsm;
+    r.method = core::Method::Lsm;
     r.methodGiven = true;
-    r.degree = 3;
+    r.settings.degree = 3;
     render::renderPicture(r);
 
     TForm1* m = makeWindow();
@@ -242,7 +242,7 @@ TEST_F(Render, TheFiveGraphsViewIsFiveStackedChartsAndFewerColumnsLeaveTheRestEm
 {
     const QString file = fiveColumns();
     render::Request r = request(file, dir.filePath("five.png"));
-    r.view = render::View::Five;
+    r.view = ViewId::FiveGraphs;
     r.size = QSize(500, 1000);
     auto bandHolds = [](const QImage& image, int band, int k) {
         for (int y = band * 200 + 2; y < band * 200 + 198; ++y)
@@ -283,7 +283,7 @@ TEST_F(Render, AProjectRendersWhatItRebuilds)
     window.reset();
 
     render::Request r = request(project, dir.filePath("p.svg"));
-    r.view = render::View::Phase;
+    r.view = ViewId::Phase;
     render::renderPicture(r);
     const QString svg = QString::fromStdString(testing_support::readFile(r.output.toStdString()));
     EXPECT_TRUE(svg.contains(">d(cosine)<"));
@@ -296,7 +296,7 @@ TEST_F(Render, AProjectRendersWhatItRebuilds)
     // The five graphs, which a project does not hold, are its table's first
     // columns, each in its own band.
     r = request(project, dir.filePath("p5.png"));
-    r.view = render::View::Five;
+    r.view = ViewId::FiveGraphs;
     r.size = QSize(500, 1000);
     render::renderPicture(r);
     const QImage five(r.output);
@@ -318,7 +318,7 @@ TEST_F(Render, ThePhasePortraitsCaptionsStayBesideItsAxesAtAnySize)
     for (const QSize size : {QSize(400, 300), QSize(1600, 1000)}) {
         SCOPED_TRACE(size.width());
         render::Request r = request(file, dir.filePath("phase.png"));
-        r.view = render::View::Phase;
+        r.view = ViewId::Phase;
         r.columns = {"sine"};
         r.size = size;
         render::renderPicture(r);
@@ -431,8 +431,8 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
         {{f, "--out", keep, "--dpi", "0"}, 2, "--dpi"},
         {{f, "--out", keep, "--view", "pie"}, 2, "--view is graph, phase, pseudo or five"},
         {{f, "--out", keep, "--view", "phase", "--column", "0", "--column", "0"}, 2, "at most 1"},
-        {{f, "--out", keep, "--view", "phase", "--method", "none"}, 2, "lsm or spline"},
-        {{f, "--out", keep, "--derivative"}, 2, "--derivative goes with --method lsm or spline"},
+        {{f, "--out", keep, "--view", "phase", "--method", "none"}, 2, "smooths by lsm, spline, smoothing-spline or savgol"},
+        {{f, "--out", keep, "--derivative"}, 2, "--derivative goes with a --method that smooths"},
         {{f}, 2, "--out"},
         {{f, "--out", keep, "--column", "1"}, 1, "there is no column 1"},
         {{f, "--out", keep, "--column", "nothing"}, 1, "no column has the header 'nothing'"},

@@ -697,7 +697,7 @@ struct Paced {
     ConstructionLock lock;
     QTimer timer;
     QSlider speed{Qt::Horizontal};
-    Animation animation{lock, ConstructionLock::View::Phase};
+    Animation animation{lock, ViewId::Phase};
     int steps = 0;
     int stepMs = 0;  // how long a step takes
     int ends = 0;
@@ -712,7 +712,7 @@ struct Paced {
             animation.tick();
             afterTick.push_back(steps);
         });
-        ConstructionScope scope(lock, ConstructionLock::View::Phase, [] {});
+        ConstructionScope scope(lock, ViewId::Phase, [] {});
         animation.start(scope, &timer, &speed,
                         [this, total] {
                             if (stepMs)

@@ -1,0 +1,113 @@
+// What the frame needs of a chart tab, and the list of them. The frame,
+// projects, pictures, printing, the Options dialog and `quorvex render` loop
+// over the list and speak to each view through this interface; none of them
+// names a view's controls. A view constructs from a record (the columns, the
+// smoothing and its settings) as its Construct does from its controls, and
+// gives the records of the curves it shows.
+#pragma once
+
+#include "core/smoother_list.h"
+#include "io/project.h"
+
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <span>
+#include <string_view>
+
+class Chart;
+class QComboBox;
+class QWidget;
+
+// The chart tabs, in the order of the tab host.
+enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs };
+inline constexpr int kViewCount = 4;
+
+struct ViewInfo {
+    ViewId id;
+    std::string_view word;     // the command line's name: "graph"
+    const char* objectName;    // the view's: "GraphView"
+    const char* tabName;       // its tab page's: "TabSheet2"
+    const char* caption;       // the tab's design caption (English)
+    int columns;               // columns one construction draws
+    int curves;                // constructions the view shows at once (the Graph tab: six curves)
+    bool offersNone;           // "No" smoothing is offered
+    bool offersDerivative;     // a curve may be the derivative
+    bool animatesAlways;       // Construct always animates (the five graphs)
+    // Its one chart is a page of Print and one of the three single-chart
+    // pictures, the file name's suffix given ("", "-pp", "-ppp"); null: not.
+    const char* pictureSuffix;
+};
+
+// Every view, in ViewId's order (viewInfo(id) indexes it; a test checks).
+std::span<const ViewInfo> viewList();
+const ViewInfo& viewInfo(ViewId id);
+const ViewInfo* viewByWord(std::string_view word);
+// "graph, phase, pseudo or five".
+std::string viewWords();
+
+// One construction of a view.
+struct CurveRecord {
+    QList<int> columns;  // as many as the view's columns
+    core::Method method = core::Method::None;
+    int degree = 7;      // least squares
+    // The degree text recorded (the degree label as the project has it);
+    // empty: the degree.
+    QString degreeText;
+    io::SmoothingParameters parameters;  // lambda, or window and order, as text
+    bool derivative = false;
+    bool operator==(const CurveRecord&) const = default;
+};
+
+class View : public QObject {
+    Q_OBJECT
+public:
+    View(ViewId id, QWidget* tab, QObject* parent);
+    ViewId id() const { return id_; }
+    const ViewInfo& info() const { return viewInfo(id_); }
+    QWidget* tab() const { return tab_; }
+
+    // Its charts, top to bottom.
+    virtual QList<Chart*> charts() const = 0;
+    // The chart the Options dialog's legend and line width apply to (none:
+    // the view has no such option).
+    virtual Chart* optionsChart() const { return nullptr; }
+    // The pen width of its curves (the Options dialog's thin and fat lines);
+    // nothing for a view without that option.
+    virtual void setLineWidth(int /*width*/) {}
+    // Lays out what follows the size: the tab page's size and the window's
+    // outer size.
+    virtual void layOut(QSize tab, QSize window) = 0;
+    // There is a table to construct from.
+    virtual void setReady(bool ready) = 0;
+    virtual bool animating() const = 0;
+    // Its lists of columns, filled with the table's headers.
+    virtual QList<QComboBox*> columnLists() const = 0;
+    // A new table, or a project to rebuild: nothing drawn, nothing to redo.
+    virtual void clearForTable() = 0;
+    // Sets the controls to record and constructs at once (an animation is run
+    // to its end); the view records the curve as its Construct does.
+    virtual void construct(const CurveRecord& record) = 0;
+    // A project's records of this view, drawn again in order; a view may
+    // start from its own choice when there are none.
+    virtual void rebuild(const QList<CurveRecord>& records)
+    {
+        for (const CurveRecord& r : records)
+            construct(r);
+    }
+    // The records of the curves shown, in order.
+    virtual QList<CurveRecord> records() const = 0;
+    // The Graph tab's animation was aborted (the phase portrait's captions
+    // go with it).
+    virtual void graphAnimationAborted() {}
+
+signals:
+    // A curve has been constructed (the project has something new to save).
+    void constructed();
+
+private:
+    ViewId id_;
+    QWidget* tab_;
+};

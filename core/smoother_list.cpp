@@ -1,0 +1,117 @@
+#include "core/smoother_list.h"
+
+#include "core/smoothers.h"
+
+#include <cmath>
+
+namespace core {
+
+namespace {
+
+using Kind = SmootherParameter::Kind;
+
+std::optional<double> noSmoothing(const TArray&, const SmootherSettings&, SmoothingOutput&)
+{
+    return std::nullopt;
+}
+
+std::optional<double> leastSquares(const TArray& y, const SmootherSettings& s, SmoothingOutput& out)
+{
+    mnk(y, s.degree, *out.samples);
+    return std::nullopt;
+}
+
+std::optional<double> naturalSpline(const TArray& y, const SmootherSettings&, SmoothingOutput& out)
+{
+    spline(y, *out.intervals, *out.coefficients);
+    return std::nullopt;
+}
+
+std::optional<double> smoothingSplineOf(const TArray& y, const SmootherSettings& s, SmoothingOutput& out)
+{
+    return smoothingSpline(y, s.lambda, *out.samples);
+}
+
+std::optional<double> savitzkyGolay(const TArray& y, const SmootherSettings& s, SmoothingOutput& out)
+{
+    savgol(y, s.window, s.order, *out.samples);
+    return std::nullopt;
+}
+
+const std::vector<Smoother>& list()
+{
+    static const std::vector<Smoother> smoothers = {
+        {Method::None, "none", "No", "as it is", false, false, false, {}, noSmoothing},
+        {Method::Lsm, "lsm", "LSM", "by least squares", true, false, true, {{Kind::Degree, "degree", "", 1, 10, 7, false, false}}, leastSquares},
+        {Method::Spline, "spline", "Spline", "with a spline", true, true, true, {}, naturalSpline},
+        {Method::SmoothingSpline, "smoothing-spline", "Smoothing spline", "with a smoothing spline", true, false, true,
+         {{Kind::Lambda, "lambda", "λ", 0, 0, 0, true, false}}, smoothingSplineOf},
+        {Method::Savgol, "savgol", "Savitzky-Golay", "by Savitzky-Golay", true, false, true,
+         {{Kind::Window, "window", "W", 3, 100001, 21, true, true},
+          {Kind::Order, "order", "P", 0, kSavgolMaxOrder, 3, true, true}},
+         savitzkyGolay},
+    };
+    return smoothers;
+}
+
+}  // namespace
+
+std::span<const Smoother> smootherList()
+{
+    return list();
+}
+
+const Smoother& smoother(Method method)
+{
+    return list().at(static_cast<std::size_t>(method));
+}
+
+const Smoother* smootherByWord(std::string_view word)
+{
+    for (const Smoother& s : list())
+        if (s.word == word)
+            return &s;
+    return nullptr;
+}
+
+std::string smootherWords(bool portraitsOnly)
+{
+    std::vector<std::string_view> words;
+    for (const Smoother& s : list())
+        if (!portraitsOnly || s.inPortraits)
+            words.push_back(s.word);
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+void checkSettings(Method method, const SmootherSettings& settings)
+{
+    for (const SmootherParameter& p : smoother(method).parameters) {
+        const std::string name = "--" + std::string(p.option);
+        auto inRange = [&](int v, const char* what) {
+            if (v < p.min || v > p.max)
+                throw BadSmoothingParameter(name + " is " + what + " from " + std::to_string(p.min) + " to " +
+                                            std::to_string(p.max) + ", not " + std::to_string(v));
+        };
+        switch (p.kind) {
+        case Kind::Degree: inRange(settings.degree, "a whole number"); break;
+        case Kind::Order: inRange(settings.order, "a whole number"); break;
+        case Kind::Window:
+            inRange(settings.window, "an odd whole number");
+            if (settings.window % 2 == 0)
+                throw BadSmoothingParameter(name + " is an odd whole number, not " + std::to_string(settings.window));
+            break;
+        case Kind::Lambda:
+            if (settings.lambda && !(std::isfinite(*settings.lambda) && *settings.lambda > 0))
+                throw BadSmoothingParameter(name + " is auto or a positive number");
+            break;
+        }
+    }
+}
+
+}  // namespace core
