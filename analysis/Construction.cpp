@@ -204,37 +204,7 @@ void Animation::end(bool completed)
     emit finished(completed);
 }
 
-QString Animation::toggledStopCaption(const QString& caption)
-{
-    if (caption == QLatin1String("Stop"))
-        return QStringLiteral("Start");
-    if (caption == QLatin1String("Start"))
-        return QStringLiteral("Stop");
-    if (caption == QStringLiteral("Пауза"))
-        return QStringLiteral("Возобн.");
-    if (caption == QStringLiteral("Возобн."))
-        return QStringLiteral("Пауза");
-    return caption;
-}
-
-QString Animation::resetStopCaption(const QString& caption)
-{
-    if (caption == QLatin1String("Stop") || caption == QLatin1String("Start"))
-        return QStringLiteral("Stop");
-    if (caption == QStringLiteral("Пауза") || caption == QStringLiteral("Возобн."))
-        return QStringLiteral("Пауза");
-    return caption;
-}
-
 namespace construction {
-
-QString busyText(const QWidget* constructButton)
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(constructButton);
-    if (button && button->text() == QStringLiteral("Построить"))
-        return QStringLiteral("Построение...");
-    return QStringLiteral("Constructing...");
-}
 
 QString describe(const std::exception& e)
 {
@@ -249,14 +219,6 @@ void report(QWidget* parent, const std::exception& e)
         ui::reportError(parent, std::runtime_error(describe(e).toStdString()));
     else
         ui::reportError(parent, e);
-}
-
-QString abortText(const QWidget* constructButton)
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(constructButton);
-    if (button && button->text() == QStringLiteral("Построить"))
-        return QStringLiteral("Прервать");
-    return QStringLiteral("Abort");
 }
 
 int& busyDialogDelayMs()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include "analysis/Languages.h"
 #include "analysis/View.h"
 #include "widgets/background.h"
 
@@ -136,10 +137,6 @@ public:
     // Ends the animation without its last steps; nothing when none runs.
     void abort();
 
-    // The pause button's caption after a click ("Stop" <-> "Start", "Пауза"
-    // <-> "Возобн."; others stay), and after an abort ("Stop" or "Пауза").
-    static QString toggledStopCaption(const QString& caption);
-    static QString resetStopCaption(const QString& caption);
 
 signals:
     void finished(bool completed);
@@ -173,13 +170,9 @@ namespace construction {
 // aside: on a worker thread, with the window painted meanwhile, the wait
 // cursor, and after half a second the busy dialog with its bar.
 inline constexpr int kAsideFrom = 50000;
-// The busy dialog's text, in the language of the view's Construct button.
-QString busyText(const QWidget* constructButton);
 // Runs work (which must not touch widgets) aside when the column has
 // kAsideFrom values or more, here otherwise; gives its result, or throws
 // what it threw.
-// The Abort button of the busy dialog, in the language of the view's Construct button.
-QString abortText(const QWidget* constructButton);
 // Thrown when the busy dialog's Abort was clicked: the construction stops
 // after the work under way and the view returns to idle, without a message.
 struct Aborted {};
@@ -189,7 +182,7 @@ int& busyDialogDelayMs();
 // kAsideFrom values or more, here otherwise; gives its result, or throws
 // what it threw, or Aborted.
 template <class Work>
-auto aside(QWidget* window, const QWidget* constructButton, int values, Work&& work) -> std::invoke_result_t<Work&>
+auto aside(QWidget* window, lang::Language language, int values, Work&& work) -> std::invoke_result_t<Work&>
 {
     using Result = std::invoke_result_t<Work&>;
     if (values < kAsideFrom)
@@ -197,7 +190,7 @@ auto aside(QWidget* window, const QWidget* constructButton, int values, Work&& w
     std::atomic<bool> stop{false};
     std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
     ui::runAside(
-        window, busyText(constructButton),
+        window, lang::busyText(language),
         [&] {
             if constexpr (std::is_void_v<Result>) {
                 work();
@@ -206,7 +199,7 @@ auto aside(QWidget* window, const QWidget* constructButton, int values, Work&& w
                 result.emplace(work());
             }
         },
-        busyDialogDelayMs(), abortText(constructButton), &stop);
+        busyDialogDelayMs(), lang::abortText(language), &stop);
     if (stop.load())
         throw Aborted{};
     if constexpr (!std::is_void_v<Result>)

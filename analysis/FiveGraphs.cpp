@@ -220,7 +220,7 @@ void FiveGraphsView::Button9Click()
         int length = n;
         // A long column is smoothed aside, the window painted meanwhile.
         std::optional<double> used;
-        construction::aside(window_, Button9, n, [&] {
+        construction::aside(window_, S.Language, n, [&] {
             used = S.smooth(smoothing, settings);
             if (!smoother.smooths) {
                 S.graphspostr(values, S.ColumnValues, n);
@@ -341,13 +341,13 @@ void FiveGraphsView::Button10Click()
     if (!animation_->running())
         return;
     animation_->toggle();
-    Button10->setText(Animation::toggledStopCaption(Button10->text()));
+    Button10->setText(lang::stopCaption(S.Language, animation_->paused()));
 }
 
 void FiveGraphsView::Button11Click()
 {
     animation_->abort();  // ends with t45e
-    Button10->setText(Animation::resetStopCaption(Button10->text()));
+    Button10->setText(lang::stopCaption(S.Language, false));
     for (int k = 0; k < 5; ++k) {
         fiveSeries(k)->clear();
         fiveChart(k)->refresh();

@@ -247,7 +247,7 @@ void GraphView::consGraphClick()
     const Smoothing method = smoothing();
     if (core::smoother(method).smooths) {
         const core::SmootherSettings settings = Smoothers.settings(UpDown2->position());
-        if (const std::optional<double> used = construction::aside(window_, consGraph, S.PointCount,
+        if (const std::optional<double> used = construction::aside(window_, S.Language, S.PointCount,
                                                                     [&] { return S.smooth(method, settings); }))
             Smoothers.showLambda(*used);
     }
@@ -445,7 +445,7 @@ void GraphView::timerend()
 void GraphView::SSActionExecute()
 {
     animation_->toggle();
-    actions_.SS->setText(Animation::toggledStopCaption(actions_.SS->text()));
+    actions_.SS->setText(lang::stopCaption(S.Language, animation_->paused()));
 }
 
 void GraphView::AbortActionExecute()
@@ -472,7 +472,7 @@ void GraphView::abortSteps()
     // The project records the curves shown.
     S.GraphHistory = S.GraphHistory.mid(0, kRecordLines * S.GraphIndex);
     emit aborted();
-    actions_.SS->setText(Animation::resetStopCaption(actions_.SS->text()));
+    actions_.SS->setText(lang::stopCaption(S.Language, false));
     if (S.GraphIndex == 0) {
         actions_.Clear->setEnabled(false);
         actions_.Undo->setEnabled(false);

@@ -1,7 +1,6 @@
 #include "analysis/Help.h"
 
 #include "analysis/Languages.h"
-#include "analysis/GraphView.h"
 #include "analysis/Main.h"
 
 #include <QCoreApplication>
@@ -58,8 +57,7 @@ void openDocument(const QString& fileName)
 
 void TForm1::HelpActionExecute()
 {
-    // The Graph tab's "Construct" reads Russian exactly when the interface is.
-    const bool russian = graph_->consGraph->text() == lang::russianConstructCaption();
+    const bool russian = language() == lang::Language::Russian;
     const QString page = help::findPage(russian);
     if (!page.isEmpty())
         help::openDocument(page);

@@ -363,6 +363,29 @@ QString drawingText(Language language)
     return language == Language::Russian ? QStringLiteral("Рисование...") : QStringLiteral("Drawing...");
 }
 
+QString stopCaption(Language language, bool paused)
+{
+    if (language == Language::Russian)
+        return paused ? QStringLiteral("Возобн.") : QStringLiteral("Пауза");
+    return paused ? QStringLiteral("Start") : QStringLiteral("Stop");
+}
+
+QString busyText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Построение...") : QStringLiteral("Constructing...");
+}
+
+QString abortText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Прервать") : QStringLiteral("Abort");
+}
+
+QString readingText(Language language, const QString& fileName)
+{
+    return (language == Language::Russian ? QStringLiteral("Чтение файла %1...") : QStringLiteral("Reading %1..."))
+        .arg(fileName);
+}
+
 QString russianConstructCaption()
 {
     return QStringLiteral("Построить");

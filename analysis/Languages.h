@@ -84,8 +84,15 @@ readout::Words readoutWords(Language language);
 // apply() gives it to every chart of the main window.
 QString drawingText(Language language);
 
-// The Graph tab's "Construct" caption in Russian: the screen is Russian
-// exactly when consGraph reads this.
+// The Graph tab's "Construct" caption in Russian.
 QString russianConstructCaption();
+
+// The pause button's caption while the animation runs or is paused.
+QString stopCaption(Language language, bool paused);
+// The busy dialog of a long construction, and its button.
+QString busyText(Language language);
+QString abortText(Language language);
+// The busy dialog while a file is read ("Reading NAME...").
+QString readingText(Language language, const QString& fileName);
 
 }  // namespace lang

@@ -611,6 +611,16 @@ void TForm1::setSamplesPerSecond(double rate)
         chart->setSamplesPerSecond(rate);
 }
 
+void TForm1::setLanguage(lang::Language language)
+{
+    state_->Language = language;
+}
+
+lang::Language TForm1::language() const
+{
+    return state_->Language;
+}
+
 void TForm1::attachOptions(TForm4* options)
 {
     options_ = options;
@@ -665,8 +675,7 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
             const ui::BusyCursor busy;
             preview.emplace(fileName, this);
         }
-        const bool russian = options_ && options_->Lang == QLatin1String("Rus");
-        lang::applyPreview(russian ? lang::Language::Russian : lang::Language::English, &*preview);
+        lang::applyPreview(language(), &*preview);
         const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
         if (!options)
             return false;
@@ -692,10 +701,7 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
 
 QString TForm1::readingText(const QString& fileName) const
 {
-    const QString name = QFileInfo(fileName).fileName();
-    if (options_ && options_->Lang == QLatin1String("Rus"))
-        return QStringLiteral("Чтение файла %1...").arg(name);
-    return QStringLiteral("Reading %1...").arg(name);
+    return lang::readingText(language(), QFileInfo(fileName).fileName());
 }
 
 // The loaders work on a table of their own, never on the window's, so they can

@@ -209,6 +209,9 @@ public:
     QWidget* aboutBox() override;
     void attachOptions(TForm4* options) override;
     void setSamplesPerSecond(double rate) override;
+    void setLanguage(lang::Language language) override;
+    // The interface language (set by the Options dialog).
+    lang::Language language() const;
 
     // The view of that id.
     View& view(ViewId id) const { return *views_.at(static_cast<int>(id)); }

@@ -422,6 +422,8 @@ void TForm4::RadioButton4Click()
 void TForm4::applyLanguage(bool russian)
 {
     OptionsHost* m = host();
-    lang::apply(russian ? lang::Language::Russian : lang::Language::English,
-                lang::Windows{m ? m->mainWindow() : nullptr, this, m ? m->aboutBox() : nullptr});
+    const lang::Language language = russian ? lang::Language::Russian : lang::Language::English;
+    lang::apply(language, lang::Windows{m ? m->mainWindow() : nullptr, this, m ? m->aboutBox() : nullptr});
+    if (m)
+        m->setLanguage(language);
 }

@@ -5,6 +5,7 @@
 // (rulang) and written back when it closes (storeOptions).
 #pragma once
 
+#include "analysis/Languages.h"
 #include "analysis/View.h"
 
 #include <QDialog>
@@ -45,6 +46,8 @@ public:
     virtual QWidget* aboutBox() = 0;
     // An Options dialog made over this window: the latest is the window's.
     virtual void attachOptions(TForm4* options) = 0;
+    // The interface language the dialog has just applied.
+    virtual void setLanguage(lang::Language /*language*/) {}
     // The sampling rate of the time labels, the readout and the cursors.
     virtual void setSamplesPerSecond(double /*rate*/) {}
 };

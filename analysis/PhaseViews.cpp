@@ -242,7 +242,7 @@ void PhaseView::Button5Click()
     const core::SmootherSettings settings = Smoothers.settings(UpDown3->position());
     // A long column is smoothed aside, the window painted meanwhile.
     if (const std::optional<double> used =
-            construction::aside(window_, Button5, n, [&] { return S.smooth(smoothing, settings); }))
+            construction::aside(window_, S.Language, n, [&] { return S.smooth(smoothing, settings); }))
         Smoothers.showLambda(*used);
     const TArray& values = spline ? S.SplineValues : S.LsmValues;
     const int count = spline ? S.SplineCount : n;
@@ -271,7 +271,7 @@ void PhaseView::Button5Click()
                           [this](bool) { ended(); }, {{Chart2, Series6}});
     } else {
         const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
-        Series6->addReady(construction::aside(window_, Button5, n, [&] {
+        Series6->addReady(construction::aside(window_, S.Language, n, [&] {
             return portraitPoints(values, animXScale_, derivs, animYScale_, count);
         }));
         S.PointIndex = count;
@@ -342,7 +342,7 @@ void PhaseView::Button3Click()
     if (!animation_->running())
         return;
     animation_->toggle();
-    Button3->setText(Animation::toggledStopCaption(Button3->text()));
+    Button3->setText(lang::stopCaption(S.Language, animation_->paused()));
 }
 
 void PhaseView::Button4Click()
@@ -350,7 +350,7 @@ void PhaseView::Button4Click()
     animation_->abort();
     Timer2->stop();
     clearPortrait();
-    Button3->setText(Animation::resetStopCaption(Button3->text()));
+    Button3->setText(lang::stopCaption(S.Language, false));
     ended();
 }
 
@@ -517,7 +517,7 @@ void PseudoPhaseView::Button6Click()
         if (S.NoNumber)
             return false;
         std::optional<double> used;
-        construction::aside(window_, Button6, S.PointCount, [&] {
+        construction::aside(window_, S.Language, S.PointCount, [&] {
             used = S.smooth(smoothing, settings);
             if (spline)
                 S.graphspostr(values, S.SplineValues, S.SplineCount);
@@ -549,7 +549,7 @@ void PseudoPhaseView::Button6Click()
         animation_->start(scope, Timer3, TrackBar3, [this]() { return drawStep(); },
                           [this](bool) { timerend2(); }, {{Chart3, LineSeries1}});
     } else {
-        LineSeries1->addReady(construction::aside(window_, Button6, count, [&] {
+        LineSeries1->addReady(construction::aside(window_, S.Language, count, [&] {
             return portraitPoints(PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
         }));
         S.PointIndex = count;
@@ -651,14 +651,14 @@ void PseudoPhaseView::Button8Click()
     if (!animation_->running())
         return;
     animation_->toggle();
-    Button8->setText(Animation::toggledStopCaption(Button8->text()));
+    Button8->setText(lang::stopCaption(S.Language, animation_->paused()));
 }
 
 void PseudoPhaseView::Button7Click()
 {
     Timer3->stop();
     clearPortrait();
-    Button8->setText(Animation::resetStopCaption(Button8->text()));
+    Button8->setText(lang::stopCaption(S.Language, false));
     animation_->abort();
     TArray().swap(PseudoXValues);
     TArray().swap(PseudoYValues);

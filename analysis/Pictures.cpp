@@ -304,8 +304,7 @@ void TForm1::printCharts(QPrinter& printer, bool asChosen)
 
 void TForm1::SaveToBitmapActionExecute()
 {
-    const lang::Language language =
-        options_ && options_->Lang == QLatin1String("Rus") ? lang::Language::Russian : lang::Language::English;
+    const lang::Language language = this->language();
     SaveDialog1->setNameFilters(lang::pictureFilters(language));
     const auto choice = ui::runFileDialog(*SaveDialog1);
     if (!choice)

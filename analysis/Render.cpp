@@ -201,6 +201,7 @@ void renderPicture(const Request& r)
         options->Lang = russian ? QStringLiteral("Rus") : QStringLiteral("Eng");
         lang::apply(russian ? lang::Language::Russian : lang::Language::English,
                     lang::Windows{&window, options, nullptr});
+        window.setLanguage(russian ? lang::Language::Russian : lang::Language::English);
     }
 
     View& view = window.view(r.view);

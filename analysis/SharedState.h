@@ -5,6 +5,7 @@
 // given it in its constructor.
 #pragma once
 
+#include "analysis/Languages.h"
 #include "analysis/Readout.h"
 #include "core/smoother_list.h"
 #include "core/spline.h"
@@ -55,6 +56,9 @@ public:
     int SplineCount = 0;
 
     int GraphIndex = 0;  // 0..6: next free slot of Chart1, the number of curves
+
+    // The interface language, set by the frame as the Options dialog applies it.
+    lang::Language Language = lang::Language::English;
 
     // The sampling rate of the time labels and the readout (the Options
     // dialog's "Samples per second").

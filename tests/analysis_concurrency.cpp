@@ -102,7 +102,7 @@ TEST_F(OneConstruction, RedoWaitsForTheEndOfAPortraitOrFiveGraphsAnimation)
     }
 }
 
-TEST_F(OneConstruction, PauseCaptionsSpeakTheLanguageOfTheCaptionAndAbortResetsThem)
+TEST_F(OneConstruction, PauseCaptionsSpeakTheInterfaceLanguageAndAbortResetsThem)
 {
     struct Pause {
         View view;
@@ -113,12 +113,16 @@ TEST_F(OneConstruction, PauseCaptionsSpeakTheLanguageOfTheCaptionAndAbortResetsT
     const Pause pauses[] = {{v[1], find<QPushButton>(obj(w), "Button3"), find<QPushButton>(obj(w), "Button4")}, {v[2], find<QPushButton>(obj(w), "Button8"), find<QPushButton>(obj(w), "Button7")},
                             {v[3], find<QPushButton>(obj(w), "Button10"), find<QPushButton>(obj(w), "Button11")}};
     struct Language {
+        lang::Language language;
         QString stop, start;
     };
-    for (const Language& l : {Language{"Stop", "Start"}, Language{QStringLiteral("Пауза"), QStringLiteral("Возобн.")}}) {
+    for (const Language& l : {Language{lang::Language::English, "Stop", "Start"},
+                              Language{lang::Language::Russian, QStringLiteral("Пауза"), QStringLiteral("Возобн.")}}) {
+        w->setLanguage(l.language);
         for (const Pause& p : pauses) {
             SCOPED_TRACE(std::string(p.view.name) + " " + l.stop.toStdString());
-            p.pause->setText(l.stop);  // as the language switch leaves it
+            // The caption follows the language, whatever the button showed.
+            p.pause->setText(QStringLiteral("Halt"));
             p.view.start();
             p.view.step();
             p.pause->click();
@@ -135,7 +139,4 @@ TEST_F(OneConstruction, PauseCaptionsSpeakTheLanguageOfTheCaptionAndAbortResetsT
                 EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
         }
     }
-    // A caption of neither language stays as it is.
-    EXPECT_EQ(Animation::toggledStopCaption("Halt"), "Halt");
-    EXPECT_EQ(Animation::resetStopCaption("Halt"), "Halt");
 }

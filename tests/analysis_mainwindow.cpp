@@ -704,10 +704,10 @@ TEST_F(OpenData, ThePreviewSpeaksTheInterfaceLanguage)
             }
         return false;
     });
-    optionsOf(w)->Lang = "Rus";
+    w->setLanguage(lang::Language::Russian);
     openFile(*w, dialogs, csv, io::kDelimitedFilter);
     expected = lang::Language::English;
-    optionsOf(w)->Lang = "Eng";
+    w->setLanguage(lang::Language::English);
     openFile(*w, dialogs, csv, io::kDelimitedFilter);
     EXPECT_EQ(answer.shown, 2);
     EXPECT_EQ(checked, 2 * static_cast<int>(lang::previewTable().size()));
