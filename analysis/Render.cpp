@@ -184,9 +184,11 @@ void checkRequest(const Request& r)
         throw Error(2, "a project rebuilds its own curves: --method, --degree and --derivative go with --column");
 }
 
-void renderPicture(const Request& r)
+namespace {
+
+// The picture of a request already checked.
+void drawPicture(const Request& r)
 {
-    checkRequest(r);
     const pictures::Format format = *pictures::formatOfName(r.output);
     const io::FileKind kind = *io::kindFromExtension(r.input);
     Answers answers;
@@ -273,6 +275,14 @@ void renderPicture(const Request& r)
     }
 }
 
+}  // namespace
+
+void renderPicture(const Request& r)
+{
+    checkRequest(r);
+    drawPicture(r);
+}
+
 int run(const Request& request, std::string* message)
 {
     try {
@@ -298,7 +308,7 @@ int run(const Request& request, std::string* message)
     ui::ErrorHandlingApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     try {
-        renderPicture(request);
+        drawPicture(request);
         return 0;
     } catch (const Error& e) {
         if (message)

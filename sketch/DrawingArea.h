@@ -24,7 +24,6 @@ public:
     // The pen's position, as on a canvas: moveTo sets it, lineTo draws from it.
     void moveTo(QPoint p) { penPos_ = p; }
     void lineTo(QPoint p);
-    QPoint penPos() const { return penPos_; }
 
     // Fills the whole drawing with the background colour.
     void clear();
