@@ -5,7 +5,7 @@
 // given it in its constructor.
 #pragma once
 
-#include "analysis/Readout.h"
+#include "charts/readout.h"
 #include "core/spline.h"
 #include "io/datatable.h"
 #include "io/project.h"

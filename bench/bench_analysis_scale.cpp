@@ -33,7 +33,7 @@
 //                               replots of the five, resident MB
 //   StartToTable/xlsx/1000000x10  the window started on a workbook of a
 //                               million rows until it shows the table
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Construction.h"
 #include "analysis/Main.h"
 #include "bench_analysis_window.h"

@@ -6,7 +6,7 @@
 #include "analysis_phase_support.h"
 #include "picture_support.h"
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/SharedState.h"
 
 #include <malloc.h>

@@ -5,7 +5,7 @@
 #include "analysis_phase_support.h"
 #include "picture_support.h"
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Construction.h"
 #include "analysis/Languages.h"
 #include "analysis/SharedState.h"

@@ -1,4 +1,4 @@
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 
 #include <QCoreApplication>
 #include <QLabel>

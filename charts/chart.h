@@ -14,7 +14,7 @@
 //  - a readout of the curve point nearest to the pointer, marked on the chart,
 //    in the units each series was drawn from (LineSeries::setUnits), and on
 //    time charts cursors A (Shift+click) and B (Ctrl+click) with the statistics
-//    of the samples between them (ChartNavigation.cpp);
+//    of the samples between them (charts/navigation.cpp);
 //  - pictures and printing of what is shown.
 //
 // Changing a series asks for one replot, done when the event loop next runs, so
@@ -40,7 +40,7 @@
 
 #include <qcustomplot.h>
 
-#include "analysis/Readout.h"
+#include "charts/readout.h"
 
 #include <optional>
 
@@ -325,7 +325,7 @@ public:
     // Asks for one redraw when the event loop next runs.
     void refresh();
 
-    // ---- navigation (ChartNavigation.cpp)
+    // ---- navigation (charts/navigation.cpp)
     // A wheel notch (120 units) multiplies the shown ranges by this.
     static constexpr double kWheelFactor = 0.8;
     // The shown range stays between these multiples of the fixed range.
@@ -459,7 +459,7 @@ private:
     QTimer* trailFrame_ = nullptr;
     int pictureWidth_ = 0;  // while a picture is drawn: its width
 
-    // Navigation (ChartNavigation.cpp).
+    // Navigation (charts/navigation.cpp).
     void buildNavigation();
     // Mouse presses, moves and releases that navigation takes; false: not its.
     bool navigationPress(QMouseEvent* event);

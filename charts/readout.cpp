@@ -1,4 +1,4 @@
-#include "analysis/Readout.h"
+#include "charts/readout.h"
 
 #include "core/numbers.h"
 

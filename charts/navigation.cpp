@@ -3,7 +3,7 @@
 // the pointer with its marker, and cursors A and B with the statistics of the
 // samples between them. The marker and the cursors are drawn on a layer of
 // their own, so moving them redraws that layer only, never the curves.
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 
 #include <QAction>
 #include <QApplication>
