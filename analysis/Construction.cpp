@@ -1,6 +1,6 @@
 #include "analysis/Construction.h"
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 
 #include "widgets/errorhandler.h"
 

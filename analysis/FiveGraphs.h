@@ -3,7 +3,7 @@
 // sample (or one spline interval) per timer step.
 #pragma once
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Construction.h"
 #include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"

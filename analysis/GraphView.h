@@ -2,7 +2,7 @@
 // least-squares or spline, drawn at once or animated; and Clear, Undo, Redo.
 #pragma once
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Construction.h"
 #include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"

@@ -1,6 +1,6 @@
 #include "analysis/Languages.h"
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "widgets/aboutbox.h"
 #include "widgets/qttranslations.h"
 

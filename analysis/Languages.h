@@ -8,7 +8,7 @@
 // table keeps the design text too.
 #pragma once
 
-#include "analysis/Readout.h"
+#include "charts/readout.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "analysis/UiFont.h"
 
 #include "analysis/Languages.h"
-#include "analysis/Readout.h"
+#include "charts/readout.h"
 #include "analysis/Settings.h"
 #include "widgets/errorhandler.h"
 

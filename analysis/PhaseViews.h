@@ -3,7 +3,7 @@
 // drawn at once or animated.
 #pragma once
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Construction.h"
 #include "analysis/SmootherControls.h"
 #include "analysis/UpDown.h"

@@ -2,7 +2,7 @@
 // SVG and PDF at a chosen size), and copying a chart's picture.
 #include "analysis/Main.h"
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Languages.h"
 #include "analysis/PictureDialog.h"
 #include "analysis/Settings.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "analysis/Languages.h"
-#include "analysis/Readout.h"
+#include "charts/readout.h"
 #include "core/smoother_list.h"
 #include "core/spline.h"
 #include "io/datatable.h"

@@ -9,7 +9,7 @@
 //   UndoZoomReplot/spline/65535  back to the whole curve and replot
 //
 // Each construction first clears the chart, outside the timing.
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Main.h"
 #include "bench_analysis_window.h"
 #include "analysis/UpDown.h"

@@ -1,7 +1,7 @@
 // The readout and the cursors on long curves: finding the point nearest to the
 // pointer on a time curve and on a portrait, and the statistics of the span
 // between cursors A and B, read once and then kept.
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 
 #include <QApplication>
 #include <QMouseEvent>

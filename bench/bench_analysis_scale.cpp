@@ -33,7 +33,8 @@
 //                               replots of the five, resident MB
 //   StartToTable/xlsx/1000000x10  the window started on a workbook of a
 //                               million rows until it shows the table
-#include "analysis/Chart.h"
+#include "charts/chart.h"
+#include "charts/probes.h"
 #include "analysis/Construction.h"
 #include "analysis/Main.h"
 #include "bench_analysis_window.h"
@@ -176,7 +177,7 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
             return;
         while (s->strokePending())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        while (!s->strokeReused())
+        while (!probes::strokeReused(s))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     };
     for (auto _ : state) {
@@ -200,7 +201,7 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
         resized = clock.nsecsElapsed() / 1e6;
         untilShown();
         resizedShown = clock.nsecsElapsed() / 1e6;
-        kept = chart->series(0)->pointsDrawn();
+        kept = probes::pointsDrawn(chart->series(0));
         chart->resize(size);
         QApplication::processEvents();
         chart->replot(QCustomPlot::rpImmediateRefresh);
@@ -208,7 +209,7 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
         clock.restart();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         same = clock.nsecsElapsed() / 1e6;
-        reused = chart->series(0)->strokeReused() ? 1 : 0;
+        reused = probes::strokeReused(chart->series(0)) ? 1 : 0;
         if (!repaint)
             state.SetIterationTime(construct);
         else
@@ -292,7 +293,7 @@ void redraw(benchmark::State& state, const ViewControls& v)
         if (series->strokePending()) {
             while (series->strokePending())
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            while (!series->strokeReused())  // the replot that puts the pixels back
+            while (!probes::strokeReused(series))  // the replot that puts the pixels back
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
         f.shown = clock.nsecsElapsed() / 1e6;
@@ -306,10 +307,10 @@ void redraw(benchmark::State& state, const ViewControls& v)
         double total = 0;
         for (bool aside : {false, true}) {
             const std::string way = aside ? "aside" : "atonce";
-            series->setStrokeAsideFrom(aside ? LineSeries::kStrokeAsideFrom : std::numeric_limits<int>::max());
+            probes::setStrokeAsideFrom(series, aside ? LineSeries::kStrokeAsideFrom : std::numeric_limits<int>::max());
             settle();
             const Figures resized = measure([&] { chart->resize(size - QSize(7, 5)); });
-            kept = series->pointsDrawn();
+            kept = probes::pointsDrawn(series);
             chart->resize(size);
             QApplication::processEvents();
             settle();
@@ -324,7 +325,7 @@ void redraw(benchmark::State& state, const ViewControls& v)
             clock.start();
             chart->replot(QCustomPlot::rpImmediateRefresh);
             state.counters["same_" + way + "_ms"] = clock.nsecsElapsed() / 1e6;
-            state.counters["same_" + way + "_reused"] = series->strokeReused();
+            state.counters["same_" + way + "_reused"] = probes::strokeReused(series);
             for (const auto& [name, f] : {std::pair{"resize", resized}, std::pair{"zoom", zoomed}}) {
                 state.counters[std::string(name) + "_" + way + "_blocked_ms"] = f.blocked;
                 state.counters[std::string(name) + "_" + way + "_gap_ms"] = f.gap;
@@ -333,7 +334,7 @@ void redraw(benchmark::State& state, const ViewControls& v)
             }
         }
         state.SetIterationTime(total / 1e3);
-        series->setStrokeAsideFrom(LineSeries::kStrokeAsideFrom);
+        probes::setStrokeAsideFrom(series, LineSeries::kStrokeAsideFrom);
     }
     state.counters["points_kept"] = kept;
 }
@@ -352,7 +353,7 @@ void strokeCost(benchmark::State& state)
     chart.show();
     chart.setFixedRanges(-1.01, 1.01, -1.01, 1.01);
     LineSeries* series = chart.addSeries("Curve", QColor(0, 0, 96), LineSeries::Order::Insertion);
-    series->setStrokeAsideFrom(std::numeric_limits<int>::max());
+    probes::setStrokeAsideFrom(series, std::numeric_limits<int>::max());
     series->addPointsFrom(n, [n](int i) {
         const double t = 6.283185307179586 * i / n;
         return std::pair{0.9 * std::sin(37 * t) + 0.08 * std::sin(i * 0.9), 0.9 * std::cos(53 * t) * std::sin(3 * t + 0.5) + 0.05 * std::cos(i * 1.3)};
@@ -368,7 +369,7 @@ void strokeCost(benchmark::State& state)
         chart.replot(QCustomPlot::rpImmediateRefresh);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
-    state.counters["points_kept"] = series->pointsDrawn();
+    state.counters["points_kept"] = probes::pointsDrawn(series);
     state.counters["ns_per_point"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

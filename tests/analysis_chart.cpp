@@ -1,6 +1,6 @@
 // The chart layer: series order, legend, zoom by dragging, scrolling with the
 // middle button, the 3D look and pictures.
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -6,7 +6,8 @@
 #include "analysis_phase_support.h"
 #include "picture_support.h"
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
+#include "charts/probes.h"
 #include "analysis/SharedState.h"
 
 #include <malloc.h>
@@ -141,8 +142,8 @@ TEST(EvenSamples, DrawThePixelsOfThePointsWithTheirX)
         }
         const double divisor = n > 1 ? n - 1 : 1;
         t.fill(n, divisor, c.y);
-        ASSERT_TRUE(t.e->evenlySpaced());
-        ASSERT_FALSE(t.p->evenlySpaced());
+        ASSERT_TRUE(probes::evenlySpaced(t.e));
+        ASSERT_FALSE(probes::evenlySpaced(t.p));
         t.view(c.x0, c.x1, c.y0, c.y1);
         ASSERT_TRUE(t.l->borrowing());
         for (LineSeries* s : {t.p, t.e, t.l}) {
@@ -220,7 +221,7 @@ TEST(EvenSamples, ReadAsThePointsWithTheirX)
     EXPECT_EQ(es->stats.count, ps->stats.count);
     EXPECT_EQ(es->valueB, ps->valueB);
     // Half the storage of points with X.
-    EXPECT_EQ(t.e->capacity(), n);
+    EXPECT_EQ(probes::capacity(t.e), n);
 }
 
 // Points with any X added to Y alone turn the curve into ordinary points,
@@ -254,7 +255,7 @@ TEST(EvenSamples, MixWithPointsOfAnyX)
             p->addPointsFrom(5, [&](int i) { return std::pair{i / 0.5, y(i)}; });
         else
             c.then(p);
-        EXPECT_FALSE(s->evenlySpaced());
+        EXPECT_FALSE(probes::evenlySpaced(s));
         ASSERT_EQ(s->count(), p->count());
         for (int i = 0; i < p->count(); ++i) {
             ASSERT_EQ(s->x(i), p->x(i)) << i;
@@ -262,8 +263,8 @@ TEST(EvenSamples, MixWithPointsOfAnyX)
         }
         s->clear();
         EXPECT_EQ(s->count(), 0);
-        EXPECT_EQ(s->capacity(), 0);
-        EXPECT_FALSE(s->evenlySpaced());
+        EXPECT_EQ(probes::capacity(s), 0);
+        EXPECT_FALSE(probes::evenlySpaced(s));
     }
     Chart chart("Chart");
     LineSeries* portrait = chart.addSeries("P", Qt::red, LineSeries::Order::Insertion);
@@ -295,17 +296,17 @@ TEST_F(ViewWindow, TheGraphTabKeepsCurvesDrawnAtOnceAsYAlone)
         chooseGraph(*w, c.column, c.smooth, c.derivative, false);
         find<QPushButton>(obj(w), "consGraph")->click();
         ASSERT_GT(s1->count(), 0);
-        EXPECT_TRUE(s1->evenlySpaced());
-        EXPECT_EQ(s1->capacity(), s1->count());
+        EXPECT_TRUE(probes::evenlySpaced(s1));
+        EXPECT_EQ(probes::capacity(s1), s1->count());
         execute(w->ClearAction);
-        EXPECT_EQ(s1->capacity(), 0);
+        EXPECT_EQ(probes::capacity(s1), 0);
     }
     chooseGraph(*w, kSineFivePeriods, Smooth::None, false, true);
     find<QPushButton>(obj(w), "consGraph")->click();
     for (int i = 0; i < 5; ++i)
         view<GraphView>(w)->Timer1Timer();
     EXPECT_GT(s1->count(), 0);
-    EXPECT_FALSE(s1->evenlySpaced());
+    EXPECT_FALSE(probes::evenlySpaced(s1));
 }
 
 // With the program's allocator limits, freeing a large block raises no limit:
@@ -519,7 +520,7 @@ TEST_F(ViewWindow, TheLastGraphCurveDrawsFromTheSharedResults)
         EXPECT_FALSE(s1->borrowing());
         EXPECT_TRUE(s2->borrowing());
         EXPECT_EQ(points(s1), lent);
-        EXPECT_EQ(s1->capacity(), s1->count());
+        EXPECT_EQ(probes::capacity(s1), s1->count());
         execute(w->UndoAction);
         EXPECT_EQ(differing(shown(chart), before), 0);
         EXPECT_EQ(state(w).lent(), 0);

@@ -2,9 +2,9 @@
 // wheel, pan and reset on a real chart, the readout and the cursors A and B,
 // and on the main window the status bar, the views' units, the sampling rate
 // of the Options dialog and its stored value.
-#include "analysis/Chart.h"
+#include "charts/chart.h"
 #include "analysis/Languages.h"
-#include "analysis/Readout.h"
+#include "charts/readout.h"
 #include "analysis/Settings.h"
 #include "analysis_options_support.h"
 

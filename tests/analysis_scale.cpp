@@ -5,7 +5,9 @@
 #include "analysis_phase_support.h"
 #include "picture_support.h"
 
-#include "analysis/Chart.h"
+#include "charts/chart.h"
+#include "charts/placing.h"
+#include "charts/probes.h"
 #include "analysis/Construction.h"
 #include "analysis/Languages.h"
 #include "analysis/SharedState.h"
@@ -126,7 +128,7 @@ TEST_F(ScaleWindow, AnimationEndsWithThePictureOfDrawingAtOnce)
 
             c.construct(*this, true);
             ASSERT_TRUE(c.running(*this));
-            EXPECT_EQ(chart->incrementalSeries(), series);
+            EXPECT_EQ(probes::incrementalSeries(chart), series);
             int steps = 0;
             while (c.running(*this) && steps < 100000) {
                 c.step(*this);
@@ -158,7 +160,7 @@ TEST_F(ScaleWindow, AnimationEndsWithThePictureOfDrawingAtOnce)
                 }
             }
             EXPECT_FALSE(c.running(*this));
-            EXPECT_EQ(chart->incrementalSeries(), nullptr);
+            EXPECT_EQ(probes::incrementalSeries(chart), nullptr);
             EXPECT_TRUE(samePoints(drawnPoints(series), atOncePoints));
             EXPECT_EQ(differing(shown(chart), atOnce), 0);
             c.reset(*this);
@@ -303,7 +305,7 @@ TEST_F(ScaleWindow, AbortedAnimationLeavesThePlainChart)
         else
             find<QPushButton>(obj(w), "Button7")->click();
         ASSERT_FALSE(c.running(*this));
-        EXPECT_EQ(chart->incrementalSeries(), nullptr);
+        EXPECT_EQ(probes::incrementalSeries(chart), nullptr);
         c.construct(*this, false);
         EXPECT_EQ(differing(shown(chart), atOnce), 0);
         c.reset(*this);
@@ -317,10 +319,10 @@ TEST_F(ScaleWindow, FiveGraphsAnimateEachChartIncrementally)
     auto* v = view<FiveGraphsView>(w);
     ASSERT_TRUE(v->animating());
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(v->fiveChart(k)->incrementalSeries(), v->fiveSeries(k));
+        EXPECT_EQ(probes::incrementalSeries(v->fiveChart(k)), v->fiveSeries(k));
     stepToEnd([&] { v->Timer5Timer(); }, [&] { return v->animating(); });
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(v->fiveChart(k)->incrementalSeries(), nullptr);
+        EXPECT_EQ(probes::incrementalSeries(v->fiveChart(k)), nullptr);
         EXPECT_TRUE(v->fiveSeries(k)->plottable()->visible());
     }
 }
@@ -357,15 +359,15 @@ TEST(PortraitDecimation, SkippingPointsOnOnePixelChangesNoPixel)
         chart.setFixedRanges(c.x.lower, c.x.upper, c.y.lower, c.y.upper);
         LineSeries* s = chart.addSeries("Portrait", QColor(0, 0, 64), LineSeries::Order::Insertion);
         s->addPointsFrom(c.n, [&](int i) { return c.point(i, c.n); });
-        s->setDecimated(false);
+        probes::setDecimated(s, false);
         const QImage every = shown(&chart);
-        const int everyDrawn = s->pointsDrawn();
-        s->setDecimated(true);
+        const int everyDrawn = probes::pointsDrawn(s);
+        probes::setDecimated(s, true);
         const QImage kept = shown(&chart);
         EXPECT_EQ(differing(kept, every), 0);
         if (c.n > 1000 && std::string(c.name) != "zoomed far in") {
             EXPECT_EQ(everyDrawn, c.n);
-            EXPECT_LT(s->pointsDrawn(), c.n / 2) << "points on one pixel were not skipped";
+            EXPECT_LT(probes::pointsDrawn(s), c.n / 2) << "points on one pixel were not skipped";
         }
         // A repaint of the same view draws the same picture.
         EXPECT_EQ(differing(shown(&chart), kept), 0);
@@ -492,7 +494,7 @@ TEST(PortraitDecimation, RepaintsPutBackTheSamePixels)
             t.chart->show();
             t.chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
             t.series = t.chart->addSeries("Curve", QColor(0, 0, 64), order);
-            t.series->setPlacingThreads(threads);
+            probes::setPlacingParts(t.series, threads);
             t.fill(n, point);
             shown(t.chart.get());
             return t;
@@ -501,7 +503,7 @@ TEST(PortraitDecimation, RepaintsPutBackTheSamePixels)
         bool reused = false;
         auto replotted = [&](Twin& t) {
             t.chart->replot(QCustomPlot::rpImmediateRefresh);
-            reused = t.series->strokeReused();
+            reused = probes::strokeReused(t.series);
             return t.chart->grab().toImage();
         };
         Twin cached = make(0), twin = make(0);
@@ -512,7 +514,7 @@ TEST(PortraitDecimation, RepaintsPutBackTheSamePixels)
         if (portrait) {
             Twin parts = make(8);
             EXPECT_EQ(differing(replotted(parts), first), 0) << "placed on 8 threads";
-            EXPECT_EQ(parts.series->pointsDrawn(), cached.series->pointsDrawn());
+            EXPECT_EQ(probes::pointsDrawn(parts.series), probes::pointsDrawn(cached.series));
         }
 
         // Each change, made on both; the twin's curve is put in anew, so it strokes.
@@ -527,7 +529,7 @@ TEST(PortraitDecimation, RepaintsPutBackTheSamePixels)
         for (const auto& [name, change] : changes) {
             SCOPED_TRACE(name);
             change(cached);
-            const bool strokedInChange = !cached.series->strokeReused();  // a resize replots at once
+            const bool strokedInChange = !probes::strokeReused(cached.series);  // a resize replots at once
             change(twin);
             const QImage changed = replotted(cached);
             EXPECT_TRUE(!reused || (std::string(name) == "another size" && strokedInChange));
@@ -573,38 +575,38 @@ TEST_F(ScaleWindow, ClearedCurvesGiveTheirStorageBack)
     find<QPushButton>(obj(w), "consGraph")->click();
     chooseGraph(*w, kSineOnePeriod, Smooth::None);
     find<QPushButton>(obj(w), "consGraph")->click();
-    ASSERT_GT(s1->capacity(), 0);
-    ASSERT_GT(s7->capacity(), 0);
+    ASSERT_GT(probes::capacity(s1), 0);
+    ASSERT_GT(probes::capacity(s7), 0);
     execute(w->UndoAction);
     EXPECT_EQ(s7->count(), 0);
-    EXPECT_EQ(s7->capacity(), 0) << "Undo";
+    EXPECT_EQ(probes::capacity(s7), 0) << "Undo";
     execute(w->ClearAction);
-    EXPECT_EQ(s1->capacity(), 0) << "Clear";
+    EXPECT_EQ(probes::capacity(s1), 0) << "Clear";
 
     // Abort of an animation on each tab.
     chooseGraph(*w, kSineFivePeriods, Smooth::None, false, true);
     find<QPushButton>(obj(w), "consGraph")->click();
     for (int i = 0; i < 20; ++i)
         view<GraphView>(w)->Timer1Timer();
-    ASSERT_GT(s1->capacity(), 0);
+    ASSERT_GT(probes::capacity(s1), 0);
     execute(w->AbortAction);
-    EXPECT_EQ(s1->capacity(), 0) << "Abort on Graph";
+    EXPECT_EQ(probes::capacity(s1), 0) << "Abort on Graph";
 
     auto* s6 = find<LineSeries>(obj(w), "Series6");
     phase(kSineFivePeriods, true, Draw::Animated);
     for (int i = 0; i < 20; ++i)
         view<PhaseView>(w)->Timer2Timer();
-    ASSERT_GT(s6->capacity(), 0);
+    ASSERT_GT(probes::capacity(s6), 0);
     find<QPushButton>(obj(w), "Button4")->click();
-    EXPECT_EQ(s6->capacity(), 0) << "Abort on the phase portrait";
+    EXPECT_EQ(probes::capacity(s6), 0) << "Abort on the phase portrait";
 
     auto* p1 = find<LineSeries>(obj(w), "LineSeries1");
     pseudo(kSineOnePeriod, kSineFivePeriods, true, Draw::Animated);
     for (int i = 0; i < 20; ++i)
         view<PseudoPhaseView>(w)->Timer3Timer();
-    ASSERT_GT(p1->capacity(), 0);
+    ASSERT_GT(probes::capacity(p1), 0);
     find<QPushButton>(obj(w), "Button7")->click();
-    EXPECT_EQ(p1->capacity(), 0) << "Abort on the pseudo-phase portrait";
+    EXPECT_EQ(probes::capacity(p1), 0) << "Abort on the pseudo-phase portrait";
 
     auto* five = view<FiveGraphsView>(w);
     this->five({kSineOnePeriod, kSineFivePeriods, kRamp, kShort, kConstant}, Five::None);
@@ -612,22 +614,22 @@ TEST_F(ScaleWindow, ClearedCurvesGiveTheirStorageBack)
         five->Timer4Timer();
     find<QPushButton>(obj(w), "Button11")->click();
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(five->fiveSeries(k)->capacity(), 0) << "Abort on five graphs, chart " << k + 1;
+        EXPECT_EQ(probes::capacity(five->fiveSeries(k)), 0) << "Abort on five graphs, chart " << k + 1;
 
     // Opening another file empties every curve shown.
     chooseGraph(*w, kSineFivePeriods, Smooth::Spline);
     find<QPushButton>(obj(w), "consGraph")->click();
     phase(kSineOnePeriod, true);
     pseudo(kSineOnePeriod, kSineFivePeriods, false);
-    ASSERT_GT(s1->capacity(), 0);
-    ASSERT_GT(s6->capacity(), 0);
-    ASSERT_GT(p1->capacity(), 0);
+    ASSERT_GT(probes::capacity(s1), 0);
+    ASSERT_GT(probes::capacity(s6), 0);
+    ASSERT_GT(probes::capacity(p1), 0);
     const QString other = writeLines(dir, "other.txt", {"x", "1", "2", "3"});
     openFile(*w, dialogs, other, 2);
     ASSERT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(s1->capacity(), 0) << "Open, Graph";
-    EXPECT_EQ(s6->capacity(), 0) << "Open, phase portrait";
-    EXPECT_EQ(p1->capacity(), 0) << "Open, pseudo-phase portrait";
+    EXPECT_EQ(probes::capacity(s1), 0) << "Open, Graph";
+    EXPECT_EQ(probes::capacity(s6), 0) << "Open, phase portrait";
+    EXPECT_EQ(probes::capacity(p1), 0) << "Open, pseudo-phase portrait";
 }
 
 // ------------------------------------------------------------- reading once
@@ -980,7 +982,7 @@ StrokeChart strokeChart(int n, bool aside, const QSize& size = QSize(380, 280))
     c.chart->show();
     c.chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
     c.series = c.chart->addSeries("Curve", QColor(0, 0, 96), LineSeries::Order::Insertion);
-    c.series->setStrokeAsideFrom(aside ? 1 : std::numeric_limits<int>::max());
+    probes::setStrokeAsideFrom(c.series, aside ? 1 : std::numeric_limits<int>::max());
     c.series->addPointsFrom(n, [n](int i) { return scribble(i, n); });
     return c;
 }
@@ -1052,11 +1054,11 @@ TEST(StrokeAside, TheStrokeDrawnAsideHasThePixelsOfStrokingInTheReplot)
 
         untilStroked(aside.chart.get());
         EXPECT_FALSE(aside.series->strokePending());
-        EXPECT_TRUE(aside.series->strokeReused()) << "the replot asked for put the pixels back";
+        EXPECT_TRUE(probes::strokeReused(aside.series)) << "the replot asked for put the pixels back";
         EXPECT_NE(aside.chart->cursor().shape(), Qt::BusyCursor);
         EXPECT_EQ(differing(grabbed(aside.chart.get()), stroked), 0);
         aside.chart->replot(QCustomPlot::rpImmediateRefresh);
-        EXPECT_TRUE(aside.series->strokeReused());
+        EXPECT_TRUE(probes::strokeReused(aside.series));
         EXPECT_EQ(differing(grabbed(aside.chart.get()), stroked), 0);
     }
 }
@@ -1091,7 +1093,7 @@ TEST(StrokeAside, ATimerFiresWhileTheStrokeIsDrawn)
     untilStroked(c.chart.get());
     EXPECT_TRUE(fired);
     EXPECT_TRUE(firedDuring) << "the timer waited for the stroke";
-    EXPECT_TRUE(c.series->strokeReused());
+    EXPECT_TRUE(probes::strokeReused(c.series));
 }
 
 // A newer view, size or curve asked for while a stroke is drawn aside makes
@@ -1138,7 +1140,7 @@ TEST(StrokeAside, AStaleStrokeIsNeverShown)
         EXPECT_EQ(shownOther, 0);
         EXPECT_EQ(differing(grabbed(aside.chart.get()), final), 0);
         aside.chart->replot(QCustomPlot::rpImmediateRefresh);
-        EXPECT_TRUE(aside.series->strokeReused());
+        EXPECT_TRUE(probes::strokeReused(aside.series));
         EXPECT_EQ(differing(grabbed(aside.chart.get()), final), 0);
     }
 }
@@ -1166,9 +1168,9 @@ TEST(StrokeAside, AStrokeStaleBeforeItStartsIsNotDrawn)
     untilStroked(c.chart.get());
     for (StrokeChart& b : busy) {
         untilStroked(b.chart.get());
-        EXPECT_EQ(b.series->strokesDrawnAside(), 1);
+        EXPECT_EQ(probes::strokesDrawnAside(b.series), 1);
     }
-    EXPECT_EQ(c.series->strokesDrawnAside(), 1) << "the stale stroke was drawn too";
+    EXPECT_EQ(probes::strokesDrawnAside(c.series), 1) << "the stale stroke was drawn too";
     EXPECT_EQ(differing(grabbed(c.chart.get()), grabbed(atOnce.chart.get())), 0);
 }
 
@@ -1178,7 +1180,7 @@ TEST(StrokeAside, AStrokeStaleBeforeItStartsIsNotDrawn)
 // which waits for them) are free again soon.
 TEST(StrokeAside, AStrokeOfADeletedChartIsNotDrawn)
 {
-    const int before = LineSeries::strokesDrawnAsideByAll();
+    const int before = probes::strokesDrawnAsideByAll();
     {
         StrokeChart busy[] = {strokeChart(3000000, true, QSize(900, 700)), strokeChart(3000000, true, QSize(900, 700))};
         for (StrokeChart& b : busy) {
@@ -1191,7 +1193,7 @@ TEST(StrokeAside, AStrokeOfADeletedChartIsNotDrawn)
     }  // the two running and the one waiting for a worker deleted
     strokeWorkers()->waitForDone();
     QApplication::processEvents();
-    EXPECT_EQ(LineSeries::strokesDrawnAsideByAll(), before);
+    EXPECT_EQ(probes::strokesDrawnAsideByAll(), before);
 }
 
 // A view so far into the curve that its points cannot be placed exactly is
@@ -1270,7 +1272,7 @@ TEST_F(ScaleWindow, ClearOrOpenDuringAStrokeAsideIsSafe)
     const QString file = writeDataBase(dir, "scribble.qsdb", {column});
     auto* chart = find<Chart>(obj(w), "Chart2");
     auto* series = find<LineSeries>(obj(w), "Series6");
-    series->setStrokeAsideFrom(1);
+    probes::setStrokeAsideFrom(series, 1);
     w->show();
     w->PageControl1->setCurrentWidget(find<QWidget>(obj(w), "TabSheet3"));
     QApplication::processEvents();
@@ -1298,7 +1300,7 @@ TEST_F(ScaleWindow, ClearOrOpenDuringAStrokeAsideIsSafe)
         EXPECT_TRUE(dialogs.errors.isEmpty());
         if (series->count() > 0) {
             chart->replot(QCustomPlot::rpImmediateRefresh);
-            EXPECT_TRUE(series->strokeReused());
+            EXPECT_TRUE(probes::strokeReused(series));
         }
     }
 }
@@ -1429,7 +1431,7 @@ TEST_F(ScaleWindow, AfterAnyInterruptionTheStrokeAsideEqualsAFreshStroke)
     for (const auto& [name, interrupt] : interruptions) {
         SCOPED_TRACE(name);
         chart->resize(size);
-        series->setStrokeAsideFrom(1);
+        probes::setStrokeAsideFrom(series, 1);
         phase(0, true);
         replot();
         ASSERT_TRUE(series->strokePending());
@@ -1438,10 +1440,10 @@ TEST_F(ScaleWindow, AfterAnyInterruptionTheStrokeAsideEqualsAFreshStroke)
         untilStroked(chart);
         ASSERT_FALSE(series->strokePending());
         replot();
-        EXPECT_TRUE(series->strokeReused());
+        EXPECT_TRUE(probes::strokeReused(series));
         EXPECT_NE(chart->cursor().shape(), Qt::BusyCursor);
         const QImage aside = grabbed(chart);
-        series->setStrokeAsideFrom(std::numeric_limits<int>::max());
+        probes::setStrokeAsideFrom(series, std::numeric_limits<int>::max());
         replot();
         EXPECT_FALSE(series->strokePending());
         EXPECT_EQ(differing(aside, grabbed(chart)), 0);

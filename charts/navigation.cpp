@@ -1,21 +1,16 @@
-// The chart layer's navigation: the wheel zooming at the pointer, Home and the
+// The chart's navigation: the wheel zooming at the pointer, Home and the
 // double click back to the fixed ranges, the readout of the point nearest to
 // the pointer with its marker, and cursors A and B with the statistics of the
-// samples between them. The marker and the cursors are drawn on a layer of
+// samples between them (their table: charts/statistics_table.cpp). The marker and the cursors are drawn on a layer of
 // their own, so moving them redraws that layer only, never the curves.
-#include "analysis/Chart.h"
+#include "charts/chart.h"
+
+#include "charts/qcustomplot_access.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -56,17 +51,12 @@ int nearestByX(const LineSeries* s, double x)
 }  // namespace
 
 // The marker on the point read out, and the cursors' lines with their letters.
-class Chart::Marks : public QCPLayerable {
+class Chart::Marks : public charts::LayerItem {
 public:
-    explicit Marks(Chart* chart) : QCPLayerable(chart, kLayer), chart_(chart) {}
+    explicit Marks(Chart* chart) : LayerItem(chart, kLayer, true, QCP::aeOther), chart_(chart) {}
 
 protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
-    {
-        applyAntialiasingHint(painter, true, QCP::aeOther);
-    }
-
-    void draw(QCPPainter* painter) override
+    void paint(QCPPainter* painter) override
     {
         const QRect plot = chart_->axisRect()->rect();
         painter->setClipRect(plot.adjusted(-6, -1, 6, 1));
@@ -429,81 +419,6 @@ bool Chart::navigationRelease(QMouseEvent* event)
     dragging_.reset();
     event->accept();
     return true;
-}
-
-// ---------------------------------------------------------------- statistics
-
-void Chart::seriesChanged()
-{
-    if (statisticsPending_ || !statisticsDialog_ || !statisticsDialog_->isVisible())
-        return;
-    statisticsPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        statisticsPending_ = false;
-        if (statisticsDialog_ && statisticsDialog_->isVisible())
-            showStatistics();
-    });
-}
-
-void Chart::showStatistics()
-{
-    if (!statisticsDialog_) {
-        statisticsDialog_ = new QDialog(this);
-        statisticsDialog_->setObjectName(QStringLiteral("StatisticsDialog"));
-        auto* layout = new QVBoxLayout(statisticsDialog_);
-        statisticsTable_ = new QTableWidget(0, 2, statisticsDialog_);
-        statisticsTable_->setObjectName(QStringLiteral("StatisticsTable"));
-        statisticsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        statisticsTable_->verticalHeader()->hide();
-        statisticsTable_->verticalHeader()->setDefaultSectionSize(statisticsTable_->fontMetrics().height() + 6);
-        statisticsTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        statisticsTable_->horizontalHeader()->setStretchLastSection(true);
-        layout->addWidget(statisticsTable_);
-        auto* buttons = new QHBoxLayout;
-        auto* copy = new QPushButton(statisticsDialog_);
-        copy->setObjectName(QStringLiteral("CopyButton"));
-        auto* close = new QPushButton(statisticsDialog_);
-        close->setObjectName(QStringLiteral("CloseButton"));
-        buttons->addStretch();
-        buttons->addWidget(copy);
-        buttons->addWidget(close);
-        layout->addLayout(buttons);
-        auto copyTable = [this]() {
-            QList<QPair<QString, QString>> rows;
-            rows.append({statisticsTable_->horizontalHeaderItem(0)->text(),
-                         statisticsTable_->horizontalHeaderItem(1)->text()});
-            for (int r = 0; r < statisticsTable_->rowCount(); ++r)
-                rows.append({statisticsTable_->item(r, 0)->text(), statisticsTable_->item(r, 1)->text()});
-            QApplication::clipboard()->setText(readout::tableText(rows));
-        };
-        connect(copy, &QPushButton::clicked, statisticsDialog_, copyTable);
-        auto* copyKey = new QAction(statisticsDialog_);
-        copyKey->setShortcut(QKeySequence::Copy);
-        statisticsDialog_->addAction(copyKey);
-        connect(copyKey, &QAction::triggered, statisticsDialog_, copyTable);
-        connect(close, &QPushButton::clicked, statisticsDialog_, &QDialog::close);
-    }
-    statisticsDialog_->setWindowTitle(words_.statistics);
-    statisticsDialog_->findChild<QPushButton*>(QStringLiteral("CopyButton"))->setText(words_.copy);
-    statisticsDialog_->findChild<QPushButton*>(QStringLiteral("CloseButton"))->setText(words_.close);
-    statisticsTable_->setHorizontalHeaderLabels({words_.quantity, words_.value});
-    const std::optional<readout::Span> span = cursorSpan();
-    const QList<QPair<QString, QString>> rows =
-        span ? readout::spanTable(*span, words_) : QList<QPair<QString, QString>>{{words_.noCursors, QString()}};
-    statisticsTable_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        statisticsTable_->setItem(r, 0, new QTableWidgetItem(rows[r].first));
-        statisticsTable_->setItem(r, 1, new QTableWidgetItem(rows[r].second));
-    }
-    statisticsTable_->resizeColumnToContents(0);
-    // Tall enough for every row, wide enough for the figures.
-    const int rowsHeight = statisticsTable_->verticalHeader()->length() + statisticsTable_->horizontalHeader()->height();
-    statisticsTable_->setMinimumHeight(rowsHeight + 2 * statisticsTable_->frameWidth());
-    statisticsTable_->setMinimumWidth(statisticsTable_->columnWidth(0) + 200);
-    statisticsDialog_->adjustSize();
-    statisticsDialog_->show();
-    statisticsDialog_->raise();
-    statisticsDialog_->activateWindow();
 }
 
 // ---------------------------------------------------------------- settings

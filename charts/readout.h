@@ -1,17 +1,18 @@
 // Reading values back off the charts: every curve is drawn normalised (a value
 // divided by its column's scale, or mapped from its minimum and maximum onto
 // -1..1) against a running point number. These plain functions turn a drawn
-// point back into the column's own units and its time in seconds, and give the
-// statistics of a span of values; the chart layer and the views use them, and
-// tests check them directly.
+// point back into the column's own units and its time in seconds, and say a
+// point and a span of values (charts/statistics.h) in the interface's words;
+// the chart layer and the views use them, and tests check them directly.
 #pragma once
+
+#include "charts/statistics.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 
 #include <optional>
-#include <span>
 
 namespace readout {
 
@@ -60,31 +61,6 @@ long long wholeSeconds(double samples, double samplesPerSecond);
 std::optional<double> parseSamplesPerSecond(const QString& text);
 // The rate written back, locale-independent, shortest form ("2", "0.5").
 QString formatSamplesPerSecond(double rate);
-
-struct Statistics {
-    int count = 0;
-    double min = 0, max = 0, mean = 0, rms = 0;
-};
-// The statistics of values given one by one, in constant memory. Sums are
-// compensated (Neumaier), so the mean of a few exact values is exact.
-class Accumulator {
-public:
-    void add(double v);
-    // Nothing when no value was added.
-    std::optional<Statistics> result() const;
-
-private:
-    struct Sum {
-        double sum = 0, compensation = 0;
-        void add(double v);
-        double value() const { return sum + compensation; }
-    };
-    long long count_ = 0;
-    double min_ = 0, max_ = 0;
-    Sum sum_, squares_;
-};
-// The statistics of the values; nothing for none.
-std::optional<Statistics> statistics(std::span<const double> values);
 
 // The words of the readout, the cursors and the statistics table in one
 // interface language (lang::readoutWords gives both; English by default).

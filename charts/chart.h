@@ -1,8 +1,7 @@
-// The chart layer of the analysis program: one thin layer over QCustomPlot that
-// gives the windows what they need of a chart and nothing more.
+// A chart: one thin layer over QCustomPlot that gives the programs what they
+// need of a chart and nothing more.
 //
-//  - line series without point symbols, either kept sorted by X (time curves,
-//    QCPGraph) or in the order the points are added (portraits, QCPCurve);
+//  - line series (charts/series.h), kept sorted by X or in insertion order;
 //  - axes fixed to given ranges; a legend of the series' titles; a dashed grid;
 //  - a 3D look (the plot drawn with walls in depth, 5 % of the plot's width by
 //    default), switched on and off;
@@ -14,265 +13,36 @@
 //  - a readout of the curve point nearest to the pointer, marked on the chart,
 //    in the units each series was drawn from (LineSeries::setUnits), and on
 //    time charts cursors A (Shift+click) and B (Ctrl+click) with the statistics
-//    of the samples between them (ChartNavigation.cpp);
-//  - pictures and printing of what is shown.
+//    of the samples between them (charts/navigation.cpp);
+//  - pictures and printing of what is shown (files: charts/pictures.h).
 //
 // Changing a series asks for one replot, done when the event loop next runs, so
 // adding many points one by one costs one redraw.
 //
-// Portraits draw in time proportional to the pixels: their points are snapped
-// to the pixel they fall on and a point on the same pixel as the last one
-// drawn is skipped (every turning point lies on a new pixel and stays). An
+// Portraits draw in time proportional to the pixels (charts/placing.h). An
 // animated series is drawn incrementally: its finished part is kept as a
 // picture and a step draws only its new points onto it; when the animation
 // ends the chart is drawn once as usual, so the finished picture is that of
 // drawing the curve at once.
 #pragma once
 
-#include <QColor>
-#include <QElapsedTimer>
-#include <QTimer>
-#include <QObject>
-#include <QString>
-#include <QVector>
-
-#include <functional>
+#include "charts/readout.h"
+#include "charts/series.h"
 
 #include <qcustomplot.h>
 
-#include "analysis/Readout.h"
+#include <QColor>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
 
 #include <optional>
 
-class Chart;
 class QAction;
 class QDialog;
 class QTableWidget;
-
-
-class LineSeries : public QObject {
-    Q_OBJECT
-public:
-    // SortedByX keeps X ascending (adding at the end is the fast case);
-    // Insertion keeps the points in the order they were added.
-    enum class Order { SortedByX, Insertion };
-
-    LineSeries(QCustomPlot* plot, const QString& name, const QColor& colour, Order order);
-
-    void addXY(double x, double y);
-    // Appends many points at once (for a sorted series, X must not decrease).
-    void addPoints(const QVector<double>& xs, const QVector<double>& ys);
-    // Appends n points at once, point(i) giving the i-th as {x, y} (for a sorted
-    // series X must not decrease). The fast way to draw a long curve.
-    template <class PointAt>
-    void addPointsFrom(int n, PointAt&& point);
-    // Points made ready for addReady(): the long part of addPointsFrom, which
-    // touches no series and so may run on any thread.
-    struct Ready {
-        Order order = Order::SortedByX;
-        QVector<QCPGraphData> sorted;
-        QVector<QCPCurveData> inOrder;
-        // Points whose X follows from their index, x(i) = i / evenDivisor:
-        // their Y alone (readyEven).
-        QVector<double> evenY;
-        double evenDivisor = 1;
-    };
-    template <class PointAt>
-    static Ready ready(Order order, int n, PointAt&& point);
-    // n points at x(i) = i / divisor (divisor above 0), y(i) giving the i-th
-    // Y. Appended to an empty time curve they are kept as Y alone, 8 bytes a
-    // point instead of 16, and drawn exactly as the same points given with
-    // their X; any other series takes them as points.
-    template <class YAt>
-    static Ready readyEven(int n, double divisor, YAt&& y);
-    // Appends points made ready for this series' order (for a sorted series,
-    // X must not decrease).
-    void addReady(Ready&& points);
-    // Adds y at X = the number of points already in the series.
-    void addY(double y);
-    // Whether the series keeps its points as Y alone, X following from the
-    // index (a time curve made of readyEven points and nothing else).
-    bool evenlySpaced() const;
-    // n samples at x(i) = i / divisor, y(i) = y[i] / |scale| (0 for a scale
-    // of 0), drawn straight from the caller's array without a copy when the
-    // series is an empty time curve (otherwise added as points). The caller
-    // keeps the array unchanged until keepOwnCopy(y) or clear().
-    void lendEven(const double* y, int n, double scale, double divisor);
-    // The samples lent from y, if the series still draws from it, taken into
-    // its own storage (the same points).
-    void keepOwnCopy(const double* y);
-    // Whether the series draws from an array lent to it.
-    bool borrowing() const;
-    // Empties the series and gives its storage back.
-    void clear();
-    // The number of points the series' storage can hold without growing (for
-    // samples lent to it, their number).
-    qsizetype capacity() const;
-    // The horizontal and vertical coordinate of point i as drawn (a portrait's
-    // x, not its running index).
-    double drawnX(int i) const;
-    double drawnY(int i) const;
-
-    int count() const;
-    double x(int i) const;
-    double y(int i) const;
-
-    QString title() const;
-    void setTitle(const QString& title);
-    QColor color() const { return colour_; }
-    int lineWidth() const;
-    void setLineWidth(int width);
-
-    // How the drawn points turn back into the column's units and time; the
-    // view that draws the series says so (plotted values, no time, until then).
-    void setUnits(const readout::SeriesUnits& units) { units_ = units; }
-    const readout::SeriesUnits& units() const { return units_; }
-    // Sorted by X (a time curve) rather than in insertion order.
-    bool sortedByX() const { return graph_ != nullptr; }
-    // Counts the changes of the points (every add and clear).
-    quint64 version() const { return version_; }
-
-    QCPAbstractPlottable* plottable() const { return plottable_; }
-    // Draws the whole series with painter as a replot would.
-    void drawWhole(QCPPainter* painter);
-    // Portraits: skipping points on the pixel of the last one drawn (on by
-    // default); off draws every snapped point.
-    void setDecimated(bool on);
-    // The points the last replot of a portrait drew (0 for a time curve).
-    int pointsDrawn() const;
-    // Portraits: the threads that place a long curve's points on pixels (0,
-    // the default: by the curve's length and the machine).
-    void setPlacingThreads(int threads);
-    // Whether the last replot put back the pixels of the stroke before it
-    // instead of stroking again (the same curve, view and pixels under it).
-    bool strokeReused() const;
-    // Portraits of this many points or more whose stroke the chart's replot
-    // finds missing are placed on pixels and stroked on a worker (the window
-    // stays live); the replot shows the chart without the curve until its
-    // pixels come, then one replot puts them back. Pictures, prints and
-    // copies stroke at once. (Placing and stroking at once costs up to about
-    // 400 ns a point: bench_analysis_scale's StrokeAtOnce.)
-    static constexpr int kStrokeAsideFrom = 1 << 17;
-    void setStrokeAsideFrom(int points);
-    // A stroke of the current view is being drawn aside.
-    bool strokePending() const;
-    // The strokes drawn aside to their end so far (one asked for is not drawn
-    // when a newer one is asked for before its stroke starts).
-    int strokesDrawnAside() const;
-    // The same for every curve of the program since it started.
-    static int strokesDrawnAsideByAll();
-
-signals:
-    void titleChanged();
-
-private:
-    class TimeGraph;
-    class Portrait;
-    void changed();
-    // A time curve kept as Y alone takes its points into the plot's own
-    // storage before points with any X are added.
-    void plainStorage();
-
-    QCustomPlot* plot_;
-    Chart* chart_;  // plot_ when it is a Chart (told of every change)
-    QCPAbstractPlottable* plottable_;
-    QCPGraph* graph_ = nullptr;  // a TimeGraph (Chart.cpp)
-    QCPCurve* curve_ = nullptr;  // a Portrait (Chart.cpp)
-    QColor colour_;
-    readout::SeriesUnits units_;
-    quint64 version_ = 0;
-};
-
-template <class PointAt>
-void LineSeries::addPointsFrom(int n, PointAt&& point)
-{
-    if (n <= 0)
-        return;
-    changed();
-    plainStorage();
-    QCPGraph* graph = graph_;
-    QCPCurve* curve = curve_;
-    if (graph) {
-        QVector<QCPGraphData> data(n);
-        for (int i = 0; i < n; ++i) {
-            const auto [x, y] = point(i);
-            data[i] = QCPGraphData(x, y);
-        }
-        if (graph->data()->isEmpty())
-            graph->data()->set(data, true);  // shares the buffer, no copy
-        else
-            graph->data()->add(data, true);
-        return;
-    }
-    QVector<QCPCurveData> data(n);
-    const double first = curve->dataCount();
-    for (int i = 0; i < n; ++i) {
-        const auto [x, y] = point(i);
-        data[i] = QCPCurveData(first + i, x, y);
-    }
-    if (curve->data()->isEmpty())
-        curve->data()->set(data, true);
-    else
-        curve->data()->add(data, true);
-}
-
-// A portrait's points placed on pixels: each point (key, value) goes to
-// the centre of the pixel that pixel = origin + scale * coordinate gives, and
-// with skip a point on the pixel of the last one kept is left out (but for
-// the second point and the last, whose zero-length segments change how the
-// stroke's ends are drawn). The curve is placed in parts on the given threads
-// and the parts joined, which gives exactly what one thread gives. False (and
-// out empty) when a point lies so far outside the view that its pixel would
-// not be drawn exactly, or when going, asked now and then by every part,
-// says to stop (a placing nobody wants any more lets its memory go at once).
-namespace portrait {
-struct PixelMap {
-    double x0 = 0, ax = 1, y0 = 0, ay = 1;
-};
-bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int threads, QVector<QPointF>& out,
-           const std::function<bool()>& going = {});
-// The threads place() is given for a curve of n points on this machine.
-int threadsFor(int n);
-}  // namespace portrait
-
-template <class PointAt>
-LineSeries::Ready LineSeries::ready(Order order, int n, PointAt&& point)
-{
-    Ready r;
-    r.order = order;
-    if (n <= 0)
-        return r;
-    if (order == Order::SortedByX) {
-        r.sorted.resize(n);
-        for (int i = 0; i < n; ++i) {
-            const auto [x, y] = point(i);
-            r.sorted[i] = QCPGraphData(x, y);
-        }
-    } else {
-        r.inOrder.resize(n);
-        for (int i = 0; i < n; ++i) {
-            const auto [x, y] = point(i);
-            r.inOrder[i] = QCPCurveData(i, x, y);
-        }
-    }
-    return r;
-}
-
-template <class YAt>
-LineSeries::Ready LineSeries::readyEven(int n, double divisor, YAt&& y)
-{
-    Ready r;
-    r.order = Order::SortedByX;
-    r.evenDivisor = divisor;
-    if (n <= 0)
-        return r;
-    r.evenY.reserve(n);  // exactly n: resize alone may leave room to grow
-    r.evenY.resize(n);
-    double* to = r.evenY.data();
-    for (int i = 0; i < n; ++i)
-        to[i] = y(i);
-    return r;
-}
 
 class Chart : public QCustomPlot {
     Q_OBJECT
@@ -325,7 +95,7 @@ public:
     // Asks for one redraw when the event loop next runs.
     void refresh();
 
-    // ---- navigation (ChartNavigation.cpp)
+    // ---- navigation (charts/navigation.cpp, the table: charts/statistics_table.cpp)
     // A wheel notch (120 units) multiplies the shown ranges by this.
     static constexpr double kWheelFactor = 0.8;
     // The shown range stays between these multiples of the fixed range.
@@ -385,7 +155,6 @@ public:
     void beginIncremental(LineSeries* series);
     void endIncremental();
     void refreshIncremental();
-    LineSeries* incrementalSeries() const;
 
     // A curve of the chart is being stroked aside: the chart shows a busy
     // cursor and this text in the plot's corner ("Drawing..." by default).
@@ -422,6 +191,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    friend struct probes::Access;
     void rebuildLegend();
     void applyDepth();
     void onRectAccepted(const QRect& rect, QMouseEvent* event);
@@ -459,7 +229,7 @@ private:
     QTimer* trailFrame_ = nullptr;
     int pictureWidth_ = 0;  // while a picture is drawn: its width
 
-    // Navigation (ChartNavigation.cpp).
+    // Navigation (charts/navigation.cpp).
     void buildNavigation();
     // Mouse presses, moves and releases that navigation takes; false: not its.
     bool navigationPress(QMouseEvent* event);
