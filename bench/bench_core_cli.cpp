@@ -5,8 +5,10 @@
 // process, start to exit. Beside each, in the same run, its peer on the same
 // file (bench/numpy_cli_peers.py: numpy's polynomial fit, scipy's natural
 // cubic spline, reading the file and printing the same lines): peer_s is the
-// peer's seconds, peer_ratio the peer's time over ours. Without
-// /usr/bin/python3 and numpy (or scipy), peer_s = -1.
+// peer's seconds, peer_ratio the peer's time over ours. Without numpy (or
+// scipy) the row says so and has our figures only.
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,12 +69,9 @@ int runQuiet(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Wall seconds of one run of the peer, or -1 when it fails (no python3, no
-// numpy or scipy).
+// Wall seconds of one run of the peer, or -1 when it fails.
 double peerSeconds(const std::vector<std::string>& args)
 {
-    if (::access("/usr/bin/python3", X_OK) != 0)
-        return -1.0;
     const auto start = std::chrono::steady_clock::now();
     if (runQuiet(args) != 0)
         return -1.0;
@@ -97,8 +96,14 @@ void smooth(benchmark::State& state, const char* method, const char* degree, con
     }
     const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    if (peer) {
-        std::vector<std::string> peerArgs{"/usr/bin/python3", QVX_BENCH_DIR "/numpy_cli_peers.py", peer, file.string()};
+    const bool spline = peer && std::string(peer) == "spline";
+    if (peer && !bench::peers::python(spline ? "numpy, scipy" : "numpy")) {
+        if (spline)
+            bench::peers::missing(state, "SciPy", "python3-scipy");
+        else
+            bench::peers::missing(state, "numpy", "python3-numpy");
+    } else if (peer) {
+        std::vector<std::string> peerArgs{bench::peers::python3, QVX_BENCH_DIR "/numpy_cli_peers.py", peer, file.string()};
         if (degree)
             peerArgs.push_back(degree);
         const double seconds = peerSeconds(peerArgs);

@@ -1,8 +1,8 @@
 // Reading delimited text into the table, beside pandas.read_csv on the same
-// file in the same run (Debian python3-pandas under /usr/bin/python3; its figures
-// are left out when it is not installed). Generated here: rows x 10 columns of
-// 17 significant digits, comma-separated with a header, about 200 MB for a
-// million rows.
+// file in the same run (Debian python3-pandas under /usr/bin/python3; without
+// it the pandas rows say so and are skipped, and the side by side row has ours
+// only). Generated here: rows x 10 columns of 17 significant digits,
+// comma-separated with a header, about 200 MB for a million rows.
 //
 //   build/bench/bench_io_delimited
 //
@@ -117,11 +117,16 @@ BENCHMARK(BM_ReadDelimited)->Arg(65535)->Arg(1000000)->Unit(benchmark::kMillisec
 
 void pandasBenchmark(benchmark::State& state, bool asText)
 {
+    if (!bench::peers::python("pandas")) {
+        bench::peers::missing(state, "pandas", "python3-pandas");
+        state.SkipWithError("pandas missing");
+        return;
+    }
     const std::string& file = csvFile(state.range(0));
     for (auto _ : state) {
         const double s = pandasSeconds(file, asText);
         if (s < 0) {
-            state.SkipWithError("python3-pandas is not installed");
+            state.SkipWithError("pandas.read_csv failed");
             return;
         }
         state.SetIterationTime(s);
@@ -136,12 +141,17 @@ BENCHMARK(BM_PandasReadCsvText)->Arg(65535)->Arg(1000000)->Unit(benchmark::kMill
 void BM_DelimitedVsPandas(benchmark::State& state)
 {
     const std::string& file = csvFile(state.range(0));
-    double ours = 1e9, numbers = 1e9, texts = 1e9;
+    const bool pandas = bench::peers::python("pandas");
+    if (!pandas)
+        bench::peers::missing(state, "pandas", "python3-pandas");
+    double ours = 1e9, numbers = pandas ? 1e9 : -1, texts = pandas ? 1e9 : -1;
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
             ours = std::min(ours, ourSeconds(file));
-            numbers = std::min(numbers, pandasSeconds(file, false));
-            texts = std::min(texts, pandasSeconds(file, true));
+            if (pandas) {
+                numbers = std::min(numbers, pandasSeconds(file, false));
+                texts = std::min(texts, pandasSeconds(file, true));
+            }
         }
     }
     state.counters["ours_ms"] = ours * 1e3;

@@ -10,7 +10,7 @@
 //          their value and shown text, as spreadsheets write them.
 // Beside the 1,000,000-row .xlsx, in the same run, LibreOffice headless
 // converts the same file to CSV (peer_s, peer_peak_MB, peer_ratio = its time
-// over ours); without soffice the peer is left out (peer_s = -1).
+// over ours); without soffice on the PATH the row says so and has ours only.
 //
 //   build/bench/bench_io_workbook --benchmark_filter=...
 //   build/bench/bench_io_workbook --load FILE   (loads FILE once and prints
@@ -264,18 +264,20 @@ void BM_PeakMemoryXlsx(benchmark::State& state)
     state.counters["seconds"] = ours;
     if (state.range(0) < 1000000)
         return;
+    const std::string soffice = bench::peers::program("soffice");
+    if (soffice.empty()) {
+        bench::peers::missing(state, "LibreOffice", "libreoffice-calc-nogui");
+        return;
+    }
     double seconds = -1, peerPeak = -1;
-    const char* soffice = "/usr/bin/soffice";
-    if (access(soffice, X_OK) == 0) {
-        const std::string out = folder().filePath("peer").toStdString();
-        const auto peerStart = std::chrono::steady_clock::now();
-        // A profile of its own in the run's folder: no user's settings, no first-start dialogs.
-        const long kb = bench::runForPeakMemory({soffice, "-env:UserInstallation=file://" + folder().filePath("profile").toStdString(),
-                                                 "--headless", "--convert-to", "csv", "--outdir", out, file});
-        if (kb >= 0) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - peerStart).count();
-            peerPeak = static_cast<double>(kb) / 1024.0;
-        }
+    const std::string out = folder().filePath("peer").toStdString();
+    const auto peerStart = std::chrono::steady_clock::now();
+    // A profile of its own in the run's folder: no user's settings, no first-start dialogs.
+    const long kb = bench::runForPeakMemory({soffice, "-env:UserInstallation=file://" + folder().filePath("profile").toStdString(),
+                                             "--headless", "--convert-to", "csv", "--outdir", out, file});
+    if (kb >= 0) {
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - peerStart).count();
+        peerPeak = static_cast<double>(kb) / 1024.0;
     }
     state.counters["peer_s"] = seconds;
     state.counters["peer_peak_MB"] = peerPeak;

@@ -11,11 +11,12 @@
 //                               against matplotlib reading the text file and
 //                               plotting it (interpreter start not counted)
 //
-// Counters: peer_s (matplotlib's seconds, best of three; -1 without
-// python3-matplotlib), peer_ratio (its time over ours), bytes (our file),
-// peer_bytes (matplotlib's SVG).
+// Counters: peer_s (matplotlib's seconds, best of three), peer_ratio (its time
+// over ours), bytes (our file), peer_bytes (matplotlib's SVG). Without
+// python3-matplotlib the rows say so and have ours only.
 #include "analysis/PictureDialog.h"
 #include "bench_analysis_window.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -49,7 +50,9 @@ const std::map<std::string, double>& peer()
 {
     static const std::map<std::string, double> times = [] {
         std::map<std::string, double> t;
-        const std::string command = "/usr/bin/python3 " QVX_BENCH_DIR "/matplotlib_render.py " +
+        if (!bench::peers::python("matplotlib, numpy"))
+            return t;
+        const std::string command = bench::peers::python3 + " " QVX_BENCH_DIR "/matplotlib_render.py " +
                                     textFile().toStdString() + " " + outFolder().path().toStdString() +
                                     " 2>/dev/null";
         if (std::FILE* p = popen(command.c_str(), "r")) {
@@ -67,6 +70,10 @@ const std::map<std::string, double>& peer()
 void reportPeer(benchmark::State& state, const std::string& what)
 {
     const auto& times = peer();
+    if (times.empty()) {
+        bench::peers::missing(state, "matplotlib", "python3-matplotlib");
+        return;
+    }
     const auto it = times.find(what);
     const double seconds = it == times.end() ? -1.0 : it->second;
     state.counters["peer_s"] = seconds;

@@ -4,7 +4,8 @@
 // column in the same run: make_smoothing_spline at a fixed lambda and with its
 // GCV, savgol_filter (value and derivative, window 51, order 3), each timed by
 // bench/scipy_smoothers.py once per size. Counters: peer_s (SciPy's seconds)
-// and peer_ratio (SciPy's time over ours). Without python3-scipy, peer_s = -1.
+// and peer_ratio (SciPy's time over ours). Without python3-scipy the rows say
+// so and have ours only.
 #include "bench_support.h"
 #include "core/smoothers.h"
 
@@ -52,7 +53,7 @@ double peer(const std::string& what, std::size_t n, double lambdaValue = kLambda
         std::fclose(f);
         char lambda[32];
         std::snprintf(lambda, sizeof lambda, "%.17g", lambdaValue);
-        const std::string command = "/usr/bin/python3 " QVX_BENCH_DIR "/scipy_smoothers.py " + file + " " + lambda +
+        const std::string command = bench::peers::python3 + " " QVX_BENCH_DIR "/scipy_smoothers.py " + file + " " + lambda +
                                     " " + std::to_string(kWindow) + " " + std::to_string(kOrder) + " " + what +
                                     " 2>/dev/null";
         if (std::FILE* p = popen(command.c_str(), "r")) {
@@ -73,6 +74,10 @@ void reportPeer(benchmark::State& state, const std::string& what, std::size_t n,
 {
     if (n > peerLimit)
         return;
+    if (!bench::peers::python("numpy, scipy")) {
+        bench::peers::missing(state, "SciPy", "python3-scipy");
+        return;
+    }
     const double seconds = peer(what, n, lambda);
     state.counters["peer_s"] = seconds;
     if (seconds > 0)
