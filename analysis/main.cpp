@@ -1,9 +1,9 @@
 // QUORVEX_system: the splash screen, then the main window, the About box and the
 // Options dialog; the splash stays until its 5-second timer has fired.
-#include "analysis/About.h"
-#include "analysis/Main.h"
-#include "analysis/Options.h"
-#include "analysis/Unit2.h"
+#include "window/About.h"
+#include "window/Main.h"
+#include "window/Options.h"
+#include "window/Unit2.h"
 
 #include "widgets/errorhandler.h"
 

@@ -10,9 +10,9 @@
 //
 // Each construction first clears the chart, outside the timing.
 #include "charts/chart.h"
-#include "analysis/Main.h"
+#include "window/Main.h"
 #include "bench_analysis_window.h"
-#include "analysis/UpDown.h"
+#include "window/UpDown.h"
 
 #include <QAction>
 #include <QApplication>

@@ -35,12 +35,12 @@
 //                               million rows until it shows the table
 #include "charts/chart.h"
 #include "charts/probes.h"
-#include "analysis/Construction.h"
-#include "analysis/Main.h"
+#include "window/Construction.h"
+#include "window/Main.h"
 #include "bench_analysis_window.h"
-#include "analysis/FiveGraphs.h"
-#include "analysis/PhaseViews.h"
-#include "analysis/UpDown.h"
+#include "window/FiveGraphsView.h"
+#include "window/PhaseViews.h"
+#include "window/UpDown.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // opened on a generated column, and finding its controls by object name.
 #pragma once
 
-#include "analysis/Main.h"
+#include "window/Main.h"
 
 #include <QApplication>
 #include <QFile>

@@ -14,7 +14,7 @@
 // Counters: peer_s (matplotlib's seconds, best of three), peer_ratio (its time
 // over ours), bytes (our file), peer_bytes (matplotlib's SVG). Without
 // python3-matplotlib the rows say so and have ours only.
-#include "analysis/PictureDialog.h"
+#include "window/PictureDialog.h"
 #include "bench_analysis_window.h"
 #include "bench_support.h"
 

@@ -1,6 +1,6 @@
 #include "cli/render.h"
 
-#include "analysis/Render.h"
+#include "window/Render.h"
 #include "cli/args.h"
 #include "cli/smoothing_args.h"
 

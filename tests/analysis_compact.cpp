@@ -8,7 +8,7 @@
 
 #include "charts/chart.h"
 #include "charts/probes.h"
-#include "analysis/SharedState.h"
+#include "window/SharedState.h"
 
 #include <malloc.h>
 

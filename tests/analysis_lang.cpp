@@ -3,8 +3,8 @@
 // the texts that stay, the Stop captions, and the About box's texts.
 #include "analysis_options_support.h"
 
-#include "analysis/Languages.h"
-#include "analysis/Settings.h"
+#include "window/Languages.h"
+#include "window/Settings.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // working directory and then in the data folders; nothing when there is none.
 #include "analysis_options_support.h"
 
-#include "analysis/Help.h"
+#include "window/Help.h"
 
 #include <QDir>
 #include <QPushButton>

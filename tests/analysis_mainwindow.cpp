@@ -3,7 +3,7 @@
 // loader, and the file named on the command line.
 #include "analysis_window.h"
 
-#include "analysis/Languages.h"
+#include "window/Languages.h"
 #include "io/filekinds.h"
 #include "io_workbook_support.h"
 #include "widgets/delimitedpreview.h"

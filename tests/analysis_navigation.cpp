@@ -3,9 +3,9 @@
 // and on the main window the status bar, the views' units, the sampling rate
 // of the Options dialog and its stored value.
 #include "charts/chart.h"
-#include "analysis/Languages.h"
+#include "window/Languages.h"
 #include "charts/readout.h"
-#include "analysis/Settings.h"
+#include "window/Settings.h"
 #include "analysis_options_support.h"
 
 #include <QApplication>

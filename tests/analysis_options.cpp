@@ -3,7 +3,7 @@
 // never created by the program.
 #include "analysis_options_support.h"
 
-#include "analysis/Settings.h"
+#include "window/Settings.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,9 +3,9 @@
 // Messages and file dialogs are answered by the fixture instead of a user.
 #pragma once
 
-#include "analysis/About.h"
-#include "analysis/Main.h"
-#include "analysis/Options.h"
+#include "window/About.h"
+#include "window/Main.h"
+#include "window/Options.h"
 #include "widgets/errorhandler.h"
 #include "test_support.h"
 #include "analysis_window.h"

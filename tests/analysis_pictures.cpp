@@ -5,9 +5,9 @@
 #include "analysis_options_support.h"
 #include "picture_support.h"
 
-#include "analysis/Languages.h"
-#include "analysis/PictureDialog.h"
-#include "analysis/Settings.h"
+#include "window/Languages.h"
+#include "window/PictureDialog.h"
+#include "window/Settings.h"
 
 #include <QAction>
 #include <QClipboard>

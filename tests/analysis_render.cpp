@@ -3,9 +3,9 @@
 #include "analysis_options_support.h"
 #include "picture_support.h"
 
-#include "analysis/PictureDialog.h"
-#include "analysis/Render.h"
-#include "analysis/Settings.h"
+#include "window/PictureDialog.h"
+#include "window/Render.h"
+#include "window/Settings.h"
 
 #include <QImage>
 #include <QPainter>

@@ -8,9 +8,9 @@
 #include "charts/chart.h"
 #include "charts/placing.h"
 #include "charts/probes.h"
-#include "analysis/Construction.h"
-#include "analysis/Languages.h"
-#include "analysis/SharedState.h"
+#include "window/Construction.h"
+#include "window/Languages.h"
+#include "window/SharedState.h"
 
 #include "widgets/background.h"
 

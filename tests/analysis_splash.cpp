@@ -1,6 +1,6 @@
 // The splash screen's sliding picture and timers, and the empty "Info" window.
-#include "analysis/Unit2.h"
-#include "analysis/Unit3.h"
+#include "window/Unit2.h"
+#include "window/Unit3.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -2,13 +2,13 @@
 // its controls, found by object name.
 #pragma once
 
-#include "analysis/Construction.h"
-#include "analysis/FiveGraphs.h"
-#include "analysis/GraphView.h"
-#include "analysis/Main.h"
-#include "analysis/Options.h"
-#include "analysis/PhaseViews.h"
-#include "analysis/SharedState.h"
+#include "window/Construction.h"
+#include "window/FiveGraphsView.h"
+#include "window/GraphView.h"
+#include "window/Main.h"
+#include "window/Options.h"
+#include "window/PhaseViews.h"
+#include "window/SharedState.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 

@@ -3,9 +3,9 @@
 // translations while it is Russian, English again after), the About box's
 // version line in both languages, and the window icon drawn from the program's
 // icon file.
-#include "analysis/About.h"
-#include "analysis/Icons.h"
-#include "analysis/Languages.h"
+#include "window/About.h"
+#include "window/Icons.h"
+#include "window/Languages.h"
 #include "io/version.h"
 
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 //   qt-settings PATH   where Qt's own per-user settings went
 //   qt-settings-written 0|1   whether the dialogs wrote them there
 #if defined(QVX_EXIT_ANALYSIS)
-#include "analysis/About.h"
-#include "analysis/Main.h"
-#include "analysis/Options.h"
+#include "window/About.h"
+#include "window/Main.h"
+#include "window/Options.h"
 #elif defined(QVX_EXIT_CONVERTER)
 #include "converter/About.h"
 #include "converter/Unit1.h"

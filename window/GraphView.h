@@ -1,0 +1,147 @@
+// The "Graph" tab: up to six curves of columns against normalised time, raw,
+// least-squares or spline, drawn at once or animated; and Clear, Undo, Redo.
+#pragma once
+
+#include "charts/chart.h"
+#include "window/Construction.h"
+#include "window/SmootherControls.h"
+#include "window/UpDown.h"
+#include "window/View.h"
+
+#include "io/project.h"
+#include "qvx/qvx.h"
+
+#include <QObject>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimer;
+class SharedState;
+
+class GraphView : public View {
+    Q_OBJECT
+public:
+    // The frame's actions this view runs and enables.
+    struct Actions {
+        QAction* Clear;
+        QAction* Abort;
+        QAction* SS;
+        QAction* Undo;
+        QAction* Redo;
+    };
+    // Builds the tab's controls on tab; window shows the messages.
+    GraphView(QWidget* tab, SharedState& state, ConstructionLock& lock, const Actions& actions, QWidget* window);
+
+    Chart* Chart1 = nullptr;
+    LineSeries* Series1 = nullptr;  // slot 0, red
+    LineSeries* Series7 = nullptr;  // slot 1, orange
+    LineSeries* Series2 = nullptr;  // slot 2, green
+    LineSeries* Series3 = nullptr;  // slot 3, black
+    LineSeries* Series4 = nullptr;  // slot 4, blue
+    LineSeries* Series5 = nullptr;  // slot 5, fuchsia
+    QComboBox* ComboBox1 = nullptr;
+    QGroupBox* GroupBox5 = nullptr;        // "Smoothing"
+    QRadioButton* RadioButton3 = nullptr;  // "No"
+    QRadioButton* RadioButton1 = nullptr;  // "LSM"
+    QRadioButton* RadioButton2 = nullptr;  // "Spline"
+    // Every smoother of the list: RadioButton3, 1 and 2 above, then
+    // RadioButton11 "Smoothing spline", RadioButton12 "Savitzky-Golay", their
+    // parameters LambdaEdit1, WindowSpin1, OrderSpin1.
+    SmootherControls Smoothers;
+    QGroupBox* GroupBox2 = nullptr;        // buttons, height 102 (149 when animating)
+    QPushButton* consGraph = nullptr;      // "Construct"
+    QPushButton* BClear = nullptr;         // ClearAction
+    QPushButton* Button1 = nullptr;        // AbortAction
+    QPushButton* BStartStop = nullptr;     // SSAction
+    QCheckBox* CheckBox5 = nullptr;        // "Derivative"
+    UpDown* UpDown2 = nullptr;             // LSM degree 1..10
+    QLabel* Label11 = nullptr;             // the degree shown
+    QCheckBox* CheckBox1 = nullptr;        // "Animate:"
+    QSlider* TrackBar1 = nullptr;          // ms per step
+    QLabel* Label12 = nullptr;             // "50 ms/p"
+    QProgressBar* ProgressBar1 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;        // "Graph info"
+    QLabel* Label4 = nullptr;              // column maximum
+    QLabel* Label5 = nullptr;              // time
+    QTimer* Timer1 = nullptr;              // the animation's timer
+
+    // Handlers.
+    void consGraphClick();
+    void graph();
+    void postroenie(const TArray& mass, double obmax, int i, int n);
+    void Timer1Timer();
+    void timerend();
+    void SSActionExecute();
+    void AbortActionExecute();
+    void CheckBox1Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void UpDown2MouseDown();
+    void TrackBar1Change();
+    void Chart1Zoom();
+    void Chart1UndoZoom();
+    void ClearActionExecute();
+    void UndoActionExecute();
+    void RedoActionExecute();
+
+    // The view's part of the frame.
+    QList<Chart*> charts() const override;
+    Chart* optionsChart() const override { return Chart1; }
+    void setLineWidth(int width) override;
+    void layOut(QSize tab, QSize window) override;
+    QList<QComboBox*> columnLists() const override;
+    void clearForTable() override;
+    void construct(const CurveRecord& record) override;
+    QList<CurveRecord> records() const override;
+
+    // The series of Chart1 in slot order (0..5).
+    LineSeries* graphSeries(int slot) const;
+    bool animating() const override { return animation_->running(); }
+    // Data is there to construct from (Open, a project, the command line).
+    void setReady(bool ready) override;
+    // Redo has nothing to repeat any more (a new table or project).
+    void forgetRedo() { setRedo(false); }
+
+signals:
+    // Clear: the project has nothing to save any more.
+    void cleared();
+    // An animation was aborted (the phase portrait's captions go too).
+    void aborted();
+
+private:
+    void connectHandlers();
+    bool drawStep();
+    void animationEnded(bool completed);
+    void abortSteps();
+    void controlsIdle();
+    void updateConstruct();
+    void setRedo(bool wanted);
+    io::Smoothing smoothing() const;
+
+    SharedState& S;
+    ConstructionLock& lock_;
+    Actions actions_;
+    QWidget* window_;
+    Animation* animation_ = nullptr;
+    ConstructionScope* scope_ = nullptr;  // the construction under way
+    ConstructGate* gate_ = nullptr;  // the Construct button's rule
+    bool redoWanted_ = false;
+    QString recordDegree_;
+    // What the running animation draws.
+    io::Smoothing animSmoothing_ = io::Smoothing::None;
+    bool animDerivative_ = false;
+    // The last construction, for Redo.
+    int LastColumn = 0;
+    int LastDegree = 7;
+    io::Smoothing LastSmoothing = io::Smoothing::None;
+    bool LastDerivative = false;
+    io::SmoothingParameters LastParameters;
+};

@@ -1,0 +1,394 @@
+#include "window/Languages.h"
+
+#include "charts/chart.h"
+#include "widgets/aboutbox.h"
+#include "widgets/qttranslations.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace lang {
+
+namespace {
+
+QStringList names(const char* spaceSeparated)
+{
+    return QString::fromUtf8(spaceSeparated).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+Row row(Window window, const char* objects, Property property, const char* design, const char* english,
+        const char* russian)
+{
+    return Row{window, names(objects), property, QString::fromUtf8(design), QString::fromUtf8(english),
+               QString::fromUtf8(russian)};
+}
+
+Row same(Window window, const char* objects, Property property, const char* english, const char* russian)
+{
+    return row(window, objects, property, english, english, russian);
+}
+
+constexpr Property C = Property::Caption;
+constexpr Property H = Property::Hint;
+constexpr Property CH = Property::CaptionAndHint;
+constexpr Window M = Window::Main;
+constexpr Window O = Window::Options;
+constexpr Window A = Window::About;
+constexpr Window P = Window::Preview;
+constexpr Window G = Window::Picture;
+
+std::vector<Row> buildTable()
+{
+    return {
+        // Main window: the menus, and the menu items given texts of their own.
+        same(M, "File1", C, "File", "Файл"),
+        same(M, "Edit7", C, "Edit", "Правка"),
+        same(M, "Servise1", C, "Service", "Сервис"),
+        same(M, "Help2", C, "Help", "Помощь"),
+        row(M, "Open1", C, "&Open data base", "Open data base", "Открыть базу данных"),
+        row(M, "Save1", C, "&Save as a picture", "Save as a picture", "Сохранить как картинку"),
+        row(M, "Print1", C, "&Print", "Print", "Печать"),
+        row(M, "Exit1", C, "E&xit", "Exit", "Выход"),
+        same(M, "Options1", C, "Options", "Опции"),
+        row(M, "Help1", C, "&About", "About", "О программе"),
+
+        // Main window: actions (hints show on the tool bar, captions in menus).
+        same(M, "OpenAction", H, "Open data base", "Открыть базу данных"),
+        same(M, "SaveToBitmapAction", H, "Save as a picture", "Сохранить как картинку"),
+        same(M, "PrintAction", H, "Print", "Печать"),
+        same(M, "OptionsAction", H, "Options", "Опции"),
+        same(M, "AboutAction", H, "About", "О программе"),
+        same(M, "ExitAction", H, "Exit", "Выход"),
+        same(M, "HelpAction", H, "Help", "Помощь"),
+        same(M, "OpenProjectAction", CH, "Open project", "Открыть проект"),
+        same(M, "SaveProjectasAction", CH, "Save project as", "Сохранить проект как"),
+        same(M, "SaveProjectAction", CH, "Save project", "Сохранить проект"),
+        same(M, "ClearAction", C, "Clear", "Очистить"),
+        same(M, "AbortAction", C, "Abort", "Прервать"),
+        same(M, "SSAction", C, "Stop", "Пауза"),
+        same(M, "UndoAction", C, "Undo", "Отмена"),
+        same(M, "RedoAction", C, "Redo", "Вперёд"),
+
+        // Main window: file dialog titles.
+        same(M, "OpenDialog1", C, "Open", "Открыть"),
+        same(M, "OpenDialog2", C, "Open project", "Открыть проект"),
+        same(M, "SaveDialog1", C, "Save", "Сохранить"),
+        same(M, "SaveDialog2", C, "Save project as", "Сохранить проект как"),
+
+        // Main window: copying a chart's picture (Ctrl+C on a chart, and its pop-up menu).
+        same(M, "CopyPictureAction CopyPicture1 CopyPicture2", C, "Copy picture", "Копировать рисунок"),
+
+        // Main window: tabs and the views' controls.
+        row(M, "TabSheet1", C, "Data Base", "Data base", "База данных"),
+        same(M, "TabSheet2", C, "Graph", "График"),
+        same(M, "TabSheet3", C, "Phase portrait", "Фазовый портрет"),
+        same(M, "TabSheet4", C, "Pseudo-phase portrait", "Псевдо-фазовый портрет"),
+        row(M, "TabSheet5", C, "5 Graphs", "5 graphs", "5 графиков"),
+        same(M, "consGraph Button5 Button6 Button9", C, "Construct", "Построить"),
+        same(M, "Button4 Button7 Button11", C, "Abort", "Прервать"),
+        same(M, "Button3 Button8 Button10", C, "Stop", "Пауза"),
+        same(M, "CheckBox1", C, "Animate:", "Анимация:"),
+        row(M, "CheckBox3", C, "Animate", "Animate:", "Анимация:"),
+        row(M, "CheckBox2", C, "Animate:", "Animate", "Анимация"),
+        same(M, "Label18", C, "Animate", "Анимация"),
+        same(M, "CheckBox5", C, "Derivative", "Производная"),
+        same(M, "Label3 Label8 Label17", C, "LSM degree", "Степень МНК"),
+        same(M, "GroupBox5 GroupBox6 GroupBox7 GroupBox8", C, "Smoothing", "Сглаживание"),
+        same(M, "RadioButton1 RadioButton4 RadioButton6 RadioButton9", C, "LSM", "МНК"),
+        same(M, "RadioButton2 RadioButton5 RadioButton7 RadioButton10", C, "Spline", "Сплайн"),
+        same(M, "RadioButton3 RadioButton8", C, "No", "Нет"),
+        // The smoothing group's radio buttons stand in one column: the long
+        // Russian name is shortened on the button and whole in its hint.
+        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", C, "Smoothing spline", "Сглаж. сплайн"),
+        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", H, "Smoothing spline", "Сглаживающий сплайн"),
+        same(M, "RadioButton12 RadioButton14 RadioButton16 RadioButton18", C, "Savitzky-Golay", "Савицкий-Голей"),
+        same(M, "GroupBox3", C, "Graph info", "Информация о графике"),
+
+        // Options dialog. Its "Graph" frame, "3D" box and "OK" stay English.
+        same(O, "Form4", C, "Options", "Опции"),
+        same(O, "GroupBox8", C, "General", "Общие"),
+        same(O, "GroupBox3", C, "Language", "Язык"),
+        same(O, "RadioButton3", C, "English", "Английский"),
+        same(O, "RadioButton4", C, "Russian", "Русский"),
+        same(O, "GroupBox7", C, "Menu", "Меню"),
+        same(O, "CheckBox3", C, "Hide Toolbar", "Скрыть панель"),
+        same(O, "GroupBox1 GroupBox9 GroupBox12", C, "Visual", "Визуальные"),
+        same(O, "CheckBox2 CheckBox4 CheckBox5", C, "Legend", "Легенда"),
+        same(O, "GroupBox2 GroupBox6 GroupBox11", C, "Line type", "Тип линии"),
+        same(O, "RadioButton1 RadioButton5 RadioButton7", C, "Thin", "Тонкая"),
+        same(O, "RadioButton2 RadioButton6 RadioButton8", C, "Fat", "Толстая"),
+        same(O, "GroupBox5", C, "Phase portrait", "Фазовый портрет"),
+        // The pseudo-phase frame reads as the main window's pseudo-phase tab.
+        same(O, "GroupBox10", C, "Pseudo-phase portrait", "Псевдо-фазовый портрет"),
+        same(O, "SamplesPerSecondLabel", C, "Samples per second:", "Отсчётов в секунду:"),
+
+        // About box: caption, four credit lines, the web site and the e-mail.
+        // The product name and "OK" stay as they are.
+        same(A, "AboutBox", C, "About", "О программе"),
+        same(A, "Lab10", C, "Mathematics: QUORVEX team", "Методы: команда QUORVEX"),
+        same(A, "Label2", C, "Programming: QUORVEX team", "Программа: команда QUORVEX"),
+        same(A, "Label1", C, "Graphics: QUORVEX team", "Графика: команда QUORVEX"),
+        same(A, "Label5", C, "Testing: QUORVEX users", "Тесты: пользователи QUORVEX"),
+        same(A, "Label3", C, "Web: www.quorvex.example", "Сайт: www.quorvex.example"),
+        same(A, "Label4", C, "E-mail: help@quorvex.example", "Почта: help@quorvex.example"),
+    };
+}
+
+// The window a control belongs to: its nearest ancestor that is a window of its
+// own. Pop-up menus are windows only in the toolkit's sense and are passed over.
+const QWidget* ownerWindow(const QObject* control)
+{
+    for (const QObject* o = control->parent(); o; o = o->parent()) {
+        const auto* w = qobject_cast<const QWidget*>(o);
+        if (w && w->isWindow() && !qobject_cast<const QMenu*>(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// A page of a tab widget, and the tab widget it is shown in.
+QTabWidget* tabWidgetOf(const QObject* control)
+{
+    const auto* page = qobject_cast<const QWidget*>(control);
+    if (!page || !qobject_cast<const QStackedWidget*>(page->parentWidget()))
+        return nullptr;
+    return qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+}
+
+}  // namespace
+
+const std::vector<Row>& table()
+{
+    static const std::vector<Row> rows = buildTable();
+    return rows;
+}
+
+QObject* findControl(QWidget* window, const QString& name)
+{
+    if (!window)
+        return nullptr;
+    if (window->objectName() == name)
+        return window;
+    for (QObject* o : window->findChildren<QObject*>(name))
+        if (ownerWindow(o) == window)
+            return o;
+    return nullptr;
+}
+
+QString caption(const QObject* control)
+{
+    if (const auto* action = qobject_cast<const QAction*>(control))
+        return action->text();
+    if (const auto* menu = qobject_cast<const QMenu*>(control))
+        return menu->title();
+    if (const auto* box = qobject_cast<const QGroupBox*>(control))
+        return box->title();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (QTabWidget* tabs = tabWidgetOf(control))
+        return tabs->tabText(tabs->indexOf(const_cast<QWidget*>(qobject_cast<const QWidget*>(control))));
+    if (const auto* w = qobject_cast<const QWidget*>(control); w && w->isWindow())
+        return w->windowTitle();
+    return QString();
+}
+
+void setCaption(QObject* control, const QString& text)
+{
+    if (auto* action = qobject_cast<QAction*>(control))
+        action->setText(text);
+    else if (auto* menu = qobject_cast<QMenu*>(control))
+        menu->setTitle(text);
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        box->setTitle(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (QTabWidget* tabs = tabWidgetOf(control))
+        tabs->setTabText(tabs->indexOf(qobject_cast<QWidget*>(control)), text);
+    else if (auto* w = qobject_cast<QWidget*>(control); w && w->isWindow())
+        w->setWindowTitle(text);
+}
+
+QString hint(const QObject* control)
+{
+    if (const auto* action = qobject_cast<const QAction*>(control))
+        return action->toolTip();
+    if (const auto* w = qobject_cast<const QWidget*>(control))
+        return w->toolTip();
+    return QString();
+}
+
+void setHint(QObject* control, const QString& text)
+{
+    if (auto* action = qobject_cast<QAction*>(control)) {
+        action->setToolTip(text);
+        action->setStatusTip(text);
+    } else if (auto* w = qobject_cast<QWidget*>(control)) {
+        w->setToolTip(text);
+    }
+}
+
+void apply(Language language, const Windows& windows)
+{
+    ui::useQtTranslations(language == Language::Russian);
+    if (auto* about = qobject_cast<ui::AboutBox*>(windows.about); about && about->VersionLine)
+        about->VersionLine->setText(ui::versionText(language == Language::Russian));
+    if (windows.main)
+        for (Chart* chart : windows.main->findChildren<Chart*>()) {
+            chart->setWords(readoutWords(language));
+            chart->setDrawingText(drawingText(language));
+        }
+    for (const Row& r : table()) {
+        QWidget* window = r.window == Window::Main ? windows.main
+                          : r.window == Window::Options ? windows.options
+                                                        : windows.about;
+        if (!window)
+            continue;
+        const QString& text = r.text(language);
+        for (const QString& name : r.objects) {
+            QObject* control = findControl(window, name);
+            if (!control)
+                continue;
+            if (r.property != Property::Hint)
+                setCaption(control, text);
+            if (r.property != Property::Caption)
+                setHint(control, text);
+        }
+    }
+}
+
+const std::vector<Row>& previewTable()
+{
+    static const std::vector<Row> rows{
+        same(P, "EncodingLabel", C, "Encoding", "Кодировка"),
+        same(P, "DelimiterLabel", C, "Delimiter", "Разделитель"),
+        same(P, "DecimalLabel", C, "Decimal mark", "Десятичный знак"),
+        same(P, "HeaderLineLabel", C, "Header line", "Строка заголовков"),
+        same(P, "FirstDataLineLabel", C, "First data line", "Первая строка данных"),
+        same(P, "NotesLabel", C, "Notes", "Примечания"),
+        same(P, "OkButton", C, "OK", "OK"),
+        same(P, "CancelButton", C, "Cancel", "Отмена"),
+    };
+    return rows;
+}
+
+void applyPreview(Language language, QWidget* preview)
+{
+    if (!preview)
+        return;
+    for (const Row& r : previewTable()) {
+        for (const QString& name : r.objects)
+            if (QObject* control = findControl(preview, name))
+                setCaption(control, r.text(language));
+    }
+}
+
+const std::vector<Row>& pictureTable()
+{
+    static const std::vector<Row> rows{
+        same(G, "PictureDialog", C, "Picture", "Рисунок"),
+        same(G, "WhatGroup", C, "What", "Что"),
+        same(G, "ChartRadio", C, "The chart of this tab", "График этой вкладки"),
+        same(G, "ThreeRadio", C, "The Graph, phase and pseudo-phase charts (three files)",
+             "График, фазовый и псевдо-фазовый портреты (три файла)"),
+        same(G, "ViewRadio", C, "The whole view of this tab in one file", "Вся вкладка в одном файле"),
+        same(G, "SizeGroup", C, "Size", "Размер"),
+        same(G, "PixelsRadio", C, "Pixels", "Пиксели"),
+        same(G, "ScreenSizeCheck", C, "As on screen", "Как на экране"),
+        same(G, "MillimetresRadio", C, "Millimetres", "Миллиметры"),
+        same(G, "DpiLabel", C, "dots per inch", "точек на дюйм"),
+        same(G, "OkButton", C, "OK", "OK"),
+        same(G, "CancelButton", C, "Cancel", "Отмена"),
+    };
+    return rows;
+}
+
+void applyPicture(Language language, QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    for (const Row& r : pictureTable()) {
+        for (const QString& name : r.objects)
+            if (QObject* control = findControl(dialog, name))
+                setCaption(control, r.text(language));
+    }
+}
+
+QStringList pictureFilters(Language language)
+{
+    // The bitmap filter is the same in both languages.
+    if (language == Language::Russian)
+        return {QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("Рисунок PNG (*.png)"),
+                QStringLiteral("Рисунок SVG (*.svg)"), QStringLiteral("Документ PDF (*.pdf)")};
+    return {QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("PNG image (*.png)"),
+            QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)")};
+}
+
+readout::Words readoutWords(Language language)
+{
+    readout::Words w;  // English
+    if (language == Language::English)
+        return w;
+    w.seconds = QStringLiteral("с");
+    w.min = QStringLiteral("мин");
+    w.max = QStringLiteral("макс");
+    w.mean = QStringLiteral("среднее");
+    w.rms = QStringLiteral("СКЗ");
+    w.count = QStringLiteral("отсчётов");
+    w.statistics = QStringLiteral("Статистика");
+    w.curve = QStringLiteral("Кривая");
+    w.quantity = QStringLiteral("Величина");
+    w.value = QStringLiteral("Значение");
+    w.timeAt = QStringLiteral("Время в %1, с");
+    w.valueAt = QStringLiteral("Значение в %1");
+    w.difference = QStringLiteral("B - A");
+    w.timeDifference = QStringLiteral("Время B - A, с");
+    w.copy = QStringLiteral("Копировать");
+    w.close = QStringLiteral("Закрыть");
+    w.noCursors = QStringLiteral("Поставьте курсор A щелчком с Shift и курсор B щелчком с Ctrl на кривой.");
+    return w;
+}
+
+QString drawingText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Рисование...") : QStringLiteral("Drawing...");
+}
+
+QString stopCaption(Language language, bool paused)
+{
+    if (language == Language::Russian)
+        return paused ? QStringLiteral("Возобн.") : QStringLiteral("Пауза");
+    return paused ? QStringLiteral("Start") : QStringLiteral("Stop");
+}
+
+QString busyText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Построение...") : QStringLiteral("Constructing...");
+}
+
+QString abortText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Прервать") : QStringLiteral("Abort");
+}
+
+QString readingText(Language language, const QString& fileName)
+{
+    return (language == Language::Russian ? QStringLiteral("Чтение файла %1...") : QStringLiteral("Reading %1..."))
+        .arg(fileName);
+}
+
+QString russianConstructCaption()
+{
+    return QStringLiteral("Построить");
+}
+
+}  // namespace lang

@@ -1,0 +1,709 @@
+#include "window/PhaseViews.h"
+
+#include "window/Controls.h"
+#include "window/SharedState.h"
+
+#include "core/spline.h"
+#include "io/project.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace controls;
+using io::Smoothing;
+
+namespace {
+
+// The points (values[k] / |xScale|, derivs[k] / |yScale|), k = 0..count-1,
+// made ready for a portrait (no arrays of x and y beside them; any thread).
+LineSeries::Ready portraitPoints(const TArray& xs, double xScale, const TArray& ys, double yScale, int count)
+{
+    return LineSeries::ready(LineSeries::Order::Insertion, count, [&](int k) {
+        return std::pair{Normir(xs, static_cast<std::size_t>(k), xScale), Normir(ys, static_cast<std::size_t>(k), yScale)};
+    });
+}
+
+// A portrait chart: fixed axes -1.01..1.01 crossing at the origin, no tick
+// labels, a dashed grid, the legend at the top centre (hidden until asked for).
+Chart* portraitChart(const char* name, QWidget* tab)
+{
+    auto* chart = new Chart(name, tab);
+    chart->move(139, 0);
+    chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
+    chart->xAxis->setTickLabels(false);
+    chart->yAxis->setTickLabels(false);
+    chart->setGrid(QColor(144, 144, 144), true, false);
+    chart->setAxesThroughOrigin(true);
+    chart->setGradientEnd(designColour(16577246));
+    chart->setLegendSwatches(false);
+    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
+    chart->setLegendVisible(false);
+    return chart;
+}
+
+QTimer* makeTimer(QObject* owner, const char* name, int interval)
+{
+    auto* t = new QTimer(owner);
+    t->setObjectName(name);
+    t->setInterval(interval);
+    t->setTimerType(Qt::PreciseTimer);
+    return t;
+}
+
+}  // namespace
+
+// ==================================================== phase portrait
+
+PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
+    : View(ViewId::Phase, t, window), S(state), lock_(lock), window_(window)
+{
+    ComboBox2 = combo(t, "ComboBox2", 4, 6, 129, true);
+    // The smoothers for noisy columns below the first two choices.
+    constexpr int more = SmootherControls::kHeight;
+    GroupBox6 = group(t, "GroupBox6", "Smoothing", 4, 32, 129, 60 + more);
+    Smoothers = SmootherControls::build(
+        GroupBox6, {nullptr, "RadioButton4", "RadioButton5", "RadioButton13", "RadioButton14"}, 2);
+    RadioButton4 = Smoothers.radio(Smoothing::Lsm);
+    RadioButton5 = Smoothers.radio(Smoothing::Spline);
+
+    GroupBox1 = group(t, "GroupBox1", QString(), 4, 96 + more, 129, 94);
+    Button5 = button(GroupBox1, "Button5", "Construct", 6, 8, 117);
+    Button5->setEnabled(false);
+    Button4 = button(GroupBox1, "Button4", "Abort", 6, 33, 57);
+    Button4->setEnabled(false);
+    Button3 = button(GroupBox1, "Button3", "Stop", 66, 33, 57);
+    Button3->setEnabled(false);
+    Label3 = label(GroupBox1, "Label3", "LSM degree", 6, 59, 80);
+    Label13 = label(GroupBox1, "Label13", "7", 88, 59, 16);
+    Label13->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    UpDown3 = upDown(GroupBox1, "UpDown3", 107, 54, true);
+    CheckBox2 = check(GroupBox1, "CheckBox2", "Animate:", 6, 76, 100);
+    TrackBar2 = trackBar(GroupBox1, "TrackBar2", 2, 94, 80, false);
+    Label14 = label(GroupBox1, "Label14", "50 ms/p", 84, 98, 44);
+    ProgressBar2 = progressBar(GroupBox1, "ProgressBar2", 6, 122, 117);
+
+    Chart2 = portraitChart("Chart2", t);
+    Series6 = Chart2->addSeries("Series6", designColour(64), LineSeries::Order::Insertion);
+    Label1 = label(Chart2, "Label1", "", 0, 4, 200);
+    Label2 = label(Chart2, "Label2", "", 4, 0, 200);
+    for (QLabel* l : {Label1, Label2}) {
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont lf = l->font();
+        lf.setBold(true);
+        l->setFont(lf);
+    }
+    Timer2 = makeTimer(this, "Timer2", 1000);
+    animation_ = new Animation(lock_, ViewId::Phase, this);
+
+    bind(Button5, &QPushButton::clicked, this, &PhaseView::Button5Click, window_);
+    bind(Timer2, &QTimer::timeout, this, &PhaseView::Timer2Timer, window_);
+    bind(Button3, &QPushButton::clicked, this, &PhaseView::Button3Click, window_);
+    bind(Button4, &QPushButton::clicked, this, &PhaseView::Button4Click, window_);
+    bind(CheckBox2, &QCheckBox::toggled, this, &PhaseView::CheckBox2Click, window_);
+    // Least squares: a degree; every other smoother: none.
+    for (const core::Smoother& m : core::smootherList())
+        if (QRadioButton* r = Smoothers.radio(m.method))
+            onChecked(r, this, m.method == Smoothing::Lsm ? &PhaseView::RadioButton4Click : &PhaseView::RadioButton5Click,
+                      window_);
+    bind(UpDown3, &UpDown::mouseDown, this, &PhaseView::UpDown3MouseDown, window_);
+    bind(TrackBar2, &QSlider::valueChanged, this, &PhaseView::TrackBar2Change, window_);
+    bind(Chart2, &Chart::zoomed, this, &PhaseView::Chart2Zoom, window_);
+    bind(Chart2, &Chart::undoZoomed, this, &PhaseView::Chart2UndoZoom, window_);
+    gate_ = new ConstructGate(Button5, lock_, {}, this);
+}
+
+void PhaseView::setReady(bool ready)
+{
+    gate_->setReady(ready);
+}
+
+void PhaseView::layOut(QSize tab, QSize window)
+{
+    Label1->move(window.width() / 2 - 60, Label1->y());
+    Label2->move(Label2->x(), window.height() / 2 - 60);
+    Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height());
+}
+
+namespace {
+
+// A column index into a list: beyond it, no selection (the view then finds
+// no number in the column).
+void selectColumn(QComboBox* list, int column)
+{
+    list->setCurrentIndex(column < list->count() ? column : -1);
+}
+
+// The degree label of a record: its own text, else the up-down's position.
+QString degreeLabel(const CurveRecord& r, const UpDown* upDown)
+{
+    return r.degreeText.isEmpty() ? QString::number(upDown->position()) : r.degreeText;
+}
+
+CurveRecord portraitRecord(QList<int> columns, int smoothing, int degree, const io::SmoothingParameters& p)
+{
+    CurveRecord r;
+    r.columns = std::move(columns);
+    r.method = io::portraitRecordSmoothing(smoothing).value_or(Smoothing::Lsm);
+    r.degree = degree;
+    r.degreeText = QString::number(degree);
+    r.parameters = p;
+    return r;
+}
+
+}  // namespace
+
+void PhaseView::construct(const CurveRecord& r)
+{
+    CheckBox2->setChecked(false);
+    selectColumn(ComboBox2, r.columns.value(0, -1));
+    Smoothers.restore(r.method, r.parameters);
+    if (r.method == Smoothing::Lsm)
+        UpDown3->setPosition(r.degree);
+    // The degree recorded again is the record's.
+    Label13->setText(degreeLabel(r, UpDown3));
+    Button5Click();
+}
+
+void PhaseView::rebuild(const QList<CurveRecord>& records)
+{
+    if (records.isEmpty())
+        ComboBox2->setCurrentIndex(ComboBox2->count() > 1 ? 1 : -1);
+    View::rebuild(records);
+}
+
+QList<CurveRecord> PhaseView::records() const
+{
+    const io::ProjectState& p = S.Project;
+    if (!p.phaseBuilt)
+        return {};
+    return {portraitRecord({p.phaseColumn}, p.phaseSmoothing, p.phaseDegree, p.phaseParameters)};
+}
+
+void PhaseView::clearCaptions()
+{
+    Label1->clear();
+    Label2->clear();
+}
+
+void PhaseView::clearPortrait()
+{
+    if (!lock_.busy())
+        S.releaseResults();  // no construction reads them any more
+    Series6->clear();
+    Series6->setTitle(" ");
+    clearCaptions();
+    Chart2->refresh();
+}
+
+void PhaseView::controlsIdle()
+{
+    Button3->setEnabled(false);
+    Button4->setEnabled(false);
+    UpDown3->setEnabled(RadioButton4->isChecked());
+    ProgressBar2->setValue(0);
+    CheckBox2->setEnabled(true);
+    Smoothers.setEnabled(true);
+}
+
+void PhaseView::Button5Click()
+{
+    ConstructionScope scope(lock_, ViewId::Phase, [this]() {
+        Series6->clear();
+        Series6->setTitle(" ");
+        Chart2->refresh();
+        controlsIdle();
+    });
+    if (!scope.acquired())
+        return;
+    const std::optional<int> chosen = chosenColumn(ComboBox2, QStringLiteral("of the phase portrait"), window_);
+    if (!chosen) {
+        scope.done();
+        return;
+    }
+    const int column = *chosen;
+
+    Chart2->undoZoom();
+    Timer2->setInterval(TrackBar2->value());
+
+    S.NoNumber = false;
+    S.CM(column);
+    if (S.NoNumber) {
+        scope.done();
+        return;
+    }
+    const int n = S.PointCount;
+
+    Smoothers.setEnabled(false);
+    const Smoothing smoothing = Smoothers.chosen();
+    // The spline's curve lies at 50 samples per interval; every other
+    // smoother gives a value per sample, as least squares does.
+    const bool spline = core::smoother(smoothing).perInterval;
+    const core::SmootherSettings settings = Smoothers.settings(UpDown3->position());
+    // A long column is smoothed aside, the window painted meanwhile.
+    if (const std::optional<double> used =
+            construction::aside(window_, S.Language, n, [&] { return S.smooth(smoothing, settings); }))
+        Smoothers.showLambda(*used);
+    const TArray& values = spline ? S.SplineValues : S.LsmValues;
+    const int count = spline ? S.SplineCount : n;
+    animSpline_ = spline;
+    animXScale_ = spline ? S.SplineValuesMax : S.LsmValuesMax;
+    animYScale_ = spline ? S.SplineDerivsMax : S.LsmDerivsMax;
+    Series6->setUnits({readout::dividedBy(animXScale_), readout::dividedBy(animYScale_)});
+
+    ProgressBar2->setMaximum(std::max(count, 1));
+
+    Series6->clear();
+    const QString title = ComboBox2->itemText(column);
+    Series6->setTitle(title);
+    Label1->setText("d(" + title + ")");
+    Label2->setText(title);
+
+    if (CheckBox2->isChecked()) {
+        S.PointIndex = 0;
+        UpDown3->setEnabled(false);
+        CheckBox2->setEnabled(false);
+        Button3->setEnabled(true);
+        Button4->setEnabled(true);
+        if (spline)
+            S.PointCount = S.SplineCount;
+        animation_->start(scope, Timer2, TrackBar2, [this]() { return drawStep(); },
+                          [this](bool) { ended(); }, {{Chart2, Series6}});
+    } else {
+        const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
+        Series6->addReady(construction::aside(window_, S.Language, n, [&] {
+            return portraitPoints(values, animXScale_, derivs, animYScale_, count);
+        }));
+        S.PointIndex = count;
+        RadioButton4->setEnabled(true);
+        RadioButton5->setEnabled(true);
+        Smoothers.setEnabled(true);
+        scope.done();
+    }
+    Chart2->refresh();
+
+    io::ProjectState& p = S.Project;
+    p.phaseBuilt = true;
+    p.phaseColumn = column;
+    p.phaseSmoothing = io::portraitRecordCode(smoothing);
+    p.phaseParameters = Smoothers.parameters(smoothing);
+    p.phaseDegree = Label13->text().toInt();
+    emit constructed();
+}
+
+void PhaseView::Timer2Timer()
+{
+    if (!animation_->running()) {
+        Timer2->stop();
+        return;
+    }
+    animation_->tick();
+}
+
+bool PhaseView::drawStep()
+{
+    const TArray& values = animSpline_ ? S.SplineValues : S.LsmValues;
+    const TArray& derivs = animSpline_ ? S.SplineDerivs : S.LsmDerivs;
+    auto add = [&](int k) {
+        Series6->addXY(Normir(values, static_cast<std::size_t>(k), animXScale_),
+                       Normir(derivs, static_cast<std::size_t>(k), animYScale_));
+    };
+    bool finished = false;
+    if (animSpline_) {
+        // One sample interval per step, all 50 of its points, so the animated
+        // portrait ends with the same points as the one drawn at once.
+        for (int j = 0; j < core::kSamplesPerInterval && S.PointIndex < S.PointCount; ++j)
+            add(S.PointIndex++);
+        finished = S.PointIndex >= S.PointCount;
+    } else {
+        add(S.PointIndex);
+        finished = S.PointIndex >= S.PointCount - 1;
+    }
+    ProgressBar2->setValue(std::min(S.PointIndex, ProgressBar2->maximum()));
+    Chart2->refreshIncremental();
+    if (!animSpline_)
+        ++S.PointIndex;
+    return finished;
+}
+
+void PhaseView::ended()
+{
+    Timer2->stop();
+    Button3->setEnabled(false);
+    Button4->setEnabled(false);
+    UpDown3->setEnabled(true);
+    ProgressBar2->setValue(0);
+    CheckBox2->setEnabled(true);
+    Smoothers.setEnabled(true);
+}
+
+void PhaseView::Button3Click()
+{
+    if (!animation_->running())
+        return;
+    animation_->toggle();
+    Button3->setText(lang::stopCaption(S.Language, animation_->paused()));
+}
+
+void PhaseView::Button4Click()
+{
+    animation_->abort();
+    Timer2->stop();
+    clearPortrait();
+    Button3->setText(lang::stopCaption(S.Language, false));
+    ended();
+}
+
+void PhaseView::CheckBox2Click()
+{
+    GroupBox1->resize(GroupBox1->width(), CheckBox2->isChecked() ? 142 : 94);
+}
+
+void PhaseView::RadioButton4Click()
+{
+    setLabelColour(Label3, Qt::black);
+    setLabelColour(Label13, Qt::black);
+    UpDown3->setEnabled(true);
+}
+
+void PhaseView::RadioButton5Click()
+{
+    setLabelColour(Label3, kGreyText);
+    setLabelColour(Label13, kGreyText);
+    UpDown3->setEnabled(false);
+}
+
+void PhaseView::UpDown3MouseDown()
+{
+    Label13->setText(QString::number(UpDown3->position()));
+}
+
+void PhaseView::TrackBar2Change()
+{
+    Timer2->setInterval(TrackBar2->value());
+    Label14->setText(QString::number(TrackBar2->value()) + " ms/p");
+}
+
+void PhaseView::Chart2Zoom()
+{
+    Chart2->setBottomAxisVisible(false);
+    Chart2->setLeftAxisVisible(false);
+    Label1->hide();
+    Label2->hide();
+}
+
+void PhaseView::Chart2UndoZoom()
+{
+    Chart2->setBottomAxisVisible(true);
+    Chart2->setLeftAxisVisible(true);
+    Label1->show();
+    Label2->show();
+}
+
+// ============================================== pseudo-phase portrait
+
+PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWidget* window)
+    : View(ViewId::PseudoPhase, t, window), S(state), lock_(lock), window_(window)
+{
+    Label9 = label(t, "Label9", "X - ", 4, 9, 20);
+    ComboBox3 = combo(t, "ComboBox3", 26, 6, 107, true);
+    Label10 = label(t, "Label10", "Y - ", 4, 35, 20);
+    ComboBox4 = combo(t, "ComboBox4", 26, 32, 107, true);
+    constexpr int more = SmootherControls::kHeight;
+    GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60 + more);
+    Smoothers = SmootherControls::build(
+        GroupBox7, {nullptr, "RadioButton6", "RadioButton7", "RadioButton15", "RadioButton16"}, 3);
+    RadioButton6 = Smoothers.radio(Smoothing::Lsm);
+    RadioButton7 = Smoothers.radio(Smoothing::Spline);
+
+    GroupBox4 = group(t, "GroupBox4", QString(), 4, 122 + more, 129, 93);
+    Button6 = button(GroupBox4, "Button6", "Construct", 6, 8, 117);
+    Button6->setEnabled(false);
+    Button7 = button(GroupBox4, "Button7", "Abort", 6, 33, 57);
+    Button7->setEnabled(false);
+    Button8 = button(GroupBox4, "Button8", "Stop", 66, 33, 57);
+    Button8->setEnabled(false);
+    Label8 = label(GroupBox4, "Label8", "LSM degree", 6, 59, 80);
+    Label15 = label(GroupBox4, "Label15", "7", 88, 59, 16);
+    Label15->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    UpDown1 = upDown(GroupBox4, "UpDown1", 107, 54, true);
+    CheckBox3 = check(GroupBox4, "CheckBox3", "Animate", 6, 75, 100);
+    TrackBar3 = trackBar(GroupBox4, "TrackBar3", 2, 93, 80, false);
+    Label16 = label(GroupBox4, "Label16", "50 ms/p", 84, 97, 44);
+    ProgressBar3 = progressBar(GroupBox4, "ProgressBar3", 6, 119, 117);
+
+    Chart3 = portraitChart("Chart3", t);
+    LineSeries1 = Chart3->addSeries("LineSeries1", designColour(64), LineSeries::Order::Insertion);
+    Timer3 = makeTimer(this, "Timer3", 1);
+    animation_ = new Animation(lock_, ViewId::PseudoPhase, this);
+
+    bind(Button6, &QPushButton::clicked, this, &PseudoPhaseView::Button6Click, window_);
+    bind(Timer3, &QTimer::timeout, this, &PseudoPhaseView::Timer3Timer, window_);
+    bind(Button8, &QPushButton::clicked, this, &PseudoPhaseView::Button8Click, window_);
+    bind(Button7, &QPushButton::clicked, this, &PseudoPhaseView::Button7Click, window_);
+    bind(CheckBox3, &QCheckBox::toggled, this, &PseudoPhaseView::CheckBox3Click, window_);
+    // Least squares: a degree; every other smoother: none.
+    for (const core::Smoother& m : core::smootherList())
+        if (QRadioButton* r = Smoothers.radio(m.method))
+            onChecked(r, this,
+                      m.method == Smoothing::Lsm ? &PseudoPhaseView::RadioButton6Click
+                                                 : &PseudoPhaseView::RadioButton7Click,
+                      window_);
+    bind(UpDown1, &UpDown::mouseDown, this, &PseudoPhaseView::UpDown1MouseDown, window_);
+    bind(TrackBar3, &QSlider::valueChanged, this, &PseudoPhaseView::TrackBar3Change, window_);
+    bind(Chart3, &Chart::zoomed, this, &PseudoPhaseView::Chart3Zoom, window_);
+    bind(Chart3, &Chart::undoZoomed, this, &PseudoPhaseView::Chart3UndoZoom, window_);
+    gate_ = new ConstructGate(Button6, lock_, {}, this);
+}
+
+void PseudoPhaseView::setReady(bool ready)
+{
+    gate_->setReady(ready);
+}
+
+void PseudoPhaseView::clearPortrait()
+{
+    if (!animation_->running()) {
+        TArray().swap(PseudoXValues);
+        TArray().swap(PseudoYValues);
+    }
+    if (!lock_.busy())
+        S.releaseResults();
+    LineSeries1->clear();
+    LineSeries1->setTitle(" ");
+    Chart3->refresh();
+}
+
+void PseudoPhaseView::Button6Click()
+{
+    ConstructionScope scope(lock_, ViewId::PseudoPhase, [this]() {
+        LineSeries1->clear();
+        Chart3->refresh();
+        timerend2();
+    });
+    if (!scope.acquired())
+        return;
+    const std::optional<int> xChosen =
+        chosenColumn(ComboBox3, QStringLiteral("X of the pseudo-phase portrait"), window_);
+    if (!xChosen) {
+        scope.done();
+        return;
+    }
+    const std::optional<int> yChosen =
+        chosenColumn(ComboBox4, QStringLiteral("Y of the pseudo-phase portrait"), window_);
+    if (!yChosen) {
+        scope.done();
+        return;
+    }
+    const int xColumn = *xChosen;
+    const int yColumn = *yChosen;
+
+    LineSeries1->setTitle(ComboBox4->itemText(yColumn) + " (" + ComboBox3->itemText(xColumn) + ")");
+    Smoothers.setEnabled(false);
+    UpDown1->setEnabled(false);
+    CheckBox3->setEnabled(false);
+    LineSeries1->clear();
+    Chart3->undoZoom();
+
+    const Smoothing smoothing = Smoothers.chosen();
+    const bool spline = core::smoother(smoothing).perInterval;
+    // Read before any column: a lambda that is no number is refused at once.
+    const core::SmootherSettings settings = Smoothers.settings(UpDown1->position());
+    // One column into its values and scale; false when it has no number.
+    // A long column is smoothed aside, the window painted meanwhile.
+    auto readSmoothed = [&](int column, TArray& values, double& scale) {
+        S.NoNumber = false;
+        S.CM(column);
+        if (S.NoNumber)
+            return false;
+        std::optional<double> used;
+        construction::aside(window_, S.Language, S.PointCount, [&] {
+            used = S.smooth(smoothing, settings);
+            if (spline)
+                S.graphspostr(values, S.SplineValues, S.SplineCount);
+            else
+                S.graphspostr(values, S.LsmValues, S.PointCount);
+            scale = Maxa(values, values.size());
+        });
+        if (used)
+            Smoothers.showLambda(*used);
+        return true;
+    };
+    if (!readSmoothed(xColumn, PseudoXValues, PseudoXScale) ||
+        !readSmoothed(yColumn, PseudoYValues, PseudoYScale)) {
+        Chart3->refresh();
+        return;  // the scope brings the tab back to idle
+    }
+    // Columns of different lengths meet over the shorter one.
+    const int count = static_cast<int>(std::min(PseudoXValues.size(), PseudoYValues.size()));
+    const int samples = spline ? count / core::kSamplesPerInterval + 1 : count;
+    ProgressBar3->setMaximum(std::max(samples, 1));
+    animSpline_ = spline;
+    S.PointIndex = 0;
+    LineSeries1->setUnits({readout::dividedBy(PseudoXScale), readout::dividedBy(PseudoYScale)});
+
+    if (CheckBox3->isChecked()) {
+        S.PointCount = count;
+        Button7->setEnabled(true);
+        Button8->setEnabled(true);
+        animation_->start(scope, Timer3, TrackBar3, [this]() { return drawStep(); },
+                          [this](bool) { timerend2(); }, {{Chart3, LineSeries1}});
+    } else {
+        LineSeries1->addReady(construction::aside(window_, S.Language, count, [&] {
+            return portraitPoints(PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
+        }));
+        S.PointIndex = count;
+        Chart3->refresh();
+        timerend2();
+        scope.done();
+    }
+
+    io::ProjectState& p = S.Project;
+    p.pseudoPhaseBuilt = true;
+    p.pseudoXColumn = xColumn;
+    p.pseudoYColumn = yColumn;
+    p.pseudoSmoothing = io::portraitRecordCode(smoothing);
+    p.pseudoParameters = Smoothers.parameters(smoothing);
+    p.pseudoDegree = Label15->text().toInt();
+    emit constructed();
+}
+
+void PseudoPhaseView::Timer3Timer()
+{
+    if (!animation_->running()) {
+        Timer3->stop();
+        return;
+    }
+    animation_->tick();
+}
+
+bool PseudoPhaseView::drawStep()
+{
+    ProgressBar3->setValue(std::min(ProgressBar3->value() + 1, ProgressBar3->maximum()));
+    auto add = [this](int k) {
+        LineSeries1->addXY(Normir(PseudoXValues, static_cast<std::size_t>(k), PseudoXScale),
+                           Normir(PseudoYValues, static_cast<std::size_t>(k), PseudoYScale));
+    };
+    bool finished = false;
+    if (animSpline_) {
+        for (int j = 0; j < core::kSamplesPerInterval && S.PointIndex < S.PointCount; ++j)
+            add(S.PointIndex++);
+        finished = S.PointIndex >= S.PointCount;
+    } else {
+        if (S.PointIndex < S.PointCount)
+            add(S.PointIndex);
+        finished = S.PointIndex >= S.PointCount - 1;
+    }
+    Chart3->refreshIncremental();
+    if (!animSpline_)
+        ++S.PointIndex;
+    return finished;
+}
+
+void PseudoPhaseView::layOut(QSize tab, QSize)
+{
+    Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height());
+}
+
+void PseudoPhaseView::construct(const CurveRecord& r)
+{
+    CheckBox3->setChecked(false);
+    selectColumn(ComboBox3, r.columns.value(0, -1));
+    selectColumn(ComboBox4, r.columns.value(1, -1));
+    Smoothers.restore(r.method, r.parameters);
+    if (r.method == Smoothing::Lsm)
+        UpDown1->setPosition(r.degree);
+    Label15->setText(degreeLabel(r, UpDown1));
+    Button6Click();
+}
+
+void PseudoPhaseView::rebuild(const QList<CurveRecord>& records)
+{
+    if (records.isEmpty()) {
+        ComboBox3->setCurrentIndex(ComboBox3->count() > 1 ? 1 : -1);
+        ComboBox4->setCurrentIndex(ComboBox4->count() > 1 ? 1 : -1);
+    }
+    View::rebuild(records);
+}
+
+QList<CurveRecord> PseudoPhaseView::records() const
+{
+    const io::ProjectState& p = S.Project;
+    if (!p.pseudoPhaseBuilt)
+        return {};
+    return {portraitRecord({p.pseudoXColumn, p.pseudoYColumn}, p.pseudoSmoothing, p.pseudoDegree, p.pseudoParameters)};
+}
+
+void PseudoPhaseView::timerend2()
+{
+    Timer3->stop();
+    if (RadioButton6->isChecked())
+        UpDown1->setEnabled(true);
+    CheckBox3->setEnabled(true);
+    Button7->setEnabled(false);
+    Button8->setEnabled(false);
+    ProgressBar3->setValue(0);
+    Smoothers.setEnabled(true);
+}
+
+void PseudoPhaseView::Button8Click()
+{
+    if (!animation_->running())
+        return;
+    animation_->toggle();
+    Button8->setText(lang::stopCaption(S.Language, animation_->paused()));
+}
+
+void PseudoPhaseView::Button7Click()
+{
+    Timer3->stop();
+    clearPortrait();
+    Button8->setText(lang::stopCaption(S.Language, false));
+    animation_->abort();
+    TArray().swap(PseudoXValues);
+    TArray().swap(PseudoYValues);
+    if (!lock_.busy())
+        S.releaseResults();  // the animation, now ended, held the lock above
+}
+
+void PseudoPhaseView::CheckBox3Click()
+{
+    GroupBox4->resize(GroupBox4->width(), CheckBox3->isChecked() ? 138 : 93);
+}
+
+void PseudoPhaseView::RadioButton6Click()
+{
+    setLabelColour(Label15, Qt::black);
+    setLabelColour(Label8, Qt::black);
+    UpDown1->setEnabled(true);
+}
+
+void PseudoPhaseView::RadioButton7Click()
+{
+    setLabelColour(Label15, kGreyText);
+    setLabelColour(Label8, kGreyText);
+    UpDown1->setEnabled(false);
+}
+
+void PseudoPhaseView::UpDown1MouseDown()
+{
+    Label15->setText(QString::number(UpDown1->position()));
+}
+
+void PseudoPhaseView::TrackBar3Change()
+{
+    // The running animation takes the new interval at its next step.
+    Label16->setText(QString::number(TrackBar3->value()) + " ms/p");
+}
+
+void PseudoPhaseView::Chart3Zoom()
+{
+    Chart3->setBottomAxisVisible(false);
+    Chart3->setLeftAxisVisible(false);
+}
+
+void PseudoPhaseView::Chart3UndoZoom()
+{
+    Chart3->setBottomAxisVisible(true);
+    Chart3->setLeftAxisVisible(true);
+}

@@ -1,0 +1,174 @@
+// The phase portrait tab (a smoothed column against its own derivative) and
+// the pseudo-phase portrait tab (one smoothed column against another), each
+// drawn at once or animated.
+#pragma once
+
+#include "charts/chart.h"
+#include "window/Construction.h"
+#include "window/SmootherControls.h"
+#include "window/UpDown.h"
+#include "window/View.h"
+
+#include "qvx/qvx.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimer;
+class SharedState;
+
+class PhaseView : public View {
+    Q_OBJECT
+public:
+    PhaseView(QWidget* tab, SharedState& state, ConstructionLock& lock, QWidget* window);
+
+    Chart* Chart2 = nullptr;
+    LineSeries* Series6 = nullptr;
+    QLabel* Label1 = nullptr;  // caption by the vertical axis
+    QLabel* Label2 = nullptr;  // caption by the horizontal axis
+    QComboBox* ComboBox2 = nullptr;
+    QGroupBox* GroupBox6 = nullptr;        // "Smoothing"
+    QRadioButton* RadioButton4 = nullptr;  // "LSM"
+    QRadioButton* RadioButton5 = nullptr;  // "Spline"
+    // RadioButton13 "Smoothing spline", RadioButton14 "Savitzky-Golay", their
+    // parameters LambdaEdit2, WindowSpin2, OrderSpin2.
+    SmootherControls Smoothers;
+    QGroupBox* GroupBox1 = nullptr;        // height 94 (142 when animating)
+    QPushButton* Button5 = nullptr;        // "Construct"
+    QPushButton* Button4 = nullptr;        // "Abort"
+    QPushButton* Button3 = nullptr;        // "Stop"
+    QLabel* Label3 = nullptr;              // "LSM degree"
+    QLabel* Label13 = nullptr;             // "7"
+    UpDown* UpDown3 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;        // "Animate:"
+    QLabel* Label14 = nullptr;             // "50 ms/p"
+    QSlider* TrackBar2 = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    void Button5Click();  // "Construct"
+    void Timer2Timer();   // one animation step
+    void Button3Click();  // "Stop"/"Start"
+    void Button4Click();  // "Abort"
+    void CheckBox2Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void UpDown3MouseDown();
+    void TrackBar2Change();
+    void Chart2Zoom();
+    void Chart2UndoZoom();
+
+    bool animating() const override { return animation_->running(); }
+    void setReady(bool ready) override;
+    // Empties the portrait and its captions (Open, a project).
+    void clearPortrait();
+
+    // The view's part of the frame.
+    QList<Chart*> charts() const override { return {Chart2}; }
+    Chart* optionsChart() const override { return Chart2; }
+    void setLineWidth(int width) override { Series6->setLineWidth(width); }
+    void layOut(QSize tab, QSize window) override;
+    QList<QComboBox*> columnLists() const override { return {ComboBox2}; }
+    void clearForTable() override { clearPortrait(); }
+    void construct(const CurveRecord& record) override;
+    QList<CurveRecord> records() const override;
+    void graphAnimationAborted() override { clearCaptions(); }
+    // No record: the second column is chosen.
+    void rebuild(const QList<CurveRecord>& records) override;
+    // The axis captions only (an abort on the Graph tab).
+    void clearCaptions();
+
+
+private:
+    bool drawStep();
+    void ended();
+    void controlsIdle();
+
+    SharedState& S;
+    ConstructionLock& lock_;
+    QWidget* window_;
+    Animation* animation_ = nullptr;
+    ConstructGate* gate_ = nullptr;  // the Construct button's rule
+    bool animSpline_ = false;
+    double animXScale_ = 0, animYScale_ = 0;
+};
+
+class PseudoPhaseView : public View {
+    Q_OBJECT
+public:
+    PseudoPhaseView(QWidget* tab, SharedState& state, ConstructionLock& lock, QWidget* window);
+
+    Chart* Chart3 = nullptr;
+    LineSeries* LineSeries1 = nullptr;
+    QLabel* Label9 = nullptr;  // "X - "
+    QComboBox* ComboBox3 = nullptr;
+    QLabel* Label10 = nullptr;  // "Y - "
+    QComboBox* ComboBox4 = nullptr;
+    QGroupBox* GroupBox7 = nullptr;        // "Smoothing"
+    QRadioButton* RadioButton6 = nullptr;  // "LSM"
+    QRadioButton* RadioButton7 = nullptr;  // "Spline"
+    // RadioButton15 "Smoothing spline", RadioButton16 "Savitzky-Golay", their
+    // parameters LambdaEdit3, WindowSpin3, OrderSpin3 (the lambda shown is
+    // that of the Y column).
+    SmootherControls Smoothers;
+    QGroupBox* GroupBox4 = nullptr;        // height 93 (138 when animating)
+    QPushButton* Button6 = nullptr;        // "Construct"
+    QPushButton* Button7 = nullptr;        // "Abort"
+    QPushButton* Button8 = nullptr;        // "Stop"
+    QLabel* Label8 = nullptr;              // "LSM degree"
+    QLabel* Label15 = nullptr;             // "7"
+    UpDown* UpDown1 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;        // "Animate"
+    QLabel* Label16 = nullptr;             // "50 ms/p"
+    QSlider* TrackBar3 = nullptr;
+    QProgressBar* ProgressBar3 = nullptr;
+    QTimer* Timer3 = nullptr;
+
+    void Button6Click();  // "Construct"
+    void Timer3Timer();
+    void Button8Click();  // "Stop"/"Start"
+    void Button7Click();  // "Abort"
+    void timerend2();     // the tab back to idle
+    void CheckBox3Click();
+    void RadioButton6Click();
+    void RadioButton7Click();
+    void UpDown1MouseDown();
+    void TrackBar3Change();
+    void Chart3Zoom();
+    void Chart3UndoZoom();
+
+    bool animating() const override { return animation_->running(); }
+    void setReady(bool ready) override;
+    void clearPortrait();
+
+    // The view's part of the frame.
+    QList<Chart*> charts() const override { return {Chart3}; }
+    Chart* optionsChart() const override { return Chart3; }
+    void setLineWidth(int width) override { LineSeries1->setLineWidth(width); }
+    void layOut(QSize tab, QSize window) override;
+    QList<QComboBox*> columnLists() const override { return {ComboBox3, ComboBox4}; }
+    void clearForTable() override { clearPortrait(); }
+    void construct(const CurveRecord& record) override;
+    QList<CurveRecord> records() const override;
+    // No record: the second column is chosen for X and Y.
+    void rebuild(const QList<CurveRecord>& records) override;
+
+private:
+    bool drawStep();
+
+    SharedState& S;
+    ConstructionLock& lock_;
+    QWidget* window_;
+    Animation* animation_ = nullptr;
+    ConstructGate* gate_ = nullptr;  // the Construct button's rule
+    bool animSpline_ = false;
+    TArray PseudoXValues, PseudoYValues;
+    double PseudoXScale = 0, PseudoYScale = 0;
+};

@@ -1,0 +1,183 @@
+// Projects: saving the table with the records of the curves shown, and
+// rebuilding it all by giving every view its records to construct.
+#include "window/Main.h"
+
+#include "window/SharedState.h"
+#include "window/View.h"
+
+#include "io/project.h"
+#include "widgets/background.h"
+#include "widgets/busycursor.h"
+#include "widgets/errorhandler.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+namespace line = io::projectline;
+using io::Smoothing;
+
+namespace {
+
+// The curves a project draws again, view by view, read from its lines in the
+// order the rebuild uses them. A line that is missing, not a whole number or
+// no smoothing code the window draws refuses the project here, before
+// anything of the window changes.
+TForm1::ProjectCurves curvesOf(const io::ProjectLines& lines)
+{
+    TForm1::ProjectCurves curves;
+    QList<CurveRecord>& graph = curves[static_cast<std::size_t>(ViewId::Graph)];
+    for (int k = 0; k < line::GraphRecordSlots; ++k) {
+        const int column = lines.lineInt(line::graphRecord(k, 0));
+        if (column < 0)
+            break;
+        CurveRecord r;
+        r.columns = {column};
+        r.method = lines.graphSmoothingLine(line::graphRecord(k, 1));
+        if (r.method == Smoothing::Lsm)
+            r.degree = lines.lineInt(line::graphRecord(k, 3));
+        if (r.method != Smoothing::None)
+            r.derivative = lines.lineInt(line::graphRecord(k, 2)) == 1;
+        r.degreeText = lines.lineText(line::graphRecord(k, 3));
+        r.parameters = lines.parameters(k);
+        graph << r;
+    }
+    // A portrait: its columns, smoothing and degree lines.
+    auto portrait = [&lines](QList<int> columns, int smoothingLine, int degreeLine, int parameters) {
+        CurveRecord r;
+        r.columns = std::move(columns);
+        r.method = lines.portraitSmoothingLine(smoothingLine);
+        if (r.method == Smoothing::Lsm)
+            r.degree = lines.lineInt(degreeLine);
+        r.degreeText = lines.lineText(degreeLine);
+        r.parameters = lines.parameters(parameters);
+        return r;
+    };
+    if (const int column = lines.lineInt(line::PhaseColumn); column >= 0)
+        curves[static_cast<std::size_t>(ViewId::Phase)] << portrait({column}, line::PhaseSmoothing, line::PhaseDegree,
+                                                                   line::GraphRecordSlots);
+    // The pseudo-phase portrait: both columns must be given.
+    const int xColumn = lines.lineInt(line::PseudoXColumn);
+    const int yColumn = xColumn >= 0 ? lines.lineInt(line::PseudoYColumn) : -1;
+    if (xColumn >= 0 && yColumn >= 0)
+        curves[static_cast<std::size_t>(ViewId::PseudoPhase)]
+            << portrait({xColumn, yColumn}, line::PseudoSmoothing, line::PseudoDegree, line::GraphRecordSlots + 1);
+    return curves;
+}
+
+// What the project saves of the curves shown: the Graph tab's records as its
+// history, the portraits' as their settings.
+io::ProjectState projectStateOf(const QList<CurveRecord>& graph, const QList<CurveRecord>& phase,
+                                const QList<CurveRecord>& pseudo)
+{
+    io::ProjectState p;
+    for (const CurveRecord& r : graph) {
+        p.graphHistory << QString::number(r.columns.value(0)) << QString::number(io::graphRecordCode(r.method))
+                       << (r.derivative ? QStringLiteral("1") : QStringLiteral("0")) << r.degreeText;
+        p.graphParameters << r.parameters;
+    }
+    if (!phase.isEmpty()) {
+        const CurveRecord& r = phase.front();
+        p.phaseBuilt = true;
+        p.phaseColumn = r.columns.value(0);
+        p.phaseSmoothing = io::portraitRecordCode(r.method);
+        p.phaseDegree = r.degree;
+        p.phaseParameters = r.parameters;
+    }
+    if (!pseudo.isEmpty()) {
+        const CurveRecord& r = pseudo.front();
+        p.pseudoPhaseBuilt = true;
+        p.pseudoXColumn = r.columns.value(0);
+        p.pseudoYColumn = r.columns.value(1);
+        p.pseudoSmoothing = io::portraitRecordCode(r.method);
+        p.pseudoDegree = r.degree;
+        p.pseudoParameters = r.parameters;
+    }
+    return p;
+}
+
+}  // namespace
+
+void TForm1::SaveProjectActionExecute()
+{
+    if (state_->ProjectFileName.isEmpty()) {
+        SaveProjectAction->setEnabled(false);
+        execute(SaveProjectasAction);
+        return;
+    }
+    // A write that fails leaves "Save project" as it was.
+    WriteProjectFile(state_->ProjectFileName);
+    SaveProjectAction->setEnabled(false);
+}
+
+void TForm1::SaveProjectasActionExecute()
+{
+    const auto choice = ui::runFileDialog(*SaveDialog2);
+    if (!choice)
+        return;
+    WriteProjectFile(choice->fileName);
+    state_->ProjectFileName = choice->fileName;
+}
+
+void TForm1::WriteProjectFile(const QString& fileName)
+{
+    const ui::BusyCursor busy;
+    const io::ProjectState project = projectStateOf(view(ViewId::Graph).records(), view(ViewId::Phase).records(),
+                                                    view(ViewId::PseudoPhase).records());
+    io::WriteProjectFile(state_->Grid, project, fileName);
+}
+
+TForm1::ReadProject TForm1::readProject(const QString& fileName) const
+{
+    ReadProject project = ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
+        ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}};
+        read.lines.loadTable(read.table);
+        read.curves = curvesOf(read.lines);
+        return read;
+    });
+    return project;
+}
+
+void TForm1::OpenProjectActionExecute()
+{
+    const auto choice = ui::runFileDialog(*OpenDialog2);
+    if (!choice)
+        return;
+    openProjectFile(choice->fileName);
+}
+
+void TForm1::openProjectFile(const QString& fileName)
+{
+    // Read aside: a broken project changes nothing.
+    ReadProject project = readProject(fileName);
+
+    for (View* v : views_)
+        v->clearForTable();
+    // The window names the new project even when a curve of it fails to draw.
+    struct Finish {
+        TForm1* w;
+        QString fileName;
+        ~Finish()
+        {
+            w->state_->ProjectFileName = fileName;
+            w->setCaptionFor(fileName);
+            // Construct on the Graph tab while a slot is free, as the
+            // command-line open does.
+            w->setViewsReady(true);
+            w->SaveProjectasAction->setEnabled(true);
+            w->SaveProjectAction->setEnabled(false);
+        }
+    } finish{this, fileName};
+    OpenProjPostr(std::move(project));
+}
+
+void TForm1::OpenProjPostr(ReadProject&& project)
+{
+    takeTable(std::move(project.table));
+    state_->DataLoaded = true;
+    // The records are those of the curves the project draws again.
+    state_->Project = io::ProjectState{};
+    state_->GraphHistory.clear();
+    // Every view draws its curves at once, and records them again.
+    for (View* v : views_)
+        v->rebuild(project.curves[static_cast<std::size_t>(v->id())]);
+}

@@ -1,0 +1,324 @@
+#include "window/Render.h"
+
+#include "window/Languages.h"
+#include "window/Main.h"
+#include "window/Options.h"
+#include "window/PictureDialog.h"
+#include "window/SharedState.h"
+
+#include "core/numbers.h"
+#include "core/smoothers.h"
+#include "io/filekinds.h"
+#include "io/ioerror.h"
+#include "widgets/delimitedpreview.h"
+#include "widgets/errorhandler.h"
+
+#include <QTabWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace render {
+
+namespace {
+
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
+
+int columnsOf(ViewId view)
+{
+    const ViewInfo& v = viewInfo(view);
+    return v.columns * v.curves;
+}
+
+QString wordOf(ViewId view)
+{
+    const std::string_view w = viewInfo(view).word;
+    return QString::fromLatin1(w.data(), static_cast<qsizetype>(w.size()));
+}
+
+// The views that offer a derivative, as words ("graph").
+QString derivativeViews()
+{
+    QStringList words;
+    for (const ViewInfo& v : viewList())
+        if (v.offersDerivative)
+            words << QString::fromLatin1(v.word.data(), static_cast<qsizetype>(v.word.size()));
+    return words.join(QStringLiteral(" or "));
+}
+
+// The parameters of a smoothing as a project records them.
+io::SmoothingParameters parametersOf(core::Method method, const core::SmootherSettings& s)
+{
+    if (method == core::Method::SmoothingSpline)
+        return {s.lambda ? QString::number(*s.lambda, 'g', 17) : QStringLiteral("auto"), QString()};
+    if (method == core::Method::Savgol)
+        return {QString::number(s.window), QString::number(s.order)};
+    return {};
+}
+
+// The messages and dialogs of the window answered here while a picture is
+// made: the first message is the reason the picture cannot be made, and a
+// delimited text file is read as its preview detects it.
+class Answers {
+public:
+    Answers()
+        : oldMessage_(ui::messageHook()), oldPreview_(ui::previewHook()), oldFile_(ui::fileDialogHook())
+    {
+        ui::messageHook() = [this](ui::MessageKind, const QString&, const QString& text) {
+            if (first_.isEmpty())
+                first_ = text;
+        };
+        ui::previewHook() = [](ui::DelimitedPreview&) { return true; };
+        ui::fileDialogHook() = [](QFileDialog&) { return std::optional<ui::FileChoice>(); };
+    }
+    ~Answers()
+    {
+        ui::messageHook() = oldMessage_;
+        ui::previewHook() = oldPreview_;
+        ui::fileDialogHook() = oldFile_;
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    // Throws the first message as the reason, prefixed by where it came from.
+    void check(const QString& where) const
+    {
+        if (!first_.isEmpty())
+            throw Error(1, text(where + QStringLiteral(": ") + first_));
+    }
+
+private:
+    ui::MessageHook oldMessage_;
+    ui::PreviewHook oldPreview_;
+    ui::FileDialogHook oldFile_;
+    QString first_;
+};
+
+// The table column a --column names: its index from 0, or its header.
+int resolveColumn(const SharedState& state, const QString& wanted, const QString& file)
+{
+    const int columns = state.Grid.colCount();
+    if (const std::optional<int> index = core::parseInteger(text(wanted))) {
+        if (*index < 0 || *index >= columns)
+            throw Error(1, text(QStringLiteral("%1: there is no column %2: the table has %3 column(s), numbered from 0")
+                                    .arg(file, wanted)
+                                    .arg(columns)));
+        return *index;
+    }
+    for (int c = 0; c < columns; ++c)
+        if (state.header(c) == wanted)
+            return c;
+    throw Error(1, text(QStringLiteral("%1: no column has the header '%2'").arg(file, wanted)));
+}
+
+// The records the request draws: one per curve of the Graph tab, one of
+// every column for the other views.
+QList<CurveRecord> recordsOf(const Request& r, const QList<int>& columns)
+{
+    CurveRecord record;
+    record.method = r.methodGiven ? r.method : viewInfo(r.view).offersNone ? core::Method::None : core::Method::Lsm;
+    record.degree = r.settings.degree;
+    record.parameters = parametersOf(record.method, r.settings);
+    record.derivative = r.derivative;
+    QList<CurveRecord> records;
+    if (viewInfo(r.view).columns == 1) {
+        for (int column : columns) {
+            record.columns = {column};
+            records << record;
+        }
+    } else {
+        record.columns = columns;
+        records << record;
+    }
+    return records;
+}
+
+}  // namespace
+
+void checkRequest(const Request& r)
+{
+    if (r.input.isEmpty())
+        throw Error(2, "render needs FILE");
+    if (r.output.isEmpty())
+        throw Error(2, "render needs --out OUT.png, .svg, .pdf or .bmp");
+    if (!pictures::formatOfName(r.output))
+        throw Error(2, text(QStringLiteral("cannot render to %1: name it .png, .svg, .pdf or .bmp").arg(r.output)));
+    if (r.size.isValid() && !pictures::validPixels(r.size))
+        throw Error(2, text(QStringLiteral("--size %1x%2: each side is from 1 to %3 pixels")
+                                .arg(r.size.width())
+                                .arg(r.size.height())
+                                .arg(pictures::kMaxPixels)));
+    if (r.dpi != 0 && (r.dpi < 30 || r.dpi > 2400))
+        throw Error(2, "--dpi is from 30 to 2400");
+    try {
+        core::checkSettings(r.method, r.settings);
+    } catch (const core::BadSmoothingParameter& e) {
+        throw Error(2, e.what());
+    }
+    const ViewInfo& view = viewInfo(r.view);
+    if (r.columns.size() > columnsOf(r.view))
+        throw Error(2, text(QStringLiteral("the %1 view draws at most %2 column(s), not %3")
+                                .arg(wordOf(r.view))
+                                .arg(columnsOf(r.view))
+                                .arg(r.columns.size())));
+    if (view.columns == 2 && r.columns.size() == 1)
+        throw Error(2, text(QStringLiteral("the %1 view needs two --column: X, then Y").arg(wordOf(r.view))));
+    if (!view.offersNone && r.methodGiven && r.method == core::Method::None)
+        throw Error(2, text(QStringLiteral("the %1 view smooths by %2")
+                                .arg(wordOf(r.view), QString::fromStdString(core::smootherWords(true)))));
+    if (r.derivative && !view.offersDerivative)
+        throw Error(2, text(QStringLiteral("--derivative goes with the %1 view").arg(derivativeViews())));
+    if (r.derivative && !core::smoother(r.method).smooths)
+        throw Error(2, "--derivative goes with a --method that smooths (" + core::smootherWords(true) + ")");
+    if (!r.language.isEmpty() && r.language != QLatin1String("eng") && r.language != QLatin1String("rus"))
+        throw Error(2, text(QStringLiteral("--lang is eng or rus, not '%1'").arg(r.language)));
+    const std::optional<io::FileKind> kind = io::kindFromExtension(r.input);
+    if (!kind)
+        throw Error(2, text(QStringLiteral("cannot tell the kind of %1 from its name").arg(r.input)));
+    if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && !viewInfo(r.view).animatesAlways &&
+        (r.methodGiven || r.degreeGiven || r.derivative))
+        throw Error(2, "a project rebuilds its own curves: --method, --degree and --derivative go with --column");
+}
+
+namespace {
+
+// The picture of a request already checked.
+void drawPicture(const Request& r)
+{
+    const pictures::Format format = *pictures::formatOfName(r.output);
+    const io::FileKind kind = *io::kindFromExtension(r.input);
+    Answers answers;
+
+    TForm1 window(QStringList{QStringLiteral("quorvex")});
+    auto* options = new TForm4(&window);  // the window's Options dialog: the stored options
+    window.show();                         // the first showing reads the store
+    QCoreApplication::processEvents();
+    answers.check(QStringLiteral("the stored options"));
+    if (!r.language.isEmpty()) {
+        const bool russian = r.language == QLatin1String("rus");
+        options->Lang = russian ? QStringLiteral("Rus") : QStringLiteral("Eng");
+        lang::apply(russian ? lang::Language::Russian : lang::Language::English,
+                    lang::Windows{&window, options, nullptr});
+        window.setLanguage(russian ? lang::Language::Russian : lang::Language::English);
+    }
+
+    View& view = window.view(r.view);
+    window.PageControl1->setCurrentWidget(view.tab());
+    QCoreApplication::processEvents();
+    window.FormResize();
+
+    // A project rebuilds the Graph view and the portraits; the five graphs
+    // it does not hold are drawn from its table as from any other.
+    const bool rebuilt = kind == io::FileKind::Qsp && r.columns.isEmpty() && !viewInfo(r.view).animatesAlways;
+    try {
+        if (rebuilt)
+            window.openProjectFile(r.input);
+        else
+            window.openDataFile(r.input, kind);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error(1, io::errorText(e));
+    }
+    answers.check(r.input);
+
+    if (!rebuilt) {
+        const SharedState& state = window.state();
+        QList<int> columns;
+        for (const QString& c : r.columns)
+            columns << resolveColumn(state, c, r.input);
+        const int available = state.Grid.colCount();
+        if (available < 1)
+            throw Error(1, text(r.input + QStringLiteral(": the table has no column")));
+        if (columns.isEmpty()) {
+            // One construction's columns from the first; the five graphs as
+            // many as the table has.
+            const int wanted = viewInfo(r.view).columns;
+            for (int k = 0; k < wanted; ++k)
+                columns << std::min(k, available - 1);
+            if (viewInfo(r.view).animatesAlways)
+                columns = columns.mid(0, std::min(wanted, available));
+        }
+        try {
+            for (const CurveRecord& record : recordsOf(r, columns))
+                view.construct(record);
+        } catch (const std::exception& e) {
+            throw Error(1, text(r.input + QStringLiteral(": ")) + io::errorText(e));
+        }
+        answers.check(r.input);
+    }
+
+    QList<Chart*> charts = window.currentCharts();
+    if (charts.isEmpty())
+        throw std::logic_error("the view has no chart");
+    const QSize shown = pictures::shownSize(charts);
+    const int dpi = r.dpi > 0 ? r.dpi : pictures::kScreenDpi;
+    pictures::Geometry g;
+    if (r.size.isValid()) {
+        g = pictures::geometryForPixels(r.size, dpi);
+    } else {
+        g.layout = shown;
+        g.dpi = dpi;
+        g.pixels = QSize(int(std::lround(shown.width() * double(dpi) / pictures::kScreenDpi)),
+                         int(std::lround(shown.height() * double(dpi) / pictures::kScreenDpi)));
+        if (!pictures::validPixels(g.pixels))
+            throw Error(2, "--dpi gives a picture of more than 20000 pixels a side");
+    }
+    try {
+        pictures::writeChartsPicture(r.output, format, charts, g);
+    } catch (const std::exception& e) {
+        throw Error(1, io::errorText(e));
+    }
+}
+
+}  // namespace
+
+void renderPicture(const Request& r)
+{
+    checkRequest(r);
+    drawPicture(r);
+}
+
+int run(const Request& request, std::string* message)
+{
+    try {
+        checkRequest(request);
+    } catch (const Error& e) {
+        if (message)
+            *message = e.what();
+        return e.status();
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The command's own one-line messages only: the toolkit's notes about the
+    // platform (no runtime folder, window hints offscreen) are not for the user.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "quorvex: %s\n", text.toLocal8Bit().constData());
+            std::abort();
+        }
+    });
+    static char program[] = "quorvex";
+    static char* argv[] = {program, nullptr};
+    int argc = 1;
+    ui::ErrorHandlingApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quorvex"));
+    try {
+        drawPicture(request);
+        return 0;
+    } catch (const Error& e) {
+        if (message)
+            *message = e.what();
+        return e.status();
+    } catch (const std::exception& e) {
+        if (message)
+            *message = io::errorText(e);
+        return 1;
+    }
+}
+
+}  // namespace render

@@ -1,0 +1,67 @@
+// Pictures of the analysis program's views made without a window on screen:
+// a main window is made (offscreen), the file opened as Open or Open project
+// does, the view's controls set as a user sets them, its "Construct" run
+// without animation, and the view's charts written as a picture. What the
+// file holds is therefore drawn exactly as the view draws it, with the stored
+// options (3D look, legends, line widths) or their design defaults.
+//
+// The view, the smoothing and the columns become the records the view
+// constructs from, as a project's do.
+#pragma once
+
+#include "window/View.h"
+#include "core/smoother_list.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <string>
+
+namespace render {
+
+struct Request {
+    QString input;   // a table (any kind Open reads) or a project (.qsp)
+    QString output;  // .png, .svg, .pdf or .bmp
+    ViewId view = ViewId::Graph;
+    // One per curve in the view's slot order (a column's index from 0 or its
+    // header). None: the table's first columns; a project rebuilds its own.
+    QStringList columns;
+    // Any method of the list of smoothers, with its settings (the degree is
+    // the least-squares one).
+    core::Method method = core::Method::None;
+    bool methodGiven = false;
+    core::SmootherSettings settings;
+    bool degreeGiven = false;
+    bool derivative = false;
+    QSize size;      // pixels; not valid: the view's size on screen
+    int dpi = 0;     // 0: the screen's (96)
+    QString language;  // "eng", "rus", or empty for the stored one
+};
+
+// Why a picture was not made. status 2: the request itself (an option, the
+// output's extension, a size); 1: a file that cannot be read or written, a
+// column that is not there or holds no number.
+class Error : public std::runtime_error {
+public:
+    Error(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// The checks that need no file (Error with status 2).
+void checkRequest(const Request& request);
+
+// Makes the picture; needs the application object. Nothing is written but the
+// output, whole or not at all.
+void renderPicture(const Request& request);
+
+// The whole command: checks the request, makes the application object (the
+// offscreen platform unless QT_QPA_PLATFORM names one) and the picture.
+// Returns the exit status; *message says what went wrong when it is not 0.
+int run(const Request& request, std::string* message);
+
+}  // namespace render

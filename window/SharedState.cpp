@@ -1,0 +1,192 @@
+#include "window/SharedState.h"
+
+#include "core/column.h"
+#include "core/lsm.h"
+#include "core/smoothers.h"
+#include "core/spline.h"
+#include "widgets/errorhandler.h"
+
+#include <QLocale>
+#include <QThread>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+QString count(qsizetype n)
+{
+    return QLocale(QLocale::English).toString(static_cast<qlonglong>(n));
+}
+
+[[noreturn]] void outOfMemory(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+}  // namespace
+
+SharedState::SharedState(QWidget* messageParent, QObject* parent)
+    : QObject(parent), messageParent_(messageParent)
+{
+    setObjectName("SharedState");
+    setAllocatorLimits();
+    // A new table: what was read from the old one is of no more use.
+    connect(this, &SharedState::tableChanged, this, [this]() {
+        releaseResults();
+        read_.clear();
+        readRows_ = readCols_ = -1;
+    });
+}
+
+SharedState::~SharedState()
+{
+    reclaim();
+}
+
+void SharedState::lend(QObject* borrower, std::function<void()> takeCopy)
+{
+    lent_.push_back({borrower, std::move(takeCopy)});
+}
+
+void SharedState::reclaim()
+{
+    std::vector<Loan> loans;
+    loans.swap(lent_);
+    for (Loan& loan : loans)
+        if (loan.borrower)
+            loan.takeCopy();
+}
+
+void SharedState::reclaimHere()
+{
+    // A smoothing without CM before it, on the window's thread; on a worker
+    // the construction's CM has already taken every loan back.
+    if (QThread::currentThread() == thread())
+        reclaim();
+}
+
+QString SharedState::header(int c) const
+{
+    const std::string_view h = Grid.cell(c, 0);
+    return QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
+}
+
+void SharedState::CM(int Combo)
+{
+    reclaim();  // ColumnValues, and then the results, change
+    if (readRows_ != Grid.rowCount() || readCols_ != Grid.colCount()) {
+        read_.clear();
+        readRows_ = Grid.rowCount();
+        readCols_ = Grid.colCount();
+    }
+    ColumnValues.clear();
+    const std::string header(Grid.cell(Combo, 0));
+    try {
+        auto known = read_.find(Combo);
+        if (known == read_.end()) {
+            ReadColumn column;
+            column.values = core::readColumn(
+                [this, Combo](std::size_t row) { return Grid.cell(Combo, static_cast<int>(row)); },
+                static_cast<std::size_t>(Grid.rowCount()), header);
+            if (!column.values.empty())
+                column.max = Maxa(column.values, column.values.size());
+            known = read_.emplace(Combo, std::move(column)).first;
+        }
+        ColumnValues = known->second.values;
+        ColumnMax = known->second.values.empty() ? ColumnMax : known->second.max;
+    } catch (const std::bad_alloc&) {
+        ColumnValues = TArray();
+        outOfMemory(QStringLiteral("Not enough memory to read the %1 rows of column \"%2\".")
+                        .arg(count(Grid.rowCount() - 1), QString::fromStdString(header)));
+    }
+    PointCount = static_cast<int>(ColumnValues.size());
+    if (PointCount == 0) {
+        ui::showMessage(messageParent_, "There is no number in column!");
+        NoNumber = true;
+    }
+}
+
+std::optional<double> SharedState::smooth(core::Method method, const core::SmootherSettings& settings)
+{
+    const core::Smoother& smoother = core::smoother(method);
+    if (!smoother.smooths)
+        return std::nullopt;
+    // A smoothing without CM before it, on the window's thread; on a worker
+    // the construction's CM has already taken every loan back.
+    reclaimHere();
+    std::optional<double> used;
+    try {
+        // The results go into the arrays of the last smoothing of the same
+        // kind, which grow only for a longer column.
+        if (smoother.perInterval) {
+            core::SplineResult& r = splineWork_;
+            r.values.swap(SplineValues);
+            r.derivs.swap(SplineDerivs);
+            core::SmoothingOutput out{nullptr, &r, &splineCoefficients_};
+            used = smoother.smooth(ColumnValues, settings, out);
+            SplineCount = static_cast<int>(r.count());
+            SplineValues.swap(r.values);
+            SplineDerivs.swap(r.derivs);
+            SplineValuesMax = r.valuesMax;
+            SplineDerivsMax = r.derivsMax;
+        } else {
+            core::LsmResult r;
+            r.values.swap(LsmValues);
+            r.derivs.swap(LsmDerivs);
+            core::SmoothingOutput out{&r, nullptr, nullptr};
+            used = smoother.smooth(ColumnValues, settings, out);
+            LsmValues = std::move(r.values);
+            LsmDerivs = std::move(r.derivs);
+            LsmValuesMax = r.valuesMax;
+            LsmDerivsMax = r.derivsMax;
+        }
+    } catch (const std::bad_alloc&) {
+        for (TArray* a : {&LsmValues, &LsmDerivs, &SplineValues, &SplineDerivs})
+            TArray().swap(*a);
+        splineWork_ = core::SplineResult();
+        splineCoefficients_ = core::SplineCoefficients();
+        SplineCount = 0;
+        outOfMemory(QStringLiteral("Not enough memory to smooth %1 values %2.")
+                        .arg(count(static_cast<qsizetype>(ColumnValues.size())),
+                             QString::fromUtf8(smoother.phrase.data(), qsizetype(smoother.phrase.size()))));
+    }
+    return used;
+}
+
+void SharedState::releaseResults()
+{
+    reclaim();
+    for (TArray* a : {&ColumnValues, &LsmValues, &LsmDerivs, &SplineValues, &SplineDerivs})
+        TArray().swap(*a);
+    splineWork_ = core::SplineResult();
+    splineCoefficients_ = core::SplineCoefficients();
+    // Freed blocks below the allocator's mapping threshold stay with the
+    // process unless handed back.
+    malloc_trim(0);
+}
+
+void SharedState::setAllocatorLimits()
+{
+    static const bool set = [] {
+        // Either setting also stops the allocator's own raising of both.
+        mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+        mallopt(M_TRIM_THRESHOLD, kTrimAbove);
+        return true;
+    }();
+    (void)set;
+}
+
+void SharedState::graphspostr(TArray& mas, const TArray& rarray, int n)
+{
+    const int count = std::clamp(n, 0, static_cast<int>(rarray.size()));
+    mas.assign(static_cast<std::size_t>(n), 0.0);
+    for (PointIndex = 0; PointIndex < count; ++PointIndex)
+        mas[static_cast<std::size_t>(PointIndex)] = rarray[static_cast<std::size_t>(PointIndex)];
+    PointIndex = n;
+}

@@ -1,0 +1,141 @@
+// The state that the analysis program's views share, by the names the design
+// gives it: the data table, the column read last and its smoothing results,
+// the Graph view's slot counter and construction record, and the project.
+// CM, mnk and spline read and write it; the frame owns one, and every view is
+// given it in its constructor.
+#pragma once
+
+#include "window/Languages.h"
+#include "charts/readout.h"
+#include "core/smoother_list.h"
+#include "core/spline.h"
+#include "io/datatable.h"
+#include "io/project.h"
+#include "qvx/qvx.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QWidget;
+
+class SharedState : public QObject {
+    Q_OBJECT
+public:
+    // messageParent: the window the column reader's message is shown over.
+    explicit SharedState(QWidget* messageParent, QObject* parent = nullptr);
+    ~SharedState() override;
+
+    io::DataTable Grid;      // row 0 the headers
+    bool DataLoaded = false;
+    QString ProjectFileName; // empty when none
+    // Four lines per curve shown on the Graph tab, in slot order.
+    QStringList GraphHistory;
+    // The portrait settings a project saves (its graphHistory unused: the
+    // project is written with GraphHistory).
+    io::ProjectState Project;
+
+    TArray ColumnValues;  // the column read last (CM)
+    double ColumnMax = 0;
+    int PointCount = 0;   // its number of values
+    int PointIndex = 0;   // running point index
+    bool NoNumber = false;
+
+    // mnk, smoothingSpline or savgol, whichever ran last: values and
+    // derivatives at every value of the column.
+    TArray LsmValues, LsmDerivs;
+    double LsmValuesMax = 0, LsmDerivsMax = 0;
+    TArray SplineValues, SplineDerivs;  // spline
+    double SplineValuesMax = 0, SplineDerivsMax = 0;
+    int SplineCount = 0;
+
+    int GraphIndex = 0;  // 0..6: next free slot of Chart1, the number of curves
+
+    // The interface language, set by the frame as the Options dialog applies it.
+    lang::Language Language = lang::Language::English;
+
+    // The sampling rate of the time labels and the readout (the Options
+    // dialog's "Samples per second").
+    double SamplesPerSecond = readout::kDefaultSamplesPerSecond;
+
+    // Column `Combo` of the table into ColumnValues, PointCount, ColumnMax; a
+    // column without a number sets NoNumber and says so. A cell that is not a
+    // number raises core::CellNotANumber; too little memory raises an error
+    // that says so in words.
+    void CM(int Combo);
+    // Smooths ColumnValues by method (the list of smoothers): a method with a
+    // value per sample into LsmValues, LsmDerivs and their maxima, the spline
+    // into SplineValues, SplineDerivs, SplineCount; "none" leaves everything.
+    // Returns the lambda used by a method that chooses one.
+    // core::BadSmoothingParameter for settings or a column it cannot use; too
+    // little memory empties the results and raises an error that says so.
+    std::optional<double> smooth(core::Method method, const core::SmootherSettings& settings);
+
+    // Gives back the storage of the column read last and of its smoothing
+    // results (Clear, a new table): nothing shown is drawn from them.
+    void releaseResults();
+
+    // One of the arrays above (ColumnValues or a result), drawn from without
+    // a copy by borrower: before any of them next changes or goes (the next
+    // CM, which every construction starts with, a smoothing, releaseResults,
+    // a new table) takeCopy runs, on the window's thread, unless borrower
+    // is gone. Only on the window's thread.
+    void lend(QObject* borrower, std::function<void()> takeCopy);
+    // Borrowers still drawing from the arrays.
+    int lent() const { return static_cast<int>(lent_.size()); }
+
+    // The allocator's limits, set for the whole process by the first
+    // SharedState: a block of kMappedFrom bytes or more is mapped on its own
+    // and unmapped when freed, and free memory at the top of any heap (the
+    // window thread's or a worker's) beyond kTrimAbove goes back at once.
+    // Left to itself the allocator raises both limits up to 32 and 64 MB once
+    // a large block is freed, and then every worker thread's heap keeps up to
+    // that much freed memory, which malloc_trim does not reach.
+    static constexpr int kMappedFrom = 1 << 20;
+    static constexpr int kTrimAbove = 1 << 20;
+    static void setAllocatorLimits();
+
+    // Elements 0..n-1 of rarray into mas (sized n), counting with PointIndex.
+    void graphspostr(TArray& mas, const TArray& rarray, int n);
+
+    // The table's header of column c ("" beyond the table).
+    QString header(int c) const;
+    // Tells the views and the table's model that the table has changed.
+    void announceTable() { emit tableChanged(); }
+
+signals:
+    // The table has been replaced (Open, Open project, the command line).
+    void tableChanged();
+
+public:
+    // Columns read since the table last changed (their numbers are kept).
+    int columnsRead() const { return static_cast<int>(read_.size()); }
+
+private:
+    QWidget* messageParent_;
+    // The numbers of each column read, kept until the table changes: a
+    // construction reads a column's texts once.
+    struct ReadColumn {
+        TArray values;
+        double max = 0;
+    };
+    std::unordered_map<int, ReadColumn> read_;
+    struct Loan {
+        QPointer<QObject> borrower;
+        std::function<void()> takeCopy;
+    };
+    std::vector<Loan> lent_;
+    // Every borrower takes its copy; none is left.
+    void reclaim();
+    void reclaimHere();
+    // The spline's working arrays, kept between constructions.
+    core::SplineResult splineWork_;
+    core::SplineCoefficients splineCoefficients_;
+    int readRows_ = -1, readCols_ = -1;
+};

@@ -1,0 +1,55 @@
+#include "window/View.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<ViewInfo>& list()
+{
+    static const std::vector<ViewInfo> views = {
+        {ViewId::Graph, "graph", "GraphView", "TabSheet2", "Graph", 1, 6, true, true, false, ""},
+        {ViewId::Phase, "phase", "PhaseView", "TabSheet3", "Phase portrait", 1, 1, false, false, false, "-pp"},
+        {ViewId::PseudoPhase, "pseudo", "PseudoPhaseView", "TabSheet4", "Pseudo-phase portrait", 2, 1, false, false, false, "-ppp"},
+        {ViewId::FiveGraphs, "five", "FiveGraphsView", "TabSheet5", "5 Graphs", 5, 1, true, false, true, nullptr},
+    };
+    return views;
+}
+
+}  // namespace
+
+std::span<const ViewInfo> viewList()
+{
+    return list();
+}
+
+const ViewInfo& viewInfo(ViewId id)
+{
+    return list().at(static_cast<std::size_t>(id));
+}
+
+const ViewInfo* viewByWord(std::string_view word)
+{
+    for (const ViewInfo& v : list())
+        if (v.word == word)
+            return &v;
+    return nullptr;
+}
+
+std::string viewWords()
+{
+    std::string text;
+    for (std::size_t i = 0; i < list().size(); ++i) {
+        if (i > 0)
+            text += i + 1 == list().size() ? " or " : ", ";
+        text += list()[i].word;
+    }
+    return text;
+}
+
+View::View(ViewId id, QWidget* tab, QObject* parent) : QObject(parent), id_(id), tab_(tab)
+{
+    setObjectName(QString::fromLatin1(info().objectName));
+}
