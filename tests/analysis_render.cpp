@@ -13,6 +13,7 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -211,6 +212,180 @@ TEST_F(Render, DrawsExactlyWhatTheViewShowsAfterConstruct)
         painter.drawPixmap(0, 0, g->Chart1->picture());
     }
     EXPECT_EQ(picture_test::differing(screen, rendered), 0);
+}
+
+namespace {
+
+// What a user touches to construct on a view: its smoothing group, its degree
+// (the up-down and the handler that shows it) and its Construct, with the
+// animation off or, for the five graphs, run to its end as its timers do.
+struct UserControls {
+    SmootherControls* smoothers;
+    UpDown* degree;
+    std::function<void()> showDegree;
+    std::function<void()> construct;
+};
+
+UserControls userControls(TForm1* m, ViewId id)
+{
+    switch (id) {
+    case ViewId::Graph: {
+        GraphView* g = view<GraphView>(m);
+        return {&g->Smoothers, g->UpDown2, [g] { g->UpDown2MouseDown(); }, [g] {
+                    g->CheckBox1->setChecked(false);
+                    g->consGraph->click();
+                }};
+    }
+    case ViewId::Phase: {
+        PhaseView* p = view<PhaseView>(m);
+        return {&p->Smoothers, p->UpDown3, [p] { p->UpDown3MouseDown(); }, [p] {
+                    p->CheckBox2->setChecked(false);
+                    p->Button5->click();
+                }};
+    }
+    case ViewId::PseudoPhase: {
+        PseudoPhaseView* p = view<PseudoPhaseView>(m);
+        return {&p->Smoothers, p->UpDown1, [p] { p->UpDown1MouseDown(); }, [p] {
+                    p->CheckBox3->setChecked(false);
+                    p->Button6->click();
+                }};
+    }
+    case ViewId::FiveGraphs: {
+        FiveGraphsView* f = view<FiveGraphsView>(m);
+        return {&f->Smoothers, f->UpDown4, [f] { f->UpDown4MouseDown(); }, [f] {
+                    f->Button9->click();
+                    for (int step = 0; f->animating() && step < 1000000; ++step) {
+                        f->Timer4Timer();
+                        f->Timer5Timer();
+                    }
+                }};
+    }
+    }
+    return {};
+}
+
+// The value each parameter is given: none of them its default, so a
+// parameter that does not reach the smoother shows.
+QString parameterValue(core::SmootherParameter::Kind kind)
+{
+    switch (kind) {
+    case core::SmootherParameter::Kind::Degree: return QStringLiteral("4");
+    case core::SmootherParameter::Kind::Lambda: return QStringLiteral("30");
+    case core::SmootherParameter::Kind::Window: return QStringLiteral("7");
+    case core::SmootherParameter::Kind::Order: return QStringLiteral("2");
+    }
+    return {};
+}
+
+// The columns each view is asked to draw (more than one: not only the first).
+QList<int> columnsFor(const ViewInfo& v)
+{
+    if (v.id == ViewId::FiveGraphs)
+        return {4, 2, 0, 1, 3};
+    if (v.columns == 2)
+        return {3, 1};
+    return {2};
+}
+
+}  // namespace
+
+// The command draws every smoother of the list on every view that offers it,
+// and its picture is, pixel for pixel, what the window shows after a user
+// sets the same controls and presses Construct (in a window of the same
+// size, offscreen).
+TEST_F(Render, AcceptsEverySmootherForEveryViewWithTheWindowsPixels)
+{
+    // Five noisy columns of 60 values, so that the smoothers draw apart.
+    std::vector<QStringList> columns(5);
+    unsigned noise = 5;
+    for (int c = 0; c < 5; ++c) {
+        columns[c] << QStringLiteral("c%1").arg(c);
+        for (int i = 0; i < 60; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            const double v = std::sin(i / (4.0 + c)) + 0.3 * c * i / 60.0 + 0.25 * (((noise >> 8) & 0xFFFF) / 65536.0 - 0.5);
+            columns[c] << QString::number(v, 'f', 6);
+        }
+    }
+    const QString file = analysis_test::writeDataBase(dir, "noisy.qsdb", columns);
+    int cases = 0;
+    for (const ViewInfo& v : viewList()) {
+        std::vector<std::pair<std::string, QImage>> pictures;
+        for (const core::Smoother& s : core::smootherList()) {
+            if (!s.smooths && !v.offersNone)
+                continue;  // the portraits draw a derivative: "none" is not offered
+            const std::string word(s.word);
+            SCOPED_TRACE(std::string(v.word) + " " + word);
+            ++cases;
+            // The command.
+            const QString out = dir.filePath(QStringLiteral("%1-%2.png").arg(v.objectName, QString::fromStdString(word)));
+            std::vector<std::string> args{file.toStdString(), "--out", out.toStdString(), "--view", std::string(v.word),
+                                          "--method", word};
+            for (int c : columnsFor(v))
+                args.insert(args.end(), {"--column", std::to_string(c)});
+            for (const core::SmootherParameter& p : s.parameters)
+                args.insert(args.end(), {"--" + std::string(p.option), parameterValue(p.kind).toStdString()});
+            const auto r = cli(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            const QImage rendered(out);
+            ASSERT_FALSE(rendered.isNull());
+
+            // The window, as a user sets it.
+            TForm1* m = makeWindow();
+            m->show();
+            QCoreApplication::processEvents();
+            View* shown = m->findChild<View*>(QString::fromLatin1(v.objectName));
+            ASSERT_NE(shown, nullptr);
+            m->PageControl1->setCurrentWidget(shown->tab());
+            QCoreApplication::processEvents();
+            m->FormResize();
+            answerFileDialog(file, 1);
+            m->OpenAction->trigger();
+            ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+            const QList<QComboBox*> lists = shown->columnLists();
+            const QList<int> wanted = columnsFor(v);
+            ASSERT_EQ(lists.size(), wanted.size());
+            for (int k = 0; k < lists.size(); ++k)
+                lists[k]->setCurrentIndex(wanted[k]);
+            UserControls user = userControls(m, v.id);
+            QRadioButton* radio = user.smoothers->radio(s.method);
+            ASSERT_NE(radio, nullptr) << "the view offers no radio button for it";
+            radio->click();
+            ASSERT_EQ(user.smoothers->chosen(), s.method);
+            for (const core::SmootherParameter& p : s.parameters) {
+                const QString value = parameterValue(p.kind);
+                switch (p.kind) {
+                case core::SmootherParameter::Kind::Degree:
+                    user.degree->setPosition(value.toInt());
+                    user.showDegree();
+                    break;
+                case core::SmootherParameter::Kind::Lambda: user.smoothers->lambdaEdit->setText(value); break;
+                case core::SmootherParameter::Kind::Window: user.smoothers->window->setValue(value.toInt()); break;
+                case core::SmootherParameter::Kind::Order: user.smoothers->order->setValue(value.toInt()); break;
+                }
+            }
+            user.construct();
+            ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+            ASSERT_FALSE(shown->animating());
+            pictures::Choice whole;
+            whole.subject = pictures::Subject::WholeView;
+            const QString windowFile = dir.filePath("window.png");
+            m->savePicture(windowFile, pictures::Format::Png, whole);
+            ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+            const QImage fromWindow(windowFile);
+            ASSERT_EQ(rendered.size(), pictures::shownSize(shown->charts()));
+            EXPECT_EQ(picture_test::differing(rendered, fromWindow), 0);
+            pictures.emplace_back(word, rendered);
+            window.reset();
+        }
+        // Each smoother draws a picture of its own on this table, so the
+        // equality above says the command drew the smoother asked for.
+        for (std::size_t a = 0; a < pictures.size(); ++a)
+            for (std::size_t b = a + 1; b < pictures.size(); ++b)
+                EXPECT_GT(picture_test::differing(pictures[a].second, pictures[b].second), 100)
+                    << v.word << ": " << pictures[a].first << " and " << pictures[b].first << " look the same";
+    }
+    EXPECT_EQ(cases, 4 * core::kMethodCount - 2);
 }
 
 TEST_F(Render, SvgAndPdfOfTheRequestedSizeHoldTheAxisLabelsAsText)
@@ -433,6 +608,15 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
         {{f, "--out", keep, "--view", "phase", "--column", "0", "--column", "0"}, 2, "at most 1"},
         {{f, "--out", keep, "--view", "phase", "--method", "none"}, 2, "smooths by lsm, spline, smoothing-spline or savgol"},
         {{f, "--out", keep, "--derivative"}, 2, "--derivative goes with a --method that smooths"},
+        // The smoothers' parameters, checked by the list before any file is read.
+        {{f, "--out", keep, "--method", "savgol"}, 2, "--method savgol needs --window W and --order P"},
+        {{f, "--out", keep, "--method", "savgol", "--window", "7"}, 2, "--method savgol needs --window W and --order P"},
+        {{f, "--out", keep, "--method", "lsm", "--lambda", "2"}, 2, "--lambda goes with --method smoothing-spline"},
+        {{f, "--out", keep, "--view", "phase", "--window", "7", "--order", "2"}, 2, "--window and --order go with --method savgol"},
+        {{f, "--out", keep, "--method", "savgol", "--window", "4", "--order", "2"}, 2, "--window is an odd whole number, not 4"},
+        {{f, "--out", keep, "--method", "savgol", "--window", "7", "--order", "7"}, 2, "--order is a whole number from 0 to 6, not 7"},
+        {{f, "--out", keep, "--method", "smoothing-spline", "--lambda", "0"}, 2, "--lambda is auto or a positive number, not '0'"},
+        {{f, "--out", keep, "--method", "fft"}, 2, "--method is none, lsm, spline, smoothing-spline or savgol, not 'fft'"},
         {{f}, 2, "--out"},
         {{f, "--out", keep, "--column", "1"}, 1, "there is no column 1"},
         {{f, "--out", keep, "--column", "nothing"}, 1, "no column has the header 'nothing'"},
