@@ -112,6 +112,17 @@ void checkSettings(Method method, const SmootherSettings& settings)
             break;
         }
     }
+    // The fit over a window needs fewer coefficients than the window's
+    // samples, whatever the column.
+    bool hasWindow = false, hasOrder = false;
+    for (const SmootherParameter& p : smoother(method).parameters) {
+        hasWindow = hasWindow || p.kind == Kind::Window;
+        hasOrder = hasOrder || p.kind == Kind::Order;
+    }
+    if (hasWindow && hasOrder && settings.order >= settings.window)
+        throw BadSmoothingParameter("the " + std::string(smoother(method).caption) + " order (" +
+                                    std::to_string(settings.order) +
+                                    ") must be less than the window (" + std::to_string(settings.window) + ")");
 }
 
 }  // namespace core

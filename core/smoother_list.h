@@ -89,8 +89,9 @@ const Smoother* smootherByWord(std::string_view word);
 std::string smootherWords(bool portraitsOnly = false);
 
 // Checks settings against the method's parameter ranges; BadSmoothingParameter
-// naming the parameter otherwise. The column's own limits (a window longer
-// than the column) are the method's to check.
+// naming the parameter otherwise, and an order not below the window. The
+// column's own limits (a window longer than the column) are the method's to
+// check.
 void checkSettings(Method method, const SmootherSettings& settings);
 
 }  // namespace core

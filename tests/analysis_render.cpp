@@ -615,6 +615,7 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
         {{f, "--out", keep, "--view", "phase", "--window", "7", "--order", "2"}, 2, "--window and --order go with --method savgol"},
         {{f, "--out", keep, "--method", "savgol", "--window", "4", "--order", "2"}, 2, "--window is an odd whole number, not 4"},
         {{f, "--out", keep, "--method", "savgol", "--window", "7", "--order", "7"}, 2, "--order is a whole number from 0 to 6, not 7"},
+        {{f, "--out", keep, "--method", "savgol", "--window", "5", "--order", "5"}, 2, "order (5) must be less than the window (5)"},
         {{f, "--out", keep, "--method", "smoothing-spline", "--lambda", "0"}, 2, "--lambda is auto or a positive number, not '0'"},
         {{f, "--out", keep, "--method", "fft"}, 2, "--method is none, lsm, spline, smoothing-spline or savgol, not 'fft'"},
         {{f}, 2, "--out"},

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -170,6 +171,8 @@ TEST(SmootherList, ParametersDefaultToTheSettingsDefaultsAndAreCheckedAgainstThe
             const int step = p.kind == Kind::Window ? 2 : 1;
             for (int v : {p.min, p.max, p.min - step, p.max + step}) {
                 core::SmootherSettings t = defaults;
+                if (p.kind == Kind::Window)
+                    t.order = 0;  // below the smallest window
                 t.*field = v;
                 if (v >= p.min && v <= p.max)
                     EXPECT_NO_THROW(core::checkSettings(s.method, t)) << v;
@@ -189,6 +192,26 @@ TEST(SmootherList, ParametersDefaultToTheSettingsDefaultsAndAreCheckedAgainstThe
     evenWindow.window = 4;
     EXPECT_NO_THROW(core::checkSettings(core::Method::Lsm, evenWindow));
     EXPECT_THROW(core::checkSettings(core::Method::Savgol, evenWindow), core::BadSmoothingParameter);
+    // Savitzky-Golay's order is below its window, each within its range.
+    for (const auto& [window, order, ok] : {std::tuple{5, 4, true}, {5, 5, false}, {3, 6, false}, {7, 6, true}}) {
+        core::SmootherSettings t;
+        t.window = window;
+        t.order = order;
+        if (ok) {
+            EXPECT_NO_THROW(core::checkSettings(core::Method::Savgol, t)) << window << " " << order;
+        } else {
+            try {
+                core::checkSettings(core::Method::Savgol, t);
+                ADD_FAILURE() << window << " " << order << " accepted";
+            } catch (const core::BadSmoothingParameter& e) {
+                EXPECT_NE(std::string(e.what()).find("order (" + std::to_string(order) +
+                                                     ") must be less than the window (" + std::to_string(window) + ")"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_NO_THROW(core::checkSettings(core::Method::Lsm, t));
+    }
 }
 
 TEST(SmootherList, EveryEntrySmoothsAsItsMethodsCoreFunction)
