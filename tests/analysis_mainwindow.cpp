@@ -611,20 +611,6 @@ QString writeBytes(const QTemporaryDir& dir, const QString& name, const std::str
     return path;
 }
 
-// Drops urls on a window through real drag and drop events.
-bool dropOn(QWidget* window, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &drop);
-    return drop.isAccepted();
-}
-
 TEST_F(OpenData, DelimitedTextOpensThroughItsPreviewWhoseSettingsChangeTheSplit)
 {
     const QString csv = writeBytes(dir, "log.csv", "time;volt\n0,5;1,25\n1,0;1,50\n");

@@ -10,7 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QUrl>
+
 #include <array>
+#include <cmath>
+#include <functional>
 
 using testing_support::readFile;
 using testing_support::splitLines;
@@ -483,4 +489,153 @@ TEST_F(Projects, APortraitColumnBeyondTheListsHoldsNoNumber)
     EXPECT_EQ(find<LineSeries>(obj(m), "Series6")->count(), 0);
     EXPECT_EQ(state(m).ProjectFileName, file);
     EXPECT_TRUE(find<QPushButton>(obj(m), "Button5")->isEnabled());
+}
+
+namespace {
+
+// One construction on the Graph tab with any smoother of the list, as the user
+// makes it: the column, the radio button, the method's parameters in the
+// smoothing group (or the degree's up-down), Derivative, Construct.
+void constructGraph(TForm1* m, int column, core::Method method, const io::SmoothingParameters& parameters,
+                    bool derivative = false, int degree = 7)
+{
+    GraphView* g = view<GraphView>(m);
+    g->ComboBox1->setCurrentIndex(column);
+    g->Smoothers.radio(method)->click();
+    if (method == core::Method::Lsm) {
+        g->UpDown2->setPosition(degree);
+        g->UpDown2MouseDown();
+    }
+    if (method == core::Method::SmoothingSpline)
+        g->Smoothers.lambdaEdit->setText(parameters.first);
+    if (method == core::Method::Savgol) {
+        g->Smoothers.window->setValue(parameters.first.toInt());
+        g->Smoothers.order->setValue(parameters.second.toInt());
+    }
+    g->CheckBox1->setChecked(false);
+    g->CheckBox5->setChecked(derivative);
+    g->consGraph->click();
+}
+
+// Everything the views draw: the Graph tab's curves and both portraits.
+struct Drawn {
+    std::vector<Curve> graph;
+    std::vector<std::pair<double, double>> phase, pseudo;
+    bool operator==(const Drawn&) const = default;
+};
+
+Drawn drawnIn(TForm1* m)
+{
+    return {graphCurves(m), pointsOf(find<LineSeries>(obj(m), "Series6")),
+            pointsOf(find<LineSeries>(obj(m), "LineSeries1"))};
+}
+
+}  // namespace
+
+// A project holds a curve of every smoother of the list on the Graph tab (the
+// smoothing spline with "auto" and with a lambda, Savitzky-Golay with its
+// window and order) and portraits of the smoothers with parameters. Opened
+// from the command line (as a double click opens it), from the menu and by a
+// drop, the window draws the same curves, and "Save project as..." writes the
+// very bytes of the file it opened.
+TEST_F(Projects, AProjectOfEverySmootherOpenedByAnyRoadSavesAgainToTheSameBytes)
+{
+    Columns columns(3);
+    unsigned noise = 3;
+    for (int c = 0; c < 3; ++c) {
+        columns[c].push_back("u" + std::to_string(c));
+        for (int i = 0; i < 40; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            const double v = std::cos(i / (3.0 + c)) + 0.2 * (((noise >> 8) & 0xFFFF) / 65536.0 - 0.5);
+            columns[c].push_back(QString::number(v, 'f', 5).toStdString());
+        }
+    }
+    TForm1* m = makeWindow();
+    loadColumns(m, columns, 41);
+    using M = core::Method;
+    constructGraph(m, 0, M::None, {});
+    constructGraph(m, 1, M::Lsm, {}, true, 4);
+    constructGraph(m, 2, M::Spline, {}, true);
+    constructGraph(m, 0, M::SmoothingSpline, {"auto", ""});
+    constructGraph(m, 1, M::SmoothingSpline, {"12.5", ""}, true);
+    constructGraph(m, 2, M::Savgol, {"9", "3"}, true);
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    ASSERT_EQ(state(m).GraphIndex, 6);
+    PhaseView* p = view<PhaseView>(m);
+    p->ComboBox2->setCurrentIndex(1);
+    p->Smoothers.radio(M::SmoothingSpline)->click();
+    p->Smoothers.lambdaEdit->setText("auto");
+    p->CheckBox2->setChecked(false);
+    p->Button5->click();
+    PseudoPhaseView* pp = view<PseudoPhaseView>(m);
+    pp->ComboBox3->setCurrentIndex(0);
+    pp->ComboBox4->setCurrentIndex(2);
+    pp->Smoothers.radio(M::Savgol)->click();
+    pp->Smoothers.window->setValue(11);
+    pp->Smoothers.order->setValue(4);
+    pp->CheckBox3->setChecked(false);
+    pp->Button6->click();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    const Drawn drawn = drawnIn(m);
+    ASSERT_EQ(drawn.graph.size(), 6u);
+    ASSERT_FALSE(drawn.phase.empty());
+    ASSERT_FALSE(drawn.pseudo.empty());
+
+    const QString file = dir.filePath("every.qsp");
+    saveAs(m, file);
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    const std::string bytes = readFile(file.toStdString());
+    // The file holds every curve shown, with its parameters after the cells.
+    const std::vector<std::string> lines = splitLines(bytes);
+    ASSERT_EQ(lines.size(), 33u + 3 * 41 + 17);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 33),
+              (std::vector<std::string>{"0", "1", "0", "7",  "1", "2", "1", "4", "2", "3", "1", "4",
+                                        "0", "4", "0", "4",  "1", "4", "1", "4", "2", "5", "1", "4",
+                                        "1", "3", "7",       "0", "2", "4", "7"}));
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 17, lines.end()),
+              (std::vector<std::string>{"QUORVEX smoothing parameters", "-1", "-1", "-1", "-1", "-1", "-1", "auto",
+                                        "-1", "12.5", "-1", "9", "3", "auto", "-1", "11", "4"}));
+    window.reset();
+
+    struct Road {
+        const char* name;
+        std::function<TForm1*()> open;
+    };
+    const Road roads[] = {
+        {"the command line", [&] { return makeWindow({"QUORVEX_system", file}); }},
+        {"Open project",
+         [&] {
+             TForm1* w = makeWindow();
+             answerFileDialog(file);
+             w->OpenProjectAction->trigger();
+             return w;
+         }},
+        {"a drop",
+         [&] {
+             TForm1* w = makeWindow();
+             EXPECT_TRUE(analysis_test::dropOn(w, {QUrl::fromLocalFile(file)}));
+             return w;
+         }},
+    };
+    int k = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        TForm1* r = road.open();
+        ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+        EXPECT_EQ(state(r).ProjectFileName, file);
+        EXPECT_EQ(drawnIn(r), drawn);
+        const QString again = dir.filePath(QStringLiteral("again%1.qsp").arg(k++));
+        saveAs(r, again);
+        ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+        const std::string saved = readFile(again.toStdString());
+        const std::vector<std::string> savedLines = splitLines(saved);
+        std::size_t first = 0;
+        while (first < std::min(savedLines.size(), lines.size()) && savedLines[first] == lines[first])
+            ++first;
+        EXPECT_TRUE(saved == bytes) << "line " << first + 1 << " is '"
+                                    << (first < savedLines.size() ? savedLines[first] : "(none)") << "', not '"
+                                    << (first < lines.size() ? lines[first] : "(none)") << "'";
+        EXPECT_EQ(state(r).ProjectFileName, again);
+        window.reset();
+    }
 }
