@@ -291,6 +291,17 @@ TEST_F(Projects, BrokenFilesShowTheErrorAndKeepCaptionAndFileName)
                                                   {"a", "5", "6", "7", "b", "8", "9", "10"}),
          "line 27 is not a whole number", 1},
         {"empty file", "", "line 1 is missing", 1},
+        // Smoothing codes the window does not draw: nothing of the project
+        // is shown, not even the records before.
+        {"graph smoothing code 9", projectText(1, 4, {{"0", "9", "0", "7"}}, {}, cells),
+         "line 4 is no smoothing code (9)", 1},
+        {"graph smoothing code 0 in the second record",
+         projectText(1, 4, {{"0", "2", "0", "3"}, {"0", "0", "0", "7"}}, {}, cells), "line 8 is no smoothing code (0)", 1},
+        {"phase smoothing code 9", projectText(1, 4, {}, {"0", "9", "7"}, cells), "line 28 is no smoothing code (9)", 1},
+        // 5 is Savitzky-Golay in a graph record, nothing in a portrait's.
+        {"phase smoothing code 5", projectText(1, 4, {}, {"0", "5", "7"}, cells), "line 28 is no smoothing code (5)", 1},
+        {"pseudo-phase smoothing code 9", projectText(1, 4, {}, {"-1", "1", "7", "0", "0", "9", "7"}, cells),
+         "line 32 is no smoothing code (9)", 1},
     };
     const QString good = dir.filePath("good.qsp");
     writeFile(good.toStdString(), projectText(1, 4, {{"0", "1", "0", "7"}}, {}, cells));
@@ -637,5 +648,67 @@ TEST_F(Projects, AProjectOfEverySmootherOpenedByAnyRoadSavesAgainToTheSameBytes)
                                     << (first < lines.size() ? lines[first] : "(none)") << "'";
         EXPECT_EQ(state(r).ProjectFileName, again);
         window.reset();
+    }
+}
+
+// A record of a smoothing the window cannot draw refuses the project on every
+// road, naming the file and the line, and the window keeps what it had (from
+// the command line: nothing).
+TEST_F(Projects, ASmoothingCodeTheWindowCannotDrawIsRefusedByEveryRoad)
+{
+    const std::vector<std::string> cells = {"t", "1", "2", "3"};
+    const QString good = dir.filePath("good.qsp");
+    writeFile(good.toStdString(), projectText(1, 4, {{"0", "2", "1", "3"}}, {}, cells));
+    const QString bad = dir.filePath("nine.qsp");
+    writeFile(bad.toStdString(), projectText(1, 4, {{"0", "1", "0", "7"}, {"0", "9", "0", "7"}}, {}, cells));
+    const std::string message = "nine.qsp: line 8 is no smoothing code (9)";
+
+    TForm1* c = makeWindow({"QUORVEX_system", bad});
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].contains(QString::fromStdString(message))) << errors()[0].toStdString();
+    EXPECT_EQ(c->windowTitle(), "\"QUORVEX\" system");
+    EXPECT_EQ(state(c).ProjectFileName, "");
+    EXPECT_FALSE(state(c).DataLoaded);
+    EXPECT_EQ(state(c).Grid.colCount(), 1);  // the design's empty grid
+    EXPECT_EQ(state(c).Grid.cell(0, 1), "");
+    EXPECT_EQ(state(c).GraphIndex, 0);
+    EXPECT_FALSE(find<QPushButton>(obj(c), "consGraph")->isEnabled());
+    EXPECT_EQ(find<QComboBox>(obj(c), "ComboBox1")->count(), 0);
+    window.reset();
+    messages.clear();
+
+    struct Road {
+        const char* name;
+        std::function<void(TForm1*)> open;
+    };
+    const Road roads[] = {
+        {"Open project",
+         [&](TForm1* w) {
+             answerFileDialog(bad);
+             w->OpenProjectAction->trigger();
+         }},
+        {"a drop", [&](TForm1* w) { EXPECT_TRUE(analysis_test::dropOn(w, {QUrl::fromLocalFile(bad)})); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        TForm1* m = makeWindow();
+        answerFileDialog(good);
+        m->OpenProjectAction->trigger();
+        ASSERT_TRUE(errors().empty());
+        const std::vector<Curve> before = graphCurves(m);
+        ASSERT_EQ(before.size(), 1u);
+        road.open(m);
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_TRUE(errors()[0].contains(QString::fromStdString(message))) << errors()[0].toStdString();
+        EXPECT_EQ(state(m).ProjectFileName, good);
+        EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system - good.qsp");
+        EXPECT_EQ(graphCurves(m), before);
+        EXPECT_EQ(state(m).GraphHistory, (QStringList{"0", "2", "1", "3"}));
+        // Saving keeps the project that was open.
+        const QString again = dir.filePath("again.qsp");
+        saveAs(m, again);
+        EXPECT_EQ(readFile(again.toStdString()), readFile(good.toStdString()));
+        window.reset();
+        messages.clear();
     }
 }
