@@ -164,6 +164,39 @@ TEST_F(Smoothers, BadParametersAreRefusedInWordsAndTheViewStaysIdle)
     }
 }
 
+// A lambda is read as every number of the toolset is, whatever the user's
+// locale: a point or a comma, an exponent. A project written under one locale
+// draws the same curve under another.
+TEST_F(Smoothers, ALambdaIsReadTheSameUnderEveryLocale)
+{
+    const core::LsmResult expected = core::smoothingSpline(noisySine(), 25.0);
+    const QLocale before;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const char* text : {"25", "25.0", "25,0", "2.5e1", "2,5E1", " 25 "}) {
+            SCOPED_TRACE(locale.name().toStdString() + " '" + text + "'");
+            execute(w->ClearAction);
+            chooseSmoothingSpline(QString::fromLatin1(text));
+            construct();
+            EXPECT_TRUE(dialogs.errors.isEmpty() && dialogs.messages.isEmpty())
+                << (dialogs.errors + dialogs.messages).join("; ").toStdString();
+            dialogs.errors.clear();
+            dialogs.messages.clear();
+            expectCurve(slot(0), expected, false, text);
+        }
+        // Group separators are no part of a number here.
+        execute(w->ClearAction);
+        chooseSmoothingSpline(QStringLiteral("1,000.5"));
+        construct();
+        EXPECT_EQ(state(w).GraphIndex, 0) << locale.name().toStdString();
+        EXPECT_EQ(dialogs.errors.size() + dialogs.messages.size(), 1);
+        dialogs.errors.clear();
+        dialogs.messages.clear();
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(Smoothers, UndoRedoAndAProjectBringTheSmoothersBack)
 {
     chooseSavgol(15, 4, true);

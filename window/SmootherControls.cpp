@@ -2,6 +2,7 @@
 
 #include "window/Controls.h"
 
+#include "core/numbers.h"
 #include "core/smoothers.h"
 
 #include <QGroupBox>
@@ -130,14 +131,13 @@ std::optional<double> SmootherControls::lambda() const
     const QString text = lambdaEdit->text().trimmed();
     if (text.isEmpty() || text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
-    bool ok = false;
-    double v = QLocale().toDouble(text, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text, &ok);
-    if (!ok)
+    // Read as every number of the toolset, whatever the locale: a project
+    // keeps the text as typed and may be opened under another one.
+    const std::optional<double> v = core::parseNumber(text.toStdString());
+    if (!v)
         throw core::BadSmoothingParameter("the smoothing spline's lambda \"" + text.toStdString() +
                                           "\" is neither \"auto\" nor a number.");
-    return v;
+    return *v;
 }
 
 void SmootherControls::showLambda(double used)
