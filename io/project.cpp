@@ -1,6 +1,9 @@
 #include "io/project.h"
 
+#include "core/numbers.h"
+
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -110,6 +113,7 @@ ProjectLines::ProjectLines(TextLines lines, QString fileName)
             const std::string_view t = lines_[i];
             return t == "-1" ? QString() : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
         };
+        firstParameterLine_ = static_cast<int>(n - size + 1);
         for (std::size_t i = n - size + 1; i < n; i += 2)
             parameters_.push_back({text(i), text(i + 1)});
         lines_.truncate(n - size);
@@ -121,6 +125,51 @@ SmoothingParameters ProjectLines::parameters(int record) const
     if (record < 0 || record >= static_cast<int>(parameters_.size()))
         return {};
     return parameters_[static_cast<std::size_t>(record)];
+}
+
+SmoothingParameters ProjectLines::parametersFor(int record, Smoothing method, int smoothingLine) const
+{
+    const SmoothingParameters p = parameters(record);
+    const core::Smoother& smoother = core::smoother(method);
+    const std::string caption(smoother.caption);
+    std::optional<int> window;
+    // The parameters other than the degree (which has its own line in the
+    // record) are the record's two lines, in the list's order.
+    int field = 0;
+    for (const core::SmootherParameter& parameter : smoother.parameters) {
+        using Kind = core::SmootherParameter::Kind;
+        if (parameter.kind == Kind::Degree)
+            continue;
+        const QString& text = field == 0 ? p.first : p.second;
+        const int line = firstParameterLine_ < 0 ? smoothingLine
+                                                 : firstParameterLine_ + projectline::ParameterLinesPerRecord * record + field;
+        ++field;
+        const std::string where = displayName(fileName_) + ": line " + std::to_string(static_cast<long long>(line) + 1) + ": ";
+        const std::string option(parameter.option);
+        if (text.isEmpty()) {
+            if (parameter.needed)
+                throw IoError(where + caption + " without its " + option);
+            continue;
+        }
+        const std::string value = text.toStdString();
+        const auto refuse = [&](const std::string& more = {}) {
+            throw IoError(where + "'" + value + "' is no " + option + " for " + caption + more);
+        };
+        if (parameter.kind == Kind::Lambda) {
+            const std::optional<double> lambda = core::parseNumber(value);
+            if (value != "auto" && !(lambda && std::isfinite(*lambda) && *lambda > 0))
+                refuse();
+            continue;
+        }
+        const std::optional<int> v = core::parseInteger(value);
+        if (!v || *v < parameter.min || *v > parameter.max || (parameter.kind == Kind::Window && *v % 2 == 0))
+            refuse();
+        if (parameter.kind == Kind::Window)
+            window = v;
+        if (parameter.kind == Kind::Order && window && *v >= *window)
+            refuse(" with the window " + std::to_string(*window));
+    }
+    return p;
 }
 
 ProjectLines ProjectLines::read(const QString& fileName)

@@ -182,6 +182,15 @@ public:
     // as cells): record k of the graph history (0..5), the phase portrait
     // (6) and the pseudo-phase portrait (7); empty when the file has none.
     SmoothingParameters parameters(int record) const;
+    // The same for a record drawn with method, checked against the method's
+    // entry in the list of smoothers, whatever the column: a lambda "auto"
+    // (or none) or a positive number; a window odd and within its range; an
+    // order within its range and below the window. IoError
+    // "NAME: line N: 'TEXT' is no window for Savitzky-Golay" otherwise, or
+    // "NAME: line N: Savitzky-Golay without its window" for a parameter the
+    // method needs that the file does not hold (N the record's smoothing line
+    // smoothingLine when the file has no parameters at all).
+    SmoothingParameters parametersFor(int record, Smoothing method, int smoothingLine) const;
 
     const QString& fileName() const { return fileName_; }
 
@@ -189,6 +198,7 @@ private:
     TextLines lines_;
     QString fileName_;
     std::vector<SmoothingParameters> parameters_;
+    int firstParameterLine_ = -1;  // record 0's first parameter line
 };
 
 }  // namespace io

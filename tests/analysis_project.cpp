@@ -84,6 +84,18 @@ std::string projectText(int cols, int rows, const std::vector<std::array<std::st
     return text;
 }
 
+// The smoothing parameters after the cells: the first records' pairs given,
+// "-1" for the rest of the eight (six graphs, the phase and the pseudo-phase
+// portraits).
+std::string withParameters(std::string text, const std::vector<std::array<std::string, 2>>& records)
+{
+    text += "QUORVEX smoothing parameters\r\n";
+    for (std::size_t k = 0; k < 8; ++k)
+        for (int f = 0; f < 2; ++f)
+            text += (k < records.size() ? records[k][f] : std::string("-1")) + "\r\n";
+    return text;
+}
+
 const Columns kExample = {{"t", "0", "0.5", "1"}, {"U", "1,5", "1", "2"}};
 
 }  // namespace
@@ -302,6 +314,33 @@ TEST_F(Projects, BrokenFilesShowTheErrorAndKeepCaptionAndFileName)
         {"phase smoothing code 5", projectText(1, 4, {}, {"0", "5", "7"}, cells), "line 28 is no smoothing code (5)", 1},
         {"pseudo-phase smoothing code 9", projectText(1, 4, {}, {"-1", "1", "7", "0", "0", "9", "7"}, cells),
          "line 32 is no smoothing code (9)", 1},
+        // Smoothing parameters the smoother cannot take, whatever the column
+        // (the parameters of record k are lines 39 + 2k and 40 + 2k here).
+        {"an even Savitzky-Golay window", withParameters(projectText(1, 4, {{"0", "5", "0", "7"}}, {}, cells), {{"4", "2"}}),
+         "line 39: '4' is no window for Savitzky-Golay", 1},
+        {"a Savitzky-Golay window that is no number",
+         withParameters(projectText(1, 4, {{"0", "1", "0", "7"}, {"0", "5", "0", "7"}}, {}, cells), {{"-1", "-1"}, {"7.0", "2"}}),
+         "line 41: '7.0' is no window for Savitzky-Golay", 1},
+        {"a Savitzky-Golay order beyond 6", withParameters(projectText(1, 4, {{"0", "5", "1", "7"}}, {}, cells), {{"21", "9"}}),
+         "line 40: '9' is no order for Savitzky-Golay", 1},
+        {"a Savitzky-Golay order not below the window",
+         withParameters(projectText(1, 4, {{"0", "5", "1", "7"}}, {}, cells), {{"5", "5"}}),
+         "line 40: '5' is no order for Savitzky-Golay with the window 5", 1},
+        {"a Savitzky-Golay record without its parameters", withParameters(projectText(1, 4, {{"0", "5", "0", "7"}}, {}, cells), {}),
+         "line 39: Savitzky-Golay without its window", 1},
+        {"a Savitzky-Golay record in a file without parameters", projectText(1, 4, {{"0", "5", "0", "7"}}, {}, cells),
+         "line 4: Savitzky-Golay without its window", 1},
+        {"a lambda that is no number", withParameters(projectText(1, 4, {{"0", "4", "0", "7"}}, {}, cells), {{"smooth", "-1"}}),
+         "line 39: 'smooth' is no lambda for Smoothing spline", 1},
+        {"a zero lambda", withParameters(projectText(1, 4, {{"0", "4", "0", "7"}}, {}, cells), {{"0", "-1"}}),
+         "line 39: '0' is no lambda for Smoothing spline", 1},
+        {"a negative lambda of the phase portrait",
+         withParameters(projectText(1, 4, {}, {"0", "3", "7"}, cells), {{}, {}, {}, {}, {}, {}, {"-2.5", "-1"}}),
+         "line 51: '-2.5' is no lambda for Smoothing spline", 1},
+        {"a pseudo-phase window beyond its range",
+         withParameters(projectText(1, 4, {}, {"-1", "1", "7", "0", "0", "4", "7"}, cells),
+                        {{}, {}, {}, {}, {}, {}, {}, {"100003", "2"}}),
+         "line 53: '100003' is no window for Savitzky-Golay", 1},
     };
     const QString good = dir.filePath("good.qsp");
     writeFile(good.toStdString(), projectText(1, 4, {{"0", "1", "0", "7"}}, {}, cells));

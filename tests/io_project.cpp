@@ -347,6 +347,75 @@ TEST_F(Project, SmoothingParametersFollowTheCellsAndComeBack)
     EXPECT_EQ(back.cell(2, 1), "2");
 }
 
+// A record's parameters are given to the window only when its smoother can
+// take them, whatever the column; a refusal names the line.
+TEST_F(Project, ParametersForARecordAreCheckedAgainstTheListOfSmoothers)
+{
+    using S = io::Smoothing;
+    // A project of one cell: lines 0..33, then the mark (line 35), and
+    // record k's parameters at lines 36 + 2k and 37 + 2k.
+    auto project = [](const std::string& first, const std::string& second) {
+        std::string text = "1\r\n1\r\n";
+        for (int i = 2; i < pl::FirstCell; ++i)
+            text += "-1\r\n";
+        text += "t\r\n" + std::string(io::kSmoothingParametersMark) + "\r\n" + first + "\r\n" + second + "\r\n";
+        for (int i = 0; i < 14; ++i)
+            text += "-1\r\n";
+        return text;
+    };
+    struct Case {
+        S method;
+        const char* first;
+        const char* second;
+        const char* error;  // null: taken as it is
+    };
+    const Case cases[] = {
+        {S::SmoothingSpline, "auto", "-1", nullptr},
+        {S::SmoothingSpline, "-1", "-1", nullptr},  // none: auto
+        {S::SmoothingSpline, "12.5", "-1", nullptr},
+        {S::SmoothingSpline, "1,5e-3", "-1", nullptr},  // a comma, as every number of the toolset
+        {S::SmoothingSpline, "Auto", "-1", "line 36: 'Auto' is no lambda for Smoothing spline"},
+        {S::SmoothingSpline, "0", "-1", "line 36: '0' is no lambda for Smoothing spline"},
+        {S::SmoothingSpline, "1e999", "-1", "line 36: '1e999' is no lambda for Smoothing spline"},
+        {S::Savgol, "3", "0", nullptr},
+        {S::Savgol, "7", "6", nullptr},
+        {S::Savgol, "100001", "2", nullptr},
+        {S::Savgol, "1", "0", "line 36: '1' is no window for Savitzky-Golay"},
+        {S::Savgol, "100003", "2", "line 36: '100003' is no window for Savitzky-Golay"},
+        {S::Savgol, "8", "2", "line 36: '8' is no window for Savitzky-Golay"},
+        {S::Savgol, " +7", "2", nullptr},  // a whole number as the project's other lines
+        {S::Savgol, "7.0", "2", "line 36: '7.0' is no window for Savitzky-Golay"},
+        {S::Savgol, "7", "-1", "line 37: Savitzky-Golay without its order"},
+        {S::Savgol, "-1", "2", "line 36: Savitzky-Golay without its window"},
+        {S::Savgol, "7", "7", "line 37: '7' is no order for Savitzky-Golay"},
+        {S::Savgol, "5", "5", "line 37: '5' is no order for Savitzky-Golay with the window 5"},
+        {S::Savgol, "5", "x", "line 37: 'x' is no order for Savitzky-Golay"},
+        // The others have no parameters there: whatever the lines hold.
+        {S::Lsm, "garbage", "8", nullptr},
+        {S::Spline, "-1", "-1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        const io::ProjectLines p = linesOf(project(c.first, c.second));
+        const std::string error = errorOf([&] { p.parametersFor(0, c.method, pl::graphRecord(0, 1)); });
+        EXPECT_EQ(error, c.error ? "project.qsp: " + std::string(c.error) : std::string("no error"));
+        if (!c.error) {
+            EXPECT_EQ(p.parametersFor(0, c.method, pl::graphRecord(0, 1)).first, p.parameters(0).first);
+            EXPECT_EQ(p.parametersFor(0, c.method, pl::graphRecord(0, 1)).second, p.parameters(0).second);
+        }
+    }
+    // Without parameter lines, a method that needs them is refused at the
+    // record's smoothing line.
+    std::string bare = "1\r\n1\r\n";
+    for (int i = 2; i < pl::FirstCell; ++i)
+        bare += "-1\r\n";
+    bare += "t\r\n";
+    const io::ProjectLines p = linesOf(bare);
+    EXPECT_EQ(errorOf([&] { p.parametersFor(2, S::Savgol, pl::graphRecord(2, 1)); }),
+              "project.qsp: line 12: Savitzky-Golay without its window");
+    EXPECT_EQ(errorOf([&] { p.parametersFor(6, S::SmoothingSpline, pl::PhaseSmoothing); }), "no error");
+}
+
 TEST_F(Project, WithoutSmoothersWithParametersAProjectIsWhatItWasByteForByte)
 {
     io::ProjectState old;

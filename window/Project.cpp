@@ -19,9 +19,10 @@ using io::Smoothing;
 namespace {
 
 // The curves a project draws again, view by view, read from its lines in the
-// order the rebuild uses them. A line that is missing, not a whole number or
-// no smoothing code the window draws refuses the project here, before
-// anything of the window changes.
+// order the rebuild uses them. A line that is missing, not a whole number,
+// no smoothing code the window draws or a smoothing parameter its smoother
+// cannot take refuses the project here, before anything of the window
+// changes.
 TForm1::ProjectCurves curvesOf(const io::ProjectLines& lines)
 {
     TForm1::ProjectCurves curves;
@@ -38,7 +39,7 @@ TForm1::ProjectCurves curvesOf(const io::ProjectLines& lines)
         if (r.method != Smoothing::None)
             r.derivative = lines.lineInt(line::graphRecord(k, 2)) == 1;
         r.degreeText = lines.lineText(line::graphRecord(k, 3));
-        r.parameters = lines.parameters(k);
+        r.parameters = lines.parametersFor(k, r.method, line::graphRecord(k, 1));
         graph << r;
     }
     // A portrait: its columns, smoothing and degree lines.
@@ -49,7 +50,7 @@ TForm1::ProjectCurves curvesOf(const io::ProjectLines& lines)
         if (r.method == Smoothing::Lsm)
             r.degree = lines.lineInt(degreeLine);
         r.degreeText = lines.lineText(degreeLine);
-        r.parameters = lines.parameters(parameters);
+        r.parameters = lines.parametersFor(parameters, r.method, smoothingLine);
         return r;
     };
     if (const int column = lines.lineInt(line::PhaseColumn); column >= 0)

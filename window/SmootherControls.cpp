@@ -179,10 +179,10 @@ void SmootherControls::restore(core::Method m, const io::SmoothingParameters& p)
     if (m == core::Method::SmoothingSpline) {
         lambdaEdit->setText(p.first.isEmpty() ? QStringLiteral("auto") : p.first);
     } else if (m == core::Method::Savgol) {
-        bool ok = false;
-        if (const int w = p.first.toInt(&ok); ok)
-            window->setValue(w);
-        if (const int o = p.second.toInt(&ok); ok)
-            order->setValue(o);
+        // Read as a project's whole numbers are (and checked when it opens).
+        if (const std::optional<int> w = core::parseInteger(p.first.toStdString()))
+            window->setValue(*w);
+        if (const std::optional<int> o = core::parseInteger(p.second.toStdString()))
+            order->setValue(*o);
     }
 }
