@@ -36,18 +36,21 @@ inline QPointF pixelOf(const Chart* chart, const LineSeries* s, int i)
     return {chart->xAxis->coordToPixel(s->drawnX(i)), chart->yAxis->coordToPixel(s->drawnY(i))};
 }
 
+// The pointer moved over the chart to at, no button held.
 inline void hover(Chart* chart, const QPointF& at)
 {
     QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(chart, &move);
 }
 
+// The pointer moved to to with button held.
 inline void drag(Chart* chart, const QPointF& to, Qt::MouseButton button)
 {
     QMouseEvent move(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
     QCoreApplication::sendEvent(chart, &move);
 }
 
+// The wheel turned by delta (120 a notch) with the pointer at at.
 inline void wheel(Chart* chart, const QPointF& at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWheelEvent e(at, chart->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -55,6 +58,7 @@ inline void wheel(Chart* chart, const QPointF& at, int delta, Qt::KeyboardModifi
     QCoreApplication::sendEvent(chart, &e);
 }
 
+// The whole pixel of a point.
 inline QPoint point(const QPointF& p)
 {
     return p.toPoint();
