@@ -213,6 +213,7 @@ private:
     bool scrolling_ = false;
     QCPItemStraightLine* originX_ = nullptr;
     QCPItemStraightLine* originY_ = nullptr;
+    // The chart's drawings on its layers (charts/layers.h).
     class Walls;
     Walls* walls_ = nullptr;
     class LegendShadow;
@@ -237,7 +238,7 @@ private:
     bool navigationRelease(QMouseEvent* event);
     void navigationChanged();
     LineSeries* spanSeries() const;
-    class Marks;
+    class Marks;  // the marker and the cursors, on a layer of their own
     Marks* marks_ = nullptr;
     std::optional<Nearest> marked_;
     LineSeries* readSeries_ = nullptr;

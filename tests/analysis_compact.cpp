@@ -4,6 +4,7 @@
 // added, and the Graph tab keeps its curves drawn at once that way. Memory
 // freed on any thread goes back to the system.
 #include "analysis_phase_support.h"
+#include "chart_support.h"
 #include "picture_support.h"
 
 #include "charts/chart.h"
@@ -25,12 +26,7 @@ using namespace analysis_test;
 
 namespace {
 
-QImage shown(Chart* chart)
-{
-    chart->replot(QCustomPlot::rpImmediateRefresh);
-    return chart->grab().toImage();
-}
-
+using chart_test::shown;
 using picture_test::differing;
 
 // The pixels of the chart that are not background (white to the gradient).

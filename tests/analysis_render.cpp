@@ -71,20 +71,7 @@ protected:
     // Five columns of 100 values: sine, cosine, ramp, square, triangle.
     QString fiveColumns()
     {
-        std::vector<QStringList> columns(5);
-        const char* headers[5] = {"sine", "cosine", "ramp", "square", "triangle"};
-        for (int c = 0; c < 5; ++c) {
-            columns[c] << headers[c];
-            for (int i = 0; i < 100; ++i) {
-                const double t = i / 99.0;
-                const double v = c == 0   ? std::sin(2 * M_PI * t)
-                                 : c == 1 ? std::cos(2 * M_PI * t)
-                                 : c == 2 ? t
-                                 : c == 3 ? (i % 20 < 10 ? 1.0 : -1.0)
-                                          : std::abs(std::fmod(t * 4, 2.0) - 1);
-                columns[c] << QString::number(v, 'f', 6);
-            }
-        }
+        const std::vector<QStringList> columns = analysis_test::fiveShapes();
         return analysis_test::writeDataBase(dir, "five.qsdb", columns);
     }
 

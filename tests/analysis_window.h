@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -129,6 +130,27 @@ inline QString writeDataBase(const QTemporaryDir& dir, const QString& name,
     for (const QStringList& c : columns)
         lines << c;
     return writeLines(dir, name, lines);
+}
+
+// Five columns of 100 values, each a header and its values: a sine, a
+// cosine, a ramp, a square wave and a triangle.
+inline std::vector<QStringList> fiveShapes()
+{
+    std::vector<QStringList> columns(5);
+    const char* headers[5] = {"sine", "cosine", "ramp", "square", "triangle"};
+    for (int c = 0; c < 5; ++c) {
+        columns[c] << headers[c];
+        for (int i = 0; i < 100; ++i) {
+            const double t = i / 99.0;
+            const double v = c == 0   ? std::sin(2 * M_PI * t)
+                             : c == 1 ? std::cos(2 * M_PI * t)
+                             : c == 2 ? t
+                             : c == 3 ? (i % 20 < 10 ? 1.0 : -1.0)
+                                      : std::abs(std::fmod(t * 4, 2.0) - 1);
+            columns[c] << QString::number(v, 'f', 6);
+        }
+    }
+    return columns;
 }
 
 // Opens a file through the Open action, answering its dialog.

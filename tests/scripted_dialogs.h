@@ -1,12 +1,17 @@
 // Answers the programs' file dialogs and records their messages instead of a
-// user, through the hooks of errorhandler.h, for as long as the object lives.
+// user, through the hooks of errorhandler.h, for as long as the object lives;
+// and clicks the busy dialog's button as a user would.
 #pragma once
 
 #include "widgets/errorhandler.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <vector>
 
@@ -59,6 +64,31 @@ public:
     std::vector<Message> all;
     QStringList messages;  // information messages, in order
     QStringList errors;    // error messages, in order
+};
+
+// Clicks the button of the modal busy dialog once it shows; whether the
+// dialog was still up, and its button disabled, right after the click.
+struct AbortClicker {
+    QTimer poll;
+    bool clicked = false, stayed = false, disabled = false;
+    QString caption;
+    AbortClicker()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || clicked)
+                return;
+            const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+            if (buttons.size() != 1)
+                return;
+            caption = buttons.front()->text();
+            buttons.front()->click();
+            clicked = true;
+            stayed = dialog->isVisible();
+            disabled = !buttons.front()->isEnabled();
+        });
+        poll.start(1);
+    }
 };
 
 }  // namespace testing_support

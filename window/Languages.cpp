@@ -1,6 +1,7 @@
 #include "window/Languages.h"
 
 #include "charts/chart.h"
+#include "charts/pictures.h"
 #include "widgets/aboutbox.h"
 #include "widgets/qttranslations.h"
 
@@ -325,12 +326,10 @@ void applyPicture(Language language, QWidget* dialog)
 
 QStringList pictureFilters(Language language)
 {
-    // The bitmap filter is the same in both languages.
-    if (language == Language::Russian)
-        return {QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("Рисунок PNG (*.png)"),
-                QStringLiteral("Рисунок SVG (*.svg)"), QStringLiteral("Документ PDF (*.pdf)")};
-    return {QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("PNG image (*.png)"),
-            QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)")};
+    QStringList filters;
+    for (const pictures::FormatRow& row : pictures::kFormats)
+        filters << QString::fromUtf8(language == Language::Russian ? row.filterRussian : row.filter);
+    return filters;
 }
 
 readout::Words readoutWords(Language language)

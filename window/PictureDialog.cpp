@@ -17,25 +17,6 @@
 
 namespace pictures {
 
-QString extension(Format format)
-{
-    switch (format) {
-    case Format::Bmp: return QStringLiteral("bmp");
-    case Format::Png: return QStringLiteral("png");
-    case Format::Svg: return QStringLiteral("svg");
-    case Format::Pdf: return QStringLiteral("pdf");
-    }
-    return {};
-}
-
-std::optional<Format> formatOfName(const QString& fileName)
-{
-    for (Format f : {Format::Bmp, Format::Png, Format::Svg, Format::Pdf})
-        if (fileName.endsWith(QLatin1Char('.') + extension(f), Qt::CaseInsensitive))
-            return f;
-    return std::nullopt;
-}
-
 // ------------------------------------------------------------------ Choice
 
 QString Choice::toText() const
@@ -101,16 +82,6 @@ Choice Choice::fromText(const QString& text)
 
 // ---------------------------------------------------------------- geometry
 
-Geometry geometryForPixels(const QSize& pixels, int dpi)
-{
-    Geometry g;
-    g.pixels = pixels;
-    g.dpi = dpi > 0 ? dpi : kScreenDpi;
-    g.layout = QSize(std::max(1, int(std::lround(pixels.width() * double(kScreenDpi) / g.dpi))),
-                     std::max(1, int(std::lround(pixels.height() * double(kScreenDpi) / g.dpi))));
-    return g;
-}
-
 Geometry geometryFor(const Choice& choice, const QSize& onScreen)
 {
     if (!choice.millimetres) {
@@ -120,11 +91,6 @@ Geometry geometryFor(const Choice& choice, const QSize& onScreen)
     }
     const auto px = [&](double mm) { return std::max(1, int(std::lround(mm / 25.4 * choice.dpi))); };
     return geometryForPixels(QSize(px(choice.widthMm), px(choice.heightMm)), choice.dpi);
-}
-
-bool validPixels(const QSize& size)
-{
-    return size.width() >= 1 && size.height() >= 1 && size.width() <= kMaxPixels && size.height() <= kMaxPixels;
 }
 
 // ------------------------------------------------------------------ dialog

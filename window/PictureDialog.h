@@ -1,8 +1,11 @@
-// What a picture holds and how large it is: the choice the picture dialog asks
-// for when a chart is saved as PNG, SVG or PDF, kept in the settings store
-// between runs; and the hooks through which a test (or a scripted run) answers
-// the picture dialog and the print dialog instead of a user.
+// The picture dialog: what a picture holds and how large it is, the choice it
+// asks for when a chart is saved as PNG, SVG or PDF, kept in the settings
+// store between runs; and the hooks through which a test (or a scripted run)
+// answers the picture dialog and the print dialog instead of a user. The
+// pictures themselves are drawn by the chart layer (charts/pictures.h).
 #pragma once
+
+#include "charts/pictures.h"
 
 #include <QDialog>
 #include <QList>
@@ -12,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-class Chart;
 class QCheckBox;
 class QDoubleSpinBox;
 class QPrinter;
@@ -22,24 +24,12 @@ class QSpinBox;
 
 namespace pictures {
 
-enum class Format { Bmp, Png, Svg, Pdf };
-
-// The file extension of a format, without the point ("png").
-QString extension(Format format);
-// The format of a file name's extension (any case); none for anything else.
-std::optional<Format> formatOfName(const QString& fileName);
-
 // What goes into the picture.
 enum class Subject {
     CurrentChart,  // the chart of the current tab (the five graphs: the first)
     ThreeCharts,   // the Graph, phase and pseudo-phase charts as three files
     WholeView,     // every chart of the current tab in one file (five stacked)
 };
-
-// The largest side of a picture in pixels.
-constexpr int kMaxPixels = 20000;
-// The resolution the screen's pixels stand for.
-constexpr int kScreenDpi = 96;
 
 struct Choice {
     Subject subject = Subject::CurrentChart;
@@ -60,22 +50,8 @@ struct Choice {
     bool operator==(const Choice&) const = default;
 };
 
-// The size a picture is laid out at (logical pixels, as on screen) and the
-// factor from those to the picture's own pixels. onScreen is the size of what
-// is drawn as it is shown.
-struct Geometry {
-    QSize layout;
-    QSize pixels;
-    int dpi = kScreenDpi;
-    double scaleX() const { return layout.width() > 0 ? double(pixels.width()) / layout.width() : 1.0; }
-    double scaleY() const { return layout.height() > 0 ? double(pixels.height()) / layout.height() : 1.0; }
-};
-// pixels drawn for dpi: laid out at the size they make at the screen's
-// resolution, so texts and lines keep their size on paper.
-Geometry geometryForPixels(const QSize& pixels, int dpi);
+// The geometry of a picture chosen so, of charts of size onScreen as shown.
 Geometry geometryFor(const Choice& choice, const QSize& onScreen);
-// Whether a size in pixels can be made (1 to kMaxPixels on each side).
-bool validPixels(const QSize& size);
 
 // The dialog: what, and the size. Its texts are set by the language table
 // (lang::applyPicture); objectNames: PictureDialog, ChartRadio, ThreeRadio,
@@ -112,12 +88,6 @@ private:
     QSize onScreen_;
     QSize wholeView_;
 };
-
-// One picture file of charts stacked top to bottom in equal bands (one chart:
-// the whole picture), in format at geometry g; whole or not at all.
-void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g);
-// The size the charts take on screen, stacked.
-QSize shownSize(const QList<Chart*>& charts);
 
 // Answers the picture dialog instead of the user: the dialog fully set up
 // (proposed choice, language) is passed in; nothing means "cancelled".

@@ -8,18 +8,13 @@
 #include "window/Settings.h"
 #include "widgets/busycursor.h"
 #include "widgets/errorhandler.h"
-#include "io/savefile.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSvgGenerator>
 #include <QTabWidget>
 
 #include <stdexcept>
@@ -64,192 +59,7 @@ void drawChartOnPage(Chart* chart, QPainter& painter)
     painter.drawPixmap(QRect(0, 0, page.width(), page.height()), shown);
 }
 
-// One picture: the chart as shown, at its current size, on white.
-void writePicture(Chart* chart, const QString& fileName)
-{
-    const QPixmap shown = chart->picture();
-    QImage image(shown.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.drawPixmap(0, 0, shown);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "BMP"))
-        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: the picture cannot be encoded")
-                                     .arg(fileName)
-                                     .toStdString());
-    try {
-        io::saveFile(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const io::SaveError& e) {
-        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: ").arg(fileName).toStdString() +
-                                 e.reason());
-    }
-}
-
-void writeBytes(const QString& fileName, const QByteArray& bytes)
-{
-    try {
-        io::saveFile(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const io::SaveError& e) {
-        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: ").arg(fileName).toStdString() +
-                                 e.reason());
-    }
-}
-
-// A chart and its place in the picture, in logical pixels.
-struct Panel {
-    Chart* chart;
-    QRect place;
-};
-
-// The charts of a view in one picture: one chart over the whole picture, or
-// the five graphs stacked in equal bands.
-std::vector<Panel> panelsFor(const QList<Chart*>& charts, const QSize& layout)
-{
-    std::vector<Panel> panels;
-    const int n = static_cast<int>(charts.size());
-    for (int k = 0; k < n; ++k) {
-        const int top = layout.height() * k / n;
-        const int bottom = layout.height() * (k + 1) / n;
-        panels.push_back({charts[k], QRect(0, top, layout.width(), std::max(1, bottom - top))});
-    }
-    return panels;
-}
-
-void paintPanels(QCPPainter& painter, const std::vector<Panel>& panels, double sx, double sy, bool vector)
-{
-    painter.setMode(QCPPainter::pmNonCosmetic);
-    painter.setMode(QCPPainter::pmNoCaching);
-    if (vector)
-        painter.setMode(QCPPainter::pmVectorized);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(sx, sy);
-    for (const Panel& panel : panels) {
-        painter.save();
-        painter.translate(panel.place.topLeft());
-        painter.setClipRect(QRect(QPoint(0, 0), panel.place.size()));
-        panel.chart->drawPicture(&painter, panel.place.size());
-        painter.restore();
-    }
-}
-
-QImage rasterPicture(const std::vector<Panel>& panels, const pictures::Geometry& g)
-{
-    QImage image(g.pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        throw std::runtime_error(QStringLiteral("There is not enough memory for a picture of %1 x %2 pixels.")
-                                     .arg(g.pixels.width())
-                                     .arg(g.pixels.height())
-                                     .toStdString());
-    image.fill(Qt::white);
-    {
-        QCPPainter painter(&image);
-        paintPanels(painter, panels, g.scaleX(), g.scaleY(), false);
-    }
-    image.convertTo(QImage::Format_RGB32);
-    const int dotsPerMetre = static_cast<int>(std::lround(g.dpi / 0.0254));
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    return image;
-}
-
-QByteArray encodeImage(const QImage& image, const char* format, const QString& fileName)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
-        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: the picture cannot be encoded")
-                                     .arg(fileName)
-                                     .toStdString());
-    return bytes;
-}
-
-QByteArray svgPicture(const std::vector<Panel>& panels, const pictures::Geometry& g, const QString& title)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // Drawn in the layout's units at the screen's resolution, so texts sized
-    // in points keep their proportions; the drawing's physical size is that
-    // of the pixels at the chosen resolution.
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(g.layout);
-    generator.setViewBox(QRect(QPoint(0, 0), g.layout));
-    generator.setResolution(pictures::kScreenDpi);
-    generator.setTitle(title);
-    generator.setDescription(QStringLiteral("QUORVEX system"));
-    QCPPainter painter;
-    if (!painter.begin(&generator))
-        throw std::runtime_error("The SVG drawing could not be started.");
-    paintPanels(painter, panels, 1.0, 1.0, true);
-    painter.end();
-    return bytes;
-}
-
-QByteArray pdfPicture(const std::vector<Panel>& panels, const pictures::Geometry& g, const QString& title)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // As the SVG drawing: the layout's units at the screen's resolution on a
-    // page of the picture's physical size.
-    QPdfWriter writer(&buffer);
-    writer.setResolution(pictures::kScreenDpi);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("QUORVEX system"));
-    const QSizeF points(g.pixels.width() * 72.0 / g.dpi, g.pixels.height() * 72.0 / g.dpi);
-    writer.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QCPPainter painter;
-    if (!painter.begin(&writer))
-        throw std::runtime_error("The PDF document could not be started.");
-    const double sx = double(writer.width()) / g.layout.width();
-    const double sy = double(writer.height()) / g.layout.height();
-    paintPanels(painter, panels, sx, sy, true);
-    if (!painter.end())
-        throw std::runtime_error("The PDF document could not be finished.");
-    return bytes;
-}
-
 }  // namespace
-
-QSize pictures::shownSize(const QList<Chart*>& charts)
-{
-    QSize size(0, 0);
-    for (Chart* c : charts)
-        size = QSize(std::max(size.width(), c->width()), size.height() + c->height());
-    return size.isEmpty() ? QSize(640, 480) : size;
-}
-
-void pictures::writeChartsPicture(const QString& fileName, pictures::Format format, const QList<Chart*>& charts,
-                      const pictures::Geometry& g)
-{
-    if (!pictures::validPixels(g.pixels))
-        throw std::runtime_error(QStringLiteral("Cannot write the picture %1: a picture of %2 x %3 pixels cannot be "
-                                                "made (each side from 1 to %4)")
-                                     .arg(fileName)
-                                     .arg(g.pixels.width())
-                                     .arg(g.pixels.height())
-                                     .arg(pictures::kMaxPixels)
-                                     .toStdString());
-    std::vector<Panel> panels = panelsFor(charts, g.layout);
-    const QString title = charts.size() == 1 ? charts.front()->objectName() : QStringLiteral("QUORVEX system");
-    QByteArray bytes;
-    switch (format) {
-    case pictures::Format::Bmp: bytes = encodeImage(rasterPicture(panels, g), "BMP", fileName); break;
-    case pictures::Format::Png: bytes = encodeImage(rasterPicture(panels, g), "PNG", fileName); break;
-    case pictures::Format::Svg: bytes = svgPicture(panels, g, title); break;
-    case pictures::Format::Pdf: bytes = pdfPicture(panels, g, title); break;
-    }
-    writeBytes(fileName, bytes);
-}
 
 void TForm1::PrintActionExecute()
 {
@@ -309,13 +119,11 @@ void TForm1::SaveToBitmapActionExecute()
     const auto choice = ui::runFileDialog(*SaveDialog1);
     if (!choice)
         return;
-    if (choice->filterIndex <= 0 || choice->filterIndex > 3) {
+    const pictures::Format format = pictures::formatOfFilter(choice->filterIndex).value_or(pictures::Format::Bmp);
+    if (format == pictures::Format::Bmp) {
         saveChartPictures(choice->fileName);
         return;
     }
-    const pictures::Format format = choice->filterIndex == 1   ? pictures::Format::Png
-                                    : choice->filterIndex == 2 ? pictures::Format::Svg
-                                                               : pictures::Format::Pdf;
     const QList<Chart*> shown = currentCharts();
     pictures::Choice proposed = pictureChoice();
     if (!lastPicture_ && format == pictures::Format::Png && !proposed.millimetres)
@@ -437,10 +245,9 @@ void TForm1::copyChartPicture(Chart* chart)
         return;
     const ui::BusyCursor busy;
     const pictures::Geometry g = pictures::geometryForPixels(chart->size(), pictures::kScreenDpi);
-    const std::vector<Panel> panels = panelsFor({chart}, g.layout);
     auto* data = new QMimeData;
-    data->setImageData(rasterPicture(panels, g));
-    data->setData(QStringLiteral("image/svg+xml"), svgPicture(panels, g, chart->objectName()));
+    data->setImageData(pictures::chartsImage({chart}, g));
+    data->setData(QStringLiteral("image/svg+xml"), pictures::chartsPicture(pictures::Format::Svg, {chart}, g, QString()));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -467,5 +274,5 @@ void TForm1::saveChartPictures(const QString& name)
     if (base.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
         base.chop(4);
     for (const SingleChart& single : singleCharts())
-        writePicture(single.chart, base + single.suffix + QStringLiteral(".bmp"));
+        pictures::writeShownBitmap(single.chart, base + single.suffix + QStringLiteral(".bmp"));
 }

@@ -3,8 +3,8 @@
 #include "window/Languages.h"
 #include "window/Main.h"
 #include "window/Options.h"
-#include "window/PictureDialog.h"
 #include "window/SharedState.h"
+#include "charts/pictures.h"
 
 #include "core/numbers.h"
 #include "core/smoothers.h"
