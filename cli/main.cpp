@@ -88,7 +88,8 @@ Commands:
       the middle of the topmost run of the colour, in the graph's units.
       Example: --x 52,400=0 --x 652,400=10 --y 52,400=0.01 --y 52,20=100 --log-y
   render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
-        [--column N|HEADER]... [--method none|lsm|spline] [--degree M]
+        [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
+        [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus]
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
@@ -97,7 +98,8 @@ Commands:
       five for five (the five graphs stacked in one picture); none: the
       table's first columns, or, for a project (.qsp), what it rebuilds
       (for five, which a project does not hold, its table's first columns).
-      --method: graph and five default to none, the portraits to lsm.
+      --method and its options as for smooth: graph and five default to none,
+      the portraits to lsm (they offer every method but none).
       --size: the picture's pixels (default: as on screen); --dpi N: drawn for
       that resolution (texts and lines keep their size on paper); SVG and PDF
       keep curves as paths and texts as text.
