@@ -17,6 +17,15 @@
 // and antisymmetric about the centre, which halves the work). The first and
 // last h samples evaluate the polynomial of the first and last window at
 // their own abscissa.
+//
+// The filter works on the column around its mean, r_k = y_k - mean, and adds
+// the mean back to the values (the weights of a value sum to 1, those of a
+// slope to 0, so this changes nothing but the rounding): on a column far from
+// zero with a small variation, sums of the large values would round away the
+// variation, and the edge polynomials' slopes with it (1e15 + sin(2 pi k / 500),
+// W 51, P 6 gave 0.4475 at index 0 for the filter's exact 0.0198). A column
+// beyond 2^900 or below 2^-900 is first taken in units of a power of two near
+// its largest magnitude (see scaling.h), so the mean cannot overflow.
 
 namespace core {
 
@@ -48,15 +57,28 @@ Weights makeWeights(int window, int order)
     return w;
 }
 
-// The polynomial of the window starting at `first`, at samples from .. to-1.
-void edge(const double* y, std::size_t first, std::size_t from, std::size_t to, const Weights& w,
-          double inverse, const ColumnScale& unit, double* values, double* derivs)
+// The mean of y_k * inverse, summed in four lanes.
+double scaledMean(const TArray& y, double inverse)
+{
+    double lane[4] = {0.0, 0.0, 0.0, 0.0};
+    const std::size_t n = y.size();
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int l = 0; l < 4; ++l)
+            lane[l] += y[k + l] * inverse;
+    for (; k < n; ++k)
+        lane[0] += y[k] * inverse;
+    return ((lane[0] + lane[1]) + (lane[2] + lane[3])) / static_cast<double>(n);
+}
+
+// The polynomial of the window starting at `first`, at samples from .. to-1;
+// r holds the working values (scaled and centred); mean is added back.
+void edge(const double* r, std::size_t first, std::size_t from, std::size_t to, const Weights& w,
+          double mean, const ColumnScale& unit, double* values, double* derivs)
 {
     const int window = static_cast<int>(w.pinv.cols());
     const int order = static_cast<int>(w.pinv.rows()) - 1;
-    Eigen::VectorXd ys(window);
-    for (int k = 0; k < window; ++k)
-        ys[k] = y[first + static_cast<std::size_t>(k)] * inverse;
+    const Eigen::Map<const Eigen::VectorXd> ys(r + first, window);
     const Eigen::VectorXd c = w.pinv * ys;
     const double h = w.half;
     for (std::size_t i = from; i < to; ++i) {
@@ -67,7 +89,7 @@ void edge(const double* y, std::size_t first, std::size_t from, std::size_t to, 
             d = d * u + v;
             v = v * u + c[j];
         }
-        values[i] = scaledBack(v, unit.scale);
+        values[i] = scaledBack(v + mean, unit.scale);
         derivs[i] = scaledBack(d / h, unit.scale);
     }
 }
@@ -111,16 +133,16 @@ void savgol(const TArray& y, int window, int order, LsmResult& r)
         wd[j] = order >= 1 ? w.pinv(1, static_cast<Eigen::Index>(half + j)) / w.half : 0.0;
     }
 
+    // The working values: scaled when the column needs it, around the mean.
+    const double mean = scaledMean(y, inverse);
+    TArray working;
+    resizeForOverwrite(working, n);
+    for (std::size_t k = 0; k < n; ++k)
+        working[k] = y[k] * inverse - mean;
+    const double* raw = working.data();
+
     // Inner samples half .. n-half-1, in blocks that stay in the first-level cache.
     constexpr std::size_t kBlock = 512;
-    const double* raw = y.data();
-    std::vector<double> scaledCopy;
-    if (unit.scaled()) {
-        scaledCopy.resize(n);
-        for (std::size_t k = 0; k < n; ++k)
-            scaledCopy[k] = raw[k] * inverse;
-        raw = scaledCopy.data();
-    }
     const std::size_t innerEnd = n - half;
     for (std::size_t start = half; start < innerEnd; start += kBlock) {
         const std::size_t len = std::min(kBlock, innerEnd - start);
@@ -140,17 +162,18 @@ void savgol(const TArray& y, int window, int order, LsmResult& r)
             }
         }
         if (!unit.scaled()) {
-            std::copy(v, v + len, values + start);
+            for (std::size_t k = 0; k < len; ++k)
+                values[start + k] = v[k] + mean;
             std::copy(d, d + len, derivs + start);
         } else {
             for (std::size_t k = 0; k < len; ++k) {
-                values[start + k] = scaledBack(v[k], unit.scale);
+                values[start + k] = scaledBack(v[k] + mean, unit.scale);
                 derivs[start + k] = scaledBack(d[k], unit.scale);
             }
         }
     }
-    edge(y.data(), 0, 0, half, w, inverse, unit, values, derivs);
-    edge(y.data(), n - static_cast<std::size_t>(window), n - half, n, w, inverse, unit, values, derivs);
+    edge(raw, 0, 0, half, w, mean, unit, values, derivs);
+    edge(raw, n - static_cast<std::size_t>(window), n - half, n, w, mean, unit, values, derivs);
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
 }

@@ -357,6 +357,51 @@ TEST(SmoothingSpline, SamplesFiftyPerIntervalLikeTheSpline)
     EXPECT_EQ(samples.derivsMax, Maxa(samples.derivs, samples.count()));
 }
 
+// A column far from zero with a small variation: the stored values are
+// offset + s exactly (each s_k is the stored value's difference from the
+// offset), so each smoother's fit of the column is the offset plus its fit of
+// s: slopes to 1e-9 of their largest, values to one unit in the last place of
+// the offset. Without centring, Savitzky-Golay's edge slopes were 4 % off at
+// 1e12 and at 1e15 (W 51, P 6) the slope at index 0 read 0.4475 for 0.0198.
+TEST(Smoothers, ALargeOffsetKeepsTheVariationAndItsSlope)
+{
+    const std::size_t n = 2000;
+    for (const double offset : {1e6, 1e12, 1e15, -2e15}) {
+        TArray y(n), s(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            y[k] = offset + std::sin(2.0 * M_PI * static_cast<double>(k) / 500.0);
+            s[k] = y[k] - offset;  // exact: both lie within a factor of two
+        }
+        const double ulp = std::nextafter(std::fabs(offset), 2.0 * std::fabs(offset)) - std::fabs(offset);
+        struct Fit {
+            std::string name;
+            std::function<core::LsmResult(const TArray&)> run;
+        };
+        const Fit fits[] = {
+            {"savgol 51 6", [](const TArray& c) { return core::savgol(c, 51, 6); }},
+            {"savgol 201 3", [](const TArray& c) { return core::savgol(c, 201, 3); }},
+            {"savgol 5 2", [](const TArray& c) { return core::savgol(c, 5, 2); }},
+            {"smoothing spline 100", [](const TArray& c) { return core::smoothingSpline(c, 100.0); }},
+        };
+        for (const Fit& fit : fits) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << fit.name);
+            const core::LsmResult got = fit.run(y), ref = fit.run(s);
+            ASSERT_GT(ref.derivsMax, 1e-3);
+            double slope = 0.0, value = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                slope = std::max(slope, std::fabs(got.derivs[k] - ref.derivs[k]));
+                value = std::max(value, std::fabs(got.values[k] - (offset + ref.values[k])));
+            }
+            EXPECT_LE(slope, 1e-9 * ref.derivsMax);
+            EXPECT_LE(value, ulp);
+        }
+        if (offset == 1e15) {
+            const core::LsmResult edge = core::savgol(y, 51, 6);
+            EXPECT_NEAR(edge.derivs[0], 0.0197892, 1e-6);
+        }
+    }
+}
+
 TEST(Smoothers, ColumnsNearTheLargestDoubleAndOfSubnormalsStayFinite)
 {
     const double big = std::numeric_limits<double>::max();
