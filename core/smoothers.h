@@ -41,8 +41,11 @@ public:
 // the best point, to well below 1e-4 of a decade.
 double smoothingSplineGcvLambda(const TArray& y);
 
-// GCV(lambda) itself (for inspection and tests); for a column beyond 2^900
-// or below 2^-900, in its working units (see scaling.h).
+// GCV(lambda) itself (for inspection and tests). The residuals are squared
+// in working units: for a column beyond 2^900 or below 2^-900 those of
+// scaling.h, and for a column whose spread about its mean lies beyond 2^250
+// or below 2^-250 in units of a power of two near that spread (so 1e160 or
+// 1e-200 times a column scores as the column itself, up to a power of four).
 double smoothingSplineGcvScore(const TArray& y, double lambda);
 
 // Values and slopes at x = 0 .. n-1. With no lambda it is chosen by GCV; the

@@ -57,6 +57,11 @@ namespace {
 constexpr double kLowestLambda = 1e-30;
 constexpr double kHighestLambda = 1e50;
 
+// A column whose spread (largest |y - mean| in working units) lies within
+// 2^-250 .. 2^250 has its residuals squared as they are: n of their squares
+// stay far from overflow and underflow.
+constexpr int kSquaresSafe = 250;
+
 // The final rows of knot j's two unknowns: [U_j V_j | c_j].
 struct Block {
     double u11, u12, u22;       // U_j (upper triangle)
@@ -143,6 +148,15 @@ public:
             scaled_[j] = y[j] * unit_.inverse - center_;
         ys_ = scaled_.data();
         resizeForOverwrite(rhs_, 2 * n_);
+        // The residuals are squared in units of a power of two near the
+        // column's spread when that spread is far from 1: around 1e160 the
+        // squares overflow, around 1e-160 they underflow, every GCV score is
+        // then infinite or 0 and the search keeps its first lambda (a curve
+        // through the noise). A power of two scales every score alike and
+        // exactly, so the lambda chosen is the one at an ordinary scale.
+        const int spread = std::ilogb(largestMagnitude(scaled_));
+        if (spread != FP_ILOGB0 && std::abs(spread) > kSquaresSafe)
+            residualUnit_ = std::ldexp(1.0, -spread);
     }
 
     // The column's mean in working units, to add to the fitted values.
@@ -291,26 +305,33 @@ public:
         return freedom;
     }
 
+    // The sum of squared residuals, in units of residualUnit()^-2.
     double residualSquares(const double* f) const
     {
+        const double u = residualUnit_;
         double sum[4] = {0.0, 0.0, 0.0, 0.0};
         std::size_t j = 0;
         for (; j + 4 <= n_; j += 4)
             for (int l = 0; l < 4; ++l) {
-                const double e = ys_[j + l] - f[j + l];
+                const double e = (ys_[j + l] - f[j + l]) * u;
                 sum[l] += e * e;
             }
         for (; j < n_; ++j) {
-            const double e = ys_[j] - f[j];
+            const double e = (ys_[j] - f[j]) * u;
             sum[0] += e * e;
         }
         return (sum[0] + sum[1]) + (sum[2] + sum[3]);
     }
 
+    // The factor residuals are multiplied by before squaring: 1, or a power
+    // of two that brings a spread beyond 2^250 or below 2^-250 near 1.
+    double residualUnit() const { return residualUnit_; }
+
 private:
     ColumnScale unit_;
     std::size_t n_;
     double center_ = 0.0;
+    double residualUnit_ = 1.0;
     TArray scaled_;  // y * inverse - center_
     const double* ys_ = nullptr;
     TArray rhs_;                 // c_j, two per knot

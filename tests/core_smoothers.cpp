@@ -310,6 +310,41 @@ TEST(SmoothingSpline, GcvScoreAndItsMinimumAgreeWithADenseBruteForce)
     }
 }
 
+// GCV's lambda does not depend on the power of ten the column's unit carries:
+// the squared residuals of a column around 1e160 overflowed and those around
+// 1e-200 underflowed, every score was infinite or 0, and the search kept its
+// first lambda, 1e-3, a curve through the noise. Times a power of two the
+// column is the same numbers, and the lambda is the same to the bit; times a
+// power of ten the values round differently and the lambda moves by as
+// little as it does at 1e100, where nothing overflows.
+TEST(SmoothingSpline, GcvChoosesTheSameLambdaAtEveryScale)
+{
+    const TArray y = noisySine(500, 100.0, 0.1, 7);
+    const double plain = core::smoothingSplineGcvLambda(y);
+    ASSERT_GT(plain, 10.0);
+    auto times = [&](double factor) {
+        TArray z(y.size());
+        for (std::size_t i = 0; i < y.size(); ++i)
+            z[i] = y[i] * factor;
+        return z;
+    };
+    for (const int power : {300, 600, 800, -600, -800}) {
+        const double factor = std::ldexp(1.0, power);
+        EXPECT_EQ(core::smoothingSplineGcvLambda(times(factor)), plain) << "2^" << power;
+    }
+    for (const double factor : {1e100, 1e160, 1e200, 1e250, 1e-100, 1e-160, 1e-200, 1e-250}) {
+        const TArray z = times(factor);
+        core::LsmResult r;
+        const double lambda = core::smoothingSpline(z, std::nullopt, r);
+        EXPECT_NEAR(lambda, plain, 1e-5 * plain) << factor;
+        const core::LsmResult ref = core::smoothingSpline(y, lambda);
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            ASSERT_NEAR(r.values[i] / factor, ref.values[i], 1e-9) << factor << " at " << i;
+            ASSERT_NEAR(r.derivs[i] / factor, ref.derivs[i], 1e-9) << factor << " at " << i;
+        }
+    }
+}
+
 TEST(SmoothingSpline, GcvRecoversANoisySineAndItsCosine)
 {
     // Period 500 samples, noise 0.1: the interpolating spline's slope is the
