@@ -48,13 +48,19 @@ Commands:
       values against smoothness by lambda (--lambda X, X > 0; larger is
       smoother) or, with --lambda auto (the default), chooses lambda by
       generalised cross-validation and writes "lambda=<value>" to standard
-      error; "savgol" the Savitzky-Golay filter, each point's value and
+      error; on a column whose values lie on steps (ADC counts, digitized
+      heights, values printed with few digits) where that lambda's curve
+      follows the steps, lambda is raised until the curve leaves the residual
+      that rounding to the steps leaves (step^2/12 per value), and a second
+      line "note: ..." says so; "savgol" the Savitzky-Golay filter, each point's value and
       derivative from the least-squares polynomial of order P (0 to 6, below
       W) over the W points around it (W odd, 3 to the column's length; the
       first and last W/2 points from the first and last window).
       Which to use: "lsm" for a slow trend of a few bends; "spline" for clean
       data, through every value; "smoothing-spline" for noisy measurements
-      whose derivative matters (a phase portrait), with nothing to tune;
+      whose derivative matters (a phase portrait), lambda chosen by itself
+      (on a quantised column read the note, and give --lambda when the steps
+      are the signal);
       "savgol" for a fast local smooth whose window you know, for example a
       few times the noise's correlation and below the signal's period.
       --column takes the column's index (0 is the first column) or the text of
@@ -429,14 +435,25 @@ int smooth(const std::vector<std::string>& args)
     core::LsmResult samples;
     core::SplineResult intervals;
     core::SplineCoefficients coefficients;
-    core::SmoothingOutput smoothed{&samples, &intervals, &coefficients};
+    core::SmoothingSplineChoice choice;
+    core::SmoothingOutput smoothed{&samples, &intervals, &coefficients, &choice};
     try {
-        // A lambda chosen by cross-validation is said, as the window shows it.
+        // A lambda chosen by cross-validation is said, as the window shows it,
+        // and on a quantised column whose steps it followed, that it was raised.
         if (const std::optional<double> used = smoother.smooth(values, o.smoothing.settings, smoothed);
             used && !o.smoothing.settings.lambda) {
-            char text[40];
-            const auto end = std::to_chars(text, text + sizeof text, *used, std::chars_format::general, 17);
-            std::fprintf(stderr, "lambda=%.*s\n", static_cast<int>(end.ptr - text), text);
+            auto number = [](double v) {
+                char text[40];
+                const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
+                return std::string(text, end.ptr);
+            };
+            std::fprintf(stderr, "lambda=%s\n", number(*used).c_str());
+            if (choice.followsSteps)
+                std::fprintf(stderr,
+                             "note: the column's values lie on steps of %s and the curve of GCV's lambda %s "
+                             "follows them; lambda was raised until the curve leaves the rounding to the "
+                             "steps (step^2/12 per value); give --lambda when the steps are the signal\n",
+                             number(choice.step).c_str(), number(choice.gcvLambda).c_str());
         }
     } catch (const core::BadSmoothingParameter& e) {
         throw UsageError{file + ": " + e.what()};

@@ -185,4 +185,20 @@ LsmResult savgol(const TArray& y, int window, int order)
     return r;
 }
 
+int savgolProposedWindow(std::size_t n, int order)
+{
+    if (order < 0 || order > kSavgolMaxOrder)
+        return 0;
+    // The part of the length per order (see smoothers.h).
+    constexpr double kPart[kSavgolMaxOrder + 1] = {1.0 / 28, 1.0 / 28, 1.0 / 25, 1.0 / 17, 1.0 / 14, 1.0 / 11, 1.0 / 11};
+    constexpr std::size_t kLongest = 20001;
+    const std::size_t shortest = std::max<std::size_t>(3, order % 2 ? order + 2 : order + 1);
+    const std::size_t longest = std::min(kLongest, n % 2 ? n : n - 1);
+    if (n < shortest)
+        return 0;
+    std::size_t w = static_cast<std::size_t>(std::llround(kPart[order] * static_cast<double>(n)));
+    w |= 1;  // odd
+    return static_cast<int>(std::clamp(w, shortest, longest));
+}
+
 }  // namespace core

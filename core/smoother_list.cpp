@@ -29,7 +29,7 @@ std::optional<double> naturalSpline(const TArray& y, const SmootherSettings&, Sm
 
 std::optional<double> smoothingSplineOf(const TArray& y, const SmootherSettings& s, SmoothingOutput& out)
 {
-    return smoothingSpline(y, s.lambda, *out.samples);
+    return smoothingSpline(y, s.lambda, *out.samples, out.choice);
 }
 
 std::optional<double> savitzkyGolay(const TArray& y, const SmootherSettings& s, SmoothingOutput& out)

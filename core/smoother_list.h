@@ -54,6 +54,8 @@ struct SmootherParameter {
 };
 
 // Where a method's curve lies and what it gives.
+struct SmoothingSplineChoice;  // core/smoothers.h
+
 struct SmoothingOutput {
     // Per sample (least squares, the smoothing spline, Savitzky-Golay):
     // values and derivatives at x = 0 .. n-1.
@@ -62,6 +64,9 @@ struct SmoothingOutput {
     // coefficients kept between calls.
     SplineResult* intervals = nullptr;
     SplineCoefficients* coefficients = nullptr;
+    // When given, what the smoothing spline's automatic lambda found (the
+    // grid step of a quantised column, GCV's own lambda).
+    SmoothingSplineChoice* choice = nullptr;
 };
 
 struct Smoother {

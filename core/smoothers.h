@@ -48,19 +48,42 @@ double smoothingSplineGcvLambda(const TArray& y);
 // 1e-200 times a column scores as the column itself, up to a power of four).
 double smoothingSplineGcvScore(const TArray& y, double lambda);
 
-// Values and slopes at x = 0 .. n-1. With no lambda it is chosen by GCV; the
-// lambda used is returned.
-double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult& r);
+// The automatic lambda and what it found about the column.
+//
+// It is GCV's minimum, except on a quantised column: values on a grid of
+// steps q (ADC counts, digitized heights, values printed with few digits)
+// spanning at least 8 steps. There GCV tends to take a slowly changing
+// column's staircase for the signal (on round(20 sin(2 pi k / 1000)) it picks
+// 0.24, and the derivative's error is 1.7 times the derivative's size);
+// when its fit leaves less than half the residual q^2 / 12 that rounding to
+// the grid leaves whatever the curve, lambda is raised to the one whose fit
+// leaves exactly q^2 / 12 per value, and the curve no longer follows the
+// steps. A given lambda is used as given.
+struct SmoothingSplineChoice {
+    double lambda = 0.0;       // the lambda used
+    double gcvLambda = 0.0;    // GCV's minimum (0 when lambda was given)
+    double step = 0.0;         // the grid step q the values lie on; 0: none found
+    bool followsSteps = false; // GCV's fit followed the steps: lambda was raised
+};
+SmoothingSplineChoice smoothingSplineAutomaticLambda(const TArray& y);
+
+// Values and slopes at x = 0 .. n-1. With no lambda it is chosen as
+// smoothingSplineAutomaticLambda says; the lambda used is returned, and what
+// was found put in report when one is given.
+double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult& r,
+                       SmoothingSplineChoice* report = nullptr);
 LsmResult smoothingSpline(const TArray& y, double lambda);
 
 // The pieces of the curve in the layout of the interpolating spline (piece i
 // from knot i-1 to knot i, scale as there), so F3 and F3p evaluate it.
-double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda, SplineCoefficients& s);
+double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda, SplineCoefficients& s,
+                                   SmoothingSplineChoice* report = nullptr);
 
 // The curve and its slope at the spline's 50 samples per interval,
 // u = (k + 1) / 50 (sampleAbscissa), as spline() gives them for the
 // interpolating spline. Returns the lambda used.
-double smoothingSplineSamples(const TArray& y, std::optional<double> lambda, SplineResult& r);
+double smoothingSplineSamples(const TArray& y, std::optional<double> lambda, SplineResult& r,
+                              SmoothingSplineChoice* report = nullptr);
 
 // ---- Savitzky-Golay --------------------------------------------------------
 //
@@ -74,5 +97,19 @@ inline constexpr int kSavgolMaxOrder = 6;
 
 void savgol(const TArray& y, int window, int order, LsmResult& r);
 LsmResult savgol(const TArray& y, int window, int order);
+
+// A window to start from for a column of n values and that order: a fixed
+// part of the length, so that a record sampled ten times as densely gets a
+// window ten times as long (a fixed window of 21 on 100,000 samples leaves
+// the derivative's noise at 34 times the derivative's size on a noisy sine of
+// three periods; the proposal, 5,883, at 0.6 %). The part grows with the order,
+// which keeps more of a feature over a longer window: n/28 for orders 0 and 1,
+// n/25 for 2, n/17 for 3, n/14 for 4, n/11 for 5 and 6 (those that gave the
+// smallest derivative errors over sines of 1 to 10 periods per column with
+// noise of 1 to 20 %). The window is odd, above the order, at most n and at
+// most 20,001 (its cost is n times the window: 20,001 on a million values
+// takes about two seconds); 0 when no window fits (n below order + 2, or an
+// order outside 0 to 6).
+int savgolProposedWindow(std::size_t n, int order);
 
 }  // namespace core

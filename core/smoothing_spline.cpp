@@ -3,6 +3,7 @@
 #include "core/smoothers.h"
 
 #include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/roots.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,101 @@ void checkLambda(double lambda)
                                     numberText(lambda));
 }
 
+// ---- Quantised columns ------------------------------------------------------
+//
+// ADC counts, digitized heights and values printed with few digits lie on a
+// grid of steps q. Where the column changes slowly against q, it is a
+// staircase of runs of equal values, and GCV takes the steps for the signal:
+// on round(20 sin(2 pi k / n)) it picks lambda 0.24 for every n from 1,000 on
+// and the derivative follows the stairs, its error 1.7 (n = 1,000) to 4.4
+// (n = 5,000) times the size of the true derivative. The rounding leaves a
+// residual of variance q^2 / 12 whatever the curve, so a fit whose residual
+// is far below it (under half: GCV's fits that follow a staircase leave 0.2
+// of it and less, those that do not 0.55 and more) follows the steps. The
+// automatic lambda is then the one that leaves exactly q^2 / 12 per value
+// (the discrepancy principle with the known rounding noise): on those
+// columns the derivative's error falls to 1 to 3 % of its size (0.9 % for
+// the best lambda there is, which no rule without the true curve can know).
+
+// A column spans at least this many steps for its grid to count: a signal of
+// two or three levels is more likely a digital one than a rounded curve.
+constexpr double kQuantisedLevels = 8.0;
+// A fit whose mean squared residual is below this part of q^2 / 12 follows
+// the steps.
+constexpr double kFollowsSteps = 0.5;
+
+// The greatest common step of a and b (Euclid's algorithm on their
+// remainders), to within the absolute tolerance plus a billionth of the
+// larger: each remainder carries the rounding of the ones before it.
+double commonStep(double a, double b, double tolerance)
+{
+    if (a < b)
+        std::swap(a, b);
+    const double slack = tolerance + 1e-9 * a;
+    for (int i = 0; i < 200 && b > slack; ++i) {
+        double r = std::fmod(a, b);
+        if (b - r <= slack)
+            r = 0.0;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// The step q of the grid the values y_k * unit lie on: every value is a whole
+// number of steps from the smallest, to within the rounding of the values
+// themselves, and the column spans at least kQuantisedLevels steps. 0 when
+// there is no such step. Cost O(n), a few operations per value on a
+// quantised column; a column that is not stops within its first values.
+double gridStep(const TArray& y, double unit)
+{
+    const std::size_t n = y.size();
+    if (n < 3)
+        return 0.0;
+    double low = y[0] * unit, high = low, largest = std::fabs(low);
+    for (std::size_t k = 1; k < n; ++k) {
+        const double v = y[k] * unit;
+        low = std::min(low, v);
+        high = std::max(high, v);
+        largest = std::max(largest, std::fabs(v));
+    }
+    const double range = high - low;
+    if (!(range > 0.0) || !std::isfinite(range))
+        return 0.0;
+    // Differences of values carry the rounding of the largest value; a step
+    // must stand far above it to be told from that rounding.
+    const double tolerance = 32.0 * std::numeric_limits<double>::epsilon() * largest;
+    const double smallest = std::max(1e3 * tolerance, 1e-9 * range);
+    double q = 0.0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const double d = std::fabs(y[k] * unit - y[k - 1] * unit);
+        if (d <= tolerance)
+            continue;
+        if (q == 0.0) {
+            q = d;
+            continue;
+        }
+        const double m = std::nearbyint(d / q);
+        if (m >= 1.0 && std::fabs(d - m * q) <= (m + 1.0) * (4.0 * tolerance + 1e-9 * q))
+            continue;
+        q = commonStep(q, d, 4.0 * tolerance);
+        if (q < smallest)
+            return 0.0;
+    }
+    if (q == 0.0 || range < kQuantisedLevels * q * (1.0 - 1e-9))
+        return 0.0;
+    // The step from the whole range, then every value checked against it.
+    const double levels = std::nearbyint(range / q);
+    q = range / levels;
+    const double bound = 4.0 * tolerance + 1e-6 * q;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double t = y[k] * unit - low;
+        if (std::fabs(t - std::nearbyint(t / q) * q) > bound)
+            return 0.0;
+    }
+    return q;
+}
+
 // One column in working units and the factor of its rows for one lambda.
 //
 // The triangle carried from knot to knot does not depend on the values, only
@@ -157,7 +253,12 @@ public:
         const int spread = std::ilogb(largestMagnitude(scaled_));
         if (spread != FP_ILOGB0 && std::abs(spread) > kSquaresSafe)
             residualUnit_ = std::ldexp(1.0, -spread);
+        step_ = gridStep(y, unit_.inverse);
     }
+
+    // The step of the grid the column's values lie on, in working units; 0
+    // when they lie on none.
+    double step() const { return step_; }
 
     // The column's mean in working units, to add to the fitted values.
     double center() const { return center_; }
@@ -332,6 +433,7 @@ private:
     std::size_t n_;
     double center_ = 0.0;
     double residualUnit_ = 1.0;
+    double step_ = 0.0;
     TArray scaled_;  // y * inverse - center_
     const double* ys_ = nullptr;
     TArray rhs_;                 // c_j, two per knot
@@ -376,14 +478,59 @@ double chooseLambda(Fit& fit, TArray& f, TArray& s)
     return std::pow(10.0, u);
 }
 
-// The lambda to use: the one given (checked) or GCV's.
-double lambdaFor(Fit& fit, std::optional<double> lambda, TArray& f, TArray& s)
+// The mean squared residual at lambda, in units of residualUnit()^-2.
+double meanResidual(Fit& fit, double lambda, TArray& f, TArray& s)
+{
+    fit.factor(lambda);
+    fit.solve(f.data(), s.data(), false);
+    return fit.residualSquares(f.data()) / static_cast<double>(fit.size());
+}
+
+// The automatic lambda: GCV's, raised on a quantised column whose GCV fit
+// follows the steps to the lambda that leaves the rounding's q^2 / 12.
+SmoothingSplineChoice automaticLambda(Fit& fit, TArray& f, TArray& s)
+{
+    SmoothingSplineChoice c;
+    c.gcvLambda = chooseLambda(fit, f, s);
+    c.lambda = c.gcvLambda;
+    const double q = fit.step();
+    if (q > 0.0)
+        c.step = scaledBack(q, fit.unit().scale);
+    if (!(q > 0.0))
+        return c;
+    const double unitQ = q * fit.residualUnit();
+    const double noise = unitQ * unitQ / 12.0;
+    if (meanResidual(fit, c.gcvLambda, f, s) >= kFollowsSteps * noise)
+        return c;
+    // The residual grows with lambda: the decade where it reaches the noise.
+    const double from = std::log10(c.gcvLambda);
+    const double to = 4.0 * std::log10(static_cast<double>(fit.size())) + 1.0;
+    auto excess = [&](double u) { return meanResidual(fit, std::pow(10.0, u), f, s) / noise - 1.0; };
+    c.followsSteps = true;
+    if (!(to > from) || excess(to) <= 0.0) {
+        c.lambda = std::pow(10.0, std::max(from, to));
+        return c;
+    }
+    std::uintmax_t iterations = 60;
+    const auto bracket = boost::math::tools::toms748_solve(
+        excess, from, to, -1.0, excess(to), boost::math::tools::eps_tolerance<double>(30), iterations);
+    c.lambda = std::pow(10.0, (bracket.first + bracket.second) / 2.0);
+    return c;
+}
+
+// The lambda to use: the one given (checked) or the automatic one.
+double lambdaFor(Fit& fit, std::optional<double> lambda, TArray& f, TArray& s, SmoothingSplineChoice* report)
 {
     if (lambda) {
         checkLambda(*lambda);
+        if (report)
+            *report = {*lambda, 0.0, 0.0, false};
         return *lambda;
     }
-    return chooseLambda(fit, f, s);
+    const SmoothingSplineChoice c = automaticLambda(fit, f, s);
+    if (report)
+        *report = c;
+    return c.lambda;
 }
 
 }  // namespace
@@ -407,7 +554,17 @@ double smoothingSplineGcvLambda(const TArray& y)
     return chooseLambda(fit, f, s);
 }
 
-double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult& r)
+SmoothingSplineChoice smoothingSplineAutomaticLambda(const TArray& y)
+{
+    checkColumn(y.size());
+    Fit fit(y);
+    TArray f, s;
+    resizeForOverwrite(f, y.size());
+    resizeForOverwrite(s, y.size());
+    return automaticLambda(fit, f, s);
+}
+
+double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult& r, SmoothingSplineChoice* report)
 {
     const std::size_t n = y.size();
     checkColumn(n);
@@ -416,7 +573,7 @@ double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult&
     Fit fit(y);
     resizeForOverwrite(r.values, n);
     resizeForOverwrite(r.derivs, n);
-    const double used = lambdaFor(fit, lambda, r.values, r.derivs);
+    const double used = lambdaFor(fit, lambda, r.values, r.derivs, report);
     fit.factor(used);
     fit.solve(r.values.data(), r.derivs.data(), false);
     const double center = fit.center();
@@ -441,7 +598,8 @@ LsmResult smoothingSpline(const TArray& y, double lambda)
     return r;
 }
 
-double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda, SplineCoefficients& sc)
+double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda, SplineCoefficients& sc,
+                                   SmoothingSplineChoice* report)
 {
     const std::size_t n = y.size();
     checkColumn(n);
@@ -451,7 +609,7 @@ double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda
     TArray f, s;
     resizeForOverwrite(f, n);
     resizeForOverwrite(s, n);
-    const double used = lambdaFor(fit, lambda, f, s);
+    const double used = lambdaFor(fit, lambda, f, s, report);
     fit.factor(used);
     fit.solve(f.data(), s.data(), false);
     for (TArray* v : {&sc.a, &sc.b, &sc.c, &sc.d})
@@ -472,10 +630,11 @@ double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda
     return used;
 }
 
-double smoothingSplineSamples(const TArray& y, std::optional<double> lambda, SplineResult& r)
+double smoothingSplineSamples(const TArray& y, std::optional<double> lambda, SplineResult& r,
+                              SmoothingSplineChoice* report)
 {
     SplineCoefficients s;
-    const double used = smoothingSplineCoefficients(y, lambda, s);
+    const double used = smoothingSplineCoefficients(y, lambda, s, report);
     const std::size_t n = y.size();
     constexpr int S = kSamplesPerInterval;
     const std::size_t count = static_cast<std::size_t>(S) * (n - 1);

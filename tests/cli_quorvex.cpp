@@ -185,6 +185,32 @@ TEST(Quorvex, SmoothingSplineWithAutomaticLambdaReportsTheLambdaItUsed)
     }
 }
 
+TEST(Quorvex, AutomaticLambdaOnAQuantisedColumnSaysItRoseAboveTheSteps)
+{
+    // ADC counts of a slow sine: GCV's curve follows the stairs; the lambda
+    // used is raised, and a note under the lambda line says why.
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("counts.txt").toStdString();
+    std::string data = "counts\r\n";
+    for (int i = 0; i < 2000; ++i)
+        data += std::to_string(static_cast<int>(std::lround(20 * std::sin(2 * M_PI * i / 2000.0)))) + "\r\n";
+    writeFile(file, data);
+    const ProcessResult r = quorvex({"smooth", file, "--method", "smoothing-spline"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = testing_support::splitLines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    ASSERT_EQ(lines[0].rfind("lambda=", 0), 0u) << r.err;
+    EXPECT_GT(std::stod(lines[0].substr(7)), 1e6);
+    EXPECT_EQ(lines[1].rfind("note: the column's values lie on steps of 1 and the curve of GCV's lambda 0.2", 0), 0u)
+        << lines[1];
+    EXPECT_NE(lines[1].find("give --lambda"), std::string::npos) << lines[1];
+    // The lambda written is the one used.
+    const ProcessResult given = quorvex({"smooth", file, "--method", "smoothing-spline", "--lambda", lines[0].substr(7)});
+    ASSERT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(given.out, r.out);
+}
+
 TEST(Quorvex, SmoothWithoutMethodPrintsTheValuesWithAnEmptyDerivative)
 {
     REQUIRE_CLI();

@@ -158,6 +158,71 @@ TEST(SavitzkyGolay, RemovesNoiseOfAFastSampledSine)
     EXPECT_LT(std::sqrt(slopeSquares / y.size()), 0.2 * omega);
 }
 
+// The window proposed for a column grows with its length: a fixed 21 on a
+// noisy sine of three periods leaves a derivative error of 0.34 times the
+// derivative's size at 1,000 values and 34 times at 100,000; the proposal
+// stays within a few percent at every length, and within three times the
+// best window of a fine search (searched up to 10,000 values).
+TEST(SavitzkyGolay, TheProposedWindowGrowsWithTheColumn)
+{
+    for (const int order : {2, 3, 4}) {
+        for (const std::size_t n : {1000u, 10000u, 100000u}) {
+            SCOPED_TRACE(testing::Message() << "order " << order << ", " << n << " values");
+            const double omega = 2.0 * M_PI * 3.0 / static_cast<double>(n);
+            std::mt19937 gen(2);
+            std::normal_distribution<double> noise(0.0, 0.05);
+            TArray y(n);
+            for (std::size_t k = 0; k < n; ++k)
+                y[k] = std::sin(omega * k) + noise(gen);
+            auto error = [&](int window) {
+                const core::LsmResult r = core::savgol(y, window, order);
+                double e = 0.0, size = 0.0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double truth = omega * std::cos(omega * k);
+                    e += std::pow(r.derivs[k] - truth, 2);
+                    size += truth * truth;
+                }
+                return std::sqrt(e / size);
+            };
+            const double got = error(core::savgolProposedWindow(n, order));
+            EXPECT_LT(got, 0.08);
+            if (n == 100000u) {
+                EXPECT_GT(error(21), 100.0 * got);
+                continue;
+            }
+            double best = std::numeric_limits<double>::infinity();
+            for (double part = 0.002; part < 0.4; part *= 1.2)
+                if (const int w = static_cast<int>(part * static_cast<double>(n)) | 1; w > order)
+                    best = std::min(best, error(w));
+            EXPECT_LT(got, 3.0 * best);
+        }
+    }
+    // Its shape: odd, above the order, within the column and the cost limit;
+    // 0 where no window fits.
+    struct Case {
+        std::size_t n;
+        int order;
+        int window;
+    };
+    const Case cases[] = {
+        {1000, 3, 59},  {100000, 3, 5883}, {2000000, 3, 20001}, {10, 3, 5},  {5, 3, 5},   {4, 3, 0},
+        {3, 0, 3},      {2, 0, 0},         {7, 6, 7},           {6, 6, 0},   {1000, 7, 0}, {1000, -1, 0},
+        {1000, 6, 91},  {1000, 0, 37},     {1000, 1, 37},       {1000, 2, 41}, {1000, 4, 71}, {0, 2, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::savgolProposedWindow(c.n, c.order), c.window) << c.n << " values, order " << c.order;
+    for (std::size_t n = 3; n < 3000; n += 7)
+        for (int order = 0; order <= core::kSavgolMaxOrder; ++order) {
+            const int w = core::savgolProposedWindow(n, order);
+            if (w == 0)
+                continue;
+            ASSERT_EQ(w % 2, 1) << n << " " << order;
+            ASSERT_GT(w, order) << n << " " << order;
+            ASSERT_LE(static_cast<std::size_t>(w), n) << n << " " << order;
+            ASSERT_NO_THROW(core::savgol(TArray(n, 1.0), w, order)) << n << " " << order;
+        }
+}
+
 // ---- Smoothing spline ----------------------------------------------------------
 
 TEST(SmoothingSpline, EqualsScipyAtAFixedLambdaOverSixDecades)
@@ -362,6 +427,96 @@ TEST(SmoothingSpline, GcvRecoversANoisySineAndItsCosine)
     const double n = static_cast<double>(y.size());
     EXPECT_LT(std::sqrt(valueSquares / n), 0.02);     // noise 0.1 cut five times and more
     EXPECT_LT(std::sqrt(slopeSquares / n), 0.1 * omega);
+}
+
+// A slowly changing column rounded to a grid (ADC counts, digitized
+// heights): GCV took the staircase for the signal (lambda 0.24 on
+// round(20 sin(2 pi k / n)) for every n here) and the derivative followed
+// the stairs, its RMS error 1.7 (n = 1,000) to 4.4 (n = 5,000) times the
+// true derivative's RMS. The automatic lambda now leaves the rounding's
+// residual q^2 / 12: the error is about 2 % (the best lambda's is 0.9 %).
+// Columns where GCV's fit does not follow the steps (noise larger than the
+// step, many features per column) keep GCV's lambda, and so do columns on no
+// grid or on one of a few levels (a digital signal's steps are its signal).
+TEST(SmoothingSpline, TheAutomaticLambdaDoesNotFollowTheStepsOfAQuantisedColumn)
+{
+    struct Case {
+        const char* name;
+        std::size_t n;
+        double amplitude, periods, step, offset, noise;
+        bool raised;
+        double worst;  // RMS derivative error over the derivative's RMS
+    };
+    const Case cases[] = {
+        {"counts, 1,000", 1000, 20, 1, 1, 0, 0, true, 0.03},
+        {"counts, 2,000", 2000, 20, 1, 1, 0, 0, true, 0.03},
+        {"counts, 5,000", 5000, 20, 1, 1, 0, 0, true, 0.03},
+        {"counts, 5,000, five periods", 5000, 20, 5, 1, 0, 0, true, 0.03},
+        {"half-pixel heights on an offset", 3000, 10, 1, 0.5, 300, 0, true, 0.03},
+        {"millivolts printed with three decimals", 4000, 0.05, 1, 0.001, 1.25, 0, true, 0.03},
+        {"counts with noise of two counts", 2000, 20, 1, 1, 0, 2, false, 0.1},
+        {"counts, many periods", 1000, 200, 5, 1, 0, 0, false, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double omega = 2.0 * M_PI * c.periods / static_cast<double>(c.n);
+        std::mt19937 gen(5);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        TArray y(c.n);
+        for (std::size_t k = 0; k < c.n; ++k) {
+            const double measured = c.amplitude * std::sin(omega * k) + c.noise * noise(gen);
+            y[k] = c.offset + std::round(measured / c.step) * c.step;
+        }
+        core::LsmResult r;
+        core::smoothingSpline(y, std::nullopt, r);
+        double error = 0.0, size = 0.0;
+        for (std::size_t k = 0; k < c.n; ++k) {
+            const double truth = c.amplitude * omega * std::cos(omega * k);
+            error += std::pow(r.derivs[k] - truth, 2);
+            size += truth * truth;
+        }
+        EXPECT_LT(std::sqrt(error / size), c.worst);
+        // What the choice found, and the same lambda through every entry.
+        const core::SmoothingSplineChoice choice = core::smoothingSplineAutomaticLambda(y);
+        EXPECT_NEAR(choice.step, c.step, 1e-9 * c.step);
+        EXPECT_EQ(choice.followsSteps, c.raised);
+        EXPECT_EQ(choice.gcvLambda, core::smoothingSplineGcvLambda(y));
+        if (c.raised)
+            EXPECT_GT(choice.lambda, 1e3 * choice.gcvLambda);
+        else
+            EXPECT_EQ(choice.lambda, choice.gcvLambda);
+        core::SmoothingSplineChoice reported;
+        EXPECT_EQ(core::smoothingSpline(y, std::nullopt, r, &reported), choice.lambda);
+        EXPECT_EQ(reported.lambda, choice.lambda);
+        EXPECT_EQ(reported.followsSteps, choice.followsSteps);
+        core::SplineResult samples;
+        EXPECT_EQ(core::smoothingSplineSamples(y, std::nullopt, samples), choice.lambda);
+        if (c.raised) {
+            // The raised lambda's fit leaves the rounding's residual.
+            const core::LsmResult fit = core::smoothingSpline(y, choice.lambda);
+            double rss = 0.0;
+            for (std::size_t k = 0; k < c.n; ++k)
+                rss += std::pow(y[k] - fit.values[k], 2);
+            EXPECT_NEAR(rss / c.n, c.step * c.step / 12.0, 1e-3 * c.step * c.step);
+        }
+    }
+    // On no grid, or on a grid of two levels: GCV's lambda, no step.
+    const TArray noisy = noisySine(1000, 200.0, 0.1, 4);
+    TArray square(1000);
+    for (std::size_t k = 0; k < square.size(); ++k)
+        square[k] = static_cast<double>((k / 100) % 2);
+    for (const TArray* column : std::initializer_list<const TArray*>{&noisy, &square}) {
+        const core::SmoothingSplineChoice choice = core::smoothingSplineAutomaticLambda(*column);
+        EXPECT_EQ(choice.step, 0.0);
+        EXPECT_FALSE(choice.followsSteps);
+        EXPECT_EQ(choice.lambda, core::smoothingSplineGcvLambda(*column));
+    }
+    // A given lambda is used as given.
+    core::SmoothingSplineChoice given;
+    core::LsmResult r;
+    EXPECT_EQ(core::smoothingSpline(square, 5.0, r, &given), 5.0);
+    EXPECT_EQ(given.lambda, 5.0);
+    EXPECT_FALSE(given.followsSteps);
 }
 
 TEST(SmoothingSpline, SamplesFiftyPerIntervalLikeTheSpline)
