@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -68,6 +70,24 @@ core::AxisPoint parsePoint(const std::string& option, const std::string& text)
     return {static_cast<double>(*col), static_cast<double>(*row), *value};
 }
 
+// "LEFT,TOP,RIGHT,BOTTOM", pixels from 0.
+std::array<int, 4> parseArea(const std::string& text)
+{
+    std::array<int, 4> v{};
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t comma = i < 3 ? text.find(',', at) : text.size();
+        std::optional<int> n;
+        if (comma != std::string::npos)
+            n = core::parseInteger(std::string_view(text).substr(at, comma - at));
+        if (!n || *n < 0)
+            usage("--area is LEFT,TOP,RIGHT,BOTTOM (pixel columns and rows from 0, both included), not '" + text + "'");
+        v[static_cast<std::size_t>(i)] = *n;
+        at = comma + 1;
+    }
+    return v;
+}
+
 struct Request {
     std::string image;
     std::optional<std::uint32_t> colour;
@@ -75,6 +95,7 @@ struct Request {
     double tolerance = 0;
     std::vector<core::AxisPoint> x, y;
     bool logX = false, logY = false;
+    std::optional<std::array<int, 4>> area;
 };
 
 Request parse(const std::vector<std::string>& args)
@@ -99,7 +120,7 @@ Request parse(const std::vector<std::string>& args)
             (name == "--log-x" ? r.logX : r.logY) = true;
             continue;
         }
-        if (name != "--color" && name != "--tolerance" && name != "--x" && name != "--y")
+        if (name != "--color" && name != "--tolerance" && name != "--x" && name != "--y" && name != "--area")
             usage("unknown option " + name + " for digitize");
         if (!value) {
             if (i + 1 >= args.size())
@@ -116,6 +137,8 @@ Request parse(const std::vector<std::string>& args)
             if (!t || !(*t >= 0 && *t <= 100))
                 usage("--tolerance is a number from 0 to 100, not '" + *value + "'");
             r.tolerance = *t;
+        } else if (name == "--area") {
+            r.area = parseArea(*value);
         } else {
             (name == "--x" ? r.x : r.y).push_back(parsePoint(name, *value));
         }
@@ -129,6 +152,8 @@ Request parse(const std::vector<std::string>& args)
               std::to_string(r.y.size()) + ")");
     if ((r.logX || r.logY) && r.x.empty())
         usage("--log-x and --log-y go with a calibration (two --x and two --y points)");
+    if (r.area && r.x.empty())
+        usage("--area goes with a calibration (two --x and two --y points)");
     return r;
 }
 
@@ -208,6 +233,7 @@ int run(const std::vector<std::string>& args)
                                image.height(), image.bytesPerLine() / 4};
     const core::ColourMatch match(*r.colour, r.tolerance);
     std::vector<std::string> lines;
+    std::string note;
     if (r.x.empty()) {
         const std::vector<int> heights = core::traceHeights(view, match);
         if (heights.empty())
@@ -227,11 +253,36 @@ int run(const std::vector<std::string>& args)
         } catch (const core::CalibrationError& e) {
             usage(std::string("calibration: ") + e.what());
         }
-        const std::vector<core::GraphPoint> points = core::traceCurve(view, match, *calibration);
-        if (points.empty())
-            throw Refused{1, "no pixel inside the plot area of " + r.image + " has the colour " + r.colourText +
-                                 " within tolerance " + core::shortestNumber(r.tolerance)};
-        lines = core::curveLines(points);
+        // The plot area: the one given, else the axes' frame found, else the
+        // whole picture; the calibration points only map pixels to values.
+        bool found = false;
+        core::PlotArea area;
+        std::string areaText;
+        if (r.area) {
+            const auto& a = *r.area;
+            if (a[2] >= image.width() || a[3] >= image.height())
+                throw Refused{2, "--area reaches beyond the picture " + r.image + " (" + std::to_string(image.width()) +
+                                     " x " + std::to_string(image.height()) + ")"};
+            area = core::PlotArea::rectangle(a[0], a[1], a[2], a[3]);
+            areaText = "the area given";
+        } else {
+            area = core::defaultPlotArea(view, *calibration, &found);
+            areaText = found ? "the axes' frame found in the picture" : "the whole picture (no axes' frame found)";
+        }
+        const core::CurveTrace trace = core::traceCurve(view, match, *calibration, area);
+        if (trace.points.empty())
+            throw Refused{1, "no pixel inside the plot area of " + r.image + " (" + areaText + ") has the colour " +
+                                 r.colourText + " within tolerance " + core::shortestNumber(r.tolerance)};
+        lines = core::curveLines(trace.points);
+        double left, top, right, bottom;
+        area.bounds(left, top, right, bottom);
+        note = "note: traced " + std::to_string(trace.traced()) + " of " + std::to_string(image.width()) +
+               " columns in the plot area, " + areaText + " (columns " + core::shortestNumber(std::round(left)) + " to " +
+               core::shortestNumber(std::round(right)) + ", rows " + core::shortestNumber(std::round(top)) + " to " +
+               core::shortestNumber(std::round(bottom)) + ")";
+        if (!trace.leftOut.empty())
+            note += "; left out columns " + core::leftOutText(trace.leftOut, 12);
+        note += '\n';
     }
     std::string text;
     for (const std::string& line : lines) {
@@ -240,6 +291,8 @@ int run(const std::vector<std::string>& args)
     }
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw Refused{1, "cannot write to standard output"};
+    if (!note.empty())
+        std::fputs(note.c_str(), stderr);
     return 0;
 }
 

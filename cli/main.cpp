@@ -81,7 +81,7 @@ Commands:
       or .xlsx (workbook).
   digitize IMAGE --color RRGGBB [--tolerance T]
         [--x COL,ROW=VALUE --x COL,ROW=VALUE --y COL,ROW=VALUE --y COL,ROW=VALUE]
-        [--log-x] [--log-y]
+        [--log-x] [--log-y] [--area LEFT,TOP,RIGHT,BOTTOM]
       Traces the curve of colour RRGGBB (hex, as #RRGGBB too) in the picture
       IMAGE (BMP, PNG or JPEG) column by column, as Skorvel does. --tolerance
       (0 to 100, default 0) also takes colours within T x 4.41 of it
@@ -90,8 +90,14 @@ Commands:
       pixel, counted from the bottom row (1). With two points on each axis
       (the pixel's column and row from the top-left corner, from 0, and the
       axis value there; --log-x, --log-y for logarithmic axes) prints
-      "x<TAB>y" and one line per column inside the plot area the points span:
-      the middle of the topmost run of the colour, in the graph's units.
+      "x<TAB>y" and one line per column of the plot area: the middle of the
+      topmost run of the colour, in the graph's units. The points only map
+      pixels to values (any two ticks of an axis do); the plot area is
+      --area's rectangle of pixels (both ends included), else the frame of
+      the axes found in the picture (the box its long straight lines bound),
+      else the whole picture. Runs at the area's edges (the axes, a frame)
+      are passed over. A line "note: ..." on standard error says how many
+      columns were traced in which area, and which were left out and why.
       Example: --x 52,400=0 --x 652,400=10 --y 52,400=0.01 --y 52,20=100 --log-y
   render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]

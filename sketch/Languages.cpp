@@ -75,6 +75,36 @@ Entry entry(Text which)
                 "В картинке нет пикселей цвета графика в пределах допуска."};
     case Text::LogMark: return {" (log)", " (лог.)"};
     case Text::TableFilter: return {"Tab-separated values (*.tsv)", "Значения через табуляцию (*.tsv)"};
+    case Text::PlotAreaTool: return {"Plot area", "Область графика"};
+    case Text::PlotAreaHint:
+        return {"Drag a rectangle over the part of the picture to trace; a click without dragging goes back to "
+                "the axes' frame",
+                "Обведите мышью прямоугольник части картинки, которую нужно оцифровать; щелчок без "
+                "перетаскивания возвращает рамку осей"};
+    case Text::MarkArea:
+        return {"Drag a rectangle over the plot area (a click: the axes' frame again)",
+                "Обведите мышью область графика (щелчок — снова рамка осей)"};
+    case Text::ZoomFit: return {"Fit", "По размеру"};
+    case Text::ZoomFitHint:
+        return {"Show the whole picture (the wheel zooms about the pointer)",
+                "Показать всю картинку (колесо мыши меняет масштаб у указателя)"};
+    case Text::ZoomActual: return {"1:1", "1:1"};
+    case Text::ZoomActualHint: return {"The picture at its natural size", "Картинка в натуральную величину"};
+    case Text::AreaFound: return {"the axes' frame found in the picture", "рамка осей, найденная в картинке"};
+    case Text::AreaMarked: return {"the rectangle marked", "обведённый прямоугольник"};
+    case Text::AreaWhole:
+        return {"the whole picture (no axes' frame found)", "вся картинка (рамка осей не найдена)"};
+    case Text::PlotAreaIs: return {"plot area: %1", "область графика: %1"};
+    case Text::Traced:
+        return {"Ready: %1 of %2 columns traced in the plot area (%3).",
+                "Готово: оцифровано %1 из %2 столбцов в области графика (%3)."};
+    case Text::LeftOut: return {"Left out: columns %1.", "Пропущены столбцы %1."};
+    case Text::OutsideArea: return {"outside the plot area", "вне области графика"};
+    case Text::NoColour: return {"no pixel of the graph color", "нет пикселей цвета графика"};
+    case Text::AtEdge:
+        return {"the graph color only at the plot area's edge (axes, frame)",
+                "цвет графика только у края области графика (оси, рамка)"};
+    case Text::AndMore: return {"and %1 more", "и ещё %1"};
     }
     return {"", ""};
 }

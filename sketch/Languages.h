@@ -28,6 +28,15 @@ enum class Text {
     NotFinished, NothingInPlotArea, NothingOfTheColour,
     LogMark,                         // after a logarithmic axis's range
     TableFilter,
+    // The plot area and the zoom.
+    PlotAreaTool, PlotAreaHint, MarkArea,
+    ZoomFit, ZoomFitHint, ZoomActual, ZoomActualHint,
+    AreaFound, AreaMarked, AreaWhole,  // what the plot area is
+    PlotAreaIs,                      // %1 one of the three above
+    Traced,                          // %1 columns traced, %2 of the picture, %3 the area
+    LeftOut,                         // %1 the ranges and reasons
+    OutsideArea, NoColour, AtEdge,   // why columns were left out
+    AndMore,                         // %1 ranges not listed
 };
 
 QString text(Language language, Text which);

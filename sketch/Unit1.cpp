@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
@@ -238,6 +239,26 @@ QWidget* TForm1::buildDigitizingTab()
     ToolButton10->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ToolButton10->setText(QStringLiteral("Calibrate"));
     connect(ToolButton10, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton10Click(); }));
+    // The plot area and the zoom, text buttons like "Calibrate".
+    auto textButton = [this](const char* name, const QString& text, bool enabled) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(text);
+        b->setAutoRaise(true);
+        b->setEnabled(enabled);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolButton11 = textButton("ToolButton11", QStringLiteral("Plot area"), false);
+    ToolButton11->setCheckable(true);
+    ToolBar1->addSeparator();
+    ToolButton12 = textButton("ToolButton12", QStringLiteral("Fit"), false);
+    ToolButton13 = textButton("ToolButton13", QStringLiteral("1:1"), false);
+    connect(ToolButton11, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton11Click(); }));
+    connect(ToolButton12, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton12Click(); }));
+    connect(ToolButton13, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton13Click(); }));
     connect(ToolButton1, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton1Click(); }));
     connect(ToolButton3, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton3Click(); }));
     connect(ToolButton4, &QToolButton::clicked, this, ui::guard(this, [this](auto&&...) { ToolButton4Click(); }));
@@ -280,16 +301,21 @@ QWidget* TForm1::buildDigitizingTab()
     Label3->setContentsMargins(6, 2, 6, 3);
     layout->addWidget(Label3);
 
-    Image1 = new sketch::PictureView(TabSheet2);
+    Image1 = new sketch::PictureView;
     Image1->setObjectName(QStringLiteral("Image1"));
+    ScrollBox1 = new sketch::PictureScroller(Image1, TabSheet2);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     // The picture area keeps its place while the picture is hidden, so the
     // window's size limit can be measured from it at any time.
-    QSizePolicy policy = Image1->sizePolicy();
+    QSizePolicy policy = ScrollBox1->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
-    Image1->setSizePolicy(policy);
+    ScrollBox1->setSizePolicy(policy);
     Image1->hide();
+    ScrollBox1->hide();
     connect(Image1, &sketch::PictureView::pixelPressed, this, &TForm1::Image1MouseDown);
-    layout->addWidget(Image1, 1);
+    connect(Image1, &sketch::PictureView::areaMarked, this,
+            ui::guard(this, [this](QRect pixels) { Image1AreaMarked(pixels); }));
+    layout->addWidget(ScrollBox1, 1);
     return TabSheet2;
 }
 
@@ -402,12 +428,20 @@ void TForm1::ToolButton1Click()
     }
     Picture = opaque;
     Image1->setImage(Picture);
-    // Calibration points are pixels of the picture they were clicked on.
+    // Calibration points and a marked area are pixels of the picture they
+    // were clicked on.
+    MarkedArea.reset();
+    Image1->setMarkingArea(false);
+    ToolButton11->setChecked(false);
     resetCalibration();
     limitSizeToPicture();
     ToolButton3->setEnabled(true);
     ToolButton10->setEnabled(true);
+    for (QToolButton* b : {ToolButton11, ToolButton12, ToolButton13})
+        b->setEnabled(true);
+    ScrollBox1->show();
     Image1->show();
+    showPictureWhole();
     ToolButton9->setEnabled(true);
     ui::showMessage(this, t(sketch::Text::ChooseColor));
 }
@@ -423,8 +457,31 @@ void TForm1::limitSizeToPicture()
         l->activate();
     const QWidget* page = PageControl1->currentWidget();
     const int chromeWidth = width() - page->width();
-    const int chromeHeight = height() - page->height() + Image1->y();
+    const int chromeHeight = height() - page->height() + ScrollBox1->y();
     setMaximumSize(Picture.width() + chromeWidth, Picture.height() + chromeHeight);
+}
+
+void TForm1::showPictureWhole()
+{
+    // At its natural size, the window grown for it, when the screen has room
+    // for it; otherwise reduced to fit the window made as large as the screen
+    // allows (the wheel or "1:1" gives the pixels back). Scroll bars show
+    // whatever does not fit.
+    if (QLayout* l = layout())
+        l->activate();
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const QSize frame = frameGeometry().size() - size();
+    const QSize chrome = size() - ScrollBox1->maximumViewportSize();
+    const QSize room = screenArea.size() - frame - chrome;
+    const bool fits = Picture.width() <= room.width() && Picture.height() <= room.height();
+    const QSize wanted = fits ? Picture.size() + chrome : screenArea.size() - frame;
+    const QSize grown = size().expandedTo(wanted).boundedTo(maximumSize()).boundedTo(screenArea.size() - frame);
+    if (grown != size())
+        resize(grown);
+    if (fits)
+        ScrollBox1->setZoom(1.0);
+    else
+        ScrollBox1->zoomToFit();
 }
 
 void TForm1::Image1MouseDown(QPoint pos)
@@ -467,13 +524,20 @@ void TForm1::ToolButton4Click()
     const sketch::TracedPixels traced(Picture);
     const double tolerance = TrackBar1->value();
     const core::ColourMatch match(GraphColor & RGB_MASK, tolerance);
+    QString done = t(sketch::Text::Ready);
     if (GraphCalibration) {
-        const std::vector<core::GraphPoint> points = core::traceCurve(traced.pixels(), match, *GraphCalibration);
-        if (points.empty()) {
+        bool found = false;
+        const core::PlotArea area = plotArea(&found);
+        const core::CurveTrace trace = core::traceCurve(traced.pixels(), match, *GraphCalibration, area);
+        if (trace.points.empty()) {
             ui::showMessage(this, t(sketch::Text::NothingInPlotArea), ui::MessageKind::Error);
             return;
         }
-        DigitList = sketch::toLines(core::curveLines(points));
+        DigitList = sketch::toLines(core::curveLines(trace.points));
+        // Which columns were traced, in which area, and which were not and why.
+        done = t(sketch::Text::Traced).arg(trace.traced()).arg(Picture.width()).arg(areaName(found));
+        if (!trace.leftOut.empty())
+            done += QLatin1Char(' ') + t(sketch::Text::LeftOut).arg(leftOutText(trace.leftOut));
     } else {
         const std::vector<int> heights = core::traceHeights(traced.pixels(), match);
         if (heights.empty() && tolerance > 0) {
@@ -487,7 +551,7 @@ void TForm1::ToolButton4Click()
     const QStringList lines = std::exchange(DigitList, {});
     io::writeLines(lines, OutFileName);
     OutFileName.clear();
-    ui::showMessage(this, t(sketch::Text::Ready));
+    ui::showMessage(this, done);
     ToolButton3->setEnabled(false);
     ToolButton4->setEnabled(false);
     ToolButton9Click();
@@ -497,6 +561,12 @@ void TForm1::ToolButton4Click()
 void TForm1::ToolButton9Click()
 {
     Image1->hide();
+    ScrollBox1->hide();
+    MarkedArea.reset();
+    Image1->setMarkingArea(false);
+    ToolButton11->setChecked(false);
+    for (QToolButton* b : {ToolButton11, ToolButton12, ToolButton13})
+        b->setEnabled(false);
     ToolButton3->setEnabled(false);
     ToolButton4->setEnabled(false);
     DigitList.clear();
@@ -597,6 +667,77 @@ void TForm1::buildCalibration()
     }
 }
 
+core::PlotArea TForm1::plotArea(bool* found) const
+{
+    if (found)
+        *found = false;
+    const sketch::TracedPixels traced(Picture);
+    if (MarkedArea)
+        return *MarkedArea;
+    if (GraphCalibration)
+        return core::defaultPlotArea(traced.pixels(), *GraphCalibration, found);
+    return core::PlotArea::whole(traced.pixels());
+}
+
+QString TForm1::areaName(bool found) const
+{
+    return t(MarkedArea ? sketch::Text::AreaMarked : found ? sketch::Text::AreaFound : sketch::Text::AreaWhole);
+}
+
+QString TForm1::leftOutText(const std::vector<core::LeftOutColumns>& leftOut) const
+{
+    // Ranges of one reason together, the reasons in a fixed order; at most
+    // eight ranges, then how many more.
+    constexpr std::size_t kMost = 8;
+    static constexpr sketch::Text kWhy[] = {sketch::Text::OutsideArea, sketch::Text::NoColour, sketch::Text::AtEdge};
+    QStringList parts;
+    std::size_t shown = 0;
+    for (int reason = 0; reason < 3; ++reason) {
+        QStringList ranges;
+        for (const core::LeftOutColumns& l : leftOut)
+            if (static_cast<int>(l.reason) == reason && shown < kMost) {
+                ranges << (l.first == l.last ? QString::number(l.first)
+                                             : QStringLiteral("%1\u2013%2").arg(l.first).arg(l.last));
+                ++shown;
+            }
+        if (!ranges.isEmpty())
+            parts << ranges.join(QStringLiteral(", ")) + QLatin1Char(' ') + t(kWhy[reason]);
+    }
+    if (shown < leftOut.size())
+        parts << t(sketch::Text::AndMore).arg(leftOut.size() - shown);
+    return parts.join(QStringLiteral("; "));
+}
+
+void TForm1::ToolButton11Click()
+{
+    // Checked: the next drag marks the plot area; unchecked: marking is
+    // cancelled and the area stays as it was.
+    Image1->setMarkingArea(ToolButton11->isChecked());
+    showCalibration();
+}
+
+void TForm1::Image1AreaMarked(QRect pixels)
+{
+    ToolButton11->setChecked(false);
+    Image1->setMarkingArea(false);
+    // A click without a drag goes back to the area found by itself.
+    if (pixels.width() <= 1 || pixels.height() <= 1)
+        MarkedArea.reset();
+    else
+        MarkedArea = core::PlotArea::rectangle(pixels.left(), pixels.top(), pixels.right(), pixels.bottom());
+    showCalibration();
+}
+
+void TForm1::ToolButton12Click()
+{
+    ScrollBox1->zoomToFit();
+}
+
+void TForm1::ToolButton13Click()
+{
+    ScrollBox1->setZoom(1.0);
+}
+
 void TForm1::showCalibration()
 {
     std::vector<sketch::PictureView::Mark> marks;
@@ -621,6 +762,16 @@ void TForm1::showCalibration()
     } else {
         state = t(sketch::Text::NotCalibrated);
     }
+    // The plot area a calibrated trace covers, outlined on the picture.
+    std::optional<core::PlotArea> shownArea = MarkedArea;
+    if (GraphCalibration && !Picture.isNull()) {
+        bool found = false;
+        shownArea = plotArea(&found);
+        state += QStringLiteral("; ") + t(sketch::Text::PlotAreaIs).arg(areaName(found));
+    }
+    if (Image1->markingArea())
+        state = t(sketch::Text::MarkArea);
+    Image1->setArea(shownArea);
     Label3->setText(state);
 }
 
@@ -680,6 +831,12 @@ void TForm1::setLanguage(sketch::Language language)
     Panel1->setToolTip(t(Text::GraphColor));
     ToolButton10->setToolTip(t(Text::Calibrate));
     ToolButton10->setText(t(Text::Calibrate));
+    ToolButton11->setText(t(Text::PlotAreaTool));
+    ToolButton11->setToolTip(t(Text::PlotAreaHint));
+    ToolButton12->setText(t(Text::ZoomFit));
+    ToolButton12->setToolTip(t(Text::ZoomFitHint));
+    ToolButton13->setText(t(Text::ZoomActual));
+    ToolButton13->setToolTip(t(Text::ZoomActualHint));
     CheckBox1->setText(t(Text::LogX));
     CheckBox2->setText(t(Text::LogY));
     Label1->setText(t(Text::Tolerance));

@@ -7,6 +7,7 @@
 #include "sketch/Languages.h"
 
 #include <QImage>
+#include <QRect>
 #include <QMainWindow>
 #include <QRgb>
 #include <QStringList>
@@ -26,6 +27,7 @@ class QWidget;
 namespace sketch {
 class ColorSwatch;
 class DrawingArea;
+class PictureScroller;
 class PictureView;
 }
 
@@ -68,6 +70,10 @@ public:
     QSlider* TrackBar1 = nullptr;    // the tolerance, 0 (the exact colour) to 100
     QLabel* Label2 = nullptr;        // its value
     QLabel* Label3 = nullptr;        // the calibration's state, or the point to click
+    QToolButton* ToolButton11 = nullptr;  // "Plot area": drag a rectangle to trace
+    QToolButton* ToolButton12 = nullptr;  // "Fit": the whole picture
+    QToolButton* ToolButton13 = nullptr;  // "1:1": the natural size
+    sketch::PictureScroller* ScrollBox1 = nullptr;  // scroll bars round the picture
     sketch::PictureView* Image1 = nullptr;
 
     // Sketch state.
@@ -86,6 +92,12 @@ public:
     std::array<std::optional<core::AxisPoint>, 4> CalibrationPoints;
     int CalibrationStep = -1;
     std::optional<core::Calibration> GraphCalibration;
+
+    // The plot area a calibrated trace covers: the rectangle the user marked,
+    // else (once calibrated) the axes' frame found in the picture, else the
+    // whole picture. The calibration points do not bound it.
+    std::optional<core::PlotArea> MarkedArea;
+    core::PlotArea plotArea(bool* found = nullptr) const;
 
     // The swatch's colour.
     QColor swatchColor() const;
@@ -114,6 +126,10 @@ public slots:
     void CheckBox1Click();
     void CheckBox2Click();
     void TrackBar1Change();
+    void ToolButton11Click();
+    void ToolButton12Click();
+    void ToolButton13Click();
+    void Image1AreaMarked(QRect pixels);
 
 private:
     QString t(sketch::Text which) const;
@@ -130,4 +146,7 @@ private:
     QWidget* buildDigitizingTab();
     void paintSwatch(const QColor& color);
     void limitSizeToPicture();
+    void showPictureWhole();
+    QString areaName(bool found) const;
+    QString leftOutText(const std::vector<core::LeftOutColumns>& leftOut) const;
 };

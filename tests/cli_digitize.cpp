@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -131,13 +133,62 @@ TEST_F(Digitize, CalibratedPlotsTraceBackWithinAPixel)
             args.push_back(a);
         const ProcessResult r = quorvex(args);
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
-        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(splitLines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("note: traced ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("the axes' frame found in the picture"), std::string::npos) << r.err;
         const std::vector<core::GraphPoint> points = parseCurve(r.out);
-        EXPECT_GE(points.size(), 590u) << c.name;
+        // (Turned, the frame's sides slant across some ten columns each, where
+        // the curve's ends lie outside the frame.)
+        EXPECT_GE(points.size(), c.worst > 1 ? 585u : 590u) << c.name;
         const Deviation d = deviation(c.plot, points);
         EXPECT_LE(d.y, c.worst) << c.name;
         EXPECT_LE(d.outside, c.worst) << c.name;
     }
+}
+
+TEST_F(Digitize, TicksInsideTheAxesMapValuesAndTheFrameIsTraced)
+{
+    // Calibrated on the "2" and "8" ticks of a 0..10 plot of 3 sin x + 5: the
+    // whole curve comes back, from x = 0 to 10 with the trough and both
+    // peaks (traced within the ticks' span it ran from 2 to 7.58 with a gap
+    // from 4.47 to 4.94), and the note names the columns left out.
+    REQUIRE_CLI();
+    Plot plot;
+    plot.yHigh = 10;
+    plot.f = [](double x) { return 3 * std::sin(x) + 5; };
+    const std::string file = save(draw(plot), "ticks.png");
+    const std::vector<std::string> ticks = {
+        "--x", pointArg(plot.point(plot.column(2), plot.bottom, 2), 2), "--x", pointArg(plot.point(plot.column(8), plot.bottom, 8), 8),
+        "--y", pointArg(plot.point(plot.left, plot.row(2), 2), 2),      "--y", pointArg(plot.point(plot.left, plot.row(8), 8), 8)};
+    std::vector<std::string> args = {"digitize", file, "--color", "005AC8", "--tolerance", "30"};
+    args.insert(args.end(), ticks.begin(), ticks.end());
+    const ProcessResult r = quorvex(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<core::GraphPoint> points = parseCurve(r.out);
+    ASSERT_GE(points.size(), 590u);
+    EXPECT_LT(points.front().x, 0.1);
+    EXPECT_GT(points.back().x, 9.9);
+    const Deviation d = deviation(plot, points);
+    EXPECT_LE(d.y, 1.0);
+    double low = 1e9, high = -1e9;
+    for (const core::GraphPoint& p : points) {
+        low = std::min(low, p.y);
+        high = std::max(high, p.y);
+    }
+    EXPECT_NEAR(low, 2, 0.1);
+    EXPECT_NEAR(high, 8, 0.1);
+    EXPECT_EQ(r.err.rfind("note: traced 599 of 720 columns in the plot area, the axes' frame found in the picture "
+                          "(columns 62 to 660, rows 60 to 418); left out columns 0-61, 661-719 outside the plot area",
+                          0),
+              0u)
+        << r.err;
+    // A rectangle given instead: only its columns, and it says so.
+    args.insert(args.end(), {"--area", "100,50,399,430"});
+    const ProcessResult part = quorvex(args);
+    ASSERT_EQ(part.exitCode, 0) << part.err;
+    EXPECT_EQ(parseCurve(part.out).size(), 300u);
+    EXPECT_EQ(part.err, "note: traced 300 of 720 columns in the plot area, the area given (columns 100 to 399, rows 50 "
+                        "to 430); left out columns 0-99, 400-719 outside the plot area\n");
 }
 
 TEST_F(Digitize, WithoutCalibrationPrintsTheHeightsFileOfTheSketchTool)
@@ -240,6 +291,10 @@ TEST_F(Digitize, BadInputGivesOneLineAndAStatus)
         {{"digitize", plot, "--color", "ff00ff"}, 1, "no pixel of"},
         {{"digitize", plot, "--color", "ff00ff", "--tolerance", "10"}, 1, "no pixel of"},
         {with({"digitize", plot, "--color", "ff00ff"}, {x, y}), 1, "no pixel inside the plot area"},
+        {with({"digitize", plot, "--color", "005ac8", "--area", "1,2,3"}, {x, y}), 2, "LEFT,TOP,RIGHT,BOTTOM"},
+        {with({"digitize", plot, "--color", "005ac8", "--area", "1,2,3,-4"}, {x, y}), 2, "LEFT,TOP,RIGHT,BOTTOM"},
+        {with({"digitize", plot, "--color", "005ac8", "--area", "0,0,720,479"}, {x, y}), 2, "beyond the picture"},
+        {{"digitize", plot, "--color", "005ac8", "--area", "0,0,10,10"}, 2, "--area goes with a calibration"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = quorvex(c.args);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 using namespace digitize_test;
 using core::AxisCalibration;
@@ -144,20 +147,43 @@ TEST(Calibration, AskewAxesAreMappedByTheirOwnDirections)
             EXPECT_NEAR(back_c, c, 1e-9);
             EXPECT_NEAR(back_r, r, 1e-9);
         }
-    // The plot area is the askew rectangle of the points' values.
-    double c, r;
-    at(5, 2, c, r);
-    EXPECT_TRUE(cal.inPlotArea(c, r));
-    at(0.5, 2, c, r);
-    EXPECT_FALSE(cal.inPlotArea(c, r));
-    at(5, 4.6, c, r);
-    EXPECT_FALSE(cal.inPlotArea(c, r));
-    // Its corners are inside (the x points' own heights need not be).
-    for (auto [x, y] : {std::pair{1.0, 0.5}, {9.0, 4.5}, {1.0, 4.5}, {9.0, 0.5}}) {
-        at(x, y, c, r);
-        EXPECT_TRUE(cal.inPlotArea(c, r)) << x << "," << y;
+    // The axes' directions, as unit vectors: x rightwards, y down the picture.
+    double xc, xr, yc, yr;
+    cal.axisDirections(xc, xr, yc, yr);
+    EXPECT_NEAR(xc, ex[0], 1e-12);
+    EXPECT_NEAR(xr, ex[1], 1e-12);
+    EXPECT_NEAR(yc, -ey[0], 1e-12);
+    EXPECT_NEAR(yr, -ey[1], 1e-12);
+}
+
+TEST(PlotArea, RectanglesAndParallelogramsHoldTheirPixels)
+{
+    const core::PlotArea box = core::PlotArea::rectangle(10, 20, 30, 25);
+    EXPECT_EQ(box, core::PlotArea::rectangle(30, 25, 10, 20));  // dragged either way
+    for (auto [c, r, in] : {std::tuple{10, 20, true}, {30, 25, true}, {20, 22, true}, {9, 22, false},
+                            {31, 22, false}, {20, 19, false}, {20, 26, false}})
+        EXPECT_EQ(box.contains(c, r), in) << c << "," << r;
+    double left, top, right, bottom;
+    box.bounds(left, top, right, bottom);
+    EXPECT_EQ((std::vector<double>{left, top, right, bottom}), (std::vector<double>{10, 20, 30, 25}));
+    // One column wide, and the whole picture.
+    const core::PlotArea line = core::PlotArea::rectangle(5, 0, 5, 9);
+    EXPECT_TRUE(line.contains(5, 4));
+    EXPECT_FALSE(line.contains(6, 4));
+    const Picture p{40, 30, std::vector<std::uint32_t>(1200, kWhite)};
+    EXPECT_EQ(core::PlotArea::whole(p.view()), core::PlotArea::rectangle(0, 0, 39, 29));
+    // Turned by 30 degrees about its corner.
+    const double a = M_PI / 6;
+    const core::PlotArea turned{100, 100, 50 * std::cos(a), -50 * std::sin(a), 20 * std::sin(a), 20 * std::cos(a)};
+    auto at = [&](double s, double t) {
+        return std::pair{100 + s * 50 * std::cos(a) + t * 20 * std::sin(a),
+                         100 - s * 50 * std::sin(a) + t * 20 * std::cos(a)};
+    };
+    for (auto [s, t, in] : {std::tuple{0.5, 0.5, true}, {0.0, 0.0, true}, {1.0, 1.0, true}, {1.05, 0.5, false},
+                            {0.5, -0.05, false}, {-0.02, 0.99, false}}) {
+        const auto [c, r] = at(s, t);
+        EXPECT_EQ(turned.contains(c, r), in) << s << "," << t;
     }
-    EXPECT_FALSE(cal.inPlotArea(c1, r1));
 }
 
 TEST(Calibration, FaultsNameTheAxisAndWhatIsWrong)
@@ -204,37 +230,53 @@ TEST(Trace, TheCentreOfTheTopmostRunInsideThePlotArea)
     // a title of the same colour above the plot area (rows 5..6).
     Picture p = lines(40, 200, {{kCurve, 100, 10, 29}, {kCurve, 101, 10, 29}, {kCurve, 102, 10, 29},
                                 {kCurve, 150, 10, 29}, {kCurve, 5, 15, 25}, {kCurve, 6, 15, 25}});
-    // Row 190 is y = 0 and row 10 is y = 180; x = column.
+    // Row 190 is y = 0 and row 10 is y = 180; x = column. The area: rows 10
+    // to 190 of every column.
     const Calibration cal(axis({0, 190, 0}, {39, 190, 39}), axis({0, 190, 0}, {0, 10, 180}));
-    const std::vector<core::GraphPoint> points = core::traceCurve(p.view(), ColourMatch(kCurve), cal);
-    ASSERT_EQ(points.size(), 20u);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_DOUBLE_EQ(points[i].x, 10.0 + i);
-        EXPECT_DOUBLE_EQ(points[i].y, 89.0);  // row 101
+    const core::PlotArea area = core::PlotArea::rectangle(0, 10, 39, 190);
+    const core::CurveTrace trace = core::traceCurve(p.view(), ColourMatch(kCurve), cal, area);
+    ASSERT_EQ(trace.points.size(), 20u);
+    for (std::size_t i = 0; i < trace.points.size(); ++i) {
+        EXPECT_DOUBLE_EQ(trace.points[i].x, 10.0 + i);
+        EXPECT_DOUBLE_EQ(trace.points[i].y, 89.0);  // row 101
     }
+    // The columns without the colour, by reason.
+    using core::LeftOutReason;
+    EXPECT_EQ(trace.leftOut, (std::vector<core::LeftOutColumns>{{0, 9, LeftOutReason::NoColour},
+                                                                {30, 39, LeftOutReason::NoColour}}));
     // Uncalibrated, the title wins as the sketch file has it.
     EXPECT_EQ(core::traceHeights(p.view(), ColourMatch(kCurve))[7], 195);
     // A run reaching the plot area's edge, or within two pixels of it (an axis
-    // or a frame drawn there and clicked a little off, or a line the edge
-    // cuts): passed over for the next run below. Three pixels in, it counts.
+    // or a frame drawn there, or a line the edge cuts): passed over for the
+    // next run below. Three pixels in, it counts.
     for (const double topRow : {97.0, 98.0, 99.0, 100.0, 101.0, 102.0}) {
-        const Calibration low(axis({0, 190, 0}, {39, 190, 39}), axis({0, 190, 0}, {0, topRow, 190 - topRow}));
-        const auto cut = core::traceCurve(p.view(), ColourMatch(kCurve), low);
-        ASSERT_EQ(cut.size(), 20u) << topRow;
-        EXPECT_DOUBLE_EQ(cut[0].y, topRow == 97 ? 89.0 : 40.0) << topRow;  // row 101, or row 150
+        const auto cut = core::traceCurve(p.view(), ColourMatch(kCurve), cal, core::PlotArea::rectangle(0, topRow, 39, 190));
+        ASSERT_EQ(cut.points.size(), 20u) << topRow;
+        EXPECT_DOUBLE_EQ(cut.points[0].y, topRow == 97 ? 89.0 : 40.0) << topRow;  // row 101, or row 150
     }
     // And so is one reaching its bottom edge, or running down the whole column.
-    const Calibration high(axis({0, 101, 0}, {39, 101, 39}), axis({0, 101, 0}, {0, 5, 96}));
-    EXPECT_TRUE(core::traceCurve(p.view(), ColourMatch(kCurve), high).empty());
+    const auto high = core::traceCurve(p.view(), ColourMatch(kCurve), cal, core::PlotArea::rectangle(0, 5, 39, 101));
+    EXPECT_TRUE(high.points.empty());
+    EXPECT_EQ(high.leftOut, (std::vector<core::LeftOutColumns>{{0, 9, LeftOutReason::NoColour},
+                                                               {10, 29, LeftOutReason::AtEdge},
+                                                               {30, 39, LeftOutReason::NoColour}}));
     Picture column = lines(40, 200, {{kCurve, 120, 10, 29}});
     for (int r = 0; r < 200; ++r)
         column.pixels[static_cast<std::size_t>(r) * 40 + 20] = kCurve;
-    const auto beside = core::traceCurve(column.view(), ColourMatch(kCurve), cal);
-    ASSERT_EQ(beside.size(), 19u);
-    for (const core::GraphPoint& pt : beside)
+    const auto beside = core::traceCurve(column.view(), ColourMatch(kCurve), cal, area);
+    ASSERT_EQ(beside.points.size(), 19u);
+    for (const core::GraphPoint& pt : beside.points)
         EXPECT_DOUBLE_EQ(pt.y, 70.0) << pt.x;
-    // Nothing of the colour inside the area: no point.
-    EXPECT_TRUE(core::traceCurve(p.view(), ColourMatch(0xff0000), cal).empty());
+    // Nothing of the colour inside the area: no point. Columns outside it are
+    // said to be so.
+    EXPECT_TRUE(core::traceCurve(p.view(), ColourMatch(0xff0000), cal, area).points.empty());
+    const auto narrow = core::traceCurve(p.view(), ColourMatch(kCurve), cal, core::PlotArea::rectangle(12, 10, 20, 190));
+    EXPECT_EQ(narrow.points.size(), 9u);
+    EXPECT_EQ(narrow.leftOut, (std::vector<core::LeftOutColumns>{{0, 11, LeftOutReason::OutsideArea},
+                                                                 {21, 39, LeftOutReason::OutsideArea}}));
+    EXPECT_EQ(core::leftOutText(high.leftOut), "0-9, 30-39 no pixel of the colour; 10-29 the colour only at the plot area's edge");
+    EXPECT_EQ(core::leftOutText(high.leftOut, 2), "0-9, 30-39 no pixel of the colour; and 1 more");
+    EXPECT_EQ(core::leftOutText({}), "");
 }
 
 struct PlotCase {
@@ -267,8 +309,11 @@ TEST(Trace, PlotsTraceBackToTheirFunctions)
     for (const PlotCase& c : cases) {
         const Picture picture = draw(c.plot);
         const Calibration cal(c.plot.xAxis(), c.plot.yAxis());
+        bool found = false;
+        const core::PlotArea area = core::defaultPlotArea(picture.view(), cal, &found);
+        EXPECT_TRUE(found) << c.name;
         const std::vector<core::GraphPoint> points =
-            core::traceCurve(picture.view(), ColourMatch(c.plot.curve, c.tolerance), cal);
+            core::traceCurve(picture.view(), ColourMatch(c.plot.curve, c.tolerance), cal, area).points;
         EXPECT_GE(points.size(), c.atLeast) << c.name;
         const Deviation d = deviation(c.plot, points);
         EXPECT_LE(d.y, c.worst) << c.name;
@@ -279,6 +324,101 @@ TEST(Trace, PlotsTraceBackToTheirFunctions)
     }
 }
 
+// Calibrated on two labelled ticks well inside the axes, as a user naturally
+// does: the points map pixels to values and do not clip the trace. (Traced
+// within the ticks' span, 3 sin x + 5 on 0..10 came back only from x = 2 to
+// 7.58 with a gap from 4.47 to 4.94, the trough and the second peak lost.)
+// The plot area is the axes' frame found in the picture, turned or not, with
+// or without a box; without axes, the whole picture.
+TEST(Trace, TheCalibrationPointsDoNotClipTheTrace)
+{
+    for (const double degrees : {0.0, 2.0, -1.5}) {
+        for (const bool frame : {false, true}) {
+            SCOPED_TRACE(testing::Message() << degrees << " degrees" << (frame ? ", boxed" : ""));
+            Plot plot;
+            plot.yHigh = 10;
+            plot.f = [](double x) { return 3 * std::sin(x) + 5; };
+            plot.degrees = degrees;
+            plot.frame = frame;
+            const Picture picture = draw(plot);
+            const Calibration cal({plot.point(plot.column(2), plot.bottom, 2), plot.point(plot.column(8), plot.bottom, 8)},
+                                  {plot.point(plot.left, plot.row(2), 2), plot.point(plot.left, plot.row(8), 8)});
+            const core::CurveTrace trace = core::traceCurve(picture.view(), ColourMatch(plot.curve, 30), cal);
+            ASSERT_GE(trace.points.size(), 580u);
+            // (Turned, the ticks' rounding to whole pixels, 360 pixels apart,
+            // turns the map by up to a sixth of a degree: two pixels and more
+            // at the far end.)
+            const Deviation d = deviation(plot, trace.points);
+            EXPECT_LE(d.y, degrees == 0 ? 1.0 : 3.0);
+            EXPECT_LE(d.outside, 2.0);
+            EXPECT_LT(trace.points.front().x, 0.2);
+            EXPECT_GT(trace.points.back().x, 9.8);
+            double gap = 0;
+            for (std::size_t i = 1; i < trace.points.size(); ++i)
+                gap = std::max(gap, trace.points[i].x - trace.points[i - 1].x);
+            EXPECT_LT(gap, 3 * plot.xPixel());
+            // The trough (y = 2 at x = 4.71) and both peaks (8 at 1.57 and 7.85).
+            for (const double x : {1.5708, 4.7124, 7.854}) {
+                const auto near = std::min_element(trace.points.begin(), trace.points.end(), [&](auto& a, auto& b) {
+                    return std::fabs(a.x - x) < std::fabs(b.x - x);
+                });
+                EXPECT_NEAR(near->x, x, plot.xPixel());
+                EXPECT_NEAR(near->y, plot.f(x), 2 * plot.yPixel()) << x;
+            }
+            // What is left out lies beside the frame.
+            for (const core::LeftOutColumns& l : trace.leftOut)
+                EXPECT_TRUE(l.last < plot.left + 12 || l.first > plot.right - 12)
+                    << l.first << "-" << l.last << " " << int(l.reason);
+        }
+    }
+    // No axes at all: the whole picture is the plot area. (A curve as flat
+    // as an axis over a fifth of the picture would be taken for one: such a
+    // plot wants its area marked.)
+    Picture bare{200, 100, std::vector<std::uint32_t>(20000, kWhite)};
+    for (int c = 0; c < 200; ++c)
+        bare.pixels[static_cast<std::size_t>(std::lround(50 + 40 * std::sin(c / 15.0))) * 200 + c] = kCurve;
+    const Calibration cal(axis({0, 99, 0}, {199, 99, 199}), axis({0, 99, 0}, {0, 0, 99}));
+    bool found = true;
+    EXPECT_EQ(core::defaultPlotArea(bare.view(), cal, &found), core::PlotArea::whole(bare.view()));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(core::traceCurve(bare.view(), ColourMatch(kCurve), cal).points.size(), 200u);
+}
+
+TEST(Trace, TheFrameIsTheBoxTheAxesLinesBound)
+{
+    // An L of axes, a box, and grid lines in black too: the frame lies just
+    // inside the outermost lines; light grey grid lines and a short legend
+    // box do not count.
+    const Plot l = linearPlot();
+    const Calibration cal(l.xAxis(), l.yAxis());
+    double left, top, right, bottom;
+    const std::optional<core::PlotArea> axes = core::findPlotFrame(draw(l).view(), cal);
+    ASSERT_TRUE(axes);
+    axes->bounds(left, top, right, bottom);
+    EXPECT_NEAR(left, l.left + 2, 1.5);
+    EXPECT_NEAR(right, l.right, 1.5);
+    EXPECT_NEAR(top, l.top, 1.5);
+    EXPECT_NEAR(bottom, l.bottom - 2, 1.5);
+    Picture boxed = draw([] { Plot p = linearPlot(); p.frame = true; return p; }());
+    for (int c = 500; c <= 600; ++c)  // a legend's box, 100 pixels wide
+        for (int r : {80, 110})
+            boxed.pixels[static_cast<std::size_t>(r) * boxed.width + c] = kBlack;
+    const std::optional<core::PlotArea> box = core::findPlotFrame(boxed.view(), cal);
+    ASSERT_TRUE(box);
+    box->bounds(left, top, right, bottom);
+    EXPECT_NEAR(left, l.left + 2, 1.5);
+    EXPECT_NEAR(right, l.right - 2, 1.5);
+    EXPECT_NEAR(top, l.top + 2, 1.5);
+    EXPECT_NEAR(bottom, l.bottom - 2, 1.5);
+    // A picture of nothing but the curve: no frame.
+    Plot bare = linearPlot();
+    Picture curveOnly = draw(bare);
+    for (std::uint32_t& px : curveOnly.pixels)
+        if (px != bare.curve && core::colourDistance(px, bare.curve) > 150)
+            px = kWhite;
+    EXPECT_FALSE(core::findPlotFrame(curveOnly.view(), cal).has_value());
+}
+
 TEST(Trace, ExactColourOnAnAntialiasedPlotMissesTheFringe)
 {
     // The tolerance is what makes the line's middle: at 0 only the fully
@@ -286,7 +426,7 @@ TEST(Trace, ExactColourOnAnAntialiasedPlotMissesTheFringe)
     const Plot plot = linearPlot();
     const Picture picture = draw(plot);
     const Calibration cal(plot.xAxis(), plot.yAxis());
-    const auto exact = core::traceCurve(picture.view(), ColourMatch(plot.curve, 0), cal);
+    const auto exact = core::traceCurve(picture.view(), ColourMatch(plot.curve, 0), cal).points;
     EXPECT_GE(exact.size(), 590u);
     EXPECT_LE(deviation(plot, exact).y, 1.0);
     // Without calibration the title above the plot area is what its columns give.

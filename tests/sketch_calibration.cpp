@@ -217,7 +217,13 @@ TEST_F(Calibrating, PlotsTraceBackToTheirFunctionsAndOpenAsTwoColumns)
         EXPECT_EQ(markLabels(), (std::vector<QString>{"x1", "x2", "y1", "y2"}));
         const QString name = QString("curve%1").arg(n++);
         digitize(name);
-        ASSERT_EQ(dialogs.messages.last(), "Ready");
+        // It says what it traced, where, and what it left out.
+        ASSERT_TRUE(dialogs.messages.last().startsWith(
+            "Ready: 5") || dialogs.messages.last().startsWith("Ready: 6"))
+            << dialogs.messages.last().toStdString();
+        EXPECT_TRUE(dialogs.messages.last().contains(
+            " of 720 columns traced in the plot area (the axes' frame found in the picture). Left out: columns 0\u2013"))
+            << dialogs.messages.last().toStdString();
         const QString file = dir.filePath(name + ".tsv");
         const std::vector<std::string> lines = splitLines(readFile(file.toStdString()));
         ASSERT_GE(lines.size(), 591u);
@@ -277,7 +283,7 @@ TEST_F(Calibrating, PointsAreMarkedAskedForOneByOneAndRedone)
     EXPECT_EQ(form.GraphColor, qRgb(0, 0, 0));
     pickPoint({60, 60}, "5");
     ASSERT_TRUE(form.GraphCalibration.has_value());
-    EXPECT_EQ(form.Label3->text(), "Calibrated: x 0…10, y 0…5");
+    EXPECT_EQ(form.Label3->text(), "Calibrated: x 0…10, y 0…5; plot area: the axes' frame found in the picture");
     EXPECT_DOUBLE_EQ(form.GraphCalibration->toGraph(360, 240).y, 2.5);
     // The marks are drawn over the picture, not into it.
     EXPECT_EQ(form.Picture, plot.draw());
@@ -390,7 +396,7 @@ TEST_F(Calibrating, RefusedInputKeepsThePictureAndThePicks)
     form.GraphColor = colour;
     form.TrackBar1->setValue(30);
     form.ToolButton4->click();
-    EXPECT_EQ(dialogs.messages.last(), "Ready");
+    EXPECT_TRUE(dialogs.messages.last().startsWith("Ready: ")) << dialogs.messages.last().toStdString();
     EXPECT_EQ(splitLines(readFile(dir.filePath("none.tsv").toStdString()))[0], "x\ty");
 }
 
@@ -476,7 +482,7 @@ TEST_F(Calibrating, BothLanguages)
     pickPoint({60, 60}, "5");
     EXPECT_EQ(dialogs.errors.last(), "Две точки оси x — один и тот же пиксель: щёлкните вторую точку ещё раз.");
     pickPoint({660, 420}, "10");
-    EXPECT_EQ(form.Label3->text(), "Откалибровано: x 0…10, y 0…5");
+    EXPECT_EQ(form.Label3->text(), "Откалибровано: x 0…10, y 0…5; область графика: рамка осей, найденная в картинке");
     // Every text of the table has both languages, and they differ.
     for (int i = 0; i <= static_cast<int>(sketch::Text::TableFilter); ++i) {
         const auto which = static_cast<sketch::Text>(i);
@@ -491,7 +497,7 @@ TEST_F(Calibrating, BothLanguages)
     form.setLanguage(sketch::Language::English);
     EXPECT_EQ(form.ToolButton10->toolTip(), "Calibrate");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
-    EXPECT_EQ(form.Label3->text(), "Calibrated: x 0…10, y 0…5");
+    EXPECT_EQ(form.Label3->text(), "Calibrated: x 0…10, y 0…5; plot area: the axes' frame found in the picture");
     EXPECT_EQ(form.PageControl1->tabText(0), "Drawing");
 }
 

@@ -214,10 +214,14 @@ TEST_F(DigitizingTab, TheWindowIsLimitedSoThePictureAreaIsNoLargerThanThePicture
 
 TEST_F(DigitizingTab, AClickBesideASmallPicturePicksNothing)
 {
-    // The window cannot shrink to a 12 x 12 picture: the area is larger.
+    // The window cannot shrink to a 12 x 12 picture: the area is larger, and
+    // a click in it beside the picture is not on the picture.
     open(save(picture(12, 12, {{kBlue, 3, 0, 11}}), "small.bmp"));
     QTest::qWait(20);
-    ASSERT_GT(form.Image1->width(), 40);
+    ASSERT_GT(form.ScrollBox1->viewport()->width(), 40);
+    EXPECT_EQ(form.Image1->size(), QSize(12, 12));
+    QTest::mouseClick(form.ScrollBox1->viewport(), Qt::LeftButton, {}, QPoint(30, 3));
+    EXPECT_EQ(form.GraphColor, qRgb(0, 0, 0));
     pick({30, 3});
     EXPECT_EQ(form.GraphColor, qRgb(0, 0, 0));
     EXPECT_EQ(form.swatchColor(), QColor(Qt::white));
