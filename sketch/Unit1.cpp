@@ -469,6 +469,8 @@ void TForm1::showPictureWhole()
     // whatever does not fit.
     if (QLayout* l = layout())
         l->activate();
+    if (QLayout* l = TabSheet2->layout())
+        l->activate();
     const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
     const QSize frame = frameGeometry().size() - size();
     const QSize chrome = size() - ScrollBox1->maximumViewportSize();
