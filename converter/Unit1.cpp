@@ -1,4 +1,7 @@
 #include "converter/Unit1.h"
+
+#include "io/loaders.h"
+#include "io/workbook/workbook_cells.h"
 #include "widgets/background.h"
 #include "widgets/busycursor.h"
 
@@ -212,6 +215,7 @@ bool TForm1::openFile(const QString& fileName, io::FileKind kind)
     io::DataTable loaded;
     loaded.setColCount(1);
     loaded.setRowCount(1);
+    std::optional<char> mark;
     if (kind == io::FileKind::Csv) {
         std::optional<ui::DelimitedPreview> preview;
         {
@@ -221,8 +225,10 @@ bool TForm1::openFile(const QString& fileName, io::FileKind kind)
         const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
         if (!options)
             return false;
-        loaded = ui::runInBackground(this, readingText(fileName),
-                                     [&] { return io::readDelimited(fileName, *options).table; });
+        io::DelimitedResult read = ui::runInBackground(this, readingText(fileName),
+                                                       [&] { return io::readDelimited(fileName, *options); });
+        loaded = std::move(read.table);
+        mark = read.decimalMark;
     } else {
         // On a worker thread: the window stays painted and shows that it reads.
         loaded = ui::runInBackground(this, readingText(fileName), [&] {
@@ -232,10 +238,16 @@ bool TForm1::openFile(const QString& fileName, io::FileKind kind)
             io::loadTable(table, fileName, kind);
             return table;
         });
+        if (kind == io::FileKind::Xls || kind == io::FileKind::Xlsx || kind == io::FileKind::Ods) {
+            const std::string point = io::wb::CellFormatter().decimalPoint();
+            if (point == "," || point == ".")
+                mark = point[0];
+        }
     }
     if (FileLoaded)
         ConvertAction->setEnabled(false);
     Cells = std::move(loaded);
+    DecimalMark = mark;
     refreshGrid();
     FileLoaded = true;
     SaveAction->setEnabled(true);
@@ -295,11 +307,16 @@ void TForm1::ConvXLSActionExecute()
     if (TargetFileName.isEmpty())
         return;
     // .xls or .xlsx by the target's extension, which "Save as..." gave it.
+    // An .xlsx gets the cells that read as numbers under the grid's decimal
+    // mark as numbers; an .xls every cell as text.
     const io::FileKind kind =
         io::kindFromExtension(TargetFileName) == io::FileKind::Xlsx ? io::FileKind::Xlsx : io::FileKind::Xls;
     {
         const ui::BusyCursor busy;
-        io::saveTable(Cells, TargetFileName, kind);
+        if (kind == io::FileKind::Xlsx)
+            io::ExportWorkbook(Cells, TargetFileName, DecimalMark);
+        else
+            io::saveTable(Cells, TargetFileName, kind);
     }
     ui::showMessage(this, QStringLiteral("Converting completed"));
 }

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 class QTableView;
@@ -48,6 +50,11 @@ public:
 
     // A file has been opened into the grid.
     bool FileLoaded = false;
+    // The decimal mark of the grid's numbers: the one delimited text was read
+    // with, the locale's for a workbook (whose numbers the reader writes with
+    // it); none for a data base or text file (either mark is taken). An .xlsx
+    // target gets the cells that read as numbers under it as numbers.
+    std::optional<char> DecimalMark;
     // The file to convert to, with its extension.
     QString TargetFileName;
     // The filter chosen at the last "Save as..." (from 0): data base, .xls, .xlsx.

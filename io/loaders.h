@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace io {
 
 // The first worksheet of a workbook (.xls BIFF5/BIFF8, .xlsx, .ods) from A1 to
@@ -22,9 +24,16 @@ void LoadTextFile(DataTable& grid, const QString& fileName);
 void LoadDataBaseFile(DataTable& grid, const QString& fileName);
 void SaveDataBaseFile(const DataTable& grid, const QString& fileName);
 
-// One worksheet "Код 503" holding every grid cell as text; .xls or .xlsx by the
-// target's extension.
+// One worksheet "Код 503" holding every grid cell; .xls or .xlsx by the
+// target's extension. An .xls holds every cell as text. An .xlsx holds a cell
+// that reads as a number under the table's decimal mark as a number (stored
+// with 16 significant digits, as libxlsxwriter writes them), any other as
+// text: with a mark of ',' or '.', a number may have no other separator;
+// with none, either is taken (the toolset's number test, as the analysis
+// program reads columns). Codes a number would change stay text: a leading
+// zero before a digit ("007") and whole numbers of more than 15 digits.
 void ExportWorkbook(const DataTable& grid, const QString& fileName);
+void ExportWorkbook(const DataTable& grid, const QString& fileName, std::optional<char> decimalMark);
 
 // The lines of a text file, decoded: a UTF-8 or UTF-16 byte-order mark as it
 // says, otherwise valid UTF-8 as UTF-8 and anything else as Windows-1251; lines

@@ -490,9 +490,14 @@ TEST(Quorvex, ConvertToWorkbooksReadsBack)
         ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
         const ProcessResult back = quorvex({"dump", out});
         ASSERT_EQ(back.exitCode, 0) << name << ": " << back.err;
-        // The workbook reader adds two empty rows below the sheet.
-        EXPECT_EQ(back.out, source.out + "\t\n\t\n") << name;
+        // The workbook reader adds two empty rows below the sheet. An .xls
+        // holds the texts; an .xlsx the numbers as numbers ("0,5" and "1,5"
+        // of the data base, which takes either mark), which the reader writes
+        // with the locale's point.
+        const std::string expected = std::string(name) == "out.xls" ? source.out : "t\t\xD0\x9A\xD0\xBE\xD0\xB4\n0\t1.5\n0.5\t\n";
+        EXPECT_EQ(back.out, expected + "\t\n\t\n") << name;
     }
+    EXPECT_EQ(source.out, "t\t\xD0\x9A\xD0\xBE\xD0\xB4\n0\t1,5\n0,5\t\n");
 }
 
 }  // namespace

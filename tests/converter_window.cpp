@@ -3,6 +3,8 @@
 // readers, and the .xls by FreeXL too), the action states and failures.
 #include "converter/About.h"
 #include "converter/Unit1.h"
+#include "core/numbers.h"
+#include "io/workbook/zip_package.h"
 #include "converter/Unit2.h"
 #include "io/datatablemodel.h"
 #include "io/filekinds.h"
@@ -364,7 +366,55 @@ TEST_F(ConverterWindow, ConvertsToXlsxReadBackByOurReader)
     EXPECT_EQ(readFile(path("out.xlsx").toStdString()).substr(0, 2), "PK");
     io::DataTable back;
     io::ImportWorkbook(back, path("out.xlsx"));
-    EXPECT_EQ(cellsOf(back), cellsOf(form.Cells));
+    // Texts as they were; numbers as numbers, read back as the reader writes
+    // a number.
+    const Cells grid = cellsOf(form.Cells), read = cellsOf(back);
+    ASSERT_EQ(read.size(), grid.size());
+    for (std::size_t c = 0; c < grid.size(); ++c) {
+        ASSERT_EQ(read[c].size(), grid[c].size()) << c;
+        for (std::size_t r = 0; r < grid[c].size(); ++r) {
+            const std::optional<double> number = core::parseNumber(grid[c][r]);
+            if (number)
+                EXPECT_EQ(core::parseNumber(read[c][r]), number) << c << "," << r << " " << read[c][r];
+            else
+                EXPECT_EQ(read[c][r], grid[c][r]) << c << "," << r;
+        }
+    }
+}
+
+TEST_F(ConverterWindow, NumbersOfACsvGoIntoXlsxAsNumbersUnderItsDecimalMark)
+{
+    // A CSV of decimal commas: "0,0152" is a number cell in the .xlsx (it was
+    // a text cell a spreadsheet cannot compute with); "1.5" there is a text.
+    // The .xls keeps every cell as text.
+    struct Reset {
+        ~Reset() { ui::previewHook() = nullptr; }
+    } reset;
+    ui::previewHook() = [](ui::DelimitedPreview&) { return true; };
+    open(file("run.csv", "t;U, V;note\n0,1;0,0152;1.5\n0,2;-0,25;x\n"), io::kDelimitedFilter);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    ASSERT_EQ(form.DecimalMark, std::optional<char>(','));
+    saveAs(path("run"), 2);
+    form.ConvertAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const io::wb::ZipPackage zip(path("run.xlsx").toStdString());
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(zip.read("xl/worksheets/sheet1.xml", bytes));
+    const std::string sheet(bytes.begin(), bytes.end());
+    EXPECT_NE(sheet.find("<c r=\"B2\"><v>0.0152</v></c>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<c r=\"B3\"><v>-0.25</v></c>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<c r=\"A2\"><v>0.1</v></c>"), std::string::npos) << sheet;
+    EXPECT_EQ(sheet.find("<c r=\"C2\"><v>"), std::string::npos) << sheet;  // "1.5" under a decimal comma
+    EXPECT_EQ(sheet.find("<c r=\"B1\"><v>"), std::string::npos) << sheet;  // the header
+    saveAs(path("run"), 1);
+    form.ConvertAction->trigger();
+    io::DataTable xls;
+    io::ImportWorkbook(xls, path("run.xls"));
+    EXPECT_EQ(xls.cell(1, 1), "0,0152");
+    EXPECT_EQ(xls.cell(2, 1), "1.5");
+    // A data base file has no mark of its own: either separator makes a number.
+    open(file("t.qsdb", kThreeByTwelve), 1);
+    EXPECT_FALSE(form.DecimalMark.has_value());
 }
 
 TEST_F(ConverterWindow, AWorkbookEndingAtC10ConvertsToADataBaseOf3By12)

@@ -10,9 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "io/workbook/zip_package.h"
+
 #include <freexl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <map>
+#include <optional>
+#include <regex>
 #include <string>
 
 namespace {
@@ -114,13 +122,46 @@ protected:
     }
 };
 
+// The cells of the first worksheet of an .xlsx as written: by name ("B2"),
+// "n:" and the stored number for a number cell, "t" for a text.
+std::map<std::string, std::string> xlsxCellKinds(const QString& file)
+{
+    std::map<std::string, std::string> kinds;
+    const io::wb::ZipPackage zip(QFile::encodeName(file).toStdString());
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(zip.read("xl/worksheets/sheet1.xml", bytes));
+    const std::string xml(bytes.begin(), bytes.end());
+    const std::regex cell(R"re(<c r="([A-Z]+[0-9]+)"([^>]*?)(/>|>(.*?)</c>))re");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cell); it != std::sregex_iterator(); ++it) {
+        const std::string attributes = (*it)[2], body = (*it)[4];
+        if (body.empty())
+            continue;  // a blank cell
+        if (attributes.find("t=\"") != std::string::npos && attributes.find("t=\"n\"") == std::string::npos) {
+            kinds[(*it)[1]] = "t";
+        } else {
+            const std::smatch v = [&] {
+                std::smatch m;
+                std::regex_search(body, m, std::regex("<v>([^<]*)</v>"));
+                return m;
+            }();
+            kinds[(*it)[1]] = "n:" + std::string(v[1]);
+        }
+    }
+    return kinds;
+}
+
 TEST_F(WorkbookExport, BothFormatsReadBackTheGridExactly)
 {
+    // An .xls holds texts as they are; an .xlsx holds the numbers as numbers,
+    // which read back as the reader writes a number ("-2,25" as -2.25).
     const DataTable grid = sampleGrid();
+    DataTable numbers = grid;
+    numbers.setCell(1, 2, "-2.25");
     for (const char* name : {"out.xls", "out.xlsx", "upper.XLS", "mixed.XlsX"}) {
         const QString file = path(QString::fromUtf8(name));
         ExportWorkbook(grid, file);
-        EXPECT_TRUE(sameGrid(load(file), grid)) << name;
+        const bool xlsx = QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+        EXPECT_TRUE(sameGrid(load(file), xlsx ? numbers : grid)) << name;
         EXPECT_EQ(io::wb::workbookSheetNames(file), std::vector<std::string>{kSheet}) << name;
     }
     const FreeXlSheet other = readWithFreeXl(path(QStringLiteral("out.xls")));
@@ -129,6 +170,102 @@ TEST_F(WorkbookExport, BothFormatsReadBackTheGridExactly)
     // The two writers make different files.
     EXPECT_EQ(readFile(path("out.xls").toStdString()).substr(0, 4), "\xD0\xCF\x11\xE0");
     EXPECT_EQ(readFile(path("out.xlsx").toStdString()).substr(0, 2), "PK");
+}
+
+// The converter writes numbers into .xlsx as numbers: a cell that reads as a
+// number under the table's decimal mark (a CSV's "0,0152" under a decimal
+// comma) is a number cell a spreadsheet computes with, any other a text;
+// .xls keeps every cell as text. (All of them were text cells.)
+TEST_F(WorkbookExport, XlsxCellsThatReadAsNumbersUnderTheDecimalMarkAreNumbers)
+{
+    const char* texts[] = {"Time, s", "0,0152", "1.5", "-3", "1e-3", "12,5e3", "0,5 ", "inf",
+                           "1,2,3", "+7", "1e400", "007", "-0,5", "1234567890123456", "123456789012345"};
+    DataTable grid;
+    grid.setColCount(1);
+    grid.setRowCount(static_cast<int>(std::size(texts)));
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        grid.setCell(0, static_cast<int>(i), texts[i]);
+    struct Case {
+        const char* name;
+        std::optional<char> mark;
+        std::vector<std::string> kinds;  // A1 ... A12
+    };
+    const Case cases[] = {
+        {"comma.xlsx", ',',
+         {"t", "n:0.0152", "t", "n:-3", "n:1E-3", "n:12500", "t", "t", "t", "n:7", "t", "t", "n:-0.5", "t",
+          "n:123456789012345"}},
+        {"point.xlsx", '.',
+         {"t", "t", "n:1.5", "n:-3", "n:1E-3", "t", "t", "t", "t", "n:7", "t", "t", "t", "t", "n:123456789012345"}},
+        {"either.xlsx", std::nullopt,
+         {"t", "n:0.0152", "n:1.5", "n:-3", "n:1E-3", "n:12500", "t", "t", "t", "n:7", "t", "t", "n:-0.5", "t",
+          "n:123456789012345"}},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name));
+        ExportWorkbook(grid, file, c.mark);
+        const std::map<std::string, std::string> kinds = xlsxCellKinds(file);
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const std::string name = io::wb::cellName(0, static_cast<int>(i));
+            ASSERT_TRUE(kinds.count(name)) << c.name << " " << name;
+            // The stored number compared as a number.
+            const std::string kind = kinds.at(name), want = c.kinds[i];
+            EXPECT_EQ(kind.substr(0, 1), want.substr(0, 1)) << c.name << " " << name << " \"" << texts[i] << "\"";
+            if (kind[0] == 'n' && want[0] == 'n')
+                EXPECT_EQ(std::stod(kind.substr(2)), std::stod(want.substr(2))) << c.name << " " << name;
+        }
+        // Read back: the numbers as the reader writes numbers, the texts as they were.
+        const DataTable back = load(file);
+        EXPECT_EQ(back.cell(0, 1), c.kinds[1] == "t" ? "0,0152" : "0.0152") << c.name;
+        EXPECT_EQ(back.cell(0, 0), "Time, s");
+        EXPECT_EQ(back.cell(0, 6), "0,5 ");
+        EXPECT_EQ(back.cell(0, 11), "007");
+        EXPECT_EQ(back.cell(0, 13), "1234567890123456");
+    }
+    // An .xls keeps them all as texts, whatever the mark.
+    ExportWorkbook(grid, path("all.xls"), ',');
+    const DataTable xls = load(path("all.xls"));
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(xls.cell(0, static_cast<int>(i)), texts[i]);
+    EXPECT_EQ(readWithFreeXl(path("all.xls")).cells.cell(0, 1), "0,0152");
+}
+
+// Numbers are written with a decimal point whatever the thread's locale (the
+// library formats them with printf, which follows LC_NUMERIC; under a locale
+// of decimal commas the sheet would hold "0,25"). The locale is made for the
+// test from the system's sources when none is installed.
+TEST_F(WorkbookExport, XlsxNumbersIgnoreTheCLocaleOfTheThread)
+{
+    locale_t comma = ::newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", static_cast<locale_t>(0));
+    if (!comma && QFileInfo::exists(QStringLiteral("/usr/share/i18n/locales/ru_RU"))) {
+        const QString folder = path(QStringLiteral("locales"));
+        QDir().mkpath(folder);
+        const int status = std::system(("localedef -i ru_RU -f UTF-8 '" + folder.toStdString() +
+                                        "/ru_RU.UTF-8' >/dev/null 2>&1")
+                                           .c_str());
+        if (status == 0) {
+            const QByteArray old = qgetenv("LOCPATH");
+            qputenv("LOCPATH", QFile::encodeName(folder));
+            comma = ::newlocale(LC_NUMERIC_MASK, "ru_RU.UTF-8", static_cast<locale_t>(0));
+            if (old.isNull())
+                qunsetenv("LOCPATH");
+            else
+                qputenv("LOCPATH", old);
+        }
+    }
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma can be had (no ru_RU, no localedef)";
+    const locale_t before = ::uselocale(comma);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 0.25);
+    DataTable grid;
+    grid.setCell(0, 0, "0.25");
+    const QString file = path(QStringLiteral("locale.xlsx"));
+    ExportWorkbook(grid, file, '.');
+    ::uselocale(before);
+    ::freelocale(comma);
+    EXPECT_STREQ(probe, "0,25");  // the locale is one of decimal commas
+    EXPECT_EQ(xlsxCellKinds(file)["A1"], "n:0.25");
+    EXPECT_EQ(load(file).cell(0, 0), "0.25");
 }
 
 // Texts the writers must carry through unchanged: a NUL, control characters

@@ -1,6 +1,8 @@
-// ExportWorkbook: one worksheet "Код 503" holding every grid cell as text at
-// (row + 1, column + 1). ".xls" through our BIFF8 writer, ".xlsx" through
-// libxlsxwriter. Either way the finished file reaches the disk through
+// ExportWorkbook: one worksheet "Код 503" holding every grid cell at
+// (row + 1, column + 1). ".xls" through our BIFF8 writer, every cell as text;
+// ".xlsx" through libxlsxwriter, a cell that reads as a number under the
+// table's decimal mark as a number (so a spreadsheet computes with it), any
+// other as text. Either way the finished file reaches the disk through
 // SaveFile (io/savefile.h), so a failed write, sync or close leaves an old file
 // whole and no temporary file behind. libxlsxwriter writes its own files in
 // the target's folder; the workbook it made is read back by our reader and
@@ -14,6 +16,8 @@
 #include "io/workbook/workbook_reader.h"
 
 #include "io/savefile.h"
+#include "io/workbook/workbook_cells.h"
+#include "core/numbers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,7 +31,13 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -205,8 +215,70 @@ std::string closeFailure(lxw_error error, int reason)
     return lxw_strerror(error);
 }
 
+// The value of a cell that reads as a number under the decimal mark: the
+// toolset's number test (sign, digits, one decimal separator, exponent; no
+// spaces, inf or nan), and with a mark given no separator but that one (so
+// "0,0152" is a number in a table of decimal commas and text in one of
+// decimal points). Codes that a number would change stay text: a whole part
+// with a leading zero ("007", "000099"), and a whole number of more than 15
+// digits (beyond the integers a double holds exactly).
+std::optional<double> numberUnderMark(std::string_view text, std::optional<char> mark)
+{
+    if (mark) {
+        const char other = *mark == ',' ? '.' : ',';
+        if (text.find(other) != std::string_view::npos)
+            return std::nullopt;
+    }
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    const std::size_t whole = std::min(digits.find_first_not_of("0123456789"), digits.size());
+    if (whole >= 2 && digits.front() == '0')
+        return std::nullopt;
+    if (whole == digits.size() && whole > 15)
+        return std::nullopt;
+    return core::parseNumber(text);
+}
+
+// What libxlsxwriter stores for a number (16 significant digits), as a double.
+double storedNumber(double value)
+{
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16).ptr;
+    double back = value;
+    std::from_chars(text, end, back);
+    return back;
+}
+
+// libxlsxwriter writes numbers with printf("%.16G"), which follows the
+// thread's LC_NUMERIC (a decimal comma under a German locale would make the
+// workbook unreadable): while an object lives, the thread formats numbers as
+// in the C locale.
+class CNumbers {
+public:
+    CNumbers()
+    {
+        c_ = ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+        if (c_)
+            previous_ = ::uselocale(c_);
+    }
+    ~CNumbers()
+    {
+        if (!c_)
+            return;
+        ::uselocale(previous_);
+        ::freelocale(c_);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t c_ = static_cast<locale_t>(0);
+    locale_t previous_ = static_cast<locale_t>(0);
+};
+
 void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cells, const std::string& path,
-                    const std::string& scratchFolder, const QString& fileName)
+                    const std::string& scratchFolder, const QString& fileName, std::optional<char> mark)
 {
     // The area written: the grid's size, less empty rows and columns beyond
     // what a worksheet holds.
@@ -231,6 +303,7 @@ void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cel
     const double estimate = static_cast<double>(textBytes) + 60.0 * static_cast<double>(cells.size());
     options.use_zip64 = estimate > 3.5e9 ? LXW_TRUE : LXW_FALSE;
     const LibraryStderr quiet;  // outlives the workbook: its close may write
+    const CNumbers numbers;     // likewise: rows are written out as they fill
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
     if (!workbook)
         fail(fileName, "cannot create the file");
@@ -270,6 +343,12 @@ void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cel
     for (const std::uint64_t at : cells) {
         const int r = static_cast<int>(at >> 32);
         const int c = static_cast<int>(at & 0xFFFFFFFFu);
+        if (const std::optional<double> number = numberUnderMark(grid.cell(c, r), mark)) {
+            check(worksheet_write_number(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), *number,
+                                         nullptr),
+                  c, r);
+            continue;
+        }
         literalText(grid.cell(c, r), text);
         check(worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(),
                                      nullptr),
@@ -286,11 +365,12 @@ void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cel
     }
 }
 
-// Reads the workbook just written with our own reader and compares every text
-// cell with the grid: a workbook that was cut short, or whose parts lost
-// data on the way to the disk, never replaces the target.
+// Reads the workbook just written with our own reader and compares every
+// cell with the grid (a number with the reader's text of the number written):
+// a workbook that was cut short, or whose parts lost data on the way to the
+// disk, never replaces the target.
 void checkReadBack(const DataTable& grid, const std::vector<std::uint64_t>& cells, const std::string& path,
-                   const QString& fileName)
+                   const QString& fileName, std::optional<char> mark)
 {
     DataTable back;
     try {
@@ -303,10 +383,17 @@ void checkReadBack(const DataTable& grid, const std::vector<std::uint64_t>& cell
         for (int r = 0; r < back.storedRows(c); ++r)
             if (!back.cell(c, r).empty())
                 ++found;
+    const wb::CellFormatter formatter;
+    std::string expected;
     for (const std::uint64_t at : cells) {
         const int r = static_cast<int>(at >> 32);
         const int c = static_cast<int>(at & 0xFFFFFFFFu);
-        if (back.cell(c, r) != grid.cell(c, r))
+        std::string_view want = grid.cell(c, r);
+        if (const std::optional<double> number = numberUnderMark(want, mark)) {
+            formatter.number(storedNumber(*number), expected);
+            want = expected;
+        }
+        if (back.cell(c, r) != want)
             fail(fileName, "the workbook written reads back differently at cell " + wb::cellName(c, r));
     }
     if (found != cells.size())
@@ -314,14 +401,14 @@ void checkReadBack(const DataTable& grid, const std::vector<std::uint64_t>& cell
                            std::to_string(cells.size()));
 }
 
-void saveXlsx(const DataTable& grid, const QString& fileName)
+void saveXlsx(const DataTable& grid, const QString& fileName, std::optional<char> mark)
 {
     const std::vector<std::uint64_t> cells = textCells(grid);
     std::string bytes;
     {
         ScratchFile scratch(fileName);
-        writeXlsxCells(grid, cells, scratch.path(), scratch.folder(), fileName);
-        checkReadBack(grid, cells, scratch.path(), fileName);
+        writeXlsxCells(grid, cells, scratch.path(), scratch.folder(), fileName, mark);
+        checkReadBack(grid, cells, scratch.path(), fileName, mark);
         bytes = readWholeFile(scratch.path(), fileName);
     }
     commitBytes(fileName, bytes);
@@ -331,12 +418,17 @@ void saveXlsx(const DataTable& grid, const QString& fileName)
 
 void ExportWorkbook(const DataTable& grid, const QString& fileName)
 {
+    ExportWorkbook(grid, fileName, std::nullopt);
+}
+
+void ExportWorkbook(const DataTable& grid, const QString& fileName, std::optional<char> decimalMark)
+{
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     try {
         if (suffix == QLatin1String("xls"))
             saveXls(grid, fileName);
         else if (suffix == QLatin1String("xlsx"))
-            saveXlsx(grid, fileName);
+            saveXlsx(grid, fileName, decimalMark);
         else
             fail(fileName, "a workbook's name ends with .xls or .xlsx");
     } catch (const wb::FormatError& e) {
