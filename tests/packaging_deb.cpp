@@ -6,6 +6,7 @@
 // and file kinds the package holds, the man page naming every command and
 // option of the tool, and the packaged programs finding their own library.
 #include "io/version.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,8 @@ TEST_F(Package, HoldsEveryFileTheDesktopNeedsAndNothingOutsideUsr)
         "usr/bin/QUORVEX_system",
         "usr/bin/QUORVEX_converter",
         "usr/bin/Skorvel",
+        "usr/libexec/quorvex/QUORVEX_system",
+        "usr/libexec/quorvex/Skorvel",
         "usr/bin/quorvex",
         "usr/bin/quorvex-install-settings",
         "usr/lib/x86_64-linux-gnu/libQVX.so",
@@ -159,8 +163,10 @@ TEST_F(Package, HoldsEveryFileTheDesktopNeedsAndNothingOutsideUsr)
     }
     for (const QString& path : expected)
         EXPECT_TRUE(entries.count(path)) << "missing " << path.toStdString();
-    for (const char* program : {"QUORVEX_system", "QUORVEX_converter", "Skorvel", "quorvex", "quorvex-install-settings"})
-        EXPECT_EQ(entries[QStringLiteral("usr/bin/") + QLatin1String(program)], "-rwxr-xr-x") << program;
+    for (const char* program : {"QUORVEX_system", "QUORVEX_converter", "Skorvel", "quorvex", "quorvex-install-settings",
+                                "../libexec/quorvex/QUORVEX_system", "../libexec/quorvex/Skorvel"})
+        EXPECT_EQ(entries[QDir::cleanPath(QStringLiteral("usr/bin/") + QLatin1String(program))], "-rwxr-xr-x")
+            << program;
 
     // The rendered icons are pictures of their size.
     for (const QString& id : kIds)
@@ -351,12 +357,87 @@ TEST_F(Package, TheManPageNamesEveryCommandAndOptionOfTheTool)
         EXPECT_TRUE(text.contains(QLatin1String(kind))) << kind;
 }
 
+// A package cannot make each user's settings store, so the launchers on the
+// PATH (which the desktop entries start) make it when it is missing, with the
+// design defaults, then start the program with its arguments; a store that
+// is there is left as it is. (Installed from the package, the store was never
+// made and the language could not be switched.)
+TEST_F(Package, LaunchersCreateTheSettingsStoreThenStartTheProgram)
+{
+    const QString defaults = QString::fromUtf8(testing_support::readFile(QVX_SOURCE_DIR "/scripts/install-settings").c_str())
+                                 .section(QStringLiteral("<<'SETTINGS'\n"), 1)
+                                 .section(QStringLiteral("SETTINGS\n"), 0, 0);
+    ASSERT_TRUE(defaults.startsWith(QStringLiteral("Languages=Eng\n"))) << defaults.toStdString();
+    for (const char* program : {"QUORVEX_system", "Skorvel"}) {
+        SCOPED_TRACE(program);
+        // The packaged launcher and install step beside a stand-in program
+        // that says what it was given and whether the store was there.
+        QTemporaryDir tree;
+        ASSERT_TRUE(QDir().mkpath(tree.filePath(QStringLiteral("usr/bin"))));
+        ASSERT_TRUE(QDir().mkpath(tree.filePath(QStringLiteral("usr/libexec/quorvex"))));
+        for (const QString name : {QString::fromLatin1(program), QStringLiteral("quorvex-install-settings")})
+            ASSERT_TRUE(QFile::copy(installed(QStringLiteral("usr/bin/") + name), tree.filePath(QStringLiteral("usr/bin/") + name)));
+        const QString stand = tree.filePath(QStringLiteral("usr/libexec/quorvex/") + QLatin1String(program));
+        testing_support::writeFile(stand.toStdString(),
+                                   "#!/bin/sh\nstore=\"$XDG_CONFIG_HOME/SoftWare/Quorvex System.conf\"\n"
+                                   "[ -f \"$store\" ] && echo store || echo none\nprintf '%s|' \"$@\"\n");
+        QFile(stand).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        const QString store = home.filePath(QStringLiteral("config/SoftWare/Quorvex System.conf"));
+        const QString launcher = tree.filePath(QStringLiteral("usr/bin/") + QLatin1String(program));
+        const Outcome first = run(launcher, {QStringLiteral("a file.qsdb"), QStringLiteral("-x")}, env);
+        EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_EQ(first.out, QStringLiteral("store\na file.qsdb|-x|"));
+        EXPECT_EQ(first.err, QString());
+        EXPECT_EQ(QString::fromUtf8(testing_support::readFile(store.toStdString()).c_str()), defaults);
+        // A store of the user's own stays as it is.
+        testing_support::writeFile(store.toStdString(), "Languages=Rus\n");
+        const Outcome again = run(launcher, {}, env);
+        EXPECT_EQ(again.out, QStringLiteral("store\n|"));
+        EXPECT_EQ(testing_support::readFile(store.toStdString()), "Languages=Rus\n");
+        // A store that cannot be made: said on standard error, and the program starts all the same.
+        QTemporaryDir locked;
+        QFile(locked.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), locked.filePath(QStringLiteral("config")));
+        const Outcome refused = run(launcher, {}, env);
+        QFile(locked.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!QFileInfo::exists(locked.filePath(QStringLiteral("config")))) {  // root writes anywhere
+            EXPECT_EQ(refused.out, QStringLiteral("none\n|"));
+            EXPECT_TRUE(refused.err.contains(QLatin1String(program) + QStringLiteral(": the settings store could not be created")))
+                << refused.err.toStdString();
+        }
+    }
+    // The packaged launcher starts the packaged program, which finds the
+    // store made for it (the program stopped again once it is there).
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString store = home.filePath(QStringLiteral("config/SoftWare/Quorvex System.conf"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(installed(QStringLiteral("usr/bin/QUORVEX_system")), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    for (int i = 0; i < 200 && !QFileInfo::exists(store); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(QFileInfo::exists(store));
+    // Still running: the launcher handed over to the program.
+    EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished(10000);
+}
+
 TEST_F(Package, PackagedProgramsFindTheirOwnLibraryAndTellTheVersion)
 {
     // The programs as unpacked, away from the build tree: libQVX comes from the
     // package's own library folder.
-    for (const char* program : {"QUORVEX_system", "QUORVEX_converter", "Skorvel", "quorvex"}) {
-        const Outcome ldd = run(QStringLiteral("ldd"), {installed(QStringLiteral("usr/bin/") + QLatin1String(program))});
+    for (const char* program : {"libexec/quorvex/QUORVEX_system", "bin/QUORVEX_converter", "libexec/quorvex/Skorvel",
+                                "bin/quorvex"}) {
+        const Outcome ldd = run(QStringLiteral("ldd"), {installed(QStringLiteral("usr/") + QLatin1String(program))});
         ASSERT_EQ(ldd.exitCode, 0) << program;
         EXPECT_FALSE(ldd.out.contains(QLatin1String("not found"))) << program << "\n" << ldd.out.toStdString();
         if (ldd.out.contains(QLatin1String("libQVX")))
