@@ -21,7 +21,10 @@ protected:
     {
         AnalysisWindowTest::SetUp();
         oldDir = QDir::currentPath();
-        help::openerHook() = [this](const QUrl& url) { opened.push_back(url.toLocalFile()); };
+        help::openerHook() = [this](const QUrl& url) {
+            opened.push_back(url.toLocalFile());
+            return opens;
+        };
     }
     void TearDown() override
     {
@@ -38,6 +41,7 @@ protected:
 
     QString oldDir;
     std::vector<QString> opened;
+    bool opens = true;  // whether the opener finds a program for the page
 };
 
 TEST_F(HelpCommand, LooksInTheWorkingDirectoryThenInTheDataFolders)
@@ -99,4 +103,41 @@ TEST(HelpPages, BothPagesCoverTheirTopics)
                                  "id=\"options\"", "id=\"formats\"", "id=\"keys\"", "Ctrl+F11", "Shift+F1"})
             EXPECT_NE(text.find(part), std::string::npos) << page << ": " << part;
     }
+}
+
+TEST_F(HelpCommand, APageNothingCanShowIsSaidWithWhereItIs)
+{
+    // No web browser: the page is there but nothing opens it. F1 did nothing
+    // visible; it says so and where the page is, in the screen's language.
+    installStore();
+    QDir::setCurrent(dir.path());
+    const QString english = make(dir.path(), kEnglish);
+    const QString russian = make(dir.path(), kRussian);
+    TForm1* m = makeWindow();
+    m->show();
+    opens = false;
+    auto errors = [this] {
+        QStringList texts;
+        for (const Message& message : messages)
+            if (message.kind == ui::MessageKind::Error)
+                texts << message.text;
+        return texts;
+    };
+    messages.clear();
+    m->HelpAction->trigger();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_EQ(errors()[0], "The help page could not be opened: no program to show web pages was found.\n\n"
+                           "The page is " + english + "\nOpen it in a web browser.");
+    Form4->RadioButton4->click();
+    m->HelpAction->trigger();
+    ASSERT_EQ(errors().size(), 2);
+    EXPECT_TRUE(errors()[1].startsWith("Не удалось открыть страницу справки")) << errors()[1].toStdString();
+    EXPECT_TRUE(errors()[1].contains(russian)) << errors()[1].toStdString();
+    // Opened, or no page at all: nothing is said.
+    opens = true;
+    m->HelpAction->trigger();
+    QFile::remove(russian);
+    m->HelpAction->trigger();
+    EXPECT_EQ(errors().size(), 2);
+    EXPECT_EQ(opened.size(), 3u);
 }

@@ -10,6 +10,7 @@
 #include "io/filekinds.h"
 #include "io/loaders.h"
 #include "widgets/delimitedpreview.h"
+#include "widgets/filedrop.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 
@@ -525,6 +526,48 @@ void dropOn(QWidget* window, const QList<QUrl>& urls)
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
+}
+
+// A drop that holds no file says what it held (it said "Drop one file at a
+// time" for a web link and for text alike); several files still say that.
+TEST_F(ConverterWindow, ADropOfNoFileSaysWhatWasDropped)
+{
+    auto drop = [&](QMimeData& data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form, &dropped);
+    };
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/data/run.csv"))});
+    drop(link);
+    QMimeData mail;
+    mail.setUrls({QUrl(QStringLiteral("mailto:someone@example.org"))});
+    drop(mail);
+    QMimeData text;
+    text.setText(QStringLiteral("0,1;0,0152\n0,2;0,0160 and a long line of copied cells that goes on and on"));
+    drop(text);
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(path("a.csv")), QUrl::fromLocalFile(path("b.csv"))});
+    drop(two);
+    EXPECT_EQ(dialogs.errors,
+              (QStringList{"A web link was dropped (https://example.org/data/run.csv), not a file: save the file on "
+                           "this computer and drop or open it.",
+                           "A link was dropped (mailto:someone@example.org), not a file on this computer: drop or "
+                           "open a file.",
+                           "Text was dropped (\"0,1;0,0152 0,2;0,0160 and a long line of copied cells tha...\"), "
+                           "not a file: drop a file from the file manager.",
+                           "Drop one file at a time."}));
+    EXPECT_FALSE(form.FileLoaded);
+    // What the drop held without text or links.
+    QMimeData other;
+    other.setData(QStringLiteral("application/x-something"), "x");
+    EXPECT_EQ(ui::dropRefusal(other),
+              "The drop held no file (only application/x-something): drop a file from the file manager.");
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(path("a.csv"))});
+    EXPECT_EQ(ui::dropRefusal(one), "");
 }
 
 TEST_F(ConverterWindow, DelimitedTextOpensThroughThePreviewAndByDrops)

@@ -12,16 +12,48 @@ namespace ui {
 
 void acceptFileDrag(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    // Whatever carries links or text is taken, so that a drop that is no file
+    // can be told what it was.
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
         event->acceptProposedAction();
+}
+
+QString dropRefusal(const QMimeData& data)
+{
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() > 1)
+        return QStringLiteral("Drop one file at a time.");
+    if (urls.size() == 1) {
+        const QUrl& url = urls.front();
+        if (url.isLocalFile())
+            return {};
+        const QString shown = url.toDisplayString();
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
+            url.scheme() == QLatin1String("ftp"))
+            return QStringLiteral("A web link was dropped (%1), not a file: save the file on this computer and "
+                                  "drop or open it.")
+                .arg(shown);
+        return QStringLiteral("A link was dropped (%1), not a file on this computer: drop or open a file.").arg(shown);
+    }
+    // No link at all: say what the drop held.
+    if (data.hasText()) {
+        QString text = data.text().simplified();
+        if (text.size() > 60)
+            text = text.left(57) + QStringLiteral("...");
+        return QStringLiteral("Text was dropped (\"%1\"), not a file: drop a file from the file manager.").arg(text);
+    }
+    if (data.hasImage())
+        return QStringLiteral("A picture was dropped, not a file: drop a file from the file manager.");
+    return QStringLiteral("The drop held no file (only %1): drop a file from the file manager.")
+        .arg(data.formats().isEmpty() ? QStringLiteral("nothing") : data.formats().join(QStringLiteral(", ")));
 }
 
 std::optional<DroppedFile> droppedFile(QWidget* parent, QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) {
-        showMessage(parent, QStringLiteral("Drop one file at a time."), MessageKind::Error);
+    if (const QString refusal = dropRefusal(*event->mimeData()); !refusal.isEmpty()) {
+        showMessage(parent, refusal, MessageKind::Error);
         return std::nullopt;
     }
     const QString file = urls.front().toLocalFile();

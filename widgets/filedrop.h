@@ -1,7 +1,8 @@
 // Files dropped on a program's main window: the one rule both windows follow.
 // A drop of exactly one local file of a kind the table of file kinds knows is
-// opened by its kind; several files, something that is not a local file, or a
-// file of no known kind give a clear message and open nothing.
+// opened by its kind; several files, something that is not a local file (a
+// web link, text, a picture), or a file of no known kind give a message that
+// says what was dropped, and open nothing.
 #pragma once
 
 #include "io/filekinds.h"
@@ -12,6 +13,7 @@
 
 class QDragEnterEvent;
 class QDropEvent;
+class QMimeData;
 class QWidget;
 
 namespace ui {
@@ -21,8 +23,12 @@ struct DroppedFile {
     io::FileKind kind;
 };
 
-// Accepts a drag that carries files.
+// Accepts a drag that carries links or text.
 void acceptFileDrag(QDragEnterEvent* event);
+
+// Why a drop opens nothing, in words that say what was dropped ("A web link
+// was dropped (https://...), not a file: ..."); empty for one local file.
+QString dropRefusal(const QMimeData& data);
 
 // The file a drop brings, or nothing after telling the user why not.
 std::optional<DroppedFile> droppedFile(QWidget* parent, QDropEvent* event);

@@ -2,6 +2,7 @@
 
 #include "window/Languages.h"
 #include "window/Main.h"
+#include "widgets/errorhandler.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -44,13 +45,21 @@ Opener& openerHook()
     return hook;
 }
 
-void openDocument(const QString& fileName)
+bool openDocument(const QString& fileName)
 {
     const QUrl url = QUrl::fromLocalFile(fileName);
     if (openerHook())
-        openerHook()(url);
-    else
-        QDesktopServices::openUrl(url);  // a failure to open is not reported
+        return openerHook()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+QString notOpenedText(bool russian, const QString& page)
+{
+    return (russian ? QStringLiteral("Не удалось открыть страницу справки: не найдена программа для просмотра "
+                                     "веб-страниц.\n\nСтраница: %1\nОткройте её в веб-браузере.")
+                    : QStringLiteral("The help page could not be opened: no program to show web pages was "
+                                     "found.\n\nThe page is %1\nOpen it in a web browser."))
+        .arg(QDir::toNativeSeparators(page));
 }
 
 }  // namespace help
@@ -59,6 +68,8 @@ void TForm1::HelpActionExecute()
 {
     const bool russian = language() == lang::Language::Russian;
     const QString page = help::findPage(russian);
-    if (!page.isEmpty())
-        help::openDocument(page);
+    // A page that is there but that nothing could show (no web browser):
+    // said, with where the page is, instead of nothing visible.
+    if (!page.isEmpty() && !help::openDocument(page))
+        ui::showMessage(this, help::notOpenedText(russian, page), ui::MessageKind::Error);
 }

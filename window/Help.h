@@ -27,10 +27,16 @@ QStringList dataFolders();
 // holds it; empty when none does.
 QString findPage(bool russian, const QStringList& folders = dataFolders());
 
-// Opens a document with the desktop's program for its type. Tests replace the
-// opener to see what would be opened; with none set, QDesktopServices opens it.
-using Opener = std::function<void(const QUrl&)>;
+// Opens a document with the desktop's program for its type; false when none
+// could be started (no web browser, no opener for the type). Tests replace
+// the opener to see what would be opened; with none set, QDesktopServices
+// opens it.
+using Opener = std::function<bool(const QUrl&)>;
 Opener& openerHook();
-void openDocument(const QString& fileName);
+bool openDocument(const QString& fileName);
+
+// What the help command says when the page exists but could not be opened:
+// that, and where the page is.
+QString notOpenedText(bool russian, const QString& page);
 
 }  // namespace help
