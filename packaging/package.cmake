@@ -9,11 +9,13 @@ set(CPACK_PACKAGE_VENDOR "QUORVEX team")
 set(CPACK_PACKAGE_CONTACT "QUORVEX team <mail@quorvex.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measured time series as curves and phase portraits")
 # The long description under the summary line (CPack indents each line).
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "QUORVEX_system draws columns of workbooks, text and data base files as
-curves against normalised time, phase portraits, pseudo-phase portraits or
-five stacked curves, smoothed by least squares or a cubic spline, in English
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "QUORVEX_system draws columns of workbooks, delimited text, text and data
+base files as curves against normalised time, phase portraits, pseudo-phase
+portraits or five stacked curves, smoothed by a least-squares polynomial, a
+natural cubic spline, a smoothing spline or a Savitzky-Golay filter, in English
 or Russian. QUORVEX_converter converts tables; Skorvel sketches and digitizes
-curves; quorvex smooths, dumps and converts tables on the command line.")
+curves; quorvex smooths, dumps, converts, draws and digitizes on the command
+line.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

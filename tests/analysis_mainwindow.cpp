@@ -617,21 +617,21 @@ TEST_F(OpenData, DelimitedTextOpensThroughItsPreviewWhoseSettingsChangeTheSplit)
     PreviewAnswer answer([](ui::DelimitedPreview& d) {
         // What was found.
         EXPECT_EQ(d.EncodingBox->currentText(), "UTF-8");
-        EXPECT_EQ(d.DelimiterBox->currentText(), ";");
+        EXPECT_EQ(d.DelimiterBox->currentText(), "Semicolon ;");
         EXPECT_EQ(d.DecimalBox->currentText(), ",");
         EXPECT_EQ(d.HeaderLineBox->value(), 1);
         EXPECT_EQ(d.FirstDataLineBox->value(), 2);
         EXPECT_EQ(d.PreviewTable->horizontalHeaderItem(1)->text(), "volt");
         EXPECT_EQ(previewRow(d, 0), (QStringList{"0,5", "1,25"}));
         // Each setting is followed at once.
-        d.DelimiterBox->setCurrentIndex(d.DelimiterBox->findText(","));
+        d.DelimiterBox->setCurrentIndex(d.DelimiterBox->findText("Comma ,"));
         EXPECT_EQ(previewRow(d, 0), (QStringList{"0", "5;1", "25"}));
         d.HeaderLineBox->setValue(0);
         EXPECT_EQ(d.PreviewTable->horizontalHeaderItem(0)->text(), "Column 1");
         EXPECT_EQ(previewRow(d, 0), (QStringList{"0", "5;1", "25"}));  // line 1 is above the data
         d.FirstDataLineBox->setValue(1);
         EXPECT_EQ(previewRow(d, 0), (QStringList{"time;volt", "", ""}));
-        d.DelimiterBox->setCurrentIndex(d.DelimiterBox->findText(";"));
+        d.DelimiterBox->setCurrentIndex(d.DelimiterBox->findText("Semicolon ;"));
         d.HeaderLineBox->setValue(1);
         d.FirstDataLineBox->setValue(3);
         EXPECT_EQ(d.PreviewTable->rowCount(), 1);
@@ -688,6 +688,15 @@ TEST_F(OpenData, ThePreviewSpeaksTheInterfaceLanguage)
                     ++checked;
                 }
             }
+        // The delimiter list names its entries in the language too (it
+        // showed bare ";", "," and "|").
+        QStringList entries;
+        for (int i = 0; i < d.DelimiterBox->count(); ++i)
+            entries << d.DelimiterBox->itemText(i);
+        EXPECT_EQ(entries, expected == lang::Language::Russian
+                               ? (QStringList{"Табуляция", "Точка с запятой ;", "Запятая ,", "Вертикальная черта |",
+                                              "Пробелы", "Нет (один столбец)"})
+                               : (QStringList{"Tab", "Semicolon ;", "Comma ,", "Pipe |", "Spaces", "None (one column)"}));
         return false;
     });
     w->setLanguage(lang::Language::Russian);
@@ -725,7 +734,7 @@ TEST_F(OpenData, ADroppedFileOpensByItsKind)
     const QString dat = writeBytes(dir, "run.dat", "# probe 2\n t  p\n 1  2\n 3  4\n");
     {
         PreviewAnswer ok([](ui::DelimitedPreview& d) {
-            EXPECT_EQ(d.DelimiterBox->currentText(), "SPACE");
+            EXPECT_EQ(d.DelimiterBox->currentText(), "Spaces");
             return true;
         });
         ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(dat)}));

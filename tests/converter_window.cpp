@@ -579,7 +579,7 @@ TEST_F(ConverterWindow, DelimitedTextOpensThroughThePreviewAndByDrops)
     bool accept = true;
     ui::previewHook() = [&](ui::DelimitedPreview& d) {
         ++shown;
-        EXPECT_EQ(d.DelimiterBox->currentText(), "TAB");
+        EXPECT_EQ(d.DelimiterBox->currentText(), "Tab");
         return accept;
     };
     const QString tsv = file("run.tsv", "\"Time, s\"\t\"U, V\"\n0.1\t1.5\n0.2\t1.6\n");

@@ -267,8 +267,32 @@ TEST_F(Package, DesktopEntriesNameWhatThePackageHolds)
         if (c.opensFiles) {
             for (const auto& [declared, patterns] : globs)
                 EXPECT_TRUE(types.contains(declared)) << id << " does not open " << declared.toStdString();
+            // And the kinds of others it opens: workbooks, .ods and delimited
+            // text (text/csv and the tab-separated values were missing).
+            for (const char* type : {"application/vnd.ms-excel",
+                                     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                                     "application/vnd.oasis.opendocument.spreadsheet", "text/csv",
+                                     "text/tab-separated-values"})
+                EXPECT_TRUE(types.contains(QLatin1String(type))) << id << " does not open " << type;
         }
     }
+}
+
+// The package's description and the analysis program's menu entry name the
+// four smoothers (they said "least squares or a cubic spline").
+TEST_F(Package, DescriptionAndCommentNameTheFourSmoothers)
+{
+    const QString description = field(QStringLiteral("Description"));
+    auto entry = desktopEntry(installed(QStringLiteral("usr/share/applications/example.quorvex.System.desktop")));
+    for (const QString& text : {description, entry["Comment"]}) {
+        QString flat = text;
+        flat.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        for (const char* smoother : {"least", "natural cubic spline", "smoothing spline", "Savitzky-Golay"})
+            EXPECT_TRUE(flat.contains(QLatin1String(smoother))) << smoother << " missing from: " << flat.toStdString();
+        EXPECT_FALSE(flat.contains(QLatin1String("or a cubic spline"))) << flat.toStdString();
+    }
+    for (const char* smoother : {"наименьших квадратов", "кубическим сплайном", "сглаживающим сплайном", "Савицкого-Голея"})
+        EXPECT_TRUE(entry["Comment[ru]"].contains(QString::fromUtf8(smoother))) << smoother;
 }
 
 TEST_F(Package, MetainfoLaunchesItsEntryAndAnnouncesThisVersion)

@@ -55,6 +55,28 @@ void selectData(QComboBox* box, T value)
 
 }  // namespace
 
+QString delimiterCaption(io::Delimiter delimiter, bool russian)
+{
+    // Each named in words, with its character where it has one.
+    switch (delimiter) {
+    case io::Delimiter::Tab: return russian ? QStringLiteral("Табуляция") : QStringLiteral("Tab");
+    case io::Delimiter::Semicolon: return russian ? QStringLiteral("Точка с запятой ;") : QStringLiteral("Semicolon ;");
+    case io::Delimiter::Comma: return russian ? QStringLiteral("Запятая ,") : QStringLiteral("Comma ,");
+    case io::Delimiter::Pipe: return russian ? QStringLiteral("Вертикальная черта |") : QStringLiteral("Pipe |");
+    case io::Delimiter::Blanks: return russian ? QStringLiteral("Пробелы") : QStringLiteral("Spaces");
+    case io::Delimiter::None:
+        return russian ? QStringLiteral("Нет (один столбец)") : QStringLiteral("None (one column)");
+    }
+    return {};
+}
+
+void DelimitedPreview::setDelimiterCaptions(bool russian)
+{
+    for (int i = 0; i < DelimiterBox->count(); ++i)
+        DelimiterBox->setItemText(i, delimiterCaption(static_cast<io::Delimiter>(DelimiterBox->itemData(i).toInt()),
+                                                      russian));
+}
+
 PreviewHook& previewHook()
 {
     static PreviewHook hook;
@@ -105,12 +127,8 @@ DelimitedPreview::DelimitedPreview(const QString& fileName, QWidget* parent)
         EncodingBox->addItem(QString::fromUtf8(io::encodingName(e)), static_cast<int>(e));
     DelimiterBox = new QComboBox(this);
     DelimiterBox->setObjectName(QStringLiteral("DelimiterBox"));
-    const std::pair<io::Delimiter, const char*> delimiters[] = {
-        {io::Delimiter::Tab, "TAB"},     {io::Delimiter::Semicolon, ";"}, {io::Delimiter::Comma, ","},
-        {io::Delimiter::Pipe, "|"},      {io::Delimiter::Blanks, "SPACE"}, {io::Delimiter::None, "\u2014"},
-    };
-    for (const auto& [d, text] : delimiters)
-        DelimiterBox->addItem(QString::fromUtf8(text), static_cast<int>(d));
+    for (const io::Delimiter d : kDelimiters)
+        DelimiterBox->addItem(delimiterCaption(d, false), static_cast<int>(d));
     DecimalBox = new QComboBox(this);
     DecimalBox->setObjectName(QStringLiteral("DecimalBox"));
     DecimalBox->addItem(QStringLiteral("."), static_cast<int>('.'));

@@ -41,6 +41,9 @@ public:
     const std::optional<io::DelimitedResult>& preview() const { return preview_; }
     const QString& fileName() const { return fileName_; }
 
+    // The delimiter list's entries in the interface's language (English at start).
+    void setDelimiterCaptions(bool russian);
+
     QLabel* EncodingLabel;
     QComboBox* EncodingBox;
     QLabel* DelimiterLabel;
@@ -67,6 +70,13 @@ private:
     std::optional<io::DelimitedResult> preview_;
     bool updating_ = false;
 };
+
+// The delimiters the preview offers, in its list's order, and each one's
+// entry in the list: "Tab", "Semicolon ;", "Comma ,", "Pipe |", "Spaces",
+// "None (one column)", or in Russian.
+inline constexpr io::Delimiter kDelimiters[] = {io::Delimiter::Tab,  io::Delimiter::Semicolon, io::Delimiter::Comma,
+                                                io::Delimiter::Pipe, io::Delimiter::Blanks,    io::Delimiter::None};
+QString delimiterCaption(io::Delimiter delimiter, bool russian);
 
 // Answers the preview instead of the user (tests): true for OK.
 using PreviewHook = std::function<bool(DelimitedPreview& dialog)>;

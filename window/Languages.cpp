@@ -2,6 +2,7 @@
 
 #include "charts/chart.h"
 #include "charts/pictures.h"
+#include "widgets/delimitedpreview.h"
 #include "widgets/aboutbox.h"
 #include "widgets/qttranslations.h"
 
@@ -286,6 +287,8 @@ void applyPreview(Language language, QWidget* preview)
 {
     if (!preview)
         return;
+    if (auto* dialog = qobject_cast<ui::DelimitedPreview*>(preview))
+        dialog->setDelimiterCaptions(language == Language::Russian);
     for (const Row& r : previewTable()) {
         for (const QString& name : r.objects)
             if (QObject* control = findControl(preview, name))
