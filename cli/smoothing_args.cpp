@@ -76,16 +76,7 @@ bool takeSmoothingOption(const std::string& name, const std::string& value, Smoo
     if (!owner.parameter)
         return false;
     const core::SmootherParameter& p = *owner.parameter;
-    switch (p.kind) {
-    case Kind::Degree: {
-        const std::optional<int> d = core::parseInteger(value);
-        if (!d || *d < p.min || *d > p.max)
-            throw SmoothingUsage{name + " is a whole number from " + std::to_string(p.min) + " to " +
-                                 std::to_string(p.max) + ", not '" + value + "'"};
-        c.settings.degree = *d;
-        break;
-    }
-    case Kind::Lambda:
+    if (p.kind == Kind::Lambda) {
         if (value == "auto") {
             c.settings.lambda.reset();
         } else {
@@ -94,16 +85,16 @@ bool takeSmoothingOption(const std::string& name, const std::string& value, Smoo
                 throw SmoothingUsage{name + " is auto or a positive number, not '" + value + "'"};
             c.settings.lambda = lambda;
         }
-        break;
-    case Kind::Window:
-    case Kind::Order: {
-        // Their range against the column is the smoother's to say.
+    } else {
         const std::optional<int> v = core::parseInteger(value);
+        // The degree's range is said here; a window's and an order's against
+        // the column are the smoother's to say.
+        if (p.kind == Kind::Degree && (!v || *v < p.min || *v > p.max))
+            throw SmoothingUsage{name + " is a whole number from " + std::to_string(p.min) + " to " +
+                                 std::to_string(p.max) + ", not '" + value + "'"};
         if (!v)
             throw SmoothingUsage{name + " is a whole number, not '" + value + "'"};
-        (p.kind == Kind::Window ? c.settings.window : c.settings.order) = *v;
-        break;
-    }
+        c.settings.*p.field = *v;
     }
     c.given.emplace_back(name, value);
     return true;

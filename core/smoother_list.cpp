@@ -42,13 +42,13 @@ const std::vector<Smoother>& list()
 {
     static const std::vector<Smoother> smoothers = {
         {Method::None, "none", "No", "as it is", false, false, false, {}, noSmoothing},
-        {Method::Lsm, "lsm", "LSM", "by least squares", true, false, true, {{Kind::Degree, "degree", "", 1, 10, 7, false, false}}, leastSquares},
+        {Method::Lsm, "lsm", "LSM", "by least squares", true, false, true, {{Kind::Degree, "degree", "", 1, 10, 7, false, false, &SmootherSettings::degree}}, leastSquares},
         {Method::Spline, "spline", "Spline", "with a spline", true, true, true, {}, naturalSpline},
         {Method::SmoothingSpline, "smoothing-spline", "Smoothing spline", "with a smoothing spline", true, false, true,
          {{Kind::Lambda, "lambda", "λ", 0, 0, 0, true, false}}, smoothingSplineOf},
         {Method::Savgol, "savgol", "Savitzky-Golay", "by Savitzky-Golay", true, false, true,
-         {{Kind::Window, "window", "W", 3, 100001, 21, true, true},
-          {Kind::Order, "order", "P", 0, kSavgolMaxOrder, 3, true, true}},
+         {{Kind::Window, "window", "W", 3, 100001, 21, true, true, &SmootherSettings::window},
+          {Kind::Order, "order", "P", 0, kSavgolMaxOrder, 3, true, true, &SmootherSettings::order}},
          savitzkyGolay},
     };
     return smoothers;
@@ -98,31 +98,30 @@ void checkSettings(Method method, const SmootherSettings& settings)
                 throw BadSmoothingParameter(name + " is " + what + " from " + std::to_string(p.min) + " to " +
                                             std::to_string(p.max) + ", not " + std::to_string(v));
         };
-        switch (p.kind) {
-        case Kind::Degree: inRange(settings.degree, "a whole number"); break;
-        case Kind::Order: inRange(settings.order, "a whole number"); break;
-        case Kind::Window:
-            inRange(settings.window, "an odd whole number");
-            if (settings.window % 2 == 0)
-                throw BadSmoothingParameter(name + " is an odd whole number, not " + std::to_string(settings.window));
-            break;
-        case Kind::Lambda:
+        if (p.kind == Kind::Lambda) {
             if (settings.lambda && !(std::isfinite(*settings.lambda) && *settings.lambda > 0))
                 throw BadSmoothingParameter(name + " is auto or a positive number");
-            break;
+            continue;
         }
+        const int v = settings.*p.field;
+        inRange(v, p.kind == Kind::Window ? "an odd whole number" : "a whole number");
+        if (p.kind == Kind::Window && v % 2 == 0)
+            throw BadSmoothingParameter(name + " is an odd whole number, not " + std::to_string(v));
     }
     // The fit over a window needs fewer coefficients than the window's
     // samples, whatever the column.
-    bool hasWindow = false, hasOrder = false;
+    const SmootherParameter* window = nullptr;
+    const SmootherParameter* order = nullptr;
     for (const SmootherParameter& p : smoother(method).parameters) {
-        hasWindow = hasWindow || p.kind == Kind::Window;
-        hasOrder = hasOrder || p.kind == Kind::Order;
+        if (p.kind == Kind::Window)
+            window = &p;
+        if (p.kind == Kind::Order)
+            order = &p;
     }
-    if (hasWindow && hasOrder && settings.order >= settings.window)
+    if (window && order && settings.*order->field >= settings.*window->field)
         throw BadSmoothingParameter("the " + std::string(smoother(method).caption) + " order (" +
-                                    std::to_string(settings.order) +
-                                    ") must be less than the window (" + std::to_string(settings.window) + ")");
+                                    std::to_string(settings.*order->field) + ") must be less than the window (" +
+                                    std::to_string(settings.*window->field) + ")");
 }
 
 }  // namespace core

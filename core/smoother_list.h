@@ -19,11 +19,13 @@
 
 namespace core {
 
-// In the order of the list (and of the project's graph record codes 1..5).
+// In the order of the list, which only grows at its end: the project's record
+// codes follow it (io/project.h).
 enum class Method { None, Lsm, Spline, SmoothingSpline, Savgol };
 inline constexpr int kMethodCount = 5;
 
-// The settings of a smoothing; each method reads its own.
+// The settings of a smoothing; each method reads its own (its parameters name
+// their fields).
 struct SmootherSettings {
     int degree = 7;                // least squares
     std::optional<double> lambda;  // smoothing spline; none: chosen by cross-validation
@@ -32,14 +34,15 @@ struct SmootherSettings {
     bool operator==(const SmootherSettings&) const = default;
 };
 
-// A parameter of a method: its command-line option (without "--"), the
-// symbol the smoothing group shows beside it, and its range.
+// A parameter of a method: its kind, its command-line option (without "--"),
+// the symbol the smoothing group shows beside it, its range and default, and
+// the field of SmootherSettings it sets (the whole-number kinds).
 struct SmootherParameter {
     enum class Kind {
-        Degree,  // whole number min..max (SmootherSettings::degree)
+        Degree,  // whole number min..max, set by the view's own degree control
         Lambda,  // "auto" or a positive number (SmootherSettings::lambda)
         Window,  // odd whole number min..max
-        Order,   // whole number min..max
+        Order,   // whole number min..max, below the method's window
     };
     Kind kind;
     std::string_view option;
@@ -51,6 +54,7 @@ struct SmootherParameter {
     // (no default).
     bool onlyWithItsMethod = false;
     bool needed = false;
+    int SmootherSettings::*field = nullptr;  // null for the lambda
 };
 
 // Where a method's curve lies and what it gives.

@@ -127,6 +127,20 @@ SmoothingParameters ProjectLines::parameters(int record) const
     return parameters_[static_cast<std::size_t>(record)];
 }
 
+SmoothingParameters parametersOf(Smoothing method, const core::SmootherSettings& settings)
+{
+    QStringList texts;
+    for (const core::SmootherParameter& p : core::smoother(method).parameters) {
+        if (p.kind == core::SmootherParameter::Kind::Degree)
+            continue;
+        if (p.kind == core::SmootherParameter::Kind::Lambda)
+            texts << (settings.lambda ? QString::number(*settings.lambda, 'g', 17) : QStringLiteral("auto"));
+        else
+            texts << QString::number(settings.*p.field);
+    }
+    return {texts.value(0), texts.value(1)};
+}
+
 SmoothingParameters ProjectLines::parametersFor(int record, Smoothing method, int smoothingLine) const
 {
     const SmoothingParameters p = parameters(record);

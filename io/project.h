@@ -67,50 +67,38 @@ inline constexpr std::string_view kSmoothingParametersMark = "QUORVEX smoothing 
 // codes in the project's records.
 using Smoothing = core::Method;
 // Graph records: 1 none, 2 least squares, 3 spline, 4 smoothing spline,
-// 5 Savitzky-Golay.
+// 5 Savitzky-Golay: the list of smoothers' order from 1, so a method added at
+// its end has its code.
 constexpr int graphRecordCode(Smoothing s)
 {
-    switch (s) {
-    case Smoothing::None: return 1;
-    case Smoothing::Lsm: return 2;
-    case Smoothing::Spline: return 3;
-    case Smoothing::SmoothingSpline: return 4;
-    case Smoothing::Savgol: return 5;
-    }
-    return 1;
+    return static_cast<int>(s) + 1;
 }
 constexpr std::optional<Smoothing> graphRecordSmoothing(int code)
 {
-    switch (code) {
-    case 1: return Smoothing::None;
-    case 2: return Smoothing::Lsm;
-    case 3: return Smoothing::Spline;
-    case 4: return Smoothing::SmoothingSpline;
-    case 5: return Smoothing::Savgol;
-    default: return std::nullopt;
-    }
+    if (code < 1 || code > core::kMethodCount)
+        return std::nullopt;
+    return static_cast<Smoothing>(code - 1);
 }
 // Portrait settings: 1 least squares, 2 spline, 3 smoothing spline,
-// 4 Savitzky-Golay.
+// 4 Savitzky-Golay: the list's order without "none" (which a portrait does
+// not offer, recorded as least squares).
 constexpr int portraitRecordCode(Smoothing s)
 {
-    switch (s) {
-    case Smoothing::Spline: return 2;
-    case Smoothing::SmoothingSpline: return 3;
-    case Smoothing::Savgol: return 4;
-    default: return 1;
-    }
+    return s == Smoothing::None ? 1 : static_cast<int>(s);
 }
 constexpr std::optional<Smoothing> portraitRecordSmoothing(int code)
 {
-    switch (code) {
-    case 1: return Smoothing::Lsm;
-    case 2: return Smoothing::Spline;
-    case 3: return Smoothing::SmoothingSpline;
-    case 4: return Smoothing::Savgol;
-    default: return std::nullopt;
-    }
+    if (code < 1 || code >= core::kMethodCount)
+        return std::nullopt;
+    return static_cast<Smoothing>(code);
 }
+static_assert(graphRecordCode(Smoothing::None) == 1 && graphRecordCode(Smoothing::Lsm) == 2 &&
+                  graphRecordCode(Smoothing::Spline) == 3 && graphRecordCode(Smoothing::SmoothingSpline) == 4 &&
+                  graphRecordCode(Smoothing::Savgol) == 5,
+              "the graph record codes are a file format");
+static_assert(portraitRecordCode(Smoothing::Lsm) == 1 && portraitRecordCode(Smoothing::Spline) == 2 &&
+                  portraitRecordCode(Smoothing::SmoothingSpline) == 3 && portraitRecordCode(Smoothing::Savgol) == 4,
+              "the portrait record codes are a file format");
 
 // The parameters of a smoothing spline (lambda: "auto" or a number) or of
 // Savitzky-Golay (window, order), as the two lines of their record; empty
@@ -120,6 +108,11 @@ struct SmoothingParameters {
     QString second;
     bool empty() const { return first.isEmpty() && second.isEmpty(); }
 };
+
+// The record's parameters of a smoothing with these settings: its parameters
+// but the degree, in the list's order ("auto" for a lambda chosen by
+// cross-validation).
+SmoothingParameters parametersOf(Smoothing method, const core::SmootherSettings& settings);
 
 // What a project saves besides the table: the window's GraphHistory and
 // portrait settings. Column indexes keep their full value.

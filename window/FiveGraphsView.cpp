@@ -41,10 +41,9 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
         *combos[k] = combo(t, QString("ComboBox%1").arg(5 + k), 4, 6 + 26 * k, 129, true);
 
     // The smoothers for noisy columns below the first three choices.
-    constexpr int more = SmootherControls::kHeight;
+    const int more = SmootherControls::extraHeight();
     GroupBox8 = group(t, "GroupBox8", "Smoothing", 4, 136, 129, 78 + more);
-    Smoothers = SmootherControls::build(
-        GroupBox8, {"RadioButton8", "RadioButton9", "RadioButton10", "RadioButton17", "RadioButton18"}, 4);
+    Smoothers = SmootherControls::build(GroupBox8, 4);
     RadioButton8 = Smoothers.radio(Smoothing::None);
     RadioButton9 = Smoothers.radio(Smoothing::Lsm);
     RadioButton10 = Smoothers.radio(Smoothing::Spline);

@@ -35,10 +35,9 @@ GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, con
     ComboBox1 = combo(t, "ComboBox1", 4, 6, 129, false);
 
     // The smoothers for noisy columns below the first three choices.
-    constexpr int more = SmootherControls::kHeight;
+    const int more = SmootherControls::extraHeight();
     GroupBox5 = group(t, "GroupBox5", "Smoothing", 4, 32, 129, 78 + more);
-    Smoothers = SmootherControls::build(
-        GroupBox5, {"RadioButton3", "RadioButton1", "RadioButton2", "RadioButton11", "RadioButton12"}, 1);
+    Smoothers = SmootherControls::build(GroupBox5, 1);
     RadioButton3 = Smoothers.radio(Smoothing::None);
     RadioButton1 = Smoothers.radio(Smoothing::Lsm);
     RadioButton2 = Smoothers.radio(Smoothing::Spline);

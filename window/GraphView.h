@@ -29,13 +29,7 @@ class GraphView : public View {
     Q_OBJECT
 public:
     // The frame's actions this view runs and enables.
-    struct Actions {
-        QAction* Clear;
-        QAction* Abort;
-        QAction* SS;
-        QAction* Undo;
-        QAction* Redo;
-    };
+    using Actions = ViewContext::Actions;
     // Builds the tab's controls on tab; window shows the messages.
     GraphView(QWidget* tab, SharedState& state, ConstructionLock& lock, const Actions& actions, QWidget* window);
 

@@ -1,5 +1,7 @@
 #include "window/Languages.h"
 
+#include "window/SmootherControls.h"
+
 #include "charts/chart.h"
 #include "charts/pictures.h"
 #include "widgets/delimitedpreview.h"
@@ -14,6 +16,8 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace lang {
 
@@ -45,9 +49,47 @@ constexpr Window A = Window::About;
 constexpr Window P = Window::Preview;
 constexpr Window G = Window::Picture;
 
+// The Russian names of the smoothers, by their command-line word: on the radio
+// buttons (short enough for the group's one column) and whole in their hints.
+struct SmootherWords {
+    const char* word;
+    const char* caption;
+    const char* hint;
+};
+constexpr SmootherWords kSmootherWords[] = {
+    {"none", "Нет", "Нет"},
+    {"lsm", "МНК", "Метод наименьших квадратов"},
+    {"spline", "Сплайн", "Сплайн"},
+    {"smoothing-spline", "Сглаж. сплайн", "Сглаживающий сплайн"},
+    {"savgol", "Савицкий-Голей", "Савицкий-Голей"},
+};
+
+// The rows of the smoothing groups' radio buttons, from the list of
+// smoothers: each method's buttons in every group that offers it.
+std::vector<Row> smootherRows()
+{
+    std::vector<Row> rows;
+    for (const core::Smoother& m : core::smootherList()) {
+        QStringList buttons;
+        for (int k = 1; k <= SmootherControls::kGroups; ++k)
+            if (SmootherControls::offers(k, m.method))
+                buttons << SmootherControls::radioName(k, m.method);
+        const QString english = QString::fromUtf8(m.caption.data(), static_cast<qsizetype>(m.caption.size()));
+        const SmootherWords* words = nullptr;
+        for (const SmootherWords& w : kSmootherWords)
+            if (m.word == w.word)
+                words = &w;
+        const QString caption = words ? QString::fromUtf8(words->caption) : english;
+        const QString hint = words ? QString::fromUtf8(words->hint) : english;
+        rows.push_back(Row{Window::Main, buttons, Property::Caption, english, english, caption});
+        rows.push_back(Row{Window::Main, buttons, Property::Hint, english, english, hint});
+    }
+    return rows;
+}
+
 std::vector<Row> buildTable()
 {
-    return {
+    std::vector<Row> rows = {
         // Main window: the menus, and the menu items given texts of their own.
         same(M, "File1", C, "File", "Файл"),
         same(M, "Edit7", C, "Edit", "Правка"),
@@ -102,14 +144,6 @@ std::vector<Row> buildTable()
         same(M, "CheckBox5", C, "Derivative", "Производная"),
         same(M, "Label3 Label8 Label17", C, "LSM degree", "Степень МНК"),
         same(M, "GroupBox5 GroupBox6 GroupBox7 GroupBox8", C, "Smoothing", "Сглаживание"),
-        same(M, "RadioButton1 RadioButton4 RadioButton6 RadioButton9", C, "LSM", "МНК"),
-        same(M, "RadioButton2 RadioButton5 RadioButton7 RadioButton10", C, "Spline", "Сплайн"),
-        same(M, "RadioButton3 RadioButton8", C, "No", "Нет"),
-        // The smoothing group's radio buttons stand in one column: the long
-        // Russian name is shortened on the button and whole in its hint.
-        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", C, "Smoothing spline", "Сглаж. сплайн"),
-        same(M, "RadioButton11 RadioButton13 RadioButton15 RadioButton17", H, "Smoothing spline", "Сглаживающий сплайн"),
-        same(M, "RadioButton12 RadioButton14 RadioButton16 RadioButton18", C, "Savitzky-Golay", "Савицкий-Голей"),
         same(M, "GroupBox3", C, "Graph info", "Информация о графике"),
 
         // Options dialog. Its "Graph" frame, "3D" box and "OK" stay English.
@@ -140,6 +174,11 @@ std::vector<Row> buildTable()
         same(A, "Label3", C, "Web: www.quorvex.example", "Сайт: www.quorvex.example"),
         same(A, "Label4", C, "E-mail: help@quorvex.example", "Почта: help@quorvex.example"),
     };
+    // With the main window's rows, before the Options dialog's.
+    const auto options = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.window != Window::Main; });
+    const std::vector<Row> smoothers = smootherRows();
+    rows.insert(options, smoothers.begin(), smoothers.end());
+    return rows;
 }
 
 // The window a control belongs to: its nearest ancestor that is a window of its

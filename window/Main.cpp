@@ -2,12 +2,10 @@
 
 #include "window/Construction.h"
 #include "window/Controls.h"
-#include "window/FiveGraphsView.h"
 #include "window/GraphView.h"
 #include "window/Icons.h"
 #include "window/Languages.h"
 #include "window/Options.h"
-#include "window/PhaseViews.h"
 #include "window/View.h"
 #include "window/SharedState.h"
 #include "window/UiFont.h"
@@ -125,8 +123,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     buildDataTab();
     buildViews();
     PageControl1->setCurrentWidget(TabSheet2);
-    for (QWidget* tab : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5})
-        tab->installEventFilter(this);
+    TabSheet1->installEventFilter(this);
+    for (View* v : views_)
+        v->tab()->installEventFilter(this);
 
     connectFrame();
     FormResize();
@@ -322,17 +321,15 @@ void TForm1::buildDataTab()
 void TForm1::buildViews()
 {
     // One tab per view of the list, in its order.
-    QList<QWidget*> tabs;
+    const ViewContext context{*state_, *lock_, {ClearAction, AbortAction, SSAction, UndoAction, RedoAction}, this};
     for (const ViewInfo& v : viewList())
-        tabs << addTab(PageControl1, v.tabName, v.caption);
-    TabSheet2 = tabs[0];
-    TabSheet3 = tabs[1];
-    TabSheet4 = tabs[2];
-    TabSheet5 = tabs[3];
-    graph_ = new GraphView(tabs[0], *state_, *lock_,
-                           GraphView::Actions{ClearAction, AbortAction, SSAction, UndoAction, RedoAction}, this);
-    views_ = {graph_, new PhaseView(tabs[1], *state_, *lock_, this), new PseudoPhaseView(tabs[2], *state_, *lock_, this),
-              new FiveGraphsView(tabs[3], *state_, *lock_, this)};
+        views_ << v.make(addTab(PageControl1, v.tabName, v.caption), context);
+    TabSheet2 = view(ViewId::Graph).tab();
+    TabSheet3 = view(ViewId::Phase).tab();
+    TabSheet4 = view(ViewId::PseudoPhase).tab();
+    TabSheet5 = view(ViewId::FiveGraphs).tab();
+    // The Graph tab's Clear and abort reach the frame and the phase portrait.
+    graph_ = static_cast<GraphView*>(&view(ViewId::Graph));
 }
 
 void TForm1::connectFrame()

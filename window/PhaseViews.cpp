@@ -60,10 +60,9 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
 {
     ComboBox2 = combo(t, "ComboBox2", 4, 6, 129, true);
     // The smoothers for noisy columns below the first two choices.
-    constexpr int more = SmootherControls::kHeight;
+    const int more = SmootherControls::extraHeight();
     GroupBox6 = group(t, "GroupBox6", "Smoothing", 4, 32, 129, 60 + more);
-    Smoothers = SmootherControls::build(
-        GroupBox6, {nullptr, "RadioButton4", "RadioButton5", "RadioButton13", "RadioButton14"}, 2);
+    Smoothers = SmootherControls::build(GroupBox6, 2);
     RadioButton4 = Smoothers.radio(Smoothing::Lsm);
     RadioButton5 = Smoothers.radio(Smoothing::Spline);
 
@@ -409,10 +408,9 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     ComboBox3 = combo(t, "ComboBox3", 26, 6, 107, true);
     Label10 = label(t, "Label10", "Y - ", 4, 35, 20);
     ComboBox4 = combo(t, "ComboBox4", 26, 32, 107, true);
-    constexpr int more = SmootherControls::kHeight;
+    const int more = SmootherControls::extraHeight();
     GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60 + more);
-    Smoothers = SmootherControls::build(
-        GroupBox7, {nullptr, "RadioButton6", "RadioButton7", "RadioButton15", "RadioButton16"}, 3);
+    Smoothers = SmootherControls::build(GroupBox7, 3);
     RadioButton6 = Smoothers.radio(Smoothing::Lsm);
     RadioButton7 = Smoothers.radio(Smoothing::Spline);
 

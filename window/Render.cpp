@@ -50,15 +50,6 @@ QString derivativeViews()
     return words.join(QStringLiteral(" or "));
 }
 
-// The parameters of a smoothing as a project records them.
-io::SmoothingParameters parametersOf(core::Method method, const core::SmootherSettings& s)
-{
-    if (method == core::Method::SmoothingSpline)
-        return {s.lambda ? QString::number(*s.lambda, 'g', 17) : QStringLiteral("auto"), QString()};
-    if (method == core::Method::Savgol)
-        return {QString::number(s.window), QString::number(s.order)};
-    return {};
-}
 
 // The messages and dialogs of the window answered here while a picture is
 // made: the first message is the reason the picture cannot be made, and a
@@ -122,7 +113,7 @@ QList<CurveRecord> recordsOf(const Request& r, const QList<int>& columns)
     CurveRecord record;
     record.method = r.methodGiven ? r.method : viewInfo(r.view).offersNone ? core::Method::None : core::Method::Lsm;
     record.degree = r.settings.degree;
-    record.parameters = parametersOf(record.method, r.settings);
+    record.parameters = io::parametersOf(record.method, r.settings);
     record.derivative = r.derivative;
     QList<CurveRecord> records;
     if (viewInfo(r.view).columns == 1) {
@@ -179,7 +170,7 @@ void checkRequest(const Request& r)
     const std::optional<io::FileKind> kind = io::kindFromExtension(r.input);
     if (!kind)
         throw Error(2, text(QStringLiteral("cannot tell the kind of %1 from its name").arg(r.input)));
-    if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && !viewInfo(r.view).animatesAlways &&
+    if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && viewInfo(r.view).inProjects &&
         (r.methodGiven || r.degreeGiven || r.derivative))
         throw Error(2, "a project rebuilds its own curves: --method, --degree and --derivative go with --column");
 }
@@ -213,7 +204,7 @@ void drawPicture(const Request& r)
 
     // A project rebuilds the Graph view and the portraits; the five graphs
     // it does not hold are drawn from its table as from any other.
-    const bool rebuilt = kind == io::FileKind::Qsp && r.columns.isEmpty() && !viewInfo(r.view).animatesAlways;
+    const bool rebuilt = kind == io::FileKind::Qsp && r.columns.isEmpty() && viewInfo(r.view).inProjects;
     try {
         if (rebuilt)
             window.openProjectFile(r.input);

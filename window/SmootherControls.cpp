@@ -22,74 +22,141 @@ QString fromView(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A spin box of a whole-number parameter.
-QSpinBox* spin(QGroupBox* g, const QString& name, const core::SmootherParameter& p, int x, int y, int w)
+// The radio buttons' design names in the four groups, by method; a method
+// added to the list gets a name made of its group and word.
+constexpr const char* kRadioNames[SmootherControls::kGroups][5] = {
+    {"RadioButton3", "RadioButton1", "RadioButton2", "RadioButton11", "RadioButton12"},
+    {nullptr, "RadioButton4", "RadioButton5", "RadioButton13", "RadioButton14"},
+    {nullptr, "RadioButton6", "RadioButton7", "RadioButton15", "RadioButton16"},
+    {"RadioButton8", "RadioButton9", "RadioButton10", "RadioButton17", "RadioButton18"},
+};
+
+// The names of a parameter's controls: "WindowSpin1", "WindowLabel1", ...
+const char* stem(core::SmootherParameter::Kind kind)
 {
-    auto* box = place(new QSpinBox(g), name, x, y, w, 19);
-    box->setRange(p.min, p.max);
-    box->setSingleStep(p.kind == Kind::Window ? 2 : 1);
-    box->setValue(p.byDefault);
-    return box;
+    switch (kind) {
+    case Kind::Lambda: return "Lambda";
+    case Kind::Window: return "Window";
+    case Kind::Order: return "Order";
+    case Kind::Degree: break;
+    }
+    return "Degree";
+}
+
+// The height of the row of m's parameters below its radio button (0: none).
+int parameterRowHeight(const core::Smoother& m)
+{
+    for (const core::SmootherParameter& p : m.parameters)
+        if (p.kind != Kind::Degree)
+            return 21;
+    return 0;
 }
 
 // Places the in-group controls of m's parameters on the row below its radio
-// button at y; returns the height of that row (0: none).
-int parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, int y, const QString& n)
+// button at y, from x 26 on.
+void parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, int y, int k)
 {
-    int height = 0;
+    int x = 26;
     for (const core::SmootherParameter& p : m.parameters) {
-        switch (p.kind) {
-        case Kind::Degree:
-            break;  // the view's own up-down
-        case Kind::Lambda:
-            c.lambdaLabel = label(g, "LambdaLabel" + n, fromView(p.symbol), 26, y + 21, 10);
-            c.lambdaEdit = place(new QLineEdit(QStringLiteral("auto"), g), "LambdaEdit" + n, 38, y + 19, 40, 19);
-            c.lambdaEdit->setToolTip(QStringLiteral("auto, or a positive number"));
-            c.lambdaValue = label(g, "LambdaValue" + n, QString(), 80, y + 21, 47);
-            setLabelColour(c.lambdaValue, kGreyText);
-            height = 21;
-            break;
-        case Kind::Window:
-            c.windowLabel = label(g, "WindowLabel" + n, fromView(p.symbol), 26, y + 21, 10);
-            c.window = spin(g, "WindowSpin" + n, p, 38, y + 19, 44);
-            height = 21;
-            break;
-        case Kind::Order:
-            c.orderLabel = label(g, "OrderLabel" + n, fromView(p.symbol), 86, y + 21, 8);
-            c.order = spin(g, "OrderSpin" + n, p, 96, y + 19, 30);
-            height = 21;
-            break;
+        if (p.kind == Kind::Degree)
+            continue;  // the view's own up-down
+        // The first parameter of its kind in the group has the plain name.
+        QString suffix = QString::number(k);
+        for (const SmootherControls::Parameter& other : c.parameterControls)
+            if (other.spec->kind == p.kind)
+                suffix = QString::number(k) + QLatin1Char('_') + fromView(m.word);
+        SmootherControls::Parameter pc{m.method, &p};
+        const QString name = QString::fromLatin1(stem(p.kind));
+        pc.label = label(g, name + "Label" + suffix, fromView(p.symbol), x, y + 21, p.kind == Kind::Order ? 8 : 10);
+        x += p.kind == Kind::Order ? 10 : 12;
+        if (p.kind == Kind::Lambda) {
+            pc.edit = place(new QLineEdit(QStringLiteral("auto"), g), name + "Edit" + suffix, x, y + 19, 40, 19);
+            pc.edit->setToolTip(QStringLiteral("auto, or a positive number"));
+            pc.value = label(g, name + "Value" + suffix, QString(), x + 42, y + 21, 47);
+            setLabelColour(pc.value, kGreyText);
+            x += 42 + 47;
+        } else {
+            const int w = p.kind == Kind::Window ? 44 : 30;
+            pc.spin = place(new QSpinBox(g), name + "Spin" + suffix, x, y + 19, w, 19);
+            pc.spin->setRange(p.min, p.max);
+            pc.spin->setSingleStep(p.kind == Kind::Window ? 2 : 1);
+            pc.spin->setValue(p.byDefault);
+            x += w + 4;
         }
+        c.parameterControls.push_back(pc);
     }
-    return height;
 }
 
 }  // namespace
 
-SmootherControls SmootherControls::build(QGroupBox* g, const RadioNames& names, int k)
+QString SmootherControls::radioName(int k, core::Method m)
 {
-    const QString n = QString::number(k);
+    const auto i = static_cast<std::size_t>(m);
+    if (k >= 1 && k <= kGroups && i < std::size(kRadioNames[0]) && kRadioNames[k - 1][i])
+        return QString::fromLatin1(kRadioNames[k - 1][i]);
+    return QStringLiteral("SmootherRadio%1_").arg(k) + fromView(core::smoother(m).word);
+}
+
+bool SmootherControls::offers(int k, core::Method m)
+{
+    return offersNone(k) ? true : core::smoother(m).inPortraits;
+}
+
+int SmootherControls::extraHeight()
+{
+    int height = 0;
+    for (const core::Smoother& m : core::smootherList())
+        if (m.method > core::Method::Spline)
+            height += 19 + parameterRowHeight(m);
+    return height;
+}
+
+SmootherControls SmootherControls::build(QGroupBox* g, int k)
+{
     SmootherControls c;
     int y = kFirstY;
     bool first = true;
     for (const core::Smoother& m : core::smootherList()) {
-        const char* name = names[static_cast<std::size_t>(m.method)];
-        if (!name)
+        if (!offers(k, m.method))
             continue;
-        QRadioButton* r = controls::radio(g, QString::fromLatin1(name), fromView(m.caption), kRadioX, y, first);
+        QRadioButton* r = controls::radio(g, radioName(k, m.method), fromView(m.caption), kRadioX, y, first);
         // As wide as the group lets it be: the Russian captions are long.
         r->resize(g->width() - kRadioX - 2, r->height());
         // The whole name, where the button's caption is shortened.
         r->setToolTip(r->text());
         c.radios[static_cast<std::size_t>(m.method)] = r;
         first = false;
-        y += 19 + parameterRow(c, g, m, y, n);
+        parameterRow(c, g, m, y, k);
+        y += 19 + parameterRowHeight(m);
+    }
+    // The first controls of each kind by their names.
+    for (const Parameter& p : c.parameterControls) {
+        if (p.edit && !c.lambdaEdit) {
+            c.lambdaLabel = p.label;
+            c.lambdaEdit = p.edit;
+            c.lambdaValue = p.value;
+        } else if (p.spec->kind == Kind::Window && !c.window) {
+            c.windowLabel = p.label;
+            c.window = p.spin;
+        } else if (p.spec->kind == Kind::Order && !c.order) {
+            c.orderLabel = p.label;
+            c.order = p.spin;
+        }
     }
     c.setEnabled(true);
     for (QRadioButton* r : c.radios)
         if (r)
             QObject::connect(r, &QRadioButton::toggled, g, [c, r]() mutable { c.setEnabled(r->isEnabled()); });
     return c;
+}
+
+std::vector<const SmootherControls::Parameter*> SmootherControls::of(core::Method m) const
+{
+    std::vector<const Parameter*> own;
+    for (const Parameter& p : parameterControls)
+        if (p.method == m)
+            own.push_back(&p);
+    return own;
 }
 
 core::Method SmootherControls::chosen() const
@@ -116,13 +183,12 @@ core::SmootherSettings SmootherControls::settings(int degree) const
 {
     core::SmootherSettings s;
     s.degree = degree;
-    const core::Method m = chosen();
-    if (m == core::Method::SmoothingSpline)
-        s.lambda = lambda();
-    if (window)
-        s.window = window->value();
-    if (order)
-        s.order = order->value();
+    for (const Parameter* p : of(chosen())) {
+        if (p->edit)
+            s.lambda = lambda();
+        else
+            s.*p->spec->field = p->spin->value();
+    }
     return s;
 }
 
@@ -152,37 +218,40 @@ void SmootherControls::setEnabled(bool enabled)
         if (r)
             r->setEnabled(enabled);
     const core::Method m = chosen();
-    const bool spline = enabled && m == core::Method::SmoothingSpline;
-    const bool sg = enabled && m == core::Method::Savgol;
-    for (QWidget* w : std::initializer_list<QWidget*>{lambdaEdit, lambdaLabel})
-        if (w)
-            w->setEnabled(spline);
-    for (QWidget* w : std::initializer_list<QWidget*>{window, order, windowLabel, orderLabel})
-        if (w)
-            w->setEnabled(sg);
+    for (const Parameter& p : parameterControls) {
+        const bool on = enabled && p.method == m;
+        for (QWidget* w : std::initializer_list<QWidget*>{p.label, p.spin, p.edit})
+            if (w)
+                w->setEnabled(on);
+    }
 }
 
 io::SmoothingParameters SmootherControls::parameters(core::Method m) const
 {
-    if (m == core::Method::SmoothingSpline) {
-        const QString text = lambdaEdit->text().trimmed();
-        return {text.isEmpty() ? QStringLiteral("auto") : text, QString()};
+    // As the project records them: the lambda as typed, the whole numbers.
+    QStringList texts;
+    for (const Parameter* p : of(m)) {
+        if (p->edit) {
+            const QString text = p->edit->text().trimmed();
+            texts << (text.isEmpty() ? QStringLiteral("auto") : text);
+        } else {
+            texts << QString::number(p->spin->value());
+        }
     }
-    if (m == core::Method::Savgol)
-        return {QString::number(window->value()), QString::number(order->value())};
-    return {};
+    return {texts.value(0), texts.value(1)};
 }
 
-void SmootherControls::restore(core::Method m, const io::SmoothingParameters& p)
+void SmootherControls::restore(core::Method m, const io::SmoothingParameters& parameters)
 {
     choose(m);
-    if (m == core::Method::SmoothingSpline) {
-        lambdaEdit->setText(p.first.isEmpty() ? QStringLiteral("auto") : p.first);
-    } else if (m == core::Method::Savgol) {
-        // Read as a project's whole numbers are (and checked when it opens).
-        if (const std::optional<int> w = core::parseInteger(p.first.toStdString()))
-            window->setValue(*w);
-        if (const std::optional<int> o = core::parseInteger(p.second.toStdString()))
-            order->setValue(*o);
+    const std::vector<const Parameter*> own = of(m);
+    for (std::size_t i = 0; i < own.size() && i < 2; ++i) {
+        const QString& text = i == 0 ? parameters.first : parameters.second;
+        if (own[i]->edit) {
+            own[i]->edit->setText(text.isEmpty() ? QStringLiteral("auto") : text);
+        } else if (const std::optional<int> v = core::parseInteger(text.toStdString())) {
+            // Read as a project's whole numbers are (and checked when it opens).
+            own[i]->spin->setValue(*v);
+        }
     }
 }

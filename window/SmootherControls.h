@@ -2,15 +2,19 @@
 // per method the view offers, in the list's order and one column, each
 // followed by the controls of its parameters that live in the group (the
 // smoothing spline's lambda, "auto" or a number, with the lambda used shown
-// after a construction; Savitzky-Golay's window W and order P). The degree of
-// least squares stays the view's own control (its up-down below the group).
+// after a construction; Savitzky-Golay's window W and order P; whatever a
+// method added to the list asks for). The degree of least squares stays the
+// view's own control (its up-down below the group).
 #pragma once
 
 #include "core/smoother_list.h"
 #include "io/project.h"
 
+#include <QString>
+
 #include <array>
 #include <optional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -19,11 +23,19 @@ class QRadioButton;
 class QSpinBox;
 
 struct SmootherControls {
-    // The objectName of each method's radio button, in the list's order;
-    // null for a method the view does not offer.
-    using RadioNames = std::array<const char*, core::kMethodCount>;
+    // The controls of one parameter of one method in the group.
+    struct Parameter {
+        core::Method method;
+        const core::SmootherParameter* spec;
+        QLabel* label = nullptr;
+        QSpinBox* spin = nullptr;    // a whole number
+        QLineEdit* edit = nullptr;   // the lambda
+        QLabel* value = nullptr;     // the lambda used
+    };
 
     std::array<QRadioButton*, core::kMethodCount> radios{};
+    std::vector<Parameter> parameterControls;
+    // The first controls of each kind, by the names the group gives them:
     QLabel* lambdaLabel = nullptr;            // LambdaLabelK "λ"
     QLineEdit* lambdaEdit = nullptr;          // LambdaEditK "auto" or a number
     QLabel* lambdaValue = nullptr;            // LambdaValueK: the lambda used
@@ -32,15 +44,22 @@ struct SmootherControls {
     QLabel* orderLabel = nullptr;             // OrderLabelK "P"
     QSpinBox* order = nullptr;                // OrderSpinK
 
-    // The rows from the top of group; the first method offered is chosen.
-    // The parameter controls are suffixed with k.
-    static SmootherControls build(QGroupBox* group, const RadioNames& names, int k);
+    // The rows of smoothing group k (1 the Graph tab, 2 the phase portrait,
+    // 3 the pseudo-phase portrait, 4 the five graphs) from the top of group;
+    // the portraits' groups offer no "No". The first method offered is chosen.
+    static SmootherControls build(QGroupBox* group, int k);
+    static constexpr int kGroups = 4;
+    static bool offersNone(int k) { return k == 1 || k == 4; }
+    // The objectName of method m's radio button in group k, and whether the
+    // group offers it.
+    static QString radioName(int k, core::Method m);
+    static bool offers(int k, core::Method m);
     // The x of every radio button, and the y of the first.
     static constexpr int kRadioX = 10;
     static constexpr int kFirstY = 18;
-    // The height the smoothing spline's and Savitzky-Golay's rows add to a
-    // group (two rows of 40 px, each with its parameters).
-    static constexpr int kHeight = 80;
+    // The height the rows after the spline's add to a group (the smoothing
+    // spline's and Savitzky-Golay's: two rows of 40 px with their parameters).
+    static int extraHeight();
 
     QRadioButton* radio(core::Method m) const { return radios[static_cast<std::size_t>(m)]; }
     // The method chosen (the first offered when none is checked).
@@ -59,4 +78,8 @@ struct SmootherControls {
     // methods whose parameters live elsewhere), and back (choosing m).
     io::SmoothingParameters parameters(core::Method m) const;
     void restore(core::Method m, const io::SmoothingParameters& p);
+
+private:
+    // The controls of m's parameters in the group, in the list's order.
+    std::vector<const Parameter*> of(core::Method m) const;
 };

@@ -1,5 +1,9 @@
 #include "window/View.h"
 
+#include "window/FiveGraphsView.h"
+#include "window/GraphView.h"
+#include "window/PhaseViews.h"
+
 #include <QWidget>
 
 #include <string>
@@ -7,13 +11,25 @@
 
 namespace {
 
+template <class V>
+View* make(QWidget* tab, const ViewContext& c)
+{
+    return new V(tab, c.state, c.lock, c.window);
+}
+
+View* makeGraph(QWidget* tab, const ViewContext& c)
+{
+    return new GraphView(tab, c.state, c.lock, c.actions, c.window);
+}
+
 const std::vector<ViewInfo>& list()
 {
     static const std::vector<ViewInfo> views = {
-        {ViewId::Graph, "graph", "GraphView", "TabSheet2", "Graph", 1, 6, true, true, false, ""},
-        {ViewId::Phase, "phase", "PhaseView", "TabSheet3", "Phase portrait", 1, 1, false, false, false, "-pp"},
-        {ViewId::PseudoPhase, "pseudo", "PseudoPhaseView", "TabSheet4", "Pseudo-phase portrait", 2, 1, false, false, false, "-ppp"},
-        {ViewId::FiveGraphs, "five", "FiveGraphsView", "TabSheet5", "5 Graphs", 5, 1, true, false, true, nullptr},
+        {ViewId::Graph, "graph", "GraphView", "TabSheet2", "Graph", 1, 6, true, true, false, "", true, makeGraph},
+        {ViewId::Phase, "phase", "PhaseView", "TabSheet3", "Phase portrait", 1, 1, false, false, false, "-pp", true, make<PhaseView>},
+        {ViewId::PseudoPhase, "pseudo", "PseudoPhaseView", "TabSheet4", "Pseudo-phase portrait", 2, 1, false, false, false, "-ppp", true,
+         make<PseudoPhaseView>},
+        {ViewId::FiveGraphs, "five", "FiveGraphsView", "TabSheet5", "5 Graphs", 5, 1, true, false, true, nullptr, false, make<FiveGraphsView>},
     };
     return views;
 }

@@ -18,12 +18,31 @@
 #include <string_view>
 
 class Chart;
+class ConstructionLock;
+class QAction;
 class QComboBox;
 class QWidget;
+class SharedState;
+class View;
 
 // The chart tabs, in the order of the tab host.
 enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs };
 inline constexpr int kViewCount = 4;
+
+// What a view is made with: the shared state, the lock, the frame's actions
+// that the Graph tab runs and enables, and the window its messages go over.
+struct ViewContext {
+    SharedState& state;
+    ConstructionLock& lock;
+    struct Actions {
+        QAction* Clear;
+        QAction* Abort;
+        QAction* SS;
+        QAction* Undo;
+        QAction* Redo;
+    } actions;
+    QWidget* window;
+};
 
 struct ViewInfo {
     ViewId id;
@@ -39,6 +58,10 @@ struct ViewInfo {
     // Its one chart is a page of Print and one of the three single-chart
     // pictures, the file name's suffix given ("", "-pp", "-ppp"); null: not.
     const char* pictureSuffix;
+    // The records of its curves are kept in projects.
+    bool inProjects;
+    // Makes the view on its tab page.
+    View* (*make)(QWidget* tab, const ViewContext& context);
 };
 
 // Every view, in ViewId's order (viewInfo(id) indexes it; a test checks).
