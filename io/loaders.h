@@ -1,8 +1,9 @@
 // The loaders and writers shared by the analysis program, the converter and the
-// command-line tool. Every one raises io::IoError with a clear message; none
-// shows anything.
+// command-line tool (the data base file's are in io/database.h). Every one
+// raises io::IoError with a clear message; none shows anything.
 #pragma once
 
+#include "io/database.h"
 #include "io/datatable.h"
 #include "io/ioerror.h"
 
@@ -19,10 +20,6 @@ void ImportWorkbook(DataTable& grid, const QString& fileName);
 
 // A text data file: each line into column 0, line i in row i.
 void LoadTextFile(DataTable& grid, const QString& fileName);
-
-// The data base file (.qsdb).
-void LoadDataBaseFile(DataTable& grid, const QString& fileName);
-void SaveDataBaseFile(const DataTable& grid, const QString& fileName);
 
 // One worksheet "Код 503" holding every grid cell; .xls or .xlsx by the
 // target's extension. An .xls holds every cell as text. An .xlsx holds a cell
