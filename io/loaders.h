@@ -31,6 +31,10 @@ void LoadTextFile(DataTable& grid, const QString& fileName);
 // zero before a digit ("007") and whole numbers of more than 15 digits.
 void ExportWorkbook(const DataTable& grid, const QString& fileName);
 void ExportWorkbook(const DataTable& grid, const QString& fileName, std::optional<char> decimalMark);
+// The same as a BIFF8 .xls, or as an .xlsx, whatever the target's name.
+void ExportXlsWorkbook(const DataTable& grid, const QString& fileName);
+void ExportXlsxWorkbook(const DataTable& grid, const QString& fileName,
+                        std::optional<char> decimalMark = std::nullopt);
 
 // The lines of a text file, decoded: a UTF-8 or UTF-16 byte-order mark as it
 // says, otherwise valid UTF-8 as UTF-8 and anything else as Windows-1251; lines
