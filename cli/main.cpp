@@ -275,10 +275,8 @@ std::string readExtensions()
 // The kinds convert writes, in the order the converter offers them.
 std::vector<io::FileKind> targetKinds()
 {
-    std::vector<io::FileKind> kinds;
-    for (int i = 0; i < io::saveFilters().size(); ++i)
-        kinds.push_back(io::kindForSaveFilter(i));
-    return kinds;
+    const std::span<const io::FileKind> targets = io::saveTargets();
+    return {targets.begin(), targets.end()};
 }
 
 std::string targetExtensions()

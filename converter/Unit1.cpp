@@ -58,14 +58,20 @@ QIcon convertIcon()
     return QIcon(pixmap);
 }
 
-// Runs one of the window's file dialogs: no title and no default extension.
-std::optional<ui::FileChoice> askFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStringList& filters)
+// Runs one of the window's file dialogs: no title and no default extension;
+// the filter chosen last time in it is selected again.
+std::optional<ui::FileChoice> askFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStringList& filters,
+                                      int& lastFilter)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    return ui::runFileDialog(dialog);
+    dialog.selectNameFilter(filters.value(lastFilter, filters.value(0)));
+    std::optional<ui::FileChoice> choice = ui::runFileDialog(dialog);
+    if (choice && choice->filterIndex >= 0 && choice->filterIndex < filters.size())
+        lastFilter = choice->filterIndex;
+    return choice;
 }
 
 }  // namespace
@@ -194,7 +200,8 @@ void TForm1::refreshGrid()
 
 void TForm1::OpenActionExecute()
 {
-    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptOpen, io::openFilters(kTextCaption));
+    const std::optional<ui::FileChoice> choice =
+        askFile(this, QFileDialog::AcceptOpen, io::openFilters(kTextCaption), lastOpenFilter_);
     if (!choice || choice->fileName.isEmpty())
         return;
     openFile(choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
@@ -272,7 +279,8 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::SaveActionExecute()
 {
-    const std::optional<ui::FileChoice> choice = askFile(this, QFileDialog::AcceptSave, io::saveFilters());
+    const std::optional<ui::FileChoice> choice =
+        askFile(this, QFileDialog::AcceptSave, io::saveFilters(), lastSaveFilter_);
     if (!choice || choice->fileName.isEmpty())
         return;
     const int filters = static_cast<int>(io::saveFilters().size());
@@ -306,17 +314,12 @@ void TForm1::ConvXLSActionExecute()
 {
     if (TargetFileName.isEmpty())
         return;
-    // .xls or .xlsx by the target's extension, which "Save as..." gave it.
-    // An .xlsx gets the cells that read as numbers under the grid's decimal
-    // mark as numbers; an .xls every cell as text.
-    const io::FileKind kind =
-        io::kindFromExtension(TargetFileName) == io::FileKind::Xlsx ? io::FileKind::Xlsx : io::FileKind::Xls;
+    // The writer of the kind chosen at the last "Save as...": an .xlsx gets
+    // the cells that read as numbers under the grid's decimal mark as
+    // numbers, an .xls every cell as text.
     {
         const ui::BusyCursor busy;
-        if (kind == io::FileKind::Xlsx)
-            io::ExportWorkbook(Cells, TargetFileName, DecimalMark);
-        else
-            io::saveTable(Cells, TargetFileName, kind);
+        io::saveTable(Cells, TargetFileName, io::kindForSaveFilter(TargetFilter), {DecimalMark});
     }
     ui::showMessage(this, QStringLiteral("Converting completed"));
 }

@@ -83,6 +83,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The filter chosen last in the open and in the save dialog (from 0).
+    int lastOpenFilter_ = 0;
+    int lastSaveFilter_ = 0;
+
     void buildActions();
     void buildMenus();
     void buildToolBar();

@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "tables.h"
 
-#include "io/loaders.h"
+#include "io/database.h"
 #include "io/textlines.h"
 #include "qvx/qvx.h"
 

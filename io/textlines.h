@@ -25,7 +25,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,30 +113,6 @@ int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileN
 // every line. Nothing is placed when there are no lines from `first` on.
 void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName);
 
-// Reads a data base file into grid (LoadDataBaseFile calls it first) with
-// the table that reading it whole gives (TextLines, columnCountLine,
-// rowCountLine, placeCells), but in blocks of a megabyte or more read
-// straight from the file on several threads, without holding the file's
-// bytes or a list of its lines: each block is read twice, first for its
-// lines, their number tests and its column starts, then, with every column
-// sized exactly, to put its cells in place. Returns false, with grid as it
-// was, when the file is to be read whole instead: it cannot be opened or
-// read, is no plain file, is UTF-16, is not valid UTF-8 (so Windows-1251)
-// without a byte-order mark, has a size line that is not as it should be,
-// fewer than three lines, a line longer than 16 MiB, or changed while it was
-// read; or when grid holds cells. Reading it whole then gives that file's
-// table or error.
-bool readDataBaseInBlocks(DataTable& grid, const QString& fileName);
-// Bytes of a block of readDataBaseInBlocks (tests use small ones); 0 returns
-// to the usual size. How many files it read, and how many it left to the
-// whole-file reader, since the process started.
-void setDataBaseBlockBytes(std::size_t bytes);
-std::size_t dataBasesReadInBlocks();
-std::size_t dataBasesReadWhole();
-// Called, when set, between the two readings of the blocks of a file (tests
-// change the file there); unset by default.
-void setDataBaseBetweenReadings(std::function<void()> call);
-
 // Writes lines as described above, each followed by CR LF, straight into a
 // SaveFile: the lines gather in a buffer of about 1 MiB that goes to the file
 // whenever it fills, and a line longer than that goes from the caller's text
@@ -175,6 +150,10 @@ private:
     SaveFile file_;
     std::string buffer_;
 };
+
+// True when bytes are strict UTF-8: no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
 
 // True when every byte of text is ASCII: a file of such lines is written
 // without a byte-order mark.

@@ -4,7 +4,7 @@
 #include "analysis_options_support.h"
 
 #include "window/Languages.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -166,7 +166,8 @@ TEST(MainWindow, FileDialogsHaveTheirTitlesAndFilters)
     const Row rows[] = {
         {w->OpenDialog1, "Open",
          {"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
-          "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)"}, "", false},
+          "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)",
+          "All supported files (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)"}, "", false},
         {w->SaveDialog1, "Save",
          {"bitmap file(*.bmp)", "PNG image (*.png)", "SVG drawing (*.svg)", "PDF document (*.pdf)"}, "", true},
         {w->OpenDialog2, "Open project", {"QUORVEX system project(*.qsp)"}, "", false},
@@ -451,14 +452,23 @@ TEST_F(OpenData, EachFilterChoosesItsLoader)
     EXPECT_EQ(dialogs.requests[0].title, "Open");
 }
 
-TEST_F(OpenData, TheFilterNotTheExtensionDecides)
+TEST_F(OpenData, TheFilterDecidesForANameOfNoKnownKindTheExtensionForAnother)
 {
-    // A data base file read with the "TXT" filter is read as lines of text.
-    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3"}});
-    openFile(*w, dialogs, db, 2);
-    expectOpened("m.qsdb");
+    // A data base file of no known extension read with the "TXT" filter is
+    // read as lines of text.
+    const QString values = writeDataBase(dir, "m.values", {{"x", "1", "2"}, {"y", "3"}});
+    openFile(*w, dialogs, values, 2);
+    expectOpened("m.values");
     EXPECT_EQ(state(w).Grid.colCount(), 1);
     expectLists({"2"});  // the first line, the column count
+    // Named .qsdb it is read as a data base under any filter.
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3"}});
+    for (int filter : {0, 2, 3, 4}) {
+        SCOPED_TRACE(filter);
+        openFile(*w, dialogs, db, filter);
+        expectOpened("m.qsdb");
+        expectLists({"x", "y"});
+    }
 }
 
 TEST_F(OpenData, OpeningStartsAFreshHistoryAndClearsThePortraits)
@@ -638,7 +648,7 @@ TEST_F(OpenData, DelimitedTextOpensThroughItsPreviewWhoseSettingsChangeTheSplit)
         EXPECT_EQ(previewRow(d, 0), (QStringList{"1,0", "1,50"}));
         return true;
     });
-    openFile(*w, dialogs, csv, io::kDelimitedFilter);
+    openFile(*w, dialogs, csv, io::filterIndex(io::OpenFilter::Delimited));
     EXPECT_EQ(answer.shown, 1);
     expectOpened("log.csv");
     // Loaded with the settings the dialog showed on OK.
@@ -655,7 +665,7 @@ TEST_F(OpenData, CancelInThePreviewOrABadFileKeepsThePreviousTable)
     const QString csv = writeBytes(dir, "a.csv", "u,v\n1,2\n");
     {
         PreviewAnswer cancel([](ui::DelimitedPreview&) { return false; });
-        openFile(*w, dialogs, csv, io::kDelimitedFilter);
+        openFile(*w, dialogs, csv, io::filterIndex(io::OpenFilter::Delimited));
         EXPECT_EQ(cancel.shown, 1);
     }
     EXPECT_TRUE(dialogs.errors.isEmpty());
@@ -665,7 +675,7 @@ TEST_F(OpenData, CancelInThePreviewOrABadFileKeepsThePreviousTable)
     // A file that gives no table is refused before any preview, by name.
     PreviewAnswer never([](ui::DelimitedPreview&) { return true; });
     const QString bad = writeBytes(dir, "bad.csv", std::string("\x01\x02\0\x03", 4));
-    openFile(*w, dialogs, bad, io::kDelimitedFilter);
+    openFile(*w, dialogs, bad, io::filterIndex(io::OpenFilter::Delimited));
     EXPECT_EQ(never.shown, 0);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(dialogs.errors[0], bad + " is not a text file: it holds binary data");
@@ -700,10 +710,10 @@ TEST_F(OpenData, ThePreviewSpeaksTheInterfaceLanguage)
         return false;
     });
     w->setLanguage(lang::Language::Russian);
-    openFile(*w, dialogs, csv, io::kDelimitedFilter);
+    openFile(*w, dialogs, csv, io::filterIndex(io::OpenFilter::Delimited));
     expected = lang::Language::English;
     w->setLanguage(lang::Language::English);
-    openFile(*w, dialogs, csv, io::kDelimitedFilter);
+    openFile(*w, dialogs, csv, io::filterIndex(io::OpenFilter::Delimited));
     EXPECT_EQ(answer.shown, 2);
     EXPECT_EQ(checked, 2 * static_cast<int>(lang::previewTable().size()));
     EXPECT_GE(lang::previewTable().size(), 8u);
@@ -717,10 +727,66 @@ TEST_F(OpenData, OdsOpensUnderItsOwnFilter)
                                                    "</table:table-cell></table:table-row><table:table-row>"
                                                    "<table:table-cell office:value-type=\"float\" office:value=\"2.5\"/>"
                                                    "</table:table-row></table:table>"));
-    openFile(*w, dialogs, ods, io::kOdsFilter);
+    openFile(*w, dialogs, ods, io::filterIndex(io::OpenFilter::Ods));
     expectOpened("sheet.ods");
     expectLists({"depth"});
     EXPECT_EQ(cell(*w, 0, 1), "2.5");
+}
+
+TEST_F(OpenData, ACsvUnderTheDefaultFilterOpensAsDelimitedTextAndAProjectAsAProject)
+{
+    const QString csv = writeBytes(dir, "log.csv", "time;volt\n0,5;1,25\n1,0;1,50\n");
+    PreviewAnswer answer([](ui::DelimitedPreview&) { return true; });
+    openFile(*w, dialogs, csv, 0);
+    EXPECT_EQ(answer.shown, 1);
+    expectOpened("log.csv");
+    expectLists({"time", "volt"});
+    EXPECT_EQ(cell(*w, 1, 2), "1,50");
+
+    // A project typed in the data Open is opened as Open project opens it.
+    dialogs.answer(dir.filePath("p.qsp"));
+    execute(w->SaveProjectasAction);
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    openFile(*w, dialogs, dir.filePath("p.qsp"), io::filterIndex(io::OpenFilter::AllSupported));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(state(w).ProjectFileName, dir.filePath("p.qsp"));
+    EXPECT_EQ(w->windowTitle(), kCaption + " - p.qsp");
+    EXPECT_EQ(headers(), (QStringList{"time", "volt"}));
+}
+
+TEST_F(OpenData, TheLastFilterNamesEverySupportedFileInTheInterfaceLanguage)
+{
+    const QString all = "(*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)";
+    w->setLanguage(lang::Language::Russian);
+    execute(w->OpenAction);  // cancelled
+    w->setLanguage(lang::Language::English);
+    execute(w->OpenAction);
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    for (const auto& r : dialogs.requests)
+        ASSERT_EQ(r.filters.size(), 6);
+    EXPECT_EQ(dialogs.requests[0].filters.last(), "Все поддерживаемые файлы " + all);
+    EXPECT_EQ(dialogs.requests[1].filters.last(), "All supported files " + all);
+    // The filters of the kinds are the same in both languages.
+    EXPECT_EQ(dialogs.requests[0].filters.mid(0, 5), dialogs.requests[1].filters.mid(0, 5));
+}
+
+TEST_F(OpenData, EveryFileDialogStartsInTheFolderOfTheLastFileChosen)
+{
+    QDir(dir.path()).mkpath("runs");
+    QStringList folders;
+    const ui::FileDialogHook answer = ui::fileDialogHook();
+    ui::fileDialogHook() = [&](QFileDialog& d) {
+        folders << d.directory().absolutePath();
+        return answer(d);
+    };
+    const QString db = writeDataBase(dir, "runs/m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    for (QAction* a : {w->SaveToBitmapAction, w->SaveProjectasAction, w->OpenProjectAction, w->OpenAction})
+        execute(a);  // each cancelled
+    ui::fileDialogHook() = answer;
+    ASSERT_EQ(folders.size(), 5);
+    EXPECT_EQ(folders.mid(1), QStringList(4, dir.filePath("runs")));
 }
 
 TEST_F(OpenData, ADroppedFileOpensByItsKind)

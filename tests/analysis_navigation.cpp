@@ -4,7 +4,7 @@
 #include "chart_support.h"
 
 #include "window/Languages.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 #include "charts/chart.h"
 #include "charts/readout.h"
 
@@ -270,7 +270,7 @@ TEST_F(WindowReadout, TheRateIsStoredAsSamplesPerSecond)
         window.reset();
     }
     // A store without the value: 2, and an unchanged rate is not written, so
-    // the file keeps its bytes.
+    // the file keeps its bytes but for the folder of the file opened.
     installStore();
     const std::string installed = storeText();
     {
@@ -278,7 +278,7 @@ TEST_F(WindowReadout, TheRateIsStoredAsSamplesPerSecond)
         EXPECT_EQ(Form4->SamplesPerSecondEdit->text(), "2");
         EXPECT_EQ(state(m).SamplesPerSecond, 2);
         m->close();
-        EXPECT_EQ(storeText(), installed);
+        EXPECT_EQ(storeText(), installed + "LastFolder=" + dir.path().toStdString() + "\n");
         window.reset();
     }
     // Changed: stored as text, read back at the next start.

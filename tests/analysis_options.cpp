@@ -3,7 +3,7 @@
 // never created by the program.
 #include "analysis_options_support.h"
 
-#include "window/Settings.h"
+#include "io/settings.h"
 
 #include <QCheckBox>
 #include <QDir>

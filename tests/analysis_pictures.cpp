@@ -7,7 +7,7 @@
 
 #include "window/Languages.h"
 #include "window/PictureDialog.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 
 #include <QAction>
 #include <QClipboard>

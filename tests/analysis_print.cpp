@@ -1,6 +1,8 @@
 // Printing the three single charts and saving them as pictures.
 #include "analysis_options_support.h"
 
+#include "window/PictureDialog.h"
+
 #include <QAction>
 #include <QImage>
 #include <QImageReader>
@@ -80,14 +82,36 @@ TEST_F(Printing, APrinterThatCannotStartIsAnErrorAndTheOrientationStillComesBack
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
 }
 
-TEST_F(Printing, NoPrinterGivesTheGeneralErrorMessage)
+TEST_F(Printing, WithNoPrinterThePrintDialogOffersAPdfFileInTheLastFolder)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a default printer";
     TForm1* m = makeWindow();
+    ui::rememberFolder(dir.filePath("data.csv"));
+    int shown = 0;
+    QString proposed;
+    const QString pdf = dir.filePath("printed.pdf");
+    pictures::printDialogHook() = [&](QPrinter& printer) {
+        ++shown;
+        EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+        proposed = printer.outputFileName();
+        printer.setOutputFileName(pdf);
+        return true;
+    };
     m->PrintAction->trigger();
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_TRUE(errors()[0].contains("printer")) << errors()[0].toStdString();
+    pictures::printDialogHook() = nullptr;
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(proposed, dir.filePath("QUORVEX system charts.pdf"));
+    EXPECT_EQ(pdfPagesLandscape(readFile(pdf.toStdString())), (std::vector<bool>{true, true, true}));
+
+    // Cancelled: nothing is printed and nothing is said.
+    pictures::printDialogHook() = [&](QPrinter&) { return false; };
+    QFile::remove(pdf);
+    m->PrintAction->trigger();
+    pictures::printDialogHook() = nullptr;
+    EXPECT_TRUE(errors().empty());
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 class Pictures : public AnalysisWindowTest {};

@@ -5,7 +5,7 @@
 
 #include "window/PictureDialog.h"
 #include "window/Render.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The per-user settings store: file location, value kinds, names without case,
 // atomic writes, and that the program never creates the file.
-#include "window/Settings.h"
+#include "io/settings.h"
 #include "test_support.h"
 
 #include <QDir>

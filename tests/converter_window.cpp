@@ -150,7 +150,8 @@ TEST_F(ConverterWindow, DialogsOfferTheInputKindsAndTheThreeTargets)
     ASSERT_EQ(dialogs.requests.size(), 2u);
     EXPECT_EQ(dialogs.requests[0].filters,
               (QStringList{"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "Txt files (*.txt)",
-                           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)"}));
+                           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)",
+                           "All supported files (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)"}));
     EXPECT_FALSE(dialogs.requests[0].save);
     EXPECT_EQ(dialogs.requests[1].filters, (QStringList{"QUORVEX system data base (*.qsdb)", "Excel files (*.xls)",
                                                         "Excel 2007 workbook (*.xlsx)"}));
@@ -174,8 +175,9 @@ TEST_F(ConverterWindow, OpensEachInputKindWithTheSharedReaders)
         {"xlsx workbook", workbook("start_at_B2.xlsx"), 0, io::ImportWorkbook},
         {"data base", file("table.qsdb", kThreeByTwelve), 1, io::LoadDataBaseFile},
         {"text file", file("curve.txt", "curve.txt\r\n1\r\n2\r\n3\r\n"), 2, io::LoadTextFile},
-        // The reader follows the filter, not the extension.
-        {"data base named .txt", file("table.txt", kThreeByTwelve), 1, io::LoadDataBaseFile},
+        // For a name of no known kind the reader follows the filter.
+        {"data base of no known extension", file("table.values", kThreeByTwelve), 1, io::LoadDataBaseFile},
+        {"text file of no known extension", file("table.lines", kThreeByTwelve), 2, io::LoadTextFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +193,107 @@ TEST_F(ConverterWindow, OpensEachInputKindWithTheSharedReaders)
         EXPECT_TRUE(form.FileLoaded);
         EXPECT_TRUE(form.SaveAction->isEnabled());
     }
+}
+
+TEST_F(ConverterWindow, ANameOfAnotherKindIsReadAsThatKindUnderAnyFilter)
+{
+    struct Reset {
+        ~Reset() { ui::previewHook() = nullptr; }
+    } reset;
+    int shown = 0;
+    ui::previewHook() = [&](ui::DelimitedPreview&) {
+        ++shown;
+        return true;
+    };
+    // A CSV under the first filter, which is selected when the dialog opens.
+    open(file("log.csv", "time;volt\n0,5;1,25\n"), 0);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(cellsOf(form.Cells), (Cells{{"time", "0,5"}, {"volt", "1,25"}}));
+    // A data base typed under the "Txt files" filter, a text file under the
+    // data base filter.
+    open(file("t.qsdb", kThreeByTwelve), 2);
+    EXPECT_EQ(form.Cells.colCount(), 3);
+    open(file("curve.txt", "curve\r\n1\r\n2\r\n"), 1);
+    EXPECT_EQ(cellsOf(form.Cells), (Cells{{"curve", "1", "2"}}));
+    // "All supported files": each by its kind.
+    const int all = io::filterIndex(io::OpenFilter::AllSupported);
+    open(file("run.tsv", "a\tb\n1\t2\n"), all);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(cellsOf(form.Cells), (Cells{{"a", "1"}, {"b", "2"}}));
+    open(path("t.qsdb"), all);
+    EXPECT_EQ(form.Cells.colCount(), 3);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+}
+
+TEST_F(ConverterWindow, TheDialogsKeepTheirLastFilterAndStartInTheLastFolder)
+{
+    // A store of this test's own, where the last folder is kept between runs.
+    QTemporaryDir config;
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    struct Restore {
+        QByteArray old;
+        ~Restore() { qputenv("XDG_CONFIG_HOME", old); }
+    } restore{oldXdg};
+    const std::string store = (config.path() + "/SoftWare/Quorvex System.conf").toStdString();
+    writeFile(store, "Languages=Eng\n");
+
+    struct Shown {
+        QString filter;
+        QString folder;
+    };
+    std::vector<Shown> shown;
+    const ui::FileDialogHook answer = ui::fileDialogHook();
+    ui::fileDialogHook() = [&](QFileDialog& d) {
+        shown.push_back({d.selectedNameFilter(), d.directory().absolutePath()});
+        return answer(d);
+    };
+    struct Reset {
+        ~Reset() { ui::previewHook() = nullptr; }
+    } reset;
+    ui::previewHook() = [](ui::DelimitedPreview&) { return true; };
+
+    QDir(dir.path()).mkpath("data");
+    QDir(dir.path()).mkpath("out");
+    open(file("data/a.csv", "x,y\n1,2\n"), io::filterIndex(io::OpenFilter::Delimited));
+    saveAs(path("out/a"), 2);
+    form.OpenAction->trigger();  // cancelled
+    form.SaveAction->trigger();  // cancelled
+    ASSERT_EQ(shown.size(), 4u);
+    const QStringList opens = io::openFilters("Txt files");
+    EXPECT_EQ(shown[0].filter, opens[0]);
+    EXPECT_EQ(shown[1].filter, io::saveFilters()[0]);
+    EXPECT_EQ(shown[1].folder, path("data"));
+    EXPECT_EQ(shown[2].filter, opens[io::filterIndex(io::OpenFilter::Delimited)]);
+    EXPECT_EQ(shown[2].folder, path("out"));
+    EXPECT_EQ(shown[3].filter, io::saveFilters()[2]);
+    EXPECT_EQ(readFile(store), "Languages=Eng\nLastFolder=" + path("out").toStdString() + "\n");
+
+    // The next run starts in the stored folder (here one that another
+    // program of the toolset stored).
+    writeFile(store, "Languages=Eng\nLastFolder=" + path("data").toStdString() + "\n");
+    TForm1 next;
+    next.OpenAction->trigger();  // cancelled
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[4].folder, path("data"));
+    EXPECT_EQ(shown[4].filter, opens[0]);
+    ui::fileDialogHook() = answer;
+}
+
+TEST_F(ConverterWindow, ConvertWritesTheKindChosenAtSaveAsNotTheKindTheNameSuggests)
+{
+    open(file("a.txt", "a\r\n1\r\n"), 2);
+    saveAs(path("book"), 2);
+    ASSERT_EQ(form.TargetFileName, path("book.xlsx"));
+    form.TargetFileName = path("book.data");
+    form.ConvertAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(dialogs.messages, QStringList{"Converting completed"});
+    EXPECT_EQ(readFile(path("book.data").toStdString()).substr(0, 4), std::string("PK\x03\x04", 4));
+    io::DataTable back;
+    io::loadTable(back, path("book.data"), io::FileKind::Xlsx);
+    EXPECT_EQ(back.cell(0, 1), "1");
 }
 
 TEST_F(ConverterWindow, AWorkbookFillsTheGridWithTwoEmptyRowsBelow)
@@ -392,7 +495,7 @@ TEST_F(ConverterWindow, NumbersOfACsvGoIntoXlsxAsNumbersUnderItsDecimalMark)
         ~Reset() { ui::previewHook() = nullptr; }
     } reset;
     ui::previewHook() = [](ui::DelimitedPreview&) { return true; };
-    open(file("run.csv", "t;U, V;note\n0,1;0,0152;1.5\n0,2;-0,25;x\n"), io::kDelimitedFilter);
+    open(file("run.csv", "t;U, V;note\n0,1;0,0152;1.5\n0,2;-0,25;x\n"), io::filterIndex(io::OpenFilter::Delimited));
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
     ASSERT_EQ(form.DecimalMark, std::optional<char>(','));
     saveAs(path("run"), 2);
@@ -478,8 +581,8 @@ TEST_F(ConverterWindow, AReaderErrorIsShownAndKeepsTheStateBefore)
         {"size line not a whole number", "two\r\n3\r\nt\r\n", 1},
         {"missing size line", "2\r\n", 1},
         {"not a workbook", "plain text, no workbook", 0},
-        {"delimited text of one line", "a;b\r\n", io::kDelimitedFilter},
-        {"delimited text with a quote never closed", "a,b\r\n1,\"2\r\n3,4\r\n", io::kDelimitedFilter},
+        {"delimited text of one line", "a;b\r\n", io::filterIndex(io::OpenFilter::Delimited)},
+        {"delimited text with a quote never closed", "a,b\r\n1,\"2\r\n3,4\r\n", io::filterIndex(io::OpenFilter::Delimited)},
     };
     // Before any file: nothing becomes loaded.
     for (const Case& c : cases) {
@@ -583,7 +686,7 @@ TEST_F(ConverterWindow, DelimitedTextOpensThroughThePreviewAndByDrops)
         return accept;
     };
     const QString tsv = file("run.tsv", "\"Time, s\"\t\"U, V\"\n0.1\t1.5\n0.2\t1.6\n");
-    open(tsv, io::kDelimitedFilter);
+    open(tsv, io::filterIndex(io::OpenFilter::Delimited));
     EXPECT_EQ(shown, 1);
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
     EXPECT_EQ(cellsOf(form.Cells), (Cells{{"Time, s", "0.1", "0.2"}, {"U, V", "1.5", "1.6"}}));
@@ -591,7 +694,7 @@ TEST_F(ConverterWindow, DelimitedTextOpensThroughThePreviewAndByDrops)
 
     // Cancel in the preview keeps the table.
     accept = false;
-    open(file("other.tsv", "a\tb\n1\t2\n"), io::kDelimitedFilter);
+    open(file("other.tsv", "a\tb\n1\t2\n"), io::filterIndex(io::OpenFilter::Delimited));
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(form.Cells.cell(0, 0), "Time, s");
 

@@ -1,6 +1,6 @@
 // The data base file (.qsdb): writing, reading, the value/header rule, and the
 // size lines.
-#include "io/loaders.h"
+#include "io/database.h"
 #include "io/textlines.h"
 #include "test_support.h"
 

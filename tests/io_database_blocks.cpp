@@ -6,7 +6,7 @@
 
 #include "core/parallel.h"
 #include "io/datatable.h"
-#include "io/loaders.h"
+#include "io/database.h"
 #include "io/textlines.h"
 
 #include <QDirIterator>

@@ -35,20 +35,107 @@ TEST(TableLoader, TheAnalysisCommandLineTakesExtensionsInOneCaseOnly)
         EXPECT_EQ(io::kindFromExtension(QString::fromUtf8(name), false), kind) << name;
 }
 
-TEST(TableLoader, TheOpenFilterNotTheExtensionDecidesTheReader)
+TEST(TableLoader, TheOpenFilterDecidesForTheNamesItListsAndTheExtensionForOtherKinds)
 {
-    EXPECT_EQ(io::openFilters("TXT"), (QStringList{"Excel files (*.xls *.xlsx)",
-                                                   "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
-                                                   "Delimited text (*.csv *.tsv *.dat *.txt)",
-                                                   "OpenDocument spreadsheet (*.ods)"}));
+    EXPECT_EQ(io::openFilters("TXT"),
+              (QStringList{"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
+                           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)",
+                           "All supported files (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)"}));
+    EXPECT_EQ(io::openFilters("Txt files", "Все поддерживаемые файлы").last(),
+              "Все поддерживаемые файлы (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)");
     const std::tuple<int, const char*, FileKind> cases[] = {
-        {0, "a.xlsx", FileKind::Xlsx}, {0, "a.ods", FileKind::Ods},  {0, "a.qsdb", FileKind::Xls},
-        {0, "noext", FileKind::Xls},   {1, "a.txt", FileKind::Qsdb}, {2, "a.xls", FileKind::Txt},
-        {-1, "a.xlsx", FileKind::Xlsx}, {7, "a.txt", FileKind::Xls},
-        {3, "a.txt", FileKind::Csv},   {3, "a.xls", FileKind::Csv},  {4, "a.xlsx", FileKind::Ods},
+        // Names the filter lists, and names of no known kind: as the filter says.
+        {0, "a.xlsx", FileKind::Xlsx},  {0, "a.XLS", FileKind::Xls},     {0, "noext", FileKind::Xls},
+        {0, "a.log", FileKind::Xls},    {1, "a.qsdb", FileKind::Qsdb},   {1, "a.values", FileKind::Qsdb},
+        {2, "a.txt", FileKind::Txt},    {2, "a", FileKind::Txt},         {3, "a.txt", FileKind::Csv},
+        {3, "a.TXT", FileKind::Csv},    {3, "a.tsv", FileKind::Csv},     {3, "a.log", FileKind::Csv},
+        {4, "a.ods", FileKind::Ods},    {4, "a.sheet", FileKind::Ods},
+        // A name of another kind is read as that kind, whatever the filter.
+        {0, "a.csv", FileKind::Csv},    {0, "a.ods", FileKind::Ods},     {0, "a.qsdb", FileKind::Qsdb},
+        {0, "a.txt", FileKind::Txt},    {0, "a.qsp", FileKind::Qsp},     {1, "a.txt", FileKind::Txt},
+        {1, "a.dat", FileKind::Csv},    {2, "a.xls", FileKind::Xls},     {2, "a.csv", FileKind::Csv},
+        {3, "a.xls", FileKind::Xls},    {4, "a.xlsx", FileKind::Xlsx},
+        // Every supported file by its extension; a name of no known kind is
+        // left to the workbook reader, which looks at the bytes.
+        {5, "a.csv", FileKind::Csv},    {5, "a.txt", FileKind::Txt},     {5, "a.ods", FileKind::Ods},
+        {5, "a.qsdb", FileKind::Qsdb},  {5, "a.qsp", FileKind::Qsp},     {5, "a.xlsx", FileKind::Xlsx},
+        {5, "a.dat", FileKind::Csv},    {5, "noext", FileKind::Xls},
+        // An index out of range counts as the first filter.
+        {-1, "a.xlsx", FileKind::Xlsx}, {-1, "noext", FileKind::Xls},    {7, "a.txt", FileKind::Txt},
+        {7, "a", FileKind::Xls},
     };
     for (const auto& [index, name, kind] : cases)
         EXPECT_EQ(io::kindForOpenFilter(index, QString::fromUtf8(name)), kind) << index << " " << name;
+}
+
+TEST(TableLoader, TheTablesFollowTheirEnums)
+{
+    // One row per kind, found by its kind, its word and each of its extensions.
+    ASSERT_EQ(io::fileKinds().size(), io::kFileKindCount);
+    for (std::size_t i = 0; i < io::kFileKindCount; ++i) {
+        const auto kind = static_cast<FileKind>(i);
+        const io::FileKindEntry& e = io::fileKind(kind);
+        EXPECT_EQ(e.kind, kind) << i;
+        EXPECT_EQ(&io::fileKinds()[i], &e) << i;
+        EXPECT_EQ(io::kindFromName(e.word), kind) << e.word;
+        EXPECT_NE(e.load, nullptr) << e.word;
+        for (const char* ext : e.extensions)
+            EXPECT_EQ(io::kindFromExtension(QStringLiteral("a.") + QLatin1String(ext)), kind) << ext;
+    }
+    // One open filter per OpenFilter, each listing its kinds' extensions and
+    // reading them under it; the last lists every extension.
+    const QStringList filters = io::openFilters("TXT");
+    ASSERT_EQ(static_cast<std::size_t>(filters.size()), io::kOpenFilterCount);
+    for (const io::FileKindEntry& e : io::fileKinds()) {
+        for (const char* ext : e.extensions) {
+            const QString pattern = QStringLiteral("*.") + QLatin1String(ext);
+            const QString name = QStringLiteral("a.") + QLatin1String(ext);
+            EXPECT_TRUE(filters.last().contains(pattern)) << ext;
+            EXPECT_EQ(io::kindForOpenFilter(io::filterIndex(io::OpenFilter::AllSupported), name), e.kind) << ext;
+            if (e.filter != io::OpenFilter::AllSupported) {
+                EXPECT_TRUE(filters[io::filterIndex(e.filter)].contains(pattern)) << ext;
+                const FileKind read = io::kindForOpenFilter(io::filterIndex(e.filter), name);
+                EXPECT_EQ(io::fileKind(read).filter, e.filter) << ext;
+            }
+        }
+    }
+    // The save targets, one filter each, each kind with a writer.
+    const QStringList saves = io::saveFilters();
+    ASSERT_EQ(static_cast<std::size_t>(saves.size()), io::saveTargets().size());
+    for (int i = 0; i < saves.size(); ++i) {
+        const FileKind target = io::kindForSaveFilter(i);
+        EXPECT_EQ(target, io::saveTargets()[static_cast<std::size_t>(i)]);
+        EXPECT_NE(io::fileKind(target).save, nullptr) << io::kindName(target);
+        EXPECT_TRUE(saves[i].endsWith(QStringLiteral("(*.") + QLatin1String(io::fileKind(target).extensions.front()) + ")"))
+            << saves[i].toStdString();
+    }
+}
+
+TEST(TableLoader, EachTargetIsWrittenByItsKindsOwnWriterWhateverTheName)
+{
+    // The first bytes of each kind: a compound file, a zip package, the
+    // data base's column count.
+    const std::pair<FileKind, std::string> cases[] = {
+        {FileKind::Xls, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)},
+        {FileKind::Xlsx, std::string("PK\x03\x04", 4)},
+        {FileKind::Qsdb, "2\r\n3\r\n"},
+    };
+    QTemporaryDir dir;
+    io::DataTable t;
+    t.setColCount(2);
+    t.setRowCount(3);
+    t.setCell(0, 0, "t");
+    t.setCell(0, 1, "1");
+    t.setCell(1, 0, "U");
+    t.setCell(1, 1, "2");
+    for (const auto& [kind, start] : cases) {
+        const QString file = dir.filePath(QStringLiteral("out-%1.bin").arg(io::kindName(kind)));
+        ASSERT_NO_THROW(io::saveTable(t, file, kind)) << io::kindName(kind);
+        EXPECT_EQ(testing_support::readFile(file.toStdString()).substr(0, start.size()), start) << io::kindName(kind);
+        io::DataTable back;
+        io::loadTable(back, file, kind);
+        EXPECT_EQ(back.cell(1, 1), "2") << io::kindName(kind);
+    }
 }
 
 TEST(TableLoader, SaveTargetsGetTheirExtensionOnce)

@@ -501,6 +501,24 @@ TEST_F(Calibrating, BothLanguages)
     EXPECT_EQ(form.PageControl1->tabText(0), "Drawing");
 }
 
+TEST_F(Calibrating, TheFileDialogsStartInTheFolderOfTheLastFileChosen)
+{
+    // Chosen in another program of the toolset (the store is shared) or in this one.
+    QDir(dir.path()).mkpath("scans");
+    ui::rememberFolder(dir.filePath("scans/table.csv"));
+    QStringList folders;
+    const ui::FileDialogHook answer = ui::fileDialogHook();
+    ui::fileDialogHook() = [&](QFileDialog& d) {
+        folders << d.directory().absolutePath();
+        return answer(d);
+    };
+    form.ToolButton1->click();  // cancelled
+    open(linear().draw(), "plot.png");
+    form.ToolButton1->click();  // cancelled
+    ui::fileDialogHook() = answer;
+    EXPECT_EQ(folders, (QStringList{dir.filePath("scans"), dir.filePath("scans"), dir.path()}));
+}
+
 TEST(SkorvelLanguage, IsTheToolsetsStoredLanguage)
 {
     QTemporaryDir config;

@@ -1,5 +1,7 @@
 #include "widgets/errorhandler.h"
 
+#include "io/settings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -9,6 +11,49 @@
 #include <unistd.h>
 
 namespace ui {
+
+namespace {
+
+const QString kLastFolderValue = QStringLiteral("LastFolder");
+
+// The last folder of this run, for when there is no store.
+QString& folderOfRun()
+{
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString lastFolder()
+{
+    // The store's value first: with several programs of the toolset open, the
+    // folder last used in any of them. A store that cannot be read, or a
+    // number under the name, counts as no store.
+    try {
+        if (const auto store = settings::Store::open())
+            if (const QString stored = store->readString(kLastFolderValue); !stored.isEmpty())
+                return stored;
+    } catch (const settings::SettingsError&) {
+    }
+    return folderOfRun();
+}
+
+void rememberFolder(const QString& chosenFile)
+{
+    const QString folder = QFileInfo(chosenFile).absolutePath();
+    folderOfRun() = folder;
+    // Where the dialogs start is a convenience: a store that cannot be read
+    // or written leaves it to this run and does not stop the open or save
+    // the file was chosen for.
+    try {
+        if (auto store = settings::Store::open(); store && store->readString(kLastFolderValue) != folder) {
+            store->writeString(kLastFolderValue, folder);
+            store->save();
+        }
+    } catch (const settings::SettingsError&) {
+    }
+}
 
 void removeStaleToolkitFolders(const QString& tempPath)
 {

@@ -89,18 +89,34 @@ inline void reportError(QWidget* parent, const std::exception& error)
     showMessage(parent, QString::fromStdString(io::errorText(error)), MessageKind::Error);
 }
 
-// Runs a file dialog (or its hook). The selected filter is reported by index.
+// The folder every file dialog starts in: the folder of the file last chosen
+// in a file dialog, kept in the settings store's "LastFolder" value, so for
+// the next runs and for the toolset's other programs too (written only when
+// the store exists: it is never created here), and for this run when there
+// is no store. Empty when none is known.
+QString lastFolder();
+// Takes the folder of a file just chosen as the last folder.
+void rememberFolder(const QString& chosenFile);
+
+// Runs a file dialog (or its hook), started in the last folder when it still
+// exists; the folder of the file chosen becomes the last folder. The
+// selected filter is reported by index.
 inline std::optional<FileChoice> runFileDialog(QFileDialog& dialog)
 {
-    if (fileDialogHook())
-        return fileDialogHook()(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    FileChoice choice;
-    choice.fileName = dialog.selectedFiles().constFirst();
-    choice.filterIndex = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
-    if (choice.filterIndex < 0)
-        choice.filterIndex = 0;
+    if (const QString folder = lastFolder(); !folder.isEmpty() && QDir(folder).exists())
+        dialog.setDirectory(folder);
+    std::optional<FileChoice> choice;
+    if (fileDialogHook()) {
+        choice = fileDialogHook()(dialog);
+    } else if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        choice.emplace();
+        choice->fileName = dialog.selectedFiles().constFirst();
+        choice->filterIndex = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+        if (choice->filterIndex < 0)
+            choice->filterIndex = 0;
+    }
+    if (choice && !choice->fileName.isEmpty())
+        rememberFolder(choice->fileName);
     return choice;
 }
 

@@ -4,6 +4,7 @@
 
 #include "charts/chart.h"
 #include "charts/pictures.h"
+#include "io/filekinds.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/aboutbox.h"
 #include "widgets/qttranslations.h"
@@ -372,6 +373,14 @@ QStringList pictureFilters(Language language)
     for (const pictures::FormatRow& row : pictures::kFormats)
         filters << QString::fromUtf8(language == Language::Russian ? row.filterRussian : row.filter);
     return filters;
+}
+
+QStringList openFilters(Language language)
+{
+    // The filters of the kinds are the same in both languages.
+    return io::openFilters(QStringLiteral("TXT"), language == Language::Russian
+                                                      ? QStringLiteral("Все поддерживаемые файлы")
+                                                      : QStringLiteral("All supported files"));
 }
 
 readout::Words readoutWords(Language language)

@@ -64,6 +64,9 @@ void applyPreview(Language language, QWidget* preview);
 const std::vector<Row>& pictureTable();
 void applyPicture(Language language, QWidget* dialog);
 QStringList pictureFilters(Language language);
+// The filters of OpenDialog1 in that language: those of the file kinds, the
+// same in both, then "All supported files".
+QStringList openFilters(Language language);
 
 // The control of that name in a window: the window itself when the name is its
 // own, otherwise the first object of that name that belongs to it (not to a

@@ -200,8 +200,7 @@ void TForm1::buildDialogs()
         if (!suffix.isEmpty())
             d->setDefaultSuffix(suffix);
     };
-    make(OpenDialog1, "OpenDialog1", "Open",
-         io::openFilters("TXT"), false);
+    make(OpenDialog1, "OpenDialog1", "Open", lang::openFilters(lang::Language::English), false);
     make(SaveDialog1, "SaveDialog1", "Save", lang::pictureFilters(lang::Language::English), true);
     make(OpenDialog2, "OpenDialog2", "Open project", {"QUORVEX system project(*.qsp)"}, false);
     make(SaveDialog2, "SaveDialog2", "Save project as", {"QUORVEX system project(*.qsp)"}, true, "qsp");
@@ -656,10 +655,19 @@ void TForm1::takeTable(io::DataTable&& table)
 
 void TForm1::OpenActionExecute()
 {
+    // Set only when the language changed them: setting filters selects the first.
+    const QStringList filters = lang::openFilters(language());
+    if (OpenDialog1->nameFilters() != filters)
+        OpenDialog1->setNameFilters(filters);
     const std::optional<ui::FileChoice> choice = ui::runFileDialog(*OpenDialog1);
     if (!choice)
         return;
-    openDataFile(choice->fileName, io::kindForOpenFilter(choice->filterIndex, choice->fileName));
+    const io::FileKind kind = io::kindForOpenFilter(choice->filterIndex, choice->fileName);
+    // A project named here opens as a project, as a dropped one does.
+    if (kind == io::FileKind::Qsp)
+        openProjectFile(choice->fileName);
+    else
+        openDataFile(choice->fileName, kind);
 }
 
 bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)

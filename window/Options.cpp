@@ -4,7 +4,7 @@
 
 #include "window/Languages.h"
 #include "charts/readout.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 #include "widgets/errorhandler.h"
 
 #include <QCheckBox>

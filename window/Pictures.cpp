@@ -5,11 +5,12 @@
 #include "charts/chart.h"
 #include "window/Languages.h"
 #include "window/PictureDialog.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 #include "widgets/busycursor.h"
 #include "widgets/errorhandler.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
@@ -64,9 +65,14 @@ void drawChartOnPage(Chart* chart, QPainter& painter)
 void TForm1::PrintActionExecute()
 {
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();
-    if (target.isNull())
-        throw std::runtime_error("There is no printer to print on.");
     QPrinter printer(target, QPrinter::HighResolution);
+    // With no printer set up the dialog offers a PDF file, proposed in the
+    // folder the file dialogs start in.
+    if (target.isNull()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString folder = ui::lastFolder().isEmpty() ? QDir::homePath() : ui::lastFolder();
+        printer.setOutputFileName(QDir(folder).filePath(QStringLiteral("QUORVEX system charts.pdf")));
+    }
     printWithDialog(printer);
 }
 

@@ -416,6 +416,35 @@ void saveXlsx(const DataTable& grid, const QString& fileName, std::optional<char
 
 }  // namespace
 
+namespace {
+
+// Runs a writer, its failures given as the workbook errors of fileName.
+template <class Write>
+void exportAs(const QString& fileName, Write write)
+{
+    try {
+        write();
+    } catch (const wb::FormatError& e) {
+        fail(fileName, e.what());
+    } catch (const SaveError& e) {
+        fail(fileName, e.reason());
+    } catch (const std::bad_alloc&) {
+        fail(fileName, "out of memory");
+    }
+}
+
+}  // namespace
+
+void ExportXlsWorkbook(const DataTable& grid, const QString& fileName)
+{
+    exportAs(fileName, [&] { saveXls(grid, fileName); });
+}
+
+void ExportXlsxWorkbook(const DataTable& grid, const QString& fileName, std::optional<char> decimalMark)
+{
+    exportAs(fileName, [&] { saveXlsx(grid, fileName, decimalMark); });
+}
+
 void ExportWorkbook(const DataTable& grid, const QString& fileName)
 {
     ExportWorkbook(grid, fileName, std::nullopt);
@@ -424,20 +453,12 @@ void ExportWorkbook(const DataTable& grid, const QString& fileName)
 void ExportWorkbook(const DataTable& grid, const QString& fileName, std::optional<char> decimalMark)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    try {
-        if (suffix == QLatin1String("xls"))
-            saveXls(grid, fileName);
-        else if (suffix == QLatin1String("xlsx"))
-            saveXlsx(grid, fileName, decimalMark);
-        else
-            fail(fileName, "a workbook's name ends with .xls or .xlsx");
-    } catch (const wb::FormatError& e) {
-        fail(fileName, e.what());
-    } catch (const SaveError& e) {
-        fail(fileName, e.reason());
-    } catch (const std::bad_alloc&) {
-        fail(fileName, "out of memory");
-    }
+    if (suffix == QLatin1String("xls"))
+        ExportXlsWorkbook(grid, fileName);
+    else if (suffix == QLatin1String("xlsx"))
+        ExportXlsxWorkbook(grid, fileName, decimalMark);
+    else
+        fail(fileName, "a workbook's name ends with .xls or .xlsx");
 }
 
 }  // namespace io

@@ -1,4 +1,4 @@
-#include "window/Settings.h"
+#include "io/settings.h"
 #include "io/savefile.h"
 
 #include <QDir>

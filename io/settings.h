@@ -1,4 +1,5 @@
-// The per-user settings store of the analysis program.
+// The per-user settings store of the toolset: the analysis program's options
+// and language, and the folder every program's file dialogs start in.
 //
 // One text file, "SoftWare/Quorvex System.conf" in the user's configuration
 // folder ($XDG_CONFIG_HOME, else ~/.config), holds named values, one per line:
