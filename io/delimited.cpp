@@ -2,21 +2,29 @@
 
 #include "core/numbers.h"
 
+#include "core/parallel.h"
+
 #include "io/ioerror.h"
 #include "io/loaders.h"
 
+#include <uchardet/uchardet.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace io {
 
 namespace {
 
 // The candidates in the order a tie between them is settled.
-constexpr Delimiter kCandidates[] = {Delimiter::Tab, Delimiter::Semicolon, Delimiter::Comma,
-                                     Delimiter::Pipe, Delimiter::Blanks};
+constexpr Delimiter kCandidates[] = {Delimiter::Tab,  Delimiter::Semicolon, Delimiter::Comma,
+                                     Delimiter::Pipe, Delimiter::Blanks,    Delimiter::None};
 // Detection looks at this many records, or at the records within this many bytes.
 constexpr std::size_t kSampleRecords = 1000;
 constexpr std::size_t kSampleBytes = std::size_t{4} << 20;
@@ -67,6 +75,8 @@ public:
     }
 
     std::size_t position() const { return pos_; }
+    // The line the next record starts on, from 1.
+    std::size_t line() const { return line_; }
 
     // The next record; false at the end of the text. Throws UnclosedQuote,
     // LongLine, TooManyFields.
@@ -225,142 +235,557 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-// What detection keeps of a record.
-struct Info {
-    std::size_t line;
-    int count;
-    bool numeric;       // every field a number or empty, one at least a number
-    bool commaDecimal;  // a number among them has a decimal comma
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ---------------------------------------------------------------------------
+// The type of a cell, as detection sees it.
+
+enum class Cls : std::uint8_t {
+    Empty,
+    Plain,      // a number with no separator: 12, -3e5
+    DecDot,     // a number with a decimal point: 1.5
+    DecComma,   // a number with a decimal comma: 1,5
+    AmbComma,   // 1,000: a decimal comma or a thousands comma
+    AmbDot,     // 1.000: a decimal point or a thousands point
+    ThouComma,  // 1,234,567 or 1,234.5: a number only with a thousands comma
+    ThouDot,    // 1.234.567 or 1.234,5: a number only with a thousands point
+    Text,
 };
 
-Info infoOf(const Record& r)
+bool isNum(Cls c) { return c != Cls::Empty && c != Cls::Text; }
+
+// sign, 1 to 3 digits (not starting with 0), one or more groups of sep and
+// three digits, then optionally `other` and digits.
+bool groupingForm(std::string_view f, char sep, char other)
 {
-    Info info{r.line, static_cast<int>(r.fields.size()), false, false};
-    bool any = false;
-    bool all = true;
-    for (std::string_view f : r.fields) {
-        f = trimmed(f);
-        if (f.empty())
-            continue;
-        if (core::parseNumber(f)) {
-            any = true;
-            if (f.find(',') != std::string_view::npos)
-                info.commaDecimal = true;
-        } else {
-            all = false;
-        }
+    std::size_t i = 0;
+    const std::size_t n = f.size();
+    if (i < n && (f[i] == '+' || f[i] == '-'))
+        ++i;
+    const std::size_t lead = i;
+    while (i < n && isDigit(f[i]))
+        ++i;
+    if (i - lead < 1 || i - lead > 3 || f[lead] == '0')
+        return false;
+    int groups = 0;
+    while (i < n && f[i] == sep) {
+        if (i + 4 > n || !isDigit(f[i + 1]) || !isDigit(f[i + 2]) || !isDigit(f[i + 3]))
+            return false;
+        i += 4;
+        ++groups;
     }
-    info.numeric = any && all;
-    return info;
+    if (groups == 0 || (i < n && isDigit(f[i])))
+        return false;
+    if (i < n && f[i] == other) {
+        const std::size_t digits = ++i;
+        while (i < n && isDigit(f[i]))
+            ++i;
+        if (i == digits)
+            return false;
+    }
+    return i == n;
 }
 
-struct Candidate {
-    Delimiter delimiter;
-    std::vector<Info> records;  // data records of the sample
-    bool unclosed = false;
-    bool complete = false;     // the sample reached the end of the text
-    std::size_t longLine = 0;  // a line too long for a cell stopped the sample
-    int mode = 0;   // the field count most records have
-    int score = 0;  // how many have it
-    bool valid = false;
+Cls classify(std::string_view f)
+{
+    f = trimmed(f);
+    if (f.empty())
+        return Cls::Empty;
+    const char c = f.front();
+    if (!isDigit(c) && c != '+' && c != '-' && c != '.' && c != ',')
+        return Cls::Text;
+    if (core::isNumber(f)) {
+        if (f.find(',') != std::string_view::npos)
+            return groupingForm(f, ',', '.') ? Cls::AmbComma : Cls::DecComma;
+        if (f.find('.') != std::string_view::npos)
+            return groupingForm(f, '.', ',') ? Cls::AmbDot : Cls::DecDot;
+        return Cls::Plain;
+    }
+    if (groupingForm(f, ',', '.'))
+        return Cls::ThouComma;
+    if (groupingForm(f, '.', ','))
+        return Cls::ThouDot;
+    return Cls::Text;
+}
+
+// The cell without its thousands separator when it is written with one
+// (keeping the blanks around it), else the cell itself.
+std::string_view withoutThousands(std::string_view cell, char thousands, std::string& buffer)
+{
+    if (!thousands || std::memchr(cell.data(), thousands, cell.size()) == nullptr)
+        return cell;
+    const std::string_view t = trimmed(cell);
+    if (!groupingForm(t, thousands, thousands == ',' ? '.' : ','))
+        return cell;
+    buffer.clear();
+    buffer.append(cell.data(), static_cast<std::size_t>(t.data() - cell.data()));
+    for (char ch : t)
+        if (ch != thousands)
+            buffer.push_back(ch);
+    buffer.append(t.data() + t.size(), static_cast<std::size_t>(cell.data() + cell.size() - (t.data() + t.size())));
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// Samples: the first records of the text split by one delimiter.
+
+struct SampleRow {
+    std::size_t line = 0;
+    bool comment = false;
+    int count = 0;           // fields (of a comment: of its text after '#')
+    std::uint32_t first = 0;  // its cells' types in Sample::cls
+    std::string label;        // its first field when it ends in ':', trimmed
 };
 
-Candidate sample(std::string_view text, Delimiter d)
+struct Sample {
+    Delimiter delimiter = Delimiter::None;
+    bool quotes = true;
+    std::size_t unclosedLine = 0;  // a quote never closed with quotes on: line
+    std::size_t longLine = 0;      // a line too long for a cell stopped the sample
+    bool complete = false;         // the sample reached the end of the text
+    std::vector<SampleRow> rows;   // data and comment records, blank lines left out
+    std::vector<Cls> cls;
+    std::vector<int> data;  // indexes of the data rows in rows
+};
+
+// A comment's text without its '#' marks and the blanks around them.
+std::string_view commentText(std::string_view line)
 {
-    Candidate c{d, {}};
-    // A quote never closed: the split is judged with quotes as plain text,
-    // and the reading proper reports the quote.
+    std::size_t i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    while (i < line.size() && line[i] == '#')
+        ++i;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    return line.substr(i);
+}
+
+// The fields of a comment's text split by the delimiter; false when they
+// cannot be (a quote never closed).
+bool splitComment(std::string_view text, Delimiter d, bool quotes, std::vector<std::string>* fields,
+                  std::vector<Cls>* types)
+{
+    if (trimmed(text).empty())
+        return false;
+    Scanner scanner(text, d, quotes);
+    Record r;
+    try {
+        if (!scanner.next(r) || r.kind != Kind::Data)
+            return false;
+    } catch (const UnclosedQuote&) {
+        return false;
+    } catch (const LongLine&) {
+        return false;
+    } catch (const TooManyFields&) {
+        return false;
+    }
+    for (std::string_view f : r.fields) {
+        if (fields)
+            fields->emplace_back(f);
+        if (types)
+            types->push_back(classify(f));
+    }
+    return true;
+}
+
+std::string labelOf(std::string_view first)
+{
+    const std::string_view t = trimmed(first);
+    return t.size() >= 2 && t.back() == ':' ? std::string(t) : std::string();
+}
+
+Sample sample(std::string_view text, Delimiter d)
+{
+    Sample s;
+    s.delimiter = d;
     for (bool quotes : {true, false}) {
+        s.quotes = quotes;
+        s.rows.clear();
+        s.cls.clear();
         Scanner scanner(text, d, quotes);
         Record r;
-        c.records.clear();
         try {
             bool more = true;
-            while (c.records.size() < kSampleRecords && scanner.position() < kSampleBytes &&
-                   (more = scanner.next(r)))
-                if (r.kind == Kind::Data)
-                    c.records.push_back(infoOf(r));
-            c.complete = !more;
-        } catch (const UnclosedQuote&) {
-            c.unclosed = true;
+            while (s.rows.size() < kSampleRecords && scanner.position() < kSampleBytes && (more = scanner.next(r))) {
+                if (r.kind == Kind::Blank)
+                    continue;
+                SampleRow row;
+                row.line = r.line;
+                row.first = static_cast<std::uint32_t>(s.cls.size());
+                if (r.kind == Kind::Comment) {
+                    row.comment = true;
+                    const std::size_t before = s.cls.size();
+                    std::vector<std::string> fields;
+                    if (splitComment(commentText(text.substr(r.begin, r.end - r.begin)), d, quotes, &fields, &s.cls)) {
+                        row.count = static_cast<int>(s.cls.size() - before);
+                        row.label = labelOf(fields.front());
+                    }
+                } else {
+                    row.count = static_cast<int>(r.fields.size());
+                    for (std::string_view f : r.fields)
+                        s.cls.push_back(classify(f));
+                    if (!r.fields.empty())
+                        row.label = labelOf(r.fields.front());
+                    s.data.push_back(static_cast<int>(s.rows.size()));
+                }
+                s.rows.push_back(std::move(row));
+            }
+            s.complete = !more;
+        } catch (const UnclosedQuote& e) {
+            // Judged again with quotes as plain text; this layout is refused
+            // with the quote's line if it is the one chosen.
+            s.unclosedLine = e.line;
+            s.data.clear();
             continue;
         } catch (const LongLine& e) {
-            c.longLine = e.line;
+            s.longLine = e.line;
         } catch (const TooManyFields&) {
         }
         break;
     }
-    std::map<int, int> counts;
-    for (const Info& i : c.records)
-        if (i.count >= 2 || d == Delimiter::None)
-            ++counts[i.count];
-    for (const auto& [count, times] : counts)
-        if (times >= c.score) {
-            c.mode = count;
-            c.score = times;
-        }
-    if (d == Delimiter::None) {
-        c.valid = c.records.size() >= 2 &&
-                  std::any_of(c.records.begin(), c.records.end(), [](const Info& i) { return i.numeric; });
-        return c;
-    }
-    // Two lines at least share the count, and from the first of them on they
-    // are at least half the lines.
-    if (c.score >= 2) {
-        std::size_t first = 0;
-        while (c.records[first].count != c.mode)
-            ++first;
-        c.valid = 2 * static_cast<std::size_t>(c.score) >= c.records.size() - first;
-    }
-    return c;
+    return s;
 }
+
+// ---------------------------------------------------------------------------
+// Layouts: a delimiter, a field count, a header and a first data row, scored
+// by how well they explain the sample.
 
 struct Layout {
-    int header = -1;  // index into the records, -1: none
-    int data = 0;
+    Delimiter delimiter = Delimiter::None;
+    bool quotes = true;
+    bool valid = false;
+    int width = 1;          // the field count of the data rows
+    int header = -1;        // index into the sample's rows, -1: none
+    bool headerComment = false;
+    int firstData = 0;      // index into the sample's data rows
+    double score = 0;
+    int fitting = 0;        // data rows with the layout's field count
+    int dataRows = 0;       // data rows of the sample from firstData on
+    int numericColumns = 0;
+    bool allText = false;   // no numeric column: the header taken by convention
+    int decimalCommaRows = 0;  // data rows holding a number with a comma in it
+    std::string headerWhy;
 };
 
-Layout layoutOf(const Candidate& c)
+struct ColumnTypes {
+    std::vector<bool> numeric;
+    int numericCount = 0;
+};
+
+ColumnTypes typesOf(const Sample& s, std::size_t from)
 {
-    const std::vector<Info>& rs = c.records;
-    const int n = static_cast<int>(rs.size());
-    for (int i = 0; i < n; ++i) {
-        if (!rs[i].numeric || rs[i].count != c.mode || (i + 1 < n && !rs[i + 1].numeric))
-            continue;
-        Layout l{-1, i};
-        if (i > 0 && !rs[i - 1].numeric && (rs[i - 1].count == c.mode || rs[i - 1].count >= 2 || c.mode == 1))
-            l.header = i - 1;
-        return l;
+    std::vector<int> nums, texts;
+    for (std::size_t k = from; k < s.data.size(); ++k) {
+        const SampleRow& row = s.rows[static_cast<std::size_t>(s.data[k])];
+        if (static_cast<std::size_t>(row.count) > nums.size()) {
+            nums.resize(static_cast<std::size_t>(row.count));
+            texts.resize(static_cast<std::size_t>(row.count));
+        }
+        for (int j = 0; j < row.count; ++j) {
+            const Cls c = s.cls[row.first + static_cast<std::uint32_t>(j)];
+            if (isNum(c))
+                ++nums[static_cast<std::size_t>(j)];
+            else if (c == Cls::Text)
+                ++texts[static_cast<std::size_t>(j)];
+        }
     }
-    for (int i = 0; i < n; ++i)
-        if (rs[i].count == c.mode)
-            return Layout{i, i + 1};
-    return Layout{-1, 0};
+    ColumnTypes t;
+    t.numeric.resize(nums.size());
+    for (std::size_t j = 0; j < nums.size(); ++j) {
+        t.numeric[j] = nums[j] > 0 && nums[j] >= texts[j];
+        t.numericCount += t.numeric[j];
+    }
+    return t;
 }
 
-// Would the comma split decimal numbers apart? Yes when the lines read with
-// another delimiter (or as one field) hold numbers with a decimal comma and
-// the comma does not split their header into the columns it makes.
-bool commaSplitsNumbers(const Candidate& comma, const std::vector<Candidate>& others)
+// How a row's cells meet the column types: texts and numbers in numeric columns.
+struct HeaderLook {
+    int textInNumeric = 0;
+    int numberInNumeric = 0;
+    int texts = 0;
+    int numbers = 0;
+};
+
+HeaderLook lookOf(const Sample& s, const SampleRow& row, const ColumnTypes& t, int skip = 0)
 {
-    for (const Candidate& o : others) {
-        if (!o.valid)
-            continue;
-        const Layout l = layoutOf(o);
-        bool decimals = false;
-        for (std::size_t i = static_cast<std::size_t>(l.data); i < o.records.size(); ++i)
-            decimals = decimals || (o.records[i].numeric && o.records[i].commaDecimal);
-        if (!decimals)
-            continue;
-        if (l.header < 0)
-            return true;
-        const std::size_t headerLine = o.records[static_cast<std::size_t>(l.header)].line;
-        const auto h = std::find_if(comma.records.begin(), comma.records.end(),
-                                    [&](const Info& i) { return i.line == headerLine; });
-        if (h == comma.records.end() || h->count != comma.mode)
-            return true;
+    HeaderLook h;
+    for (int j = skip; j < row.count; ++j) {
+        const Cls c = s.cls[row.first + static_cast<std::uint32_t>(j)];
+        const std::size_t col = static_cast<std::size_t>(j - skip);
+        const bool numeric = col < t.numeric.size() && t.numeric[col];
+        if (c == Cls::Text) {
+            ++h.texts;
+            h.textInNumeric += numeric;
+        } else if (isNum(c)) {
+            ++h.numbers;
+            h.numberInNumeric += numeric;
+        }
     }
-    return false;
+    return h;
+}
+
+// A header of the layout's field count: text above the numeric columns (more
+// texts than numbers there), or, with no numeric column, any row of texts.
+bool headerLike(const HeaderLook& h, const ColumnTypes& t)
+{
+    if (t.numericCount == 0)
+        return h.texts > 0 && h.numbers == 0;
+    return h.textInNumeric > 0 && h.textInNumeric > h.numberInNumeric;
+}
+
+// A header line of another field count than the data: no number above a
+// numeric column at all, and at least half as many names as columns.
+bool headerLikeOtherCount(const HeaderLook& h, const ColumnTypes& t, int count, int width)
+{
+    if (count < 2 && width > 1)
+        return false;
+    if (2 * count < width)
+        return false;
+    if (t.numericCount == 0)
+        return h.texts > 0 && h.numbers == 0;
+    return h.textInNumeric > 0 && h.numberInNumeric == 0;
+}
+
+double cellScore(Cls c, bool numeric)
+{
+    if (c == Cls::Empty)
+        return 0;
+    if (numeric)
+        return isNum(c) ? 2.0 : -1.0;
+    return c == Cls::Text ? 0.25 : 0.0;
+}
+
+// Scores data rows [from, end) of the sample against the layout's width and
+// column types; counts what the decisions tell.
+void scoreRows(const Sample& s, std::size_t from, const ColumnTypes& t, Layout& l)
+{
+    l.score = 0;
+    l.fitting = 0;
+    l.dataRows = 0;
+    l.decimalCommaRows = 0;
+    for (std::size_t k = from; k < s.data.size(); ++k) {
+        const SampleRow& row = s.rows[static_cast<std::size_t>(s.data[k])];
+        ++l.dataRows;
+        bool comma = false;
+        for (int j = 0; j < row.count; ++j) {
+            const Cls c = s.cls[row.first + static_cast<std::uint32_t>(j)];
+            comma = comma || c == Cls::DecComma || c == Cls::AmbComma;
+        }
+        l.decimalCommaRows += comma;
+        if (row.count != l.width) {
+            l.score -= 1.0;
+            continue;
+        }
+        ++l.fitting;
+        for (int j = 0; j < row.count; ++j)
+            l.score += cellScore(s.cls[row.first + static_cast<std::uint32_t>(j)],
+                                 static_cast<std::size_t>(j) < t.numeric.size() && t.numeric[static_cast<std::size_t>(j)]);
+    }
+}
+
+// The layout of width w whose data starts at the sample's data row `start`:
+// is that row the header, or the line above it, or none?
+Layout layoutAt(const Sample& s, int w, std::size_t start)
+{
+    Layout l;
+    l.delimiter = s.delimiter;
+    l.quotes = s.quotes;
+    l.width = w;
+    const SampleRow& first = s.rows[static_cast<std::size_t>(s.data[start])];
+    const ColumnTypes below = typesOf(s, start + 1 < s.data.size() ? start + 1 : start);
+    if (first.count == w && start + 1 < s.data.size() && headerLike(lookOf(s, first, below), below)) {
+        l.header = s.data[start];
+        l.firstData = static_cast<int>(start + 1);
+        l.headerWhy = below.numericCount ? "its cells are text where the columns below hold numbers"
+                                         : "every column holds text, and the first line is taken as the names";
+        l.allText = below.numericCount == 0;
+        scoreRows(s, start + 1, below, l);
+        l.score += lookOf(s, first, below).texts;
+        l.numericColumns = below.numericCount;
+    } else {
+        const ColumnTypes t = typesOf(s, start);
+        l.firstData = static_cast<int>(start);
+        l.numericColumns = t.numericCount;
+        scoreRows(s, start, t, l);
+        const int above = s.data[start] - 1;
+        if (above >= 0) {
+            const SampleRow& row = s.rows[static_cast<std::size_t>(above)];
+            // A label such as "Data:" before the names is not a name.
+            const int skip = row.count == w + 1 && !row.label.empty() ? 1 : 0;
+            const HeaderLook h = lookOf(s, row, t, skip);
+            if (row.comment) {
+                if (row.count - skip == w && headerLike(h, t) && h.numberInNumeric == 0) {
+                    l.header = above;
+                    l.headerComment = true;
+                    l.headerWhy = "the last comment line above the data has a name for every column";
+                    l.score += h.texts;
+                }
+            } else if (row.count - skip == w && headerLike(h, t)) {
+                l.header = above;
+                l.headerWhy = "its cells are text where the columns below hold numbers";
+                l.score += h.texts;
+            } else if (t.numericCount > 0 && headerLikeOtherCount(h, t, row.count - skip, w)) {
+                l.header = above;
+                l.headerWhy = "its cells are text where the columns below hold numbers";
+            }
+        }
+        if (l.header < 0 && t.numericCount > 0)
+            l.headerWhy = "the first data line holds numbers where the lines below do";
+    }
+    const bool enoughColumns = w >= 2 || s.delimiter == Delimiter::None;
+    const bool numeric = s.delimiter != Delimiter::None || l.numericColumns > 0;
+    // One data row is a table only below its header with nothing else around.
+    const bool rows = l.dataRows >= 2 || (l.dataRows == 1 && l.header >= 0 && s.data.size() <= 2 &&
+                                          (s.data.size() == 1 || s.data[0] == l.header));
+    l.valid = enoughColumns && numeric && rows && 2 * l.fitting >= l.dataRows;
+    return l;
+}
+
+// The best layout of one sample, over the field counts its data rows have
+// and the rows where runs of each count begin.
+Layout bestLayout(const Sample& s)
+{
+    Layout best;
+    if (s.data.empty())
+        return best;
+    std::map<int, int> often;
+    for (int k : s.data)
+        ++often[s.rows[static_cast<std::size_t>(k)].count];
+    std::vector<std::pair<int, int>> counts(often.begin(), often.end());
+    std::stable_sort(counts.begin(), counts.end(), [](auto a, auto b) { return a.second > b.second; });
+    if (counts.size() > 12)
+        counts.resize(12);
+    const std::size_t n = s.data.size();
+    auto countAt = [&](std::size_t k) { return s.rows[static_cast<std::size_t>(s.data[k])].count; };
+    auto numericRow = [&](std::size_t k) {
+        const SampleRow& row = s.rows[static_cast<std::size_t>(s.data[k])];
+        bool any = false;
+        for (int j = 0; j < row.count; ++j) {
+            const Cls c = s.cls[row.first + static_cast<std::uint32_t>(j)];
+            if (c == Cls::Text)
+                return false;
+            any = any || isNum(c);
+        }
+        return any;
+    };
+    for (const auto& [w, times] : counts) {
+        if (w < 1 || (w < 2 && s.delimiter != Delimiter::None))
+            continue;
+        std::set<std::size_t> starts;
+        std::size_t runStart = 0, runLength = 0, bestStart = 0, bestLength = 0;
+        bool firstSeen = false, numericSeen = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (countAt(k) != w) {
+                runLength = 0;
+                continue;
+            }
+            if (!firstSeen) {
+                starts.insert(k);
+                firstSeen = true;
+            }
+            if (runLength == 0)
+                runStart = k;
+            ++runLength;
+            if (runLength > bestLength) {
+                bestLength = runLength;
+                bestStart = runStart;
+            }
+            if (!numericSeen && numericRow(k) && (k + 1 == n || (countAt(k + 1) == w && numericRow(k + 1)))) {
+                numericSeen = true;
+                starts.insert(k);
+                if (k > 0 && countAt(k - 1) == w)
+                    starts.insert(k - 1);
+            }
+        }
+        starts.insert(bestStart);
+        for (std::size_t start : starts) {
+            const Layout l = layoutAt(s, w, start);
+            if (l.valid && (!best.valid || l.score > best.score))
+                best = l;
+        }
+    }
+    return best;
+}
+
+// The layout a caller's header line or first data line asks for, with the
+// sample's width for the data from there on.
+Layout fixedLayout(const Sample& s, const DelimitedOptions& options)
+{
+    Layout l;
+    l.delimiter = s.delimiter;
+    l.quotes = s.quotes;
+    std::size_t firstData = 0;
+    if (options.headerLine)
+        firstData = static_cast<std::size_t>(std::max(0, *options.headerLine)) + 1;
+    if (options.firstDataLine)
+        firstData = static_cast<std::size_t>(std::max(1, *options.firstDataLine));
+    std::size_t from = 0;
+    while (from < s.data.size() && s.rows[static_cast<std::size_t>(s.data[from])].line < firstData)
+        ++from;
+    std::map<int, int> often;
+    for (std::size_t k = from; k < s.data.size(); ++k)
+        ++often[s.rows[static_cast<std::size_t>(s.data[k])].count];
+    int times = 0;
+    for (const auto& [count, t] : often)
+        if (t >= times) {
+            l.width = count;
+            times = t;
+        }
+    l.width = std::max(1, l.width);
+    const ColumnTypes t = typesOf(s, from);
+    l.firstData = static_cast<int>(from);
+    l.numericColumns = t.numericCount;
+    scoreRows(s, from, t, l);
+    l.valid = true;
+    return l;
+}
+
+// ---------------------------------------------------------------------------
+// The decimal mark and the thousands separator, from the numbers of the data.
+
+struct Marks {
+    char decimal = '.';
+    char thousands = 0;
+    bool undecided = false;  // only cells like "1,000": read with a decimal comma
+    std::size_t dot = 0, comma = 0, ambComma = 0, ambDot = 0, thouComma = 0, thouDot = 0;
+};
+
+Marks marksOf(const Sample& s, std::size_t from, const std::optional<char>& given)
+{
+    Marks m;
+    for (std::size_t k = from; k < s.data.size(); ++k) {
+        const SampleRow& row = s.rows[static_cast<std::size_t>(s.data[k])];
+        for (int j = 0; j < row.count; ++j)
+            switch (s.cls[row.first + static_cast<std::uint32_t>(j)]) {
+            case Cls::DecDot: ++m.dot; break;
+            case Cls::DecComma: ++m.comma; break;
+            case Cls::AmbComma: ++m.ambComma; break;
+            case Cls::AmbDot: ++m.ambDot; break;
+            case Cls::ThouComma: ++m.thouComma; break;
+            case Cls::ThouDot: ++m.thouDot; break;
+            default: break;
+            }
+    }
+    const std::size_t dotEvidence = m.dot + m.thouComma;
+    const std::size_t commaEvidence = m.comma + m.thouDot;
+    if (given) {
+        m.decimal = *given;
+    } else if (commaEvidence > dotEvidence) {
+        m.decimal = ',';
+    } else if (dotEvidence > commaEvidence) {
+        m.decimal = '.';
+    } else if (m.ambComma > 0 && s.delimiter != Delimiter::Comma) {
+        // "1,000" and no other decimal: a decimal comma as the toolset reads
+        // it, said as a choice that could not be made.
+        m.decimal = ',';
+        m.undecided = true;
+    }
+    if (m.decimal == '.' && m.thouComma + m.ambComma > 0)
+        m.thousands = ',';
+    else if (m.decimal == ',' && m.thouDot + m.ambDot > 0)
+        m.thousands = '.';
+    return m;
 }
 
 std::string named(const QString& fileName)
@@ -368,10 +793,132 @@ std::string named(const QString& fileName)
     return fileName.isEmpty() ? std::string("the text") : displayName(fileName);
 }
 
-bool looksBinary(std::string_view text)
+// ---------------------------------------------------------------------------
+// Encodings.
+
+bool startsWith(const std::string& s, std::string_view prefix)
 {
-    if (std::memchr(text.data(), '\0', text.size()))
-        return true;
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// UTF-16 without a byte-order mark: most pairs of the first bytes hold one
+// zero byte, on the same side.
+std::optional<TextEncoding> utf16ByZeros(const std::string& bytes)
+{
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 4096) & ~std::size_t{1};
+    std::size_t low = 0, high = 0, pairs = 0;
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+        const bool a = bytes[i] == 0, b = bytes[i + 1] == 0;
+        if (a && b)
+            continue;
+        ++pairs;
+        low += b && !a;
+        high += a && !b;
+    }
+    if (pairs < 4)
+        return std::nullopt;
+    if (low * 10 >= pairs * 7)
+        return TextEncoding::Utf16LE;
+    if (high * 10 >= pairs * 7)
+        return TextEncoding::Utf16BE;
+    return std::nullopt;
+}
+
+struct CharsetName {
+    const char* name;
+    TextEncoding encoding;
+};
+constexpr CharsetName kCharsets[] = {
+    {"WINDOWS-1251", TextEncoding::Cp1251}, {"WINDOWS-1252", TextEncoding::Cp1252},
+    {"ISO-8859-1", TextEncoding::Latin1},   {"ISO-8859-15", TextEncoding::Latin9},
+    {"WINDOWS-1250", TextEncoding::Cp1250}, {"ISO-8859-2", TextEncoding::Latin2},
+    {"WINDOWS-1253", TextEncoding::Cp1253}, {"ISO-8859-7", TextEncoding::Cp1253},
+    {"WINDOWS-1254", TextEncoding::Cp1254}, {"ISO-8859-9", TextEncoding::Cp1254},
+    {"WINDOWS-1257", TextEncoding::Cp1257}, {"ISO-8859-13", TextEncoding::Cp1257},
+    {"KOI8-R", TextEncoding::Koi8R},        {"KOI8-U", TextEncoding::Koi8U},
+    {"IBM866", TextEncoding::Cp866},        {"CP866", TextEncoding::Cp866},
+    {"ISO-8859-5", TextEncoding::Iso8859_5}, {"MAC-CYRILLIC", TextEncoding::Cp1251},
+    {"SHIFT_JIS", TextEncoding::ShiftJis},  {"EUC-JP", TextEncoding::EucJp},
+    {"GB18030", TextEncoding::Gb18030},     {"BIG5", TextEncoding::Big5},
+    {"EUC-KR", TextEncoding::EucKr},        {"UHC", TextEncoding::EucKr},
+    {"EUC-TW", TextEncoding::Big5},         {"MACINTOSH", TextEncoding::MacRoman},
+};
+
+// The likeliest 8-bit or multi-byte encoding of bytes that are not UTF-8, by
+// uchardet; why says how it was found.
+TextEncoding guessCharset(const std::string& bytes, std::string& why)
+{
+    std::string found;
+    if (uchardet_t detector = uchardet_new()) {
+        const std::size_t n = std::min<std::size_t>(bytes.size(), std::size_t{1} << 20);
+        if (uchardet_handle_data(detector, bytes.data(), n) == 0) {
+            uchardet_data_end(detector);
+            if (const char* name = uchardet_get_charset(detector))
+                found = name;
+        }
+        uchardet_delete(detector);
+    }
+    for (char& c : found)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const CharsetName& c : kCharsets)
+        if (found == c.name) {
+            TextEncoding e = c.encoding;
+            // Latin-1 has no characters at 0x80-0x9F; text with such bytes
+            // is Windows-1252, which puts the euro sign and quotes there.
+            if (e == TextEncoding::Latin1 &&
+                std::any_of(bytes.begin(), bytes.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) >= 0x80 && static_cast<unsigned char>(ch) < 0xA0; }))
+                e = TextEncoding::Cp1252;
+            why = "not UTF-8; uchardet finds " + found + " likeliest";
+            return e;
+        }
+    why = found.empty() ? "not UTF-8, and uchardet cannot tell: Windows-1251, the toolset's 8-bit encoding"
+                        : "not UTF-8; uchardet finds " + found + ", which is not read here: Windows-1251, the "
+                          "toolset's 8-bit encoding";
+    return TextEncoding::Cp1251;
+}
+
+// Drops runs of NUL bytes that start a line or end one (a logger's padding
+// after its last row or after a power loss); returns how many. NULs inside a
+// line are kept (the text is then binary).
+std::size_t dropNulPadding(std::string& text, std::size_t& firstLine)
+{
+    const char* data = text.data();
+    const void* found = std::memchr(data, '\0', text.size());
+    if (!found)
+        return 0;
+    std::size_t out = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    std::size_t i = out;
+    std::size_t dropped = 0;
+    firstLine = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        if (text[i] != '\0') {
+            text[out++] = text[i++];
+            continue;
+        }
+        std::size_t e = i;
+        while (e < n && text[e] == '\0')
+            ++e;
+        const bool atStart = out == 0 || text[out - 1] == '\n' || text[out - 1] == '\r';
+        const bool atEnd = e == n || text[e] == '\n' || text[e] == '\r';
+        if (atStart || atEnd) {
+            if (!firstLine)
+                firstLine = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(out), '\n'));
+            dropped += e - i;
+        } else {
+            for (std::size_t k = i; k < e; ++k)
+                text[out++] = '\0';
+        }
+        i = e;
+    }
+    text.resize(out);
+    return dropped;
+}
+
+// The share of control characters in the first bytes: binary data.
+bool controlHeavy(std::string_view text)
+{
     const std::size_t n = std::min<std::size_t>(text.size(), 1 << 16);
     std::size_t controls = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -382,7 +929,51 @@ bool looksBinary(std::string_view text)
     return controls * 100 > n;
 }
 
+std::string quoted(std::string_view s)
+{
+    std::string out = "\"";
+    out.append(s.substr(0, 40));
+    if (s.size() > 40)
+        out += "...";
+    return out + "\"";
+}
+
+// ---------------------------------------------------------------------------
+// Reading the whole text with the chosen layout.
+
+std::size_t blockBytesSet = 0;
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+
+struct Fill {
+    Delimiter delimiter = Delimiter::None;
+    bool quotes = true;
+    std::size_t headerLine = 0;
+    std::size_t firstData = 1;
+    int width = 1;
+    char thousands = 0;
+    std::size_t maxRows = 0;
+};
+
+// One block of data rows read on its own thread: first its sizes, then its cells.
+struct Block {
+    std::size_t begin = 0, end = 0;  // bytes of the text
+    std::size_t lines = 0;           // lines it spans
+    std::size_t rows = 0;
+    std::vector<std::size_t> bytes;  // per column
+    std::vector<std::pair<std::size_t, std::size_t>> notes;  // comment lines: begin, end
+    std::vector<std::pair<std::size_t, int>> ragged;          // line (in the block, from 1), fields
+    std::size_t raggedCount = 0;
+    int error = 0;  // 1 long line, 2 too many fields, 3 quote never closed
+    std::size_t errorLine = 0;
+    // Where its cells go.
+    std::size_t firstRow = 0;
+    std::size_t firstLine = 0;
+    std::vector<std::size_t> at;
+};
+
 }  // namespace
+
+void setDelimitedBlockBytes(std::size_t bytes) { blockBytesSet = bytes; }
 
 const char* encodingName(TextEncoding encoding)
 {
@@ -391,6 +982,24 @@ const char* encodingName(TextEncoding encoding)
     case TextEncoding::Utf16LE: return "UTF-16 LE";
     case TextEncoding::Utf16BE: return "UTF-16 BE";
     case TextEncoding::Cp1251: return "Windows-1251";
+    case TextEncoding::Cp1252: return "Windows-1252";
+    case TextEncoding::Latin1: return "Latin-1";
+    case TextEncoding::Latin9: return "Latin-9";
+    case TextEncoding::Cp1250: return "Windows-1250";
+    case TextEncoding::Latin2: return "Latin-2";
+    case TextEncoding::Cp1253: return "Windows-1253";
+    case TextEncoding::Cp1254: return "Windows-1254";
+    case TextEncoding::Cp1257: return "Windows-1257";
+    case TextEncoding::Koi8R: return "KOI8-R";
+    case TextEncoding::Koi8U: return "KOI8-U";
+    case TextEncoding::Cp866: return "CP866";
+    case TextEncoding::Iso8859_5: return "ISO-8859-5";
+    case TextEncoding::MacRoman: return "Mac Roman";
+    case TextEncoding::ShiftJis: return "Shift JIS";
+    case TextEncoding::EucJp: return "EUC-JP";
+    case TextEncoding::Gb18030: return "GB18030";
+    case TextEncoding::Big5: return "Big5";
+    case TextEncoding::EucKr: return "EUC-KR";
     }
     return "";
 }
@@ -438,6 +1047,13 @@ std::optional<TextEncoding> encodingFromText(const std::string& text)
         return TextEncoding::Utf16BE;
     if (word == QLatin1String("cp1251") || word == QLatin1String("windows-1251"))
         return TextEncoding::Cp1251;
+    if (word == QLatin1String("cp1252"))
+        return TextEncoding::Cp1252;
+    if (word == QLatin1String("latin1") || word == QLatin1String("iso-8859-1"))
+        return TextEncoding::Latin1;
+    for (TextEncoding e : allTextEncodings())
+        if (word == QString::fromUtf8(encodingName(e)).toLower() || word == QString::fromUtf8(converterName(e)).toLower())
+            return e;
     return std::nullopt;
 }
 
@@ -448,148 +1064,337 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
         throw IoError(name + " is empty");
     DelimitedResult result;
     result.byteOrderMark = hasByteOrderMark(bytes);
-    TextEncoding encoding = options.encoding ? *options.encoding : detectEncoding(bytes);
+
+    // The encoding, and the bytes as UTF-8 text.
+    std::string why;
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (options.encoding) {
+        encoding = *options.encoding;
+        why = "as asked";
+    } else if (startsWith(bytes, "\xEF\xBB\xBF")) {
+        why = "its byte-order mark";
+    } else if (startsWith(bytes, "\xFF\xFE")) {
+        encoding = TextEncoding::Utf16LE;
+        why = "its byte-order mark";
+    } else if (startsWith(bytes, "\xFE\xFF")) {
+        encoding = TextEncoding::Utf16BE;
+        why = "its byte-order mark";
+    } else if (const std::optional<TextEncoding> utf16 = utf16ByZeros(bytes)) {
+        encoding = *utf16;
+        why = "every other byte is zero";
+    }
     if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
-        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-            static_cast<unsigned char>(bytes[1]) == 0xFE)
+        if (startsWith(bytes, "\xFF\xFE"))
             encoding = TextEncoding::Utf16LE;
-        else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-                 static_cast<unsigned char>(bytes[1]) == 0xFF)
+        else if (startsWith(bytes, "\xFE\xFF"))
             encoding = TextEncoding::Utf16BE;
     }
-    result.encoding = encoding;
-    const std::string text = decodeText(std::move(bytes), encoding);
-    bytes = std::string();
-    if (looksBinary(text))
+    const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    std::size_t padding = 0, paddingLine = 0;
+    // NUL padding goes before the encoding is told; in UTF-16 a NUL is a
+    // character of its own, dropped after decoding.
+    if (!utf16)
+        padding = dropNulPadding(bytes, paddingLine);
+    if (!utf16 && std::memchr(bytes.data(), '\0', bytes.size()))
         throw IoError(name + " is not a text file: it holds binary data");
+    if (!utf16 && controlHeavy(bytes))
+        throw IoError(name + " is not a text file: it holds binary data");
+    if (!options.encoding && !utf16) {
+        const std::string_view body = std::string_view(bytes).substr(result.byteOrderMark ? 3 : 0);
+        if (result.byteOrderMark || isUtf8(body)) {
+            if (why.empty())
+                why = "valid UTF-8";
+        } else {
+            encoding = guessCharset(bytes, why);
+        }
+    }
+    result.encoding = encoding;
+    std::string text = decodeText(std::move(bytes), encoding);
+    bytes = std::string();
+    if (utf16) {
+        padding = dropNulPadding(text, paddingLine);
+        if (std::memchr(text.data(), '\0', text.size()))
+            throw IoError(name + " is not a text file: it holds binary data");
+        if (controlHeavy(text))
+            throw IoError(name + " is not a text file: it holds binary data");
+    }
+    if (text.empty())
+        throw IoError(name + " is empty: it holds only " + std::to_string(padding) + " NUL bytes");
+    result.decisions.push_back(std::string("encoding: ") + encodingName(encoding) + ", " + why);
+    if (padding)
+        result.notes.push_back(std::to_string(padding) + " NUL byte(s) of padding from line " +
+                               std::to_string(paddingLine) + " on ignored");
 
-    // Detection over the first records.
-    std::vector<Candidate> candidates;
+    // Detection over the first records: a sample for every delimiter.
+    std::vector<Sample> samples;
     for (Delimiter d : kCandidates)
-        if (!(d == Delimiter::Comma && options.decimalMark == ','))
-            candidates.push_back(sample(text, d));
-    candidates.push_back(sample(text, Delimiter::None));
-    const Candidate& plain = candidates.back();
-    if (plain.records.empty())
+        if (!(d == Delimiter::Comma && options.decimalMark == ',') || options.delimiter == Delimiter::Comma)
+            samples.push_back(sample(text, d));
+    const Sample* plain = &samples.back();
+    if (plain->data.empty()) {
+        if (plain->longLine)
+            throw IoError(name + ": line " + std::to_string(plain->longLine) + " is longer than 16 MiB");
         throw IoError(name + " holds no data: only blank or comment lines");
-    if (plain.records.size() == 1 && !plain.unclosed) {
+    }
+    if (plain->data.size() == 1) {
         // One record in the sample is one line in the file only when the
         // sample got to the end: else the next line is too long to sample.
-        if (plain.longLine)
-            throw IoError(name + ": line " + std::to_string(plain.longLine) + " is longer than 16 MiB");
-        if (plain.complete)
+        if (plain->longLine)
+            throw IoError(name + ": line " + std::to_string(plain->longLine) + " is longer than 16 MiB");
+        if (plain->complete)
             throw IoError(name + " holds a single line: a table needs at least two");
         throw IoError(name + ": its second line starts more than 4 MiB into the file, too far to tell how "
                              "the table is laid out");
     }
 
-    const Candidate* chosen = nullptr;
+    // The delimiter is chosen by the best layout of each; a header line or
+    // first data line the caller gives then replaces that layout's own.
+    const bool fixed = options.headerLine || options.firstDataLine;
+    std::vector<Layout> layouts;
+    layouts.reserve(samples.size() + 2);
+    for (const Sample& s : samples)
+        layouts.push_back(bestLayout(s));
+    auto sampleOf = [&](const Layout& l) -> const Sample& {
+        for (const Sample& s : samples)
+            if (s.delimiter == l.delimiter)
+                return s;
+        return samples.back();
+    };
+
+    const Layout* chosen = nullptr;
+    const Layout* runnerUp = nullptr;
     if (options.delimiter) {
-        for (const Candidate& c : candidates)
-            if (c.delimiter == *options.delimiter)
-                chosen = &c;
+        for (const Layout& l : layouts)
+            if (l.delimiter == *options.delimiter)
+                chosen = &l;
         if (!chosen) {
-            candidates.push_back(sample(text, *options.delimiter));
-            chosen = &candidates.back();
+            samples.push_back(sample(text, *options.delimiter));
+            layouts.push_back(bestLayout(samples.back()));
+            chosen = &layouts.back();
+        }
+        if (!chosen->valid && !fixed) {
+            // What the caller asked for, read as it splits.
+            Layout l = fixedLayout(sampleOf(*chosen), options);
+            layouts.push_back(l);
+            chosen = &layouts.back();
         }
     } else {
-        std::vector<const Candidate*> order;
-        for (const Candidate& c : candidates)
-            if (c.valid && c.delimiter != Delimiter::None)
-                order.push_back(&c);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Candidate* a, const Candidate* b) { return a->score > b->score; });
-        for (const Candidate* c : order) {
-            if (c->delimiter == Delimiter::Comma) {
-                std::vector<Candidate> others;
-                for (const Candidate& o : candidates)
-                    if (o.delimiter != Delimiter::Comma)
-                        others.push_back(o);
-                if (commaSplitsNumbers(*c, others))
+        std::vector<const Layout*> order;
+        for (const Layout& l : layouts)
+            if (l.valid)
+                order.push_back(&l);
+        std::stable_sort(order.begin(), order.end(), [](const Layout* a, const Layout* b) { return a->score > b->score; });
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const Layout* l = order[i];
+            if (l->delimiter == Delimiter::Comma) {
+                // The comma splits decimal numbers apart when another
+                // reading finds a decimal comma on (nearly) every data row
+                // and the comma split has no header of its width.
+                bool splits = false;
+                for (const Layout* o : order)
+                    if (o != l && o->delimiter != Delimiter::Comma && o->dataRows > 0 &&
+                        10 * o->decimalCommaRows >= 9 * o->dataRows &&
+                        !(l->header >= 0 && !l->headerComment &&
+                          sampleOf(*l).rows[static_cast<std::size_t>(l->header)].count == l->width))
+                        splits = true;
+                if (splits)
                     continue;
             }
-            chosen = c;
+            chosen = l;
+            for (std::size_t k = i + 1; k < order.size() && !runnerUp; ++k)
+                if (order[k]->delimiter != l->delimiter)
+                    runnerUp = order[k];
             break;
         }
-        if (!chosen && plain.valid)
-            chosen = &plain;
         if (!chosen) {
-            for (const Candidate& c : candidates)
-                if (c.unclosed)
-                    chosen = &c;
-            if (!chosen)
-                throw IoError(name + " has no common split: its lines do not have the same number of "
-                                     "fields by tab, semicolon, comma, pipe or blanks");
+            for (const Layout& l : layouts)
+                if (sampleOf(l).unclosedLine && !sampleOf(l).quotes)
+                    throw IoError(name + ": the quote opened on line " + std::to_string(sampleOf(l).unclosedLine) +
+                                  " is never closed");
+            throw IoError(name + " has no common split: its lines do not have the same number of fields by tab, "
+                                 "semicolon, comma, pipe or blanks");
         }
     }
+    if (fixed) {
+        layouts.push_back(fixedLayout(sampleOf(*chosen), options));
+        chosen = &layouts.back();
+    }
+    const Sample& s = sampleOf(*chosen);
+    if (s.unclosedLine)
+        throw IoError(name + ": the quote opened on line " + std::to_string(s.unclosedLine) + " is never closed");
     result.delimiter = chosen->delimiter;
-    const Layout layout = layoutOf(*chosen);
-    const std::vector<Info>& rs = chosen->records;
 
     // Header and first data line, as line numbers.
-    std::size_t headerLine = 0;
-    std::size_t firstData = 0;
+    Fill fill;
+    fill.delimiter = chosen->delimiter;
+    fill.quotes = chosen->quotes;
+    fill.width = std::max(1, chosen->width);
+    fill.maxRows = options.maxRows;
+    const std::size_t firstIndex = static_cast<std::size_t>(chosen->firstData);
     if (options.headerLine) {
-        headerLine = static_cast<std::size_t>(std::max(0, *options.headerLine));
-        firstData = headerLine + 1;
+        fill.headerLine = static_cast<std::size_t>(std::max(0, *options.headerLine));
+        fill.firstData = fill.headerLine + 1;
     } else if (options.firstDataLine) {
-        firstData = static_cast<std::size_t>(std::max(1, *options.firstDataLine));
-        for (const Info& i : rs)
-            if (i.line < firstData)
-                headerLine = i.numeric ? 0 : i.line;
+        fill.firstData = static_cast<std::size_t>(std::max(1, *options.firstDataLine));
+        // The last data line above is the header unless it is all numbers.
+        for (const SampleRow& row : s.rows) {
+            if (row.line >= fill.firstData || row.comment)
+                continue;
+            bool numeric = row.count > 0;
+            for (int j = 0; j < row.count; ++j)
+                numeric = numeric && s.cls[row.first + static_cast<std::uint32_t>(j)] != Cls::Text;
+            fill.headerLine = numeric ? 0 : row.line;
+        }
     } else {
-        if (layout.header >= 0)
-            headerLine = rs[static_cast<std::size_t>(layout.header)].line;
-        firstData = static_cast<std::size_t>(layout.data) < rs.size()
-                        ? rs[static_cast<std::size_t>(layout.data)].line
-                        : (rs.empty() ? 1 : rs.back().line + 1);
+        if (chosen->header >= 0)
+            fill.headerLine = s.rows[static_cast<std::size_t>(chosen->header)].line;
+        fill.firstData = firstIndex < s.data.size() ? s.rows[static_cast<std::size_t>(s.data[firstIndex])].line
+                                                    : (s.rows.empty() ? 1 : s.rows.back().line + 1);
     }
     if (options.firstDataLine)
-        firstData = static_cast<std::size_t>(std::max(1, *options.firstDataLine));
+        fill.firstData = static_cast<std::size_t>(std::max(1, *options.firstDataLine));
 
-    // The decimal mark the numbers of the data use.
-    result.decimalMark = options.decimalMark ? *options.decimalMark : '.';
-    if (!options.decimalMark)
-        for (const Info& i : rs)
-            if (i.line >= firstData && i.numeric && i.commaDecimal)
-                result.decimalMark = ',';
+    // The decimal mark and thousands separator the numbers of the data use.
+    std::size_t markFrom = 0;
+    while (markFrom < s.data.size() && s.rows[static_cast<std::size_t>(s.data[markFrom])].line < fill.firstData)
+        ++markFrom;
+    const Marks marks = marksOf(s, markFrom, options.decimalMark);
+    result.decimalMark = marks.decimal;
+    result.thousandsMark = marks.thousands;
+    fill.thousands = marks.thousands;
 
-    // The whole text with the chosen delimiter.
+    // What was decided, and why.
+    {
+        std::string d = std::string("delimiter: ") + delimiterName(chosen->delimiter);
+        if (options.delimiter)
+            d += ", as asked";
+        d += ", " + std::to_string(chosen->width) + " field(s) on " + std::to_string(chosen->fitting) + " of " +
+             std::to_string(chosen->dataRows) + " sampled data lines, " + std::to_string(chosen->numericColumns) +
+             " numeric column(s)";
+        if (!chosen->quotes)
+            d += "; double quotes read as text";
+        result.decisions.push_back(d);
+        std::string h = "header: ";
+        if (fixed)
+            h += fill.headerLine ? "line " + std::to_string(fill.headerLine) + ", as asked" : std::string("none, as asked");
+        else if (fill.headerLine)
+            h += "line " + std::to_string(fill.headerLine) + ", " + chosen->headerWhy;
+        else
+            h += "none, " + (chosen->headerWhy.empty() ? std::string("no line above the data names the columns")
+                                                       : chosen->headerWhy);
+        result.decisions.push_back(h);
+        std::string m = std::string("decimal mark: ") + marks.decimal;
+        if (options.decimalMark)
+            m += ", as asked";
+        else
+            m += ", " + std::to_string(marks.dot) + " number(s) with a decimal point, " + std::to_string(marks.comma) +
+                 " with a decimal comma";
+        if (marks.thousands)
+            m += std::string("; thousands separator ") + marks.thousands + " (" +
+                 std::to_string(marks.thousands == ',' ? marks.ambComma + marks.thouComma : marks.ambDot + marks.thouDot) +
+                 " sampled cell(s) such as 1" + marks.thousands + "000, read without it)";
+        result.decisions.push_back(m);
+        if (marks.undecided)
+            result.warnings.push_back("cells such as \"1,000\" may hold a thousands separator or a decimal comma, "
+                                      "and no other number tells: read with a decimal comma (choose the decimal "
+                                      "mark \".\" to read them as thousands)");
+        if (runnerUp && chosen->score > 0 && runnerUp->score >= 0.9 * chosen->score)
+            result.warnings.push_back(std::string("a close choice: the ") + delimiterName(runnerUp->delimiter) +
+                                      " split explains the lines nearly as well as the " +
+                                      delimiterName(chosen->delimiter) + " split (" +
+                                      std::to_string(static_cast<long>(std::lround(runnerUp->score))) + " against " +
+                                      std::to_string(static_cast<long>(std::lround(chosen->score))) +
+                                      "); choose the delimiter if the columns look wrong");
+    }
+
+    // The whole text with the chosen layout.
     DataTable& table = result.table;
-    const int width = std::max(1, chosen->mode);
-    std::size_t lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (lineEnds == 0)
-        lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-    std::size_t expected = lineEnds + 1;
-    if (options.maxRows)
-        expected = std::min(expected, options.maxRows + 1);
-    const std::size_t perColumn = options.maxRows ? 0 : text.size() / static_cast<std::size_t>(width);
-    for (int col = 0; col < width; ++col)
-        table.reserve(col, expected, perColumn);
-
     std::vector<std::string> header;
     bool headerSeen = false;
-    int columns = width;
-    int row = 1;
+    int columns = fill.width;
     std::size_t ragged = 0;
     std::size_t headerCount = 0;
-    Scanner scanner(text, chosen->delimiter);
+    std::size_t expectedCount = static_cast<std::size_t>(fill.width);
+    bool labelDecided = false;
+    auto raggedWarning = [&](std::size_t line, std::size_t count) {
+        if (ragged < kMaxWarnings)
+            result.warnings.push_back("line " + std::to_string(line) + " has " + std::to_string(count) +
+                                      " field(s), " + (headerSeen ? "the header " : "most lines ") +
+                                      std::to_string(expectedCount));
+        ++ragged;
+    };
+    // The header's first name is a label ("Data:") when the header has one
+    // name more than the first data row.
+    auto decideLabel = [&](std::size_t count) {
+        if (labelDecided)
+            return;
+        labelDecided = true;
+        if (headerSeen && header.size() == count + 1 && !labelOf(header.front()).empty()) {
+            result.notes.push_back("header label " + quoted(trimmed(header.front())) + " left out");
+            header.erase(header.begin());
+            headerCount = header.size();
+            expectedCount = headerCount;
+        }
+    };
+    auto rethrow = [&](int error, std::size_t line) {
+        if (error == 1)
+            throw IoError(name + ": line " + std::to_string(line) + " is longer than 16 MiB");
+        if (error == 2)
+            throw IoError(name + ": line " + std::to_string(line) + " has more than " + std::to_string(kMaxColumns) +
+                          " fields");
+        throw IoError(name + ": the quote opened on line " + std::to_string(line) + " is never closed");
+    };
+
+    // Row 0: the header's names, "Column N" where there is none.
+    auto headerText = [&](std::size_t col) {
+        const std::string_view h = col < header.size() ? std::string_view(header[col]) : std::string_view();
+        return trimmed(h).empty() ? "Column " + std::to_string(col + 1) : std::string(h);
+    };
+
+    std::string normalized;
+    Scanner scanner(text, fill.delimiter, fill.quotes);
     Record r;
+    std::size_t dataBegin = std::string::npos;  // where the parallel reading starts
+    std::size_t dataLine = 0;
+    int row = 1;
+    const std::size_t blockBytes = blockBytesSet ? blockBytesSet : kBlockBytes;
     try {
         while (scanner.next(r)) {
             if (r.kind == Kind::Blank)
                 continue;
-            if (r.kind == Kind::Comment || (r.line < firstData && r.line != headerLine)) {
+            if (r.line == fill.headerLine && !headerSeen) {
+                if (r.kind == Kind::Comment) {
+                    std::vector<std::string> fields;
+                    splitComment(commentText(std::string_view(text).substr(r.begin, r.end - r.begin)), fill.delimiter,
+                                 fill.quotes, &fields, nullptr);
+                    if (fields.empty())
+                        throw IoError(name + ": line " + std::to_string(fill.headerLine) +
+                                      " cannot be the header: it is a comment with no names");
+                    header = std::move(fields);
+                    result.headerIsComment = true;
+                } else {
+                    for (std::string_view f : r.fields)
+                        header.emplace_back(f);
+                }
+                headerSeen = true;
+                headerCount = header.size();
+                expectedCount = headerCount;
+                continue;
+            }
+            if (r.kind == Kind::Comment || (r.line < fill.firstData && r.line != fill.headerLine)) {
                 result.notes.emplace_back(text.data() + r.begin, r.end - r.begin);
                 continue;
             }
-            if (r.line == headerLine && !headerSeen) {
-                headerSeen = true;
-                for (std::string_view f : r.fields)
-                    header.emplace_back(f);
-                headerCount = header.size();
-                columns = std::max(columns, static_cast<int>(header.size()));
-                continue;
+            decideLabel(r.fields.size());
+            // A long text of data rows below its header: read on several
+            // threads, each over a block of whole lines, when no double
+            // quote can carry a field over a block's edge.
+            if (dataBegin == std::string::npos && !fill.maxRows && fill.headerLine < r.line &&
+                text.size() - r.begin > 2 * blockBytes &&
+                (!fill.quotes || !std::memchr(text.data() + r.begin, '"', text.size() - r.begin))) {
+                dataBegin = r.begin;
+                dataLine = r.line;
+                break;
             }
             if (options.maxRows && static_cast<std::size_t>(result.dataRows) >= options.maxRows) {
                 result.truncated = true;
@@ -601,46 +1406,174 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
                 result.firstDataLine = static_cast<int>(r.line);
             const int count = static_cast<int>(r.fields.size());
             for (int col = 0; col < count; ++col)
-                table.setCell(col, row, r.fields[static_cast<std::size_t>(col)]);
-            const std::size_t expectedCount = headerSeen ? headerCount : static_cast<std::size_t>(width);
-            if (r.fields.size() != expectedCount) {
-                if (ragged < kMaxWarnings)
-                    result.warnings.push_back("line " + std::to_string(r.line) + " has " +
-                                              std::to_string(count) + " field(s), " +
-                                              (headerSeen ? "the header " : "most lines ") +
-                                              std::to_string(expectedCount));
-                ++ragged;
-            }
+                table.setCell(col, row, withoutThousands(r.fields[static_cast<std::size_t>(col)], fill.thousands, normalized));
+            if (r.fields.size() != expectedCount)
+                raggedWarning(r.line, r.fields.size());
             columns = std::max(columns, count);
             ++row;
             ++result.dataRows;
         }
     } catch (const UnclosedQuote& e) {
-        throw IoError(name + ": the quote opened on line " + std::to_string(e.line) + " is never closed");
+        rethrow(3, e.line);
     } catch (const LongLine& e) {
-        throw IoError(name + ": line " + std::to_string(e.line) + " is longer than 16 MiB");
+        rethrow(1, e.line);
     } catch (const TooManyFields& e) {
-        throw IoError(name + ": line " + std::to_string(e.line) + " has more than " +
-                      std::to_string(kMaxColumns) + " fields");
+        rethrow(2, e.line);
     }
-    if (options.headerLine && *options.headerLine > 0 && !headerSeen)
-        throw IoError(name + ": line " + std::to_string(*options.headerLine) +
-                      " cannot be the header: it is blank, a comment or past the end of the file");
+
+    if (dataBegin != std::string::npos) {
+        // Blocks of whole lines: each cut after a line end.
+        std::vector<Block> blocks;
+        const char* t = text.data();
+        const std::size_t n = text.size();
+        for (std::size_t at = dataBegin; at < n;) {
+            std::size_t cut = n;
+            if (n - at > blockBytes) {
+                const std::size_t from = at + blockBytes;
+                const void* lf = std::memchr(t + from, '\n', n - from);
+                const void* cr = std::memchr(t + from, '\r', n - from);
+                std::size_t e = n;
+                if (lf)
+                    e = static_cast<std::size_t>(static_cast<const char*>(lf) - t);
+                if (cr)
+                    e = std::min(e, static_cast<std::size_t>(static_cast<const char*>(cr) - t));
+                cut = e < n ? e + 1 : n;
+                if (cut < n && t[cut - 1] == '\r' && t[cut] == '\n')
+                    ++cut;
+            }
+            Block b;
+            b.begin = at;
+            b.end = cut;
+            blocks.push_back(std::move(b));
+            at = cut;
+        }
+        // First reading: rows, bytes per column, notes and ragged lines.
+        core::forEachPiece(blocks.size(), [&](std::size_t k) {
+            Block& b = blocks[k];
+            Scanner sc(std::string_view(t + b.begin, b.end - b.begin), fill.delimiter, fill.quotes);
+            Record rec;
+            std::string buffer;
+            try {
+                while (sc.next(rec)) {
+                    if (rec.kind == Kind::Blank)
+                        continue;
+                    if (rec.kind == Kind::Comment) {
+                        b.notes.emplace_back(b.begin + rec.begin, b.begin + rec.end);
+                        continue;
+                    }
+                    ++b.rows;
+                    if (rec.fields.size() > b.bytes.size())
+                        b.bytes.resize(rec.fields.size());
+                    for (std::size_t j = 0; j < rec.fields.size(); ++j)
+                        b.bytes[j] += withoutThousands(rec.fields[j], fill.thousands, buffer).size();
+                    if (rec.fields.size() != expectedCount) {
+                        if (b.ragged.size() < kMaxWarnings)
+                            b.ragged.emplace_back(rec.line, static_cast<int>(rec.fields.size()));
+                        ++b.raggedCount;
+                    }
+                }
+            } catch (const UnclosedQuote& e) {
+                b.error = 3;
+                b.errorLine = e.line;
+            } catch (const LongLine& e) {
+                b.error = 1;
+                b.errorLine = e.line;
+            } catch (const TooManyFields& e) {
+                b.error = 2;
+                b.errorLine = e.line;
+            }
+            b.lines = sc.line() - 1;
+        });
+        // Every block's place: its first row and line, and its bytes in each column.
+        std::size_t rows = 1, line = dataLine;
+        std::size_t width = static_cast<std::size_t>(columns);
+        for (Block& b : blocks) {
+            if (b.error)
+                rethrow(b.error, line + b.errorLine - 1);
+            b.firstRow = rows;
+            b.firstLine = line;
+            rows += b.rows;
+            line += b.lines;
+            width = std::max(width, b.bytes.size());
+            if (rows > static_cast<std::size_t>(DataTable::kMaxIndex))
+                throw IoError(name + ": too many lines for a table");
+        }
+        width = std::max(width, header.size());
+        std::vector<std::size_t> columnBytes(width, 0);
+        for (std::size_t c = 0; c < width; ++c)
+            columnBytes[c] = headerText(c).size();
+        for (Block& b : blocks) {
+            b.at.resize(width);
+            for (std::size_t c = 0; c < width; ++c) {
+                b.at[c] = columnBytes[c];
+                if (c < b.bytes.size())
+                    columnBytes[c] += b.bytes[c];
+            }
+        }
+        for (std::size_t c = 0; c < width; ++c)
+            table.sizeColumn(static_cast<int>(c), rows, columnBytes[c]);
+        // Second reading: the cells in place.
+        core::forEachPiece(blocks.size(), [&](std::size_t k) {
+            Block& b = blocks[k];
+            Scanner sc(std::string_view(t + b.begin, b.end - b.begin), fill.delimiter, fill.quotes);
+            Record rec;
+            std::string buffer;
+            std::size_t rowAt = b.firstRow;
+            std::vector<std::size_t> at = b.at;
+            while (sc.next(rec)) {
+                if (rec.kind != Kind::Data)
+                    continue;
+                const std::size_t count = rec.fields.size();
+                for (std::size_t j = 0; j < width; ++j) {
+                    if (j >= count) {
+                        table.fillCell(static_cast<int>(j), static_cast<int>(rowAt), 0, {});
+                        continue;
+                    }
+                    const std::string_view cell = withoutThousands(rec.fields[j], fill.thousands, buffer);
+                    table.fillCell(static_cast<int>(j), static_cast<int>(rowAt), at[j], cell);
+                    at[j] += cell.size();
+                }
+                ++rowAt;
+            }
+        });
+        for (const Block& b : blocks) {
+            for (const auto& [from, to] : b.notes)
+                result.notes.emplace_back(t + from, to - from);
+            for (const auto& [l, count] : b.ragged)
+                raggedWarning(b.firstLine + l - 1, static_cast<std::size_t>(count));
+            ragged += b.raggedCount - b.ragged.size();
+        }
+        result.firstDataLine = static_cast<int>(dataLine);
+        result.dataRows = static_cast<int>(rows - 1);
+        row = static_cast<int>(rows);
+        columns = static_cast<int>(width);
+    }
+
+    if (options.headerLine && *options.headerLine > 0 && !headerSeen) {
+        const std::size_t lines = scanner.line() - 1;
+        if (static_cast<std::size_t>(*options.headerLine) > lines)
+            throw IoError(name + ": line " + std::to_string(*options.headerLine) +
+                          " cannot be the header: the file has " + std::to_string(lines) + " line(s)");
+        throw IoError(name + ": line " + std::to_string(*options.headerLine) + " cannot be the header: it is blank");
+    }
     if (ragged > kMaxWarnings)
         result.warnings.push_back("and " + std::to_string(ragged - kMaxWarnings) +
                                   " more line(s) with another number of fields");
     if (!result.dataRows)
-        result.firstDataLine = static_cast<int>(firstData);
-    result.headerLine = headerSeen ? static_cast<int>(headerLine) : 0;
+        result.firstDataLine = static_cast<int>(fill.firstData);
+    result.headerLine = headerSeen ? static_cast<int>(fill.headerLine) : 0;
+    columns = std::max(columns, static_cast<int>(header.size()));
     table.setColCount(columns);
     table.setRowCount(row);
     for (int col = 0; col < columns; ++col) {
-        const std::string_view h =
-            static_cast<std::size_t>(col) < header.size() ? std::string_view(header[static_cast<std::size_t>(col)])
-                                                          : std::string_view();
-        table.setCell(col, 0, trimmed(h).empty() ? "Column " + std::to_string(col + 1) : std::string(h));
+        const std::string name0 = headerText(static_cast<std::size_t>(col));
+        if (dataBegin != std::string::npos)
+            table.fillCell(col, 0, 0, name0);
+        else
+            table.setCell(col, 0, name0);
     }
-    table.squeeze();
+    if (dataBegin == std::string::npos)
+        table.squeeze();
     return result;
 }
 

@@ -3,22 +3,39 @@
 // of metadata lines above the header and comment lines starting with '#'.
 //
 // What the reader finds by itself, each of which the caller may override:
-// - the encoding: a byte-order mark (UTF-8, UTF-16 LE/BE), else valid UTF-8,
-//   else Windows-1251, as every text reader of the toolset decides;
-// - the delimiter: among tab, semicolon, comma, pipe and runs of blanks, the
-//   one that gives the same number of fields (two or more) on the most lines;
-//   a comma is not taken when the lines read another way hold numbers with a
-//   decimal comma that it would split apart;
-// - the header line: the last line above the first run of numeric rows, as
-//   long as it is not itself numeric; the lines above it are notes;
-// - the decimal mark: ',' when the numbers hold a decimal comma, else '.'.
+// - the encoding: a byte-order mark (UTF-8, UTF-16 LE/BE), else UTF-16 by its
+//   zero bytes, else valid UTF-8, else what uchardet finds most likely
+//   (Windows-1251, Latin-1, Windows-1252, KOI8-R, ...; Windows-1251 when it
+//   cannot tell). Runs of NUL bytes at a line's start or end (a logger's
+//   padding) are dropped with a note; a NUL inside a line makes it binary.
+// - the layout, as one choice: the delimiter (tab, semicolon, comma, pipe,
+//   runs of blanks or none), whether double quotes enclose fields, the header
+//   line and the first data line. Each candidate layout is scored by how well
+//   it explains the sampled lines: lines with the layout's field count, cells
+//   whose type is their column's (a number in a numeric column counts most,
+//   an odd cell such as "OVL" or "NaN" in one counts against it but stays
+//   data), and a header whose names match the columns. The header is the line
+//   whose cells are text where the columns below hold numbers; with text
+//   columns it is told from the first data row by that row's types; a last
+//   comment line above the data whose fields match the columns is the header
+//   ('#' removed); a header with one name more than the columns whose first
+//   name ends in ':' ("Data:  y  x") has that label dropped.
+// - the decimal mark and a thousands separator: from the numbers of the data
+//   rows. With a decimal point, "1,000" and "44,761" are thousands (a ','
+//   every three digits), with a decimal comma "1.000,5" is; such cells are
+//   stored without the separator. When a file holds only cells like "1,000"
+//   and no other decimals, and no comma delimiter tells, they are read with a
+//   decimal comma and a warning says the choice could not be made.
+// What was decided, and why, is in `decisions`; a choice the runner-up came
+// close to is said in `warnings`.
 //
 // Fields follow RFC 4180 quoting: a field that starts with a double quote
 // runs to the matching quote and may hold delimiters, line breaks and doubled
 // quotes. Lines end at CR LF, LF or a lone CR; the last may have no end.
 // Blank lines are skipped; comment lines ('#' first) and the lines above the
-// header are kept as notes. Cells keep their text as written: the table holds
-// texts and the column reading turns them into numbers.
+// header are kept as notes. Cells keep their text as written (a thousands
+// separator aside): the table holds texts and the column reading turns them
+// into numbers.
 //
 // The table's row 0 holds the headers ("Column N", counted from 1, where the
 // header is empty or missing); a row with fewer fields leaves empty cells, a
@@ -50,6 +67,7 @@ struct DelimitedOptions {
     std::optional<int> headerLine;
     std::optional<int> firstDataLine;
     // ',' keeps the comma from being taken as the delimiter; '.' lets it be.
+    // The thousands separator follows from it and the data (see above).
     std::optional<char> decimalMark;
     // Reads at most this many data rows (the preview); 0: all of them.
     std::size_t maxRows = 0;
@@ -61,24 +79,34 @@ struct DelimitedResult {
     bool byteOrderMark = false;
     Delimiter delimiter = Delimiter::None;
     char decimalMark = '.';
+    char thousandsMark = 0; // ',' or '.', 0: none found
     int headerLine = 0;     // from 1; 0: none
+    bool headerIsComment = false;  // the header is a comment line, '#' removed
     int firstDataLine = 0;  // from 1
     int dataRows = 0;       // rows read below the header
     bool truncated = false; // maxRows stopped the reading
     // Metadata lines above the header and comment lines, as written.
     std::vector<std::string> notes;
     // What was read but may not be what was meant ("line 7 has 5 fields,
-    // the header 3").
+    // the header 3"), and choices the runner-up came close to.
     std::vector<std::string> warnings;
+    // What was decided and why, one line each: encoding, delimiter, header,
+    // decimal mark ("delimiter: semicolon, 4 fields on 98 of 100 lines, 3
+    // numeric columns").
+    std::vector<std::string> decisions;
 };
 
 // Reads a delimited text file. IoError naming the file and what is wrong:
 // empty, not text, a single line, no common split, a quote never closed, a
-// line longer than a cell holds.
+// line longer than a cell holds. A large file is split on several threads.
 DelimitedResult readDelimited(const QString& fileName, const DelimitedOptions& options = {});
 // The same from the file's bytes; fileName only names it in errors.
 DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& options = {},
                                const QString& fileName = {});
+
+// Bytes of a block of the parallel reading of a long text (tests use small
+// ones); 0 returns to the usual size.
+void setDelimitedBlockBytes(std::size_t bytes);
 
 // The loader of the table of file kinds: the table as read with no override.
 void LoadDelimitedFile(DataTable& grid, const QString& fileName);
@@ -90,7 +118,8 @@ const char* delimiterName(Delimiter delimiter);
 // The delimiter a command line names: one character (\t or "tab" for a tab,
 // a space or "blanks" for runs of blanks) or a word above; nothing otherwise.
 std::optional<Delimiter> delimiterFromText(const std::string& text);
-// "utf-8", "utf-16" (LE unless a byte-order mark says BE), "cp1251"; any case.
+// "utf-8", "utf-16" (LE unless a byte-order mark says BE), "cp1251", and the
+// names of encodingName or of the converters ("windows-1252", "latin1"); any case.
 std::optional<TextEncoding> encodingFromText(const std::string& text);
 
 }  // namespace io

@@ -6,7 +6,9 @@
 #include "core/numbers.h"
 #include "core/parallel.h"
 
+#include <QByteArrayView>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -177,9 +179,62 @@ std::string decodeText(std::string bytes, TextEncoding encoding)
     }
     case TextEncoding::Cp1251:
         return fromCp1251(bytes);
+    default:
+        break;
     }
-    return bytes;
+    // The other single- and multi-byte encodings through Qt's converters;
+    // a byte they cannot map becomes U+FFFD.
+    QStringDecoder decoder(converterName(encoding));
+    if (!decoder.isValid())
+        return fromCp1251(bytes);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
+
+const std::vector<TextEncoding>& allTextEncodings()
+{
+    static const std::vector<TextEncoding> all = {
+        TextEncoding::Utf8,    TextEncoding::Utf16LE, TextEncoding::Utf16BE,  TextEncoding::Cp1251,
+        TextEncoding::Cp1252,  TextEncoding::Latin1,  TextEncoding::Latin9,   TextEncoding::Cp1250,
+        TextEncoding::Latin2,  TextEncoding::Cp1253,  TextEncoding::Cp1254,   TextEncoding::Cp1257,
+        TextEncoding::Koi8R,   TextEncoding::Koi8U,   TextEncoding::Cp866,    TextEncoding::Iso8859_5,
+        TextEncoding::MacRoman, TextEncoding::ShiftJis, TextEncoding::EucJp,  TextEncoding::Gb18030,
+        TextEncoding::Big5,    TextEncoding::EucKr,
+    };
+    return all;
+}
+
+const char* converterName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return "UTF-8";
+    case TextEncoding::Utf16LE: return "UTF-16LE";
+    case TextEncoding::Utf16BE: return "UTF-16BE";
+    case TextEncoding::Cp1251: return "windows-1251";
+    case TextEncoding::Cp1252: return "windows-1252";
+    case TextEncoding::Latin1: return "ISO-8859-1";
+    case TextEncoding::Latin9: return "ISO-8859-15";
+    case TextEncoding::Cp1250: return "windows-1250";
+    case TextEncoding::Latin2: return "ISO-8859-2";
+    case TextEncoding::Cp1253: return "windows-1253";
+    case TextEncoding::Cp1254: return "windows-1254";
+    case TextEncoding::Cp1257: return "windows-1257";
+    case TextEncoding::Koi8R: return "KOI8-R";
+    case TextEncoding::Koi8U: return "KOI8-U";
+    case TextEncoding::Cp866: return "IBM866";
+    case TextEncoding::Iso8859_5: return "ISO-8859-5";
+    case TextEncoding::MacRoman: return "macintosh";
+    case TextEncoding::ShiftJis: return "Shift_JIS";
+    case TextEncoding::EucJp: return "EUC-JP";
+    case TextEncoding::Gb18030: return "GB18030";
+    case TextEncoding::Big5: return "Big5";
+    case TextEncoding::EucKr: return "EUC-KR";
+    }
+    return "UTF-8";
+}
+
+bool isUtf8(std::string_view bytes) { return isValidUtf8(bytes, 0); }
 
 std::string decodeText(std::string bytes)
 {

@@ -72,10 +72,21 @@ private:
 // Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).
 std::string decodeText(std::string bytes);
 
-// The encodings a text file is read in.
-enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Cp1251 };
+// The encodings a text file is read in. The table formats know the first
+// four; delimited text may be in any of them (io/delimited.h tells them apart).
+enum class TextEncoding {
+    Utf8, Utf16LE, Utf16BE, Cp1251,
+    Cp1252, Latin1, Latin9, Cp1250, Latin2, Cp1253, Cp1254, Cp1257, Koi8R, Koi8U, Cp866, Iso8859_5,
+    MacRoman, ShiftJis, EucJp, Gb18030, Big5, EucKr,
+};
+// Every encoding, in the order a list offers them.
+const std::vector<TextEncoding>& allTextEncodings();
+// The name the encoding's converter is known by ("windows-1252", ...).
+const char* converterName(TextEncoding encoding);
 // The encoding decodeText reads bytes in, by the rules above.
 TextEncoding detectEncoding(const std::string& bytes);
+// True when bytes are strict UTF-8.
+bool isUtf8(std::string_view bytes);
 // True when bytes start with a UTF-8 or UTF-16 byte-order mark.
 bool hasByteOrderMark(const std::string& bytes);
 // Decodes bytes in the given encoding, whatever they look like: a byte-order

@@ -291,9 +291,9 @@ TEST(Delimited, LongEarlyLinesAndAMissingHeaderLineAreSaidAsTheyAre)
          "t.csv: line 2 is longer than 16 MiB"},
         {"a" + std::string(std::size_t{5} << 20, 'x') + ",b\n1,2\n3,4\n", {},
          "t.csv: its second line starts more than 4 MiB into the file, too far to tell how the table is laid out"},
-        {"a;b\n1;2\n3;4\n", 9, "t.csv: line 9 cannot be the header: it is blank, a comment or past the end of the file"},
-        {"# note\na;b\n1;2\n3;4\n", 1,
-         "t.csv: line 1 cannot be the header: it is blank, a comment or past the end of the file"},
+        {"a;b\n1;2\n3;4\n", 9, "t.csv: line 9 cannot be the header: the file has 3 line(s)"},
+        {"a;b\n\n1;2\n3;4\n", 2, "t.csv: line 2 cannot be the header: it is blank"},
+        {"#\na;b\n1;2\n3;4\n", 1, "t.csv: line 1 cannot be the header: it is a comment with no names"},
     };
     for (const Case& c : cases) {
         io::DelimitedOptions o;
@@ -308,6 +308,12 @@ TEST(Delimited, LongEarlyLinesAndAMissingHeaderLineAreSaidAsTheyAre)
     io::DelimitedOptions atTwo;
     atTwo.headerLine = 2;
     EXPECT_EQ(io::parseDelimited("# note\na;b\n1;2\n", atTwo, QStringLiteral("t.csv")).headerLine, 2);
+    // A comment line the caller picks as the header gives its names, '#' removed.
+    io::DelimitedOptions atOne;
+    atOne.headerLine = 1;
+    const io::DelimitedResult comment = io::parseDelimited("# t;U\na;b\n1;2\n", atOne, QStringLiteral("t.csv"));
+    EXPECT_TRUE(comment.headerIsComment);
+    EXPECT_EQ(cellsOf(comment.table), (Rows{{"t", "U"}, {"a", "b"}, {"1", "2"}}));
 }
 
 TEST(Delimited, MissingFileIsRefusedByName)
@@ -325,7 +331,12 @@ TEST(Delimited, NamesReadBackFromTheirWords)
     EXPECT_EQ(io::delimiterFromText(":"), std::nullopt);
     EXPECT_EQ(io::encodingFromText("UTF-16"), io::TextEncoding::Utf16LE);
     EXPECT_EQ(io::encodingFromText("cp1251"), io::TextEncoding::Cp1251);
-    EXPECT_EQ(io::encodingFromText("latin1"), std::nullopt);
+    EXPECT_EQ(io::encodingFromText("latin1"), io::TextEncoding::Latin1);
+    EXPECT_EQ(io::encodingFromText("windows-1252"), io::TextEncoding::Cp1252);
+    EXPECT_EQ(io::encodingFromText("KOI8-R"), io::TextEncoding::Koi8R);
+    EXPECT_EQ(io::encodingFromText("ebcdic"), std::nullopt);
+    for (io::TextEncoding e : io::allTextEncodings())
+        EXPECT_EQ(io::encodingFromText(io::encodingName(e)), e) << io::encodingName(e);
 }
 
 }  // namespace
