@@ -636,8 +636,7 @@ Layout layoutAt(const Sample& s, int w, std::size_t start)
     const bool enoughColumns = w >= 2 || s.delimiter == Delimiter::None;
     const bool numeric = s.delimiter != Delimiter::None || l.numericColumns > 0;
     // One data row is a table only below its header with nothing else around.
-    const bool rows = l.dataRows >= 2 || (l.dataRows == 1 && l.header >= 0 && s.data.size() <= 2 &&
-                                          (s.data.size() == 1 || s.data[0] == l.header));
+    const bool rows = l.dataRows >= 2 || (l.dataRows == 1 && l.header >= 0 && (s.complete || s.longLine));
     l.valid = enoughColumns && numeric && rows && 2 * l.fitting >= l.dataRows;
     return l;
 }
@@ -737,7 +736,13 @@ Layout fixedLayout(const Sample& s, const DelimitedOptions& options)
     l.firstData = static_cast<int>(from);
     l.numericColumns = t.numericCount;
     scoreRows(s, from, t, l);
-    l.valid = true;
+    if (options.headerLine)
+        for (std::size_t k = 0; k < s.rows.size(); ++k)
+            if (s.rows[k].line == static_cast<std::size_t>(*options.headerLine)) {
+                l.header = static_cast<int>(k);
+                l.headerComment = s.rows[k].comment;
+            }
+    l.valid = l.dataRows > 0 || s.complete;
     return l;
 }
 
@@ -1150,6 +1155,7 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
     // The delimiter is chosen by the best layout of each; a header line or
     // first data line the caller gives then replaces that layout's own.
     const bool fixed = options.headerLine || options.firstDataLine;
+    const std::size_t longLine = plain->longLine;
     std::vector<Layout> layouts;
     layouts.reserve(samples.size() + 2);
     for (const Sample& s : samples)
@@ -1179,6 +1185,11 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
             chosen = &layouts.back();
         }
     } else {
+        // Without a layout of its own that explains the text, a header line
+        // or first data line the caller gives chooses among the splits.
+        if (fixed && std::none_of(layouts.begin(), layouts.end(), [](const Layout& l) { return l.valid; }))
+            for (Layout& l : layouts)
+                l = fixedLayout(sampleOf(l), options);
         std::vector<const Layout*> order;
         for (const Layout& l : layouts)
             if (l.valid)
@@ -1207,6 +1218,8 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
             break;
         }
         if (!chosen) {
+            if (longLine)
+                throw IoError(name + ": line " + std::to_string(longLine) + " is longer than 16 MiB");
             for (const Layout& l : layouts)
                 if (sampleOf(l).unclosedLine && !sampleOf(l).quotes)
                     throw IoError(name + ": the quote opened on line " + std::to_string(sampleOf(l).unclosedLine) +
@@ -1345,10 +1358,11 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
         throw IoError(name + ": the quote opened on line " + std::to_string(line) + " is never closed");
     };
 
-    // Row 0: the header's names, "Column N" where there is none.
+    // Row 0: the header's names without the blanks around them, "Column N"
+    // where there is none.
     auto headerText = [&](std::size_t col) {
         const std::string_view h = col < header.size() ? std::string_view(header[col]) : std::string_view();
-        return trimmed(h).empty() ? "Column " + std::to_string(col + 1) : std::string(h);
+        return trimmed(h).empty() ? "Column " + std::to_string(col + 1) : std::string(trimmed(h));
     };
 
     std::string normalized;

@@ -340,3 +340,201 @@ TEST(Delimited, NamesReadBackFromTheirWords)
 }
 
 }  // namespace
+
+namespace {
+
+// Files that were read wrong without a word: each read with no option gives
+// the delimiter, header and cells a person reads in it.
+struct LayoutCase {
+    const char* name;
+    std::string bytes;
+    io::Delimiter delimiter;
+    int headerLine;
+    char decimalMark;
+    Rows cells;
+};
+
+class DelimitedLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(DelimitedLayouts, ReadAsAPersonReadsThem)
+{
+    const LayoutCase& c = GetParam();
+    const io::DelimitedResult r = io::parseDelimited(c.bytes);
+    EXPECT_EQ(io::delimiterName(r.delimiter), std::string(io::delimiterName(c.delimiter)));
+    EXPECT_EQ(r.headerLine, c.headerLine);
+    EXPECT_EQ(r.decimalMark, c.decimalMark);
+    EXPECT_EQ(cellsOf(r.table), c.cells);
+    // What was decided is said, one line for each choice.
+    EXPECT_GE(r.decisions.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DelimitedLayouts,
+    ::testing::Values(
+        // An odd cell in a data row stays data: an overload mark, a dash, NaN.
+        LayoutCase{"overload_mark", "t,U\n0,1.5\n1,OVL\n2,1.7\n3,1.8\n", io::Delimiter::Comma, 1, '.',
+                   {{"t", "U"}, {"0", "1.5"}, {"1", "OVL"}, {"2", "1.7"}, {"3", "1.8"}}},
+        LayoutCase{"dash_in_row_1", "t,U\n0,-\n1,1.6\n2,1.7\n", io::Delimiter::Comma, 1, '.',
+                   {{"t", "U"}, {"0", "-"}, {"1", "1.6"}, {"2", "1.7"}}},
+        LayoutCase{"nan_and_decimal_commas", "time;value\n0;NaN\n1;2,5\n2;3,5\n", io::Delimiter::Semicolon, 1, ',',
+                   {{"time", "value"}, {"0", "NaN"}, {"1", "2,5"}, {"2", "3,5"}}},
+        // The public CSV test suite's newlines.csv and escaped_quotes.csv.
+        LayoutCase{"quoted_line_break", "a,b,c\n1,2,3\n\"Once upon \na time\",5,6\n7,8,9\n", io::Delimiter::Comma, 1, '.',
+                   {{"a", "b", "c"}, {"1", "2", "3"}, {"Once upon \na time", "5", "6"}, {"7", "8", "9"}}},
+        LayoutCase{"escaped_quotes", "a,b\n1,\"ha \"\"ha\"\" ha\"\n3,4\n", io::Delimiter::Comma, 1, '.',
+                   {{"a", "b"}, {"1", "ha \"ha\" ha"}, {"3", "4"}}},
+        LayoutCase{"group_label_on_first_row", "group,t,U\nA,0,1.5\n,1,1.6\nB,2,1.7\n,3,1.8\n", io::Delimiter::Comma, 1,
+                   '.', {{"group", "t", "U"}, {"A", "0", "1.5"}, {"", "1", "1.6"}, {"B", "2", "1.7"}, {"", "3", "1.8"}}},
+        // Names with blanks in a tab-separated potentiostat export.
+        LayoutCase{"tabs_with_blank_names",
+                   "EC-Lab ASCII FILE\nNb header lines : 4\n\nmode\tox/red\tcontrol changes\tEwe/V\tI/mA\n"
+                   "2\t1\t0\t3.25\t0.10\n2\t1\t0\t3.26\t0.11\n2\t1\t0\t3.27\t0.12\n",
+                   io::Delimiter::Tab, 4, '.',
+                   {{"mode", "ox/red", "control changes", "Ewe/V", "I/mA"},
+                    {"2", "1", "0", "3.25", "0.10"},
+                    {"2", "1", "0", "3.26", "0.11"},
+                    {"2", "1", "0", "3.27", "0.12"}}},
+        // A label before the names: one name for each column.
+        LayoutCase{"labelled_header", "Data:   y   x\n1.0  10\n2.0  20\n3.0  30\n", io::Delimiter::Blanks, 1, '.',
+                   {{"y", "x"}, {"1.0", "10"}, {"2.0", "20"}, {"3.0", "30"}}},
+        // Thousands separators with the other decimal mark.
+        LayoutCase{"thousands_commas", "item,amount\nA,\"1,000\"\nB,\"44,761\"\nC,2.5\n", io::Delimiter::Comma, 1, '.',
+                   {{"item", "amount"}, {"A", "1000"}, {"B", "44761"}, {"C", "2.5"}}},
+        LayoutCase{"thousands_points", "n;v\n1;1.234,5\n2;0,5\n3;2.000\n", io::Delimiter::Semicolon, 1, ',',
+                   {{"n", "v"}, {"1", "1234,5"}, {"2", "0,5"}, {"3", "2000"}}},
+        // No header, and text columns: row 1 has the types of the rows below.
+        LayoutCase{"no_header_text_columns",
+                   "STN01,2020-01-01,12.5,3.4\nSTN01,2020-01-02,13.1,2.9\nSTN02,2020-01-03,11.0,3.1\n",
+                   io::Delimiter::Comma, 0, '.',
+                   {{"Column 1", "Column 2", "Column 3", "Column 4"},
+                    {"STN01", "2020-01-01", "12.5", "3.4"},
+                    {"STN01", "2020-01-02", "13.1", "2.9"},
+                    {"STN02", "2020-01-03", "11.0", "3.1"}}},
+        // A title above the real header of rows that hold text.
+        LayoutCase{"title_above_header", "Weather report\ndate,station,temp\n2020-01-01,S1,12.5\n2020-01-02,S1,13.5\n",
+                   io::Delimiter::Comma, 2, '.',
+                   {{"date", "station", "temp"}, {"2020-01-01", "S1", "12.5"}, {"2020-01-02", "S1", "13.5"}}},
+        // Headers written as comment lines.
+        LayoutCase{"comment_header_commas", "# t_s,signal_V\n0,1.5\n1,1.6\n2,1.7\n", io::Delimiter::Comma, 1, '.',
+                   {{"t_s", "signal_V"}, {"0", "1.5"}, {"1", "1.6"}, {"2", "1.7"}}},
+        LayoutCase{"comment_header_blanks", "# run 3\n#  t   y\n 1  2\n 2  4\n 3  6\n", io::Delimiter::Blanks, 2, '.',
+                   {{"t", "y"}, {"1", "2"}, {"2", "4"}, {"3", "6"}}},
+        LayoutCase{"comment_header_double_mark", "##Temp./\xC2\xB0" "C,Time/min,Heat flow/mW\n25.0,0.0,1.2\n25.5,0.1,1.3\n",
+                   io::Delimiter::Comma, 1, '.',
+                   {{"Temp./\xC2\xB0" "C", "Time/min", "Heat flow/mW"}, {"25.0", "0.0", "1.2"}, {"25.5", "0.1", "1.3"}}},
+        // Parameter lines split at blanks would leave no numeric column.
+        LayoutCase{"parameter_lines",
+                   "Cyclic Voltammetry\nFile: test.bin\nInit E (V) = 0\nHigh E (V) = 1\nLow E (V) = -1\n"
+                   "Scan Rate (V/s) = 0.1\nSample Interval (V) = 0.001\n\nPotential/V, Current/A\n\n"
+                   "-0.200, 1.234e-6\n-0.199, 1.240e-6\n-0.198, 1.250e-6\n",
+                   io::Delimiter::Comma, 9, '.',
+                   {{"Potential/V", "Current/A"},
+                    {"-0.200", " 1.234e-6"},
+                    {"-0.199", " 1.240e-6"},
+                    {"-0.198", " 1.250e-6"}}},
+        // Ragged comma rows: a comma split, not one column of decimal commas.
+        LayoutCase{"ragged_commas", "1,2\n3,4,5\n6,7\n8,9\n", io::Delimiter::Comma, 0, '.',
+                   {{"Column 1", "Column 2", "Column 3"}, {"1", "2", ""}, {"3", "4", "5"}, {"6", "7", ""}, {"8", "9", ""}}},
+        // The decimal mark from every data row, those with a text cell too.
+        LayoutCase{"decimal_mark_beside_text", "t;U;state\n0,5;1,5;ok\n1,5;2,5;ok\n", io::Delimiter::Semicolon, 1, ',',
+                   {{"t", "U", "state"}, {"0,5", "1,5", "ok"}, {"1,5", "2,5", "ok"}}},
+        // A two-line file whose quote is closed.
+        LayoutCase{"two_lines_quoted", "x,y\n\"a, b\",1\n", io::Delimiter::Comma, 1, '.', {{"x", "y"}, {"a, b", "1"}}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::string utf16le(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+// Files refused as a whole, or read in the wrong encoding: read right, with
+// a note where something was left out.
+TEST(DelimitedBytes, NulPaddingIsIgnoredWithANoteAndNulsInsideALineAreBinary)
+{
+    const std::string table = "t,U\n0,1.5\n1,1.6\n";
+    const Rows cells{{"t", "U"}, {"0", "1.5"}, {"1", "1.6"}};
+    const std::pair<std::string, std::string> padded[] = {
+        {table + std::string(512, '\0'), "512 NUL byte(s) of padding from line 4 on ignored"},
+        {"t,U\n0,1.5\n" + std::string(100, '\0') + "1,1.6\n" + std::string(7, '\0'),
+         "107 NUL byte(s) of padding from line 3 on ignored"},
+    };
+    for (const auto& [bytes, note] : padded) {
+        const io::DelimitedResult r = io::parseDelimited(bytes);
+        EXPECT_EQ(cellsOf(r.table), cells);
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_EQ(r.notes.front(), note);
+    }
+    try {
+        io::parseDelimited(std::string("t,U\n0,1") + '\0' + "5\n1,1.6\n", {}, QStringLiteral("n.csv"));
+        ADD_FAILURE() << "a NUL inside a line was read";
+    } catch (const io::IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "n.csv is not a text file: it holds binary data");
+    }
+    // A binary file of no NUL byte is binary too, not "no common split".
+    std::string binary;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        binary.push_back(static_cast<char>(1 + (state >> 16) % 255));
+    }
+    try {
+        io::parseDelimited(binary, {}, QStringLiteral("b.dat"));
+        ADD_FAILURE() << "binary bytes were read";
+    } catch (const io::IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "b.dat is not a text file: it holds binary data");
+    }
+}
+
+TEST(DelimitedBytes, EncodingsAreToldByWhatTheyDecodeTo)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        io::TextEncoding encoding;
+        std::string firstCell;  // row 1, column 0
+    };
+    const Case cases[] = {
+        {"latin1", "Ort;Wert\nStra\xDF" "e;1,5\nM\xFC" "nchen;2,5\n", io::TextEncoding::Latin1, "Straße"},
+        {"cp1252_euro", "Preis;Wert\n\x80 5;1,5\nM\xFC" "nchen;2,5\n", io::TextEncoding::Cp1252, "€ 5"},
+        {"cp1251", "\xC2\xF0\xE5\xEC\xFF;\xCD\xE0\xEF\xF0\xFF\xE6\xE5\xED\xE8\xE5\n\xEF\xF3\xF1\xEA;5\n\xF1\xF2\xEE\xEF;6\n",
+         io::TextEncoding::Cp1251, "пуск"},
+        {"utf16le_no_mark", utf16le("a;b\nx;2\ny;4\n"), io::TextEncoding::Utf16LE, "x"},
+    };
+    for (const Case& c : cases) {
+        const io::DelimitedResult r = io::parseDelimited(c.bytes);
+        EXPECT_EQ(io::encodingName(r.encoding), std::string(io::encodingName(c.encoding))) << c.name;
+        EXPECT_EQ(r.table.cell(0, 1), c.firstCell) << c.name;
+        ASSERT_FALSE(r.decisions.empty());
+        EXPECT_EQ(r.decisions.front().rfind("encoding: ", 0), 0u) << c.name;
+    }
+    // The encoding is overridable: the Latin-1 bytes read as Windows-1251 when asked.
+    io::DelimitedOptions asked;
+    asked.encoding = io::TextEncoding::Cp1251;
+    EXPECT_EQ(io::parseDelimited(cases[0].bytes, asked).table.cell(0, 1), "StraЯe");
+}
+
+// A quote never closed under another delimiter than the file's does not
+// refuse the file; under the file's own it does, naming its line.
+TEST(DelimitedBytes, OnlyTheChosenSplitsQuotesCanRefuseTheFile)
+{
+    const io::DelimitedResult tabs = io::parseDelimited("t\tnote\n1\tsay, \"hi\n2\tok\n", {}, QStringLiteral("q.tsv"));
+    EXPECT_EQ(tabs.delimiter, io::Delimiter::Tab);
+    EXPECT_EQ(cellsOf(tabs.table), (Rows{{"t", "note"}, {"1", "say, \"hi"}, {"2", "ok"}}));
+    try {
+        io::parseDelimited("a,b\n1,\"open\n2,3\n", {}, QStringLiteral("q.csv"));
+        ADD_FAILURE() << "read";
+    } catch (const io::IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "q.csv: the quote opened on line 2 is never closed");
+    }
+}
+
+}  // namespace
