@@ -121,13 +121,15 @@ sheet), .qsdb (data base), .txt (one value per line, header first), .qsp
 (the table of a project), .csv, .tsv, .dat (delimited text); any case.
   --as xls|xlsx|ods|qsdb|txt|qsp|csv   read the input as this kind whatever its name
 
-Delimited text: the encoding (byte-order mark, UTF-8, else Windows-1251), the
-delimiter (tab, semicolon, comma, pipe or runs of blanks), the header line
-(the last line above the first run of numeric rows) are found from the text;
-lines above the header and lines starting with # are notes. Overrides:
+Delimited text: the encoding (byte-order mark, UTF-16, UTF-8, else the likeliest
+8-bit or other encoding), the delimiter (tab, semicolon, comma, pipe or runs of
+blanks), the header line (text above numeric columns, or a last comment line
+naming the columns), the decimal mark and a thousands separator are chosen
+together by how well they explain the lines; info says what was decided and
+why. Lines above the header and lines starting with # are notes. Overrides:
   --delimiter C          tab (or \t), ";", ",", "|", blanks (or " "), none
   --header-line N        the header's line, from 1; 0: no header
-  --encoding utf-8|utf-16|cp1251
+  --encoding E           utf-8, utf-16, cp1251, cp1252, latin1, koi8-r, ...
 
   -h, --help   show this text
 
@@ -347,7 +349,8 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
         } else if (name == "--encoding") {
             o.delimited.encoding = io::encodingFromText(*value);
             if (!o.delimited.encoding)
-                throw UsageError{"--encoding is utf-8, utf-16 or cp1251, not '" + *value + "'"};
+                throw UsageError{"--encoding is utf-8, utf-16, cp1251, cp1252, latin1 or another encoding's name, "
+                                 "not '" + *value + "'"};
             o.delimitedGiven = true;
         }
     }
@@ -557,6 +560,15 @@ int info(const std::vector<std::string>& args)
         out.integer(detected.firstDataLine);
         out.text("\nnotes: ");
         out.integer(static_cast<long long>(detected.notes.size()));
+        // What was decided and why, and what may not be what was meant.
+        for (const std::string& why : detected.decisions) {
+            out.text("\nwhy: ");
+            cellText(out, why);
+        }
+        for (const std::string& warning : detected.warnings) {
+            out.text("\nwarning: ");
+            cellText(out, warning);
+        }
     }
     out.text("\ncolumns: ");
     out.integer(table.colCount());

@@ -1179,8 +1179,16 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
             chosen = &layouts.back();
         }
         if (!chosen->valid && !fixed) {
-            // What the caller asked for, read as it splits.
-            Layout l = fixedLayout(sampleOf(*chosen), options);
+            // What the caller asked for, read as it splits: the data from
+            // the first line of the commonest field count, below its header.
+            const Sample& cs = sampleOf(*chosen);
+            Layout l = fixedLayout(cs, options);
+            std::size_t start = 0;
+            while (start < cs.data.size() && cs.rows[static_cast<std::size_t>(cs.data[start])].count != l.width)
+                ++start;
+            if (start < cs.data.size())
+                l = layoutAt(cs, l.width, start);
+            l.valid = true;
             layouts.push_back(l);
             chosen = &layouts.back();
         }
@@ -1296,22 +1304,26 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
             h += "none, " + (chosen->headerWhy.empty() ? std::string("no line above the data names the columns")
                                                        : chosen->headerWhy);
         result.decisions.push_back(h);
-        std::string m = std::string("decimal mark: ") + marks.decimal;
+        std::string m = std::string("decimal mark \"") + marks.decimal + "\"";
         if (options.decimalMark)
             m += ", as asked";
         else
-            m += ", " + std::to_string(marks.dot) + " number(s) with a decimal point, " + std::to_string(marks.comma) +
-                 " with a decimal comma";
+            m += ": " + std::to_string(marks.dot) + " sampled number(s) with a decimal point, " +
+                 std::to_string(marks.comma) + " with a decimal comma";
         if (marks.thousands)
-            m += std::string("; thousands separator ") + marks.thousands + " (" +
+            m += std::string("; thousands separator \"") + marks.thousands + "\" in " +
                  std::to_string(marks.thousands == ',' ? marks.ambComma + marks.thouComma : marks.ambDot + marks.thouDot) +
-                 " sampled cell(s) such as 1" + marks.thousands + "000, read without it)";
+                 " sampled cell(s) such as 1" + marks.thousands + "000, read without it";
         result.decisions.push_back(m);
         if (marks.undecided)
             result.warnings.push_back("cells such as \"1,000\" may hold a thousands separator or a decimal comma, "
                                       "and no other number tells: read with a decimal comma (choose the decimal "
                                       "mark \".\" to read them as thousands)");
-        if (runnerUp && chosen->score > 0 && runnerUp->score >= 0.9 * chosen->score)
+        // A runner-up of the same score and width splits the sample the
+        // same way (a tab-separated file without blanks in its fields).
+        const bool same = runnerUp && runnerUp->score == chosen->score && runnerUp->width == chosen->width &&
+                          runnerUp->fitting == chosen->fitting;
+        if (runnerUp && !same && chosen->score > 0 && runnerUp->score >= 0.9 * chosen->score)
             result.warnings.push_back(std::string("a close choice: the ") + delimiterName(runnerUp->delimiter) +
                                       " split explains the lines nearly as well as the " +
                                       delimiterName(chosen->delimiter) + " split (" +

@@ -633,6 +633,10 @@ TEST_F(OpenData, DelimitedTextOpensThroughItsPreviewWhoseSettingsChangeTheSplit)
         EXPECT_EQ(d.FirstDataLineBox->value(), 2);
         EXPECT_EQ(d.PreviewTable->horizontalHeaderItem(1)->text(), "volt");
         EXPECT_EQ(previewRow(d, 0), (QStringList{"0,5", "1,25"}));
+        // What was decided and why.
+        EXPECT_TRUE(d.DecisionsLabel->text().contains("delimiter: semicolon, 2 field(s)")) << d.DecisionsLabel->text().toStdString();
+        EXPECT_TRUE(d.DecisionsLabel->text().contains("header: line 1, its cells are text where the columns below hold numbers"));
+        EXPECT_TRUE(d.WarningLabel->text().isEmpty());
         // Each setting is followed at once.
         d.DelimiterBox->setCurrentIndex(d.DelimiterBox->findText("Comma ,"));
         EXPECT_EQ(previewRow(d, 0), (QStringList{"0", "5;1", "25"}));

@@ -326,7 +326,8 @@ TEST(Quorvex, ErrorsExitNonZeroWithOneLineOnStandardError)
         {"delimited option on a text file", {"dump", "@/ok.txt", "--delimiter", ";"}, 2,
          "apply to delimited text (.csv, .tsv, .dat or --as csv), not to @/ok.txt"},
         {"unknown delimiter", {"dump", "@/ok.csv", "--delimiter", ":"}, 2, "--delimiter is tab"},
-        {"unknown encoding", {"dump", "@/ok.csv", "--encoding", "latin1"}, 2, "--encoding is utf-8, utf-16 or cp1251"},
+        {"unknown encoding", {"dump", "@/ok.csv", "--encoding", "ebcdic"}, 2,
+         "--encoding is utf-8, utf-16, cp1251, cp1252, latin1 or another encoding's name, not 'ebcdic'"},
         {"negative header line", {"info", "@/ok.csv", "--header-line", "-1"}, 2, "--header-line is a line number"},
         {"delimited text of one line", {"info", "@/one-line.csv"}, 1, "one-line.csv holds a single line"},
         {"no file", {"smooth"}, 2, "expected one FILE after smooth"},
@@ -365,7 +366,7 @@ TEST(Quorvex, HelpDescribesTheCommands)
                                  "--lambda auto|X", "--window W --order P", "generalised cross-validation",
                                  "Which to use", "--degree", "dump FILE",
                                  "info FILE", "convert IN OUT", "--as xls|xlsx|ods|qsdb|txt|qsp|csv",
-                                 "--delimiter C", "--header-line N", "--encoding utf-8|utf-16|cp1251"})
+                                 "--delimiter C", "--header-line N", "--encoding E"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(quorvex({"smooth", "--help"}).exitCode, 0);
@@ -384,7 +385,21 @@ TEST(Quorvex, DelimitedTextIsReadByItsNameWithWhatWasDetected)
     EXPECT_EQ(dump.out, "Time\tCH1\tCH2\n0.000\t1.5\t2.5\n0.001\t1.6\t2.4\n0.002\t1.7\t2.3\n0.003\t1.8\t2.2\n");
     const ProcessResult info = quorvex({"info", delimitedFixture("scope_metadata.csv")});
     EXPECT_EQ(info.out, "kind: csv\nencoding: UTF-8\ndelimiter: comma\ndecimal mark: .\nheader line: 5\n"
-                        "first data line: 6\nnotes: 3\ncolumns: 3\nrows: 5\nheaders:\n0\tTime\n1\tCH1\n2\tCH2\n");
+                        "first data line: 6\nnotes: 3\n"
+                        "why: encoding: UTF-8, valid UTF-8\n"
+                        "why: delimiter: comma, 3 field(s) on 4 of 4 sampled data lines, 3 numeric column(s)\n"
+                        "why: header: line 5, its cells are text where the columns below hold numbers\n"
+                        "why: decimal mark \".\": 12 sampled number(s) with a decimal point, 0 with a decimal comma\n"
+                        "columns: 3\nrows: 5\nheaders:\n0\tTime\n1\tCH1\n2\tCH2\n");
+    // An odd cell in a data row stays data, and the header is found above it.
+    QTemporaryDir oddDir;
+    const std::string odd = oddDir.filePath("odd.csv").toStdString();
+    writeFile(odd, "t,U\n0,1.5\n1,OVL\n2,1.7\n3,1.8\n");
+    const ProcessResult oddInfo = quorvex({"info", odd});
+    EXPECT_NE(oddInfo.out.find("header line: 1\n"), std::string::npos) << oddInfo.out;
+    const ProcessResult oddSmooth = quorvex({"smooth", odd, "--column", "U"});
+    EXPECT_NE(oddSmooth.err.find("OVL"), std::string::npos) << oddSmooth.err;
+    EXPECT_EQ(oddSmooth.err.find("no column has the header"), std::string::npos) << oddSmooth.err;
     const ProcessResult utf16 = quorvex({"info", delimitedFixture("utf16le_bom.csv")});
     EXPECT_NE(utf16.out.find("encoding: UTF-16 LE (byte-order mark)\ndelimiter: semicolon\n"), std::string::npos)
         << utf16.out;

@@ -538,3 +538,63 @@ TEST(DelimitedBytes, OnlyTheChosenSplitsQuotesCanRefuseTheFile)
 }
 
 }  // namespace
+
+namespace {
+
+struct BlockBytes {
+    explicit BlockBytes(std::size_t bytes) { io::setDelimitedBlockBytes(bytes); }
+    ~BlockBytes() { io::setDelimitedBlockBytes(0); }
+};
+
+// A long text is read on several threads, block by block; the table, notes,
+// warnings and line numbers are those of reading it in one go.
+TEST(DelimitedBlocks, ReadingInBlocksGivesWhatReadingInOneGoGives)
+{
+    std::string text = "# logger 7\r\nData: time;volt;state\r\n";
+    for (int i = 0; i < 400; ++i) {
+        text += std::to_string(i) + ";" + std::to_string(i % 7) + "," + std::to_string(i % 10) + ";ok";
+        if (i % 97 == 5)
+            text += ";extra;more";  // more fields than the header
+        if (i % 89 == 3)
+            text += "\r\n# pause " + std::to_string(i);
+        if (i % 61 == 1)
+            text += "\n";  // a blank line, and an LF alone
+        if (i % 53 == 2)
+            text += ";1.234,5";  // a thousands point in a decimal-comma file
+        text += i % 5 == 0 ? "\r" : "\r\n";
+    }
+    text += "400;1,5";  // a last line without its end
+    const io::DelimitedResult whole = io::parseDelimited(text);
+    io::DelimitedResult blocks;
+    {
+        BlockBytes small(64);
+        blocks = io::parseDelimited(text);
+    }
+    EXPECT_EQ(cellsOf(blocks.table), cellsOf(whole.table));
+    EXPECT_EQ(blocks.notes, whole.notes);
+    EXPECT_EQ(blocks.warnings, whole.warnings);
+    EXPECT_EQ(blocks.dataRows, whole.dataRows);
+    EXPECT_EQ(blocks.firstDataLine, whole.firstDataLine);
+    EXPECT_EQ(whole.dataRows, 401);
+    EXPECT_EQ(whole.thousandsMark, '.');
+    EXPECT_EQ(whole.table.cell(0, 0), "Data: time");
+    EXPECT_EQ(whole.table.cell(3, 3), "1234,5");
+    EXPECT_FALSE(whole.warnings.empty());
+
+    // A line with too many fields is named by its line either way.
+    std::string wide = "a;b\n1;2\n3;4\n" + std::string(300, '5') + "\n";
+    wide += std::string(70000, ';') + "\n6;7\n";
+    std::string messages[2];
+    for (int k = 0; k < 2; ++k) {
+        BlockBytes size(k ? 32 : 0);
+        try {
+            io::parseDelimited(wide, {}, QStringLiteral("w.csv"));
+        } catch (const io::IoError& e) {
+            messages[k] = e.what();
+        }
+    }
+    EXPECT_EQ(messages[0], "w.csv: line 5 has more than 65536 fields");
+    EXPECT_EQ(messages[1], messages[0]);
+}
+
+}  // namespace

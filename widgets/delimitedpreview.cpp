@@ -116,14 +116,19 @@ DelimitedPreview::DelimitedPreview(const QString& fileName, QWidget* parent)
     HeaderLineLabel = label("HeaderLineLabel", "Header line");
     FirstDataLineLabel = label("FirstDataLineLabel", "First data line");
     NotesLabel = label("NotesLabel", "Notes");
+    DecisionsLabel = label("DecisionsLabel", "");
+    DecisionsLabel->setWordWrap(true);
+    DecisionsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    WarningLabel = label("WarningLabel", "");
+    WarningLabel->setWordWrap(true);
+    WarningLabel->setStyleSheet(QStringLiteral("color: #8a5a00"));
     ProblemLabel = label("ProblemLabel", "");
     ProblemLabel->setWordWrap(true);
     ProblemLabel->setStyleSheet(QStringLiteral("color: #b00000"));
 
     EncodingBox = new QComboBox(this);
     EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
-    for (io::TextEncoding e : {io::TextEncoding::Utf8, io::TextEncoding::Utf16LE, io::TextEncoding::Utf16BE,
-                               io::TextEncoding::Cp1251})
+    for (io::TextEncoding e : io::allTextEncodings())
         EncodingBox->addItem(QString::fromUtf8(io::encodingName(e)), static_cast<int>(e));
     DelimiterBox = new QComboBox(this);
     DelimiterBox->setObjectName(QStringLiteral("DelimiterBox"));
@@ -168,6 +173,8 @@ DelimitedPreview::DelimitedPreview(const QString& fileName, QWidget* parent)
     layout->addWidget(PreviewTable, 1);
     layout->addWidget(NotesLabel);
     layout->addWidget(NotesBox);
+    layout->addWidget(DecisionsLabel);
+    layout->addWidget(WarningLabel);
     layout->addWidget(ProblemLabel);
     layout->addWidget(buttons);
     resize(720, 560);
@@ -213,6 +220,8 @@ void DelimitedPreview::refresh()
         PreviewTable->clear();
         PreviewTable->setRowCount(0);
         PreviewTable->setColumnCount(0);
+        DecisionsLabel->clear();
+        WarningLabel->clear();
         ProblemLabel->setText(QString::fromUtf8(e.what()));
         OkButton->setEnabled(false);
     }
@@ -234,9 +243,15 @@ void DelimitedPreview::showResult(const io::DelimitedResult& r)
     QStringList notes;
     for (const std::string& n : r.notes)
         notes << fromUtf8(n);
-    for (const std::string& w : r.warnings)
-        notes << fromUtf8(w);
     NotesBox->setPlainText(notes.join(QLatin1Char('\n')));
+    QStringList decisions;
+    for (const std::string& d : r.decisions)
+        decisions << fromUtf8(d);
+    DecisionsLabel->setText(decisions.join(QLatin1Char('\n')));
+    QStringList warnings;
+    for (const std::string& w : r.warnings)
+        warnings << fromUtf8(w);
+    WarningLabel->setText(warnings.join(QLatin1Char('\n')));
     ProblemLabel->clear();
     OkButton->setEnabled(true);
 }

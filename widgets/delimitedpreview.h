@@ -1,8 +1,9 @@
 // The preview of a delimited text file before it is loaded: the first rows as
 // they will be split, and the encoding, delimiter, decimal mark, header line
 // and first data line the reader found, each changeable; the preview follows
-// every change at once. OK takes the settings shown, Cancel leaves everything
-// as it was.
+// every change at once. What the reader decided and why is listed under the
+// table, and a choice it found close is shown as a warning above the
+// buttons. OK takes the settings shown, Cancel leaves everything as it was.
 //
 // The dialog is built with its English texts; a program with a language table
 // sets the captions of the labels and buttons by their object names.
@@ -56,7 +57,9 @@ public:
     QSpinBox* FirstDataLineBox;
     QTableWidget* PreviewTable;
     QLabel* NotesLabel;
-    QPlainTextEdit* NotesBox;  // notes, then warnings
+    QPlainTextEdit* NotesBox;  // the metadata and comment lines left out of the table
+    QLabel* DecisionsLabel;    // what was decided and why, one line each
+    QLabel* WarningLabel;      // the reader's warnings: ragged lines, a close choice, a separator it could not tell
     QLabel* ProblemLabel;      // why the settings give no table
     QPushButton* OkButton;
     QPushButton* CancelButton;
