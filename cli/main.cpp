@@ -428,8 +428,7 @@ int smooth(const std::vector<std::string>& args)
 
     TArray values;
     try {
-        values = core::readColumnInParallel([&](std::size_t row) { return table.cell(col, static_cast<int>(row)); },
-                                  static_cast<std::size_t>(table.rowCount()), header);
+        values = io::readColumnNumbers(table, col, header);
     } catch (const core::CellNotANumber& e) {
         throw Failure{file + ": " + e.what()};
     }

@@ -2,6 +2,10 @@
 
 #include "io/hugepages.h"
 
+#include "core/column.h"
+
+#include <cmath>
+
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -65,6 +69,8 @@ void DataTable::setSharedCell(int col, int row, SharedText text)
     if (ucol >= columns_.size())
         columns_.resize(ucol + 1);
     Column& c = columns_[ucol];
+    if (!c.numbers.empty())
+        decltype(c.numbers)().swap(c.numbers);
     if (urow >= c.refs.size())
         c.refs.resize(urow + 1, 0);
     std::uint64_t& ref = c.refs[urow];
@@ -87,6 +93,8 @@ void DataTable::setCell(int col, int row, std::string_view text)
         columns_.resize(ucol + 1);
     }
     Column& c = columns_[ucol];
+    if (!c.numbers.empty())
+        decltype(c.numbers)().swap(c.numbers);
     if (urow >= c.refs.size()) {
         if (text.empty())
             return;
@@ -213,7 +221,49 @@ void DataTable::squeeze()
             c.compact();
         c.bytes.shrink_to_fit();
         c.refs.shrink_to_fit();
+        c.numbers.shrink_to_fit();
     }
+}
+
+void DataTable::sizeNumbers(int col, std::size_t rows)
+{
+    if (col < 0)
+        throw std::out_of_range("negative cell index");
+    const auto ucol = static_cast<std::size_t>(col);
+    if (ucol >= columns_.size())
+        columns_.resize(ucol + 1);
+    Column& c = columns_[ucol];
+    decltype(c.numbers)().swap(c.numbers);
+    c.numbers.reserve(rows);
+    adviseHugePages(c.numbers.data(), c.numbers.capacity() * sizeof(double));
+    c.numbers.resize(rows);
+}
+
+std::span<const double> DataTable::numbers(int col) const
+{
+    if (col < 0 || col >= static_cast<int>(columns_.size()))
+        return {};
+    const auto& n = columns_[static_cast<std::size_t>(col)].numbers;
+    return {n.data(), n.size()};
+}
+
+std::vector<double> readColumnNumbers(const DataTable& table, int col, std::string_view header)
+{
+    const std::span<const double> numbers = table.numbers(col);
+    const auto rows = static_cast<std::size_t>(table.rowCount());
+    if (numbers.empty())
+        return core::readColumnInParallel([&](std::size_t row) { return table.cell(col, static_cast<int>(row)); },
+                                          rows, header);
+    std::vector<double> values;
+    values.reserve(rows > 0 ? rows - 1 : 0);
+    core::CellScratch scratch;
+    for (std::size_t row = 1; row < rows; ++row) {
+        double v = row < numbers.size() ? numbers[row] : std::nan("");
+        if (std::isnan(v) && !core::readCell(table.cell(col, static_cast<int>(row)), header, row, v, scratch))
+            break;
+        values.push_back(v);
+    }
+    return values;
 }
 
 int DataTable::storedRows(int col) const
@@ -227,7 +277,7 @@ std::size_t DataTable::bytesUsed() const
 {
     std::size_t total = columns_.capacity() * sizeof(Column);
     for (const Column& c : columns_)
-        total += c.bytes.capacity() + c.refs.capacity() * sizeof(std::uint64_t);
+        total += c.bytes.capacity() + c.refs.capacity() * sizeof(std::uint64_t) + c.numbers.capacity() * sizeof(double);
     return total + sharedBytes_ + shared_.capacity() * sizeof(shared_[0]);
 }
 

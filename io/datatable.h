@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,21 @@ public:
     // any filling.
     void sizeColumn(int col, std::size_t rows, std::size_t bytes);
     void fillCell(int col, int row, std::size_t at, std::string_view text);
+    // Numbers of a column as its reader parsed them while splitting (a long
+    // delimited text), so that the views need not parse the texts again: one
+    // per stored row, NaN where the cell is to be read by its text (row 0,
+    // an empty cell, one that is no number, one with blanks). They go when the
+    // column changes (setCell, setSharedCell, sizeColumn, clearCells); the
+    // texts stay what the table shows. sizeNumbers and fillNumber follow
+    // sizeColumn and fillCell: every row then set once, rows on any thread.
+    void sizeNumbers(int col, std::size_t rows);
+    void fillNumber(int col, int row, double value)
+    {
+        columns_[static_cast<std::size_t>(col)].numbers[static_cast<std::size_t>(row)] = value;
+    }
+    // The column's numbers; empty when it has none.
+    std::span<const double> numbers(int col) const;
+
     // True when no cell and no shared text is stored (a new or cleared table).
     bool holdsNothing() const { return columns_.empty() && shared_.empty(); }
 
@@ -121,6 +137,8 @@ private:
         // the index of a shared text instead
         std::vector<std::uint64_t, Uninitialized<std::uint64_t>> refs;
         std::size_t garbage = 0;         // bytes no reference points at any more
+        // The parsed numbers, when the reader gave them (see sizeNumbers).
+        std::vector<double, Uninitialized<double>> numbers;
         void compact();
     };
     std::vector<Column> columns_;
@@ -130,5 +148,11 @@ private:
     int colCount_ = 1;
     int rowCount_ = 1;
 };
+
+// Rows 1, 2, ... of column col as numbers, by the rule of core::readColumn
+// (the column ends at its first empty cell; a cell that is no number throws
+// core::CellNotANumber naming header and row), taken from the numbers the
+// reader gave where there are some and from the cells' texts elsewhere.
+std::vector<double> readColumnNumbers(const DataTable& table, int col, std::string_view header);
 
 }  // namespace io

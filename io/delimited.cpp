@@ -7,7 +7,14 @@
 #include "io/ioerror.h"
 #include "io/loaders.h"
 
+#include <QFile>
+
 #include <uchardet/uchardet.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -948,6 +955,8 @@ std::string quoted(std::string_view s)
 
 std::size_t blockBytesSet = 0;
 constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+// Files from this size on are read from their mapping.
+constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
 
 struct Fill {
     Delimiter delimiter = Delimiter::None;
@@ -957,7 +966,21 @@ struct Fill {
     int width = 1;
     char thousands = 0;
     std::size_t maxRows = 0;
+    std::vector<bool> numeric;  // the columns whose numbers are kept as read
 };
+
+// A cell's value as the column reading gives it for a cell without blanks,
+// NaN for the rest (which the column reading then reads by its text).
+double cellNumber(std::string_view cell)
+{
+    if (cell.empty())
+        return std::nan("");
+    for (const char c : cell)
+        if (c == ' ' || c == '\t' || c == '\xC2' || c == '\xE2')
+            return std::nan("");
+    const std::optional<double> v = core::parseNumber(cell);
+    return v ? *v : std::nan("");
+}
 
 // One block of data rows read on its own thread: first its sizes, then its cells.
 struct Block {
@@ -975,6 +998,9 @@ struct Block {
     std::size_t firstLine = 0;
     std::vector<std::size_t> at;
 };
+
+void readText(std::string_view text, const DelimitedOptions& options, const std::string& name, bool releasable,
+              DelimitedResult& result);
 
 }  // namespace
 
@@ -1130,6 +1156,18 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
         result.notes.push_back(std::to_string(padding) + " NUL byte(s) of padding from line " +
                                std::to_string(paddingLine) + " on ignored");
 
+    readText(text, options, name, false, result);
+    return result;
+}
+
+namespace {
+
+// Reads the decoded text into result: the layout, then the table. With
+// releasable, the text is a file's mapping whose pages each block gives back
+// once read, so that the text and the table are not held whole at once.
+void readText(std::string_view text, const DelimitedOptions& options, const std::string& name, bool releasable,
+              DelimitedResult& result)
+{
     // Detection over the first records: a sample for every delimiter.
     std::vector<Sample> samples;
     for (Delimiter d : kCandidates)
@@ -1283,6 +1321,7 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
     result.decimalMark = marks.decimal;
     result.thousandsMark = marks.thousands;
     fill.thousands = marks.thousands;
+    fill.numeric = typesOf(s, markFrom).numeric;
 
     // What was decided, and why.
     {
@@ -1448,6 +1487,16 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
     }
 
     if (dataBegin != std::string::npos) {
+        // A mapped file's pages of a block read go back to the system (read
+        // again from the page cache when touched again).
+        auto release = [&](std::size_t from, std::size_t to) {
+            if (!releasable)
+                return;
+            static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+            const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(text.data() + from) & ~(page - 1);
+            const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(text.data() + to) + page - 1) & ~(page - 1);
+            ::madvise(reinterpret_cast<void*>(a), e - a, MADV_DONTNEED);
+        };
         // Blocks of whole lines: each cut after a line end.
         std::vector<Block> blocks;
         const char* t = text.data();
@@ -1457,12 +1506,10 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
             if (n - at > blockBytes) {
                 const std::size_t from = at + blockBytes;
                 const void* lf = std::memchr(t + from, '\n', n - from);
-                const void* cr = std::memchr(t + from, '\r', n - from);
-                std::size_t e = n;
-                if (lf)
-                    e = static_cast<std::size_t>(static_cast<const char*>(lf) - t);
-                if (cr)
-                    e = std::min(e, static_cast<std::size_t>(static_cast<const char*>(cr) - t));
+                std::size_t e = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - t) : n;
+                // A lone CR before that LF ends a line too.
+                if (const void* cr = std::memchr(t + from, '\r', e - from))
+                    e = static_cast<std::size_t>(static_cast<const char*>(cr) - t);
                 cut = e < n ? e + 1 : n;
                 if (cut < n && t[cut - 1] == '\r' && t[cut] == '\n')
                     ++cut;
@@ -1509,6 +1556,7 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
                 b.errorLine = e.line;
             }
             b.lines = sc.line() - 1;
+            release(b.begin, b.end);
         });
         // Every block's place: its first row and line, and its bytes in each column.
         std::size_t rows = 1, line = dataLine;
@@ -1538,6 +1586,14 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
         }
         for (std::size_t c = 0; c < width; ++c)
             table.sizeColumn(static_cast<int>(c), rows, columnBytes[c]);
+        // The numeric columns get their numbers as they are split.
+        std::vector<bool> numeric(width, false);
+        for (std::size_t c = 0; c < width && c < fill.numeric.size(); ++c)
+            if (fill.numeric[c]) {
+                numeric[c] = true;
+                table.sizeNumbers(static_cast<int>(c), rows);
+                table.fillNumber(static_cast<int>(c), 0, std::nan(""));
+            }
         // Second reading: the cells in place.
         core::forEachPiece(blocks.size(), [&](std::size_t k) {
             Block& b = blocks[k];
@@ -1553,14 +1609,19 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
                 for (std::size_t j = 0; j < width; ++j) {
                     if (j >= count) {
                         table.fillCell(static_cast<int>(j), static_cast<int>(rowAt), 0, {});
+                        if (numeric[j])
+                            table.fillNumber(static_cast<int>(j), static_cast<int>(rowAt), std::nan(""));
                         continue;
                     }
                     const std::string_view cell = withoutThousands(rec.fields[j], fill.thousands, buffer);
                     table.fillCell(static_cast<int>(j), static_cast<int>(rowAt), at[j], cell);
+                    if (numeric[j])
+                        table.fillNumber(static_cast<int>(j), static_cast<int>(rowAt), cellNumber(cell));
                     at[j] += cell.size();
                 }
                 ++rowAt;
             }
+            release(b.begin, b.end);
         });
         for (const Block& b : blocks) {
             for (const auto& [from, to] : b.notes)
@@ -1600,11 +1661,60 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
     }
     if (dataBegin == std::string::npos)
         table.squeeze();
-    return result;
 }
+
+// A file mapped read-only into memory.
+struct Mapping {
+    void* data = MAP_FAILED;
+    std::size_t size = 0;
+    Mapping() = default;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping()
+    {
+        if (data != MAP_FAILED)
+            ::munmap(data, size);
+    }
+    bool open(const QString& fileName)
+    {
+        const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            size = static_cast<std::size_t>(st.st_size);
+            data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        }
+        ::close(fd);
+        return data != MAP_FAILED;
+    }
+};
+
+}  // namespace
 
 DelimitedResult readDelimited(const QString& fileName, const DelimitedOptions& options)
 {
+    // A large UTF-8 file is read from its mapping, not copied into memory
+    // first; anything else (another encoding, NUL bytes to drop, a pipe)
+    // goes through parseDelimited.
+    Mapping map;
+    if (map.open(fileName) && map.size >= kMappedBytes) {
+        const std::string_view bytes(static_cast<const char*>(map.data), map.size);
+        const bool mark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+        const std::string_view body = bytes.substr(mark ? 3 : 0);
+        const bool utf8 = !options.encoding || *options.encoding == TextEncoding::Utf8;
+        if (utf8 && !startsWith(std::string(bytes.substr(0, 2)), "\xFF\xFE") &&
+            !startsWith(std::string(bytes.substr(0, 2)), "\xFE\xFF") &&
+            !utf16ByZeros(std::string(bytes.substr(0, 4096))) && !std::memchr(bytes.data(), '\0', bytes.size()) &&
+            !controlHeavy(bytes) && (mark || options.encoding || isUtf8(body))) {
+            DelimitedResult result;
+            result.byteOrderMark = mark;
+            result.decisions.push_back(std::string("encoding: UTF-8, ") +
+                                       (options.encoding ? "as asked" : mark ? "its byte-order mark" : "valid UTF-8"));
+            readText(body, options, named(fileName), true, result);
+            return result;
+        }
+    }
     return parseDelimited(readFileBytes(fileName), options, fileName);
 }
 

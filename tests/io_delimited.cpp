@@ -1,6 +1,7 @@
 // The delimited text reader: a table of small files (tests/fixtures/delimited),
 // each read with no option against its expected cells and what was detected;
 // the overrides; the bad inputs.
+#include "core/column.h"
 #include "io/delimited.h"
 #include "io/ioerror.h"
 #include "test_support.h"
@@ -595,6 +596,61 @@ TEST(DelimitedBlocks, ReadingInBlocksGivesWhatReadingInOneGoGives)
     }
     EXPECT_EQ(messages[0], "w.csv: line 5 has more than 65536 fields");
     EXPECT_EQ(messages[1], messages[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers a long text's numeric columns get while they are split read as
+// the column reading reads the texts: the same values, the same end at an
+// empty cell, the same cell refused; they go when the column changes.
+TEST(DelimitedBlocks, ColumnsReadFromTheirNumbersAsFromTheirTexts)
+{
+    std::string text = "t;U;I;state\n";
+    for (int i = 0; i < 300; ++i) {
+        text += std::to_string(i) + ";";
+        text += i == 7 ? " 1,5" : i == 8 ? "+2" : i == 9 ? "1e3" : std::to_string(i % 9) + "," + std::to_string(i % 4);
+        text += ";";
+        text += i == 250 ? "OVL" : i == 260 ? "" : std::to_string(i) + ".25";
+        text += ";ok\n";
+    }
+    io::DelimitedResult r;
+    {
+        BlockBytes small(256);
+        r = io::parseDelimited(text);
+    }
+    const io::DataTable& t = r.table;
+    ASSERT_FALSE(t.numbers(1).empty());
+    EXPECT_TRUE(t.numbers(3).empty());  // a text column keeps no numbers
+    for (int col = 0; col < t.colCount(); ++col) {
+        const std::string header(t.cell(col, 0));
+        auto byText = [&] {
+            return core::readColumn([&](std::size_t row) { return t.cell(col, static_cast<int>(row)); },
+                                    static_cast<std::size_t>(t.rowCount()), header);
+        };
+        std::string textError, numberError;
+        std::vector<double> fromText, fromNumbers;
+        try {
+            fromText = byText();
+        } catch (const core::CellNotANumber& e) {
+            textError = e.what();
+        }
+        try {
+            fromNumbers = io::readColumnNumbers(t, col, header);
+        } catch (const core::CellNotANumber& e) {
+            numberError = e.what();
+        }
+        EXPECT_EQ(fromNumbers, fromText) << header;
+        EXPECT_EQ(numberError, textError) << header;
+    }
+    EXPECT_EQ(io::readColumnNumbers(t, 1, "U")[7], 1.5);
+    EXPECT_EQ(io::readColumnNumbers(t, 1, "U")[8], 2.0);
+    io::DataTable edited = t;
+    edited.setCell(1, 3, "9");
+    EXPECT_TRUE(edited.numbers(1).empty());
+    EXPECT_EQ(io::readColumnNumbers(edited, 1, "U")[2], 9.0);
+    EXPECT_FALSE(t.numbers(1).empty());
 }
 
 }  // namespace

@@ -91,9 +91,8 @@ void SharedState::CM(int Combo)
         auto known = read_.find(Combo);
         if (known == read_.end()) {
             ReadColumn column;
-            column.values = core::readColumn(
-                [this, Combo](std::size_t row) { return Grid.cell(Combo, static_cast<int>(row)); },
-                static_cast<std::size_t>(Grid.rowCount()), header);
+            // The numbers a reader parsed while splitting, else the cells' texts.
+            column.values = io::readColumnNumbers(Grid, Combo, header);
             if (!column.values.empty())
                 column.max = Maxa(column.values, column.values.size());
             known = read_.emplace(Combo, std::move(column)).first;
