@@ -14,6 +14,21 @@
 // BM_DelimitedVsPandas      best of three of each, side by side: the ratios
 // BM_CliInfoDelimited       quorvex info end to end: peak memory of the
 //                           process against the table's own bytes
+// BM_DelimitedVsPeers       whole processes, medians of 5 in one run, on the
+//                           1,000,000 x 10 file (points, commas; arg 0) and a
+//                           5,000,000 x 4 file (semicolons, decimal commas;
+//                           arg 1): quorvex info (table read, numeric columns
+//                           parsed: ready for the views), data.table's fread
+//                           (r-cran-data.table), DuckDB's read_csv into a table
+//                           and polars' read_csv (npm, bash scripts/setup-bench),
+//                           pandas.read_csv. Ours is told nothing; the peers
+//                           are given the delimiter and decimal comma of the
+//                           second file (none of them finds a decimal comma),
+//                           and polars, whose read_csv in nodejs-polars 0.25.2
+//                           leaves decimal commas as text, turns them into
+//                           numbers after. Each figure: seconds, peak memory
+//                           (MB), and the peer's time over ours; a missing
+//                           peer is said and left out.
 #include "io/delimited.h"
 
 #include "bench_support.h"
@@ -28,6 +43,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +193,147 @@ void BM_CliInfoDelimited(benchmark::State& state)
     state.counters["peak_per_table"] = static_cast<double>(peak) * 1e3 / static_cast<double>(bytes);
 }
 BENCHMARK(BM_CliInfoDelimited)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The 5,000,000 x 4 file: semicolons, decimal commas, 17 significant digits.
+const std::string& semicolonFile()
+{
+    static std::string name;
+    if (!name.empty())
+        return name;
+    name = folder().filePath("table5000000x4.csv").toStdString();
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::string text = "channel 0;channel 1;channel 2;channel 3\n";
+    char buf[40];
+    for (long r = 0; r < 5000000; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (c)
+                text.push_back(';');
+            const double v = std::sin(0.001 * static_cast<double>(r) + c) * (1.0 + c);
+            char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17).ptr;
+            std::replace(buf, end, '.', ',');
+            text.append(buf, end);
+        }
+        text.push_back('\n');
+        if (text.size() > (std::size_t{8} << 20)) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            text.clear();
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return name;
+}
+
+struct Timed {
+    double seconds = -1;
+    long peakKB = 0;
+};
+
+// Runs the command (program path first) as a whole process: its wall time
+// and its peak memory (through /usr/bin/time, as runForPeakMemory).
+Timed timedProcess(const std::vector<std::string>& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const long peak = bench::runForPeakMemory(command);
+    Timed t;
+    if (peak < 0)
+        return t;
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.peakKB = peak;
+    return t;
+}
+
+struct Peer {
+    std::string name;
+    bool present;
+    std::vector<std::string> command;
+    std::vector<double> seconds;
+    long peakKB = 0;
+};
+
+void BM_DelimitedVsPeers(benchmark::State& state)
+{
+    const bool semicolons = state.range(0) == 1;
+    const std::string& file = semicolons ? semicolonFile() : csvFile(1000000);
+    const std::string env = "/usr/bin/env";
+    const std::string nodePath = "NODE_PATH=" + bench::peers::npmFolder() + "/node_modules";
+    const std::string node = bench::peers::program("node");
+    const std::string rscript = bench::peers::program("Rscript");
+    const std::string fread =
+        semicolons ? "suppressMessages(library(data.table)); x <- fread(commandArgs(TRUE)[1], sep=';', dec=','); "
+                     "stopifnot(is.numeric(x[[2]]))"
+                   : "suppressMessages(library(data.table)); x <- fread(commandArgs(TRUE)[1]); "
+                     "stopifnot(is.numeric(x[[2]]))";
+    const std::string duckdb =
+        std::string("const d = require('@duckdb/node-api'); (async () => { const i = await d.DuckDBInstance.create(':memory:'); "
+                    "const c = await i.connect(); await c.run(\"CREATE TABLE t AS SELECT * FROM read_csv('\" + "
+                    "process.argv[1] + \"'") +
+        (semicolons ? ", delim=';', decimal_separator=','" : "") +
+        ")\"); const r = await c.runAndReadAll('SELECT typeof(\"channel 1\") FROM t LIMIT 1'); "
+        "if (r.getRows()[0][0] !== 'DOUBLE') process.exit(1); })()";
+    const std::string polars =
+        semicolons ? "const pl = require('nodejs-polars'); let df = pl.readCSV(process.argv[1], {sep: ';'}); "
+                     "df = df.select(pl.col('*').str.replace(',', '.').cast(pl.Float64)); "
+                     "if (!String(df.dtypes[1]).includes('Float64')) process.exit(1);"
+                   : "const pl = require('nodejs-polars'); const df = pl.readCSV(process.argv[1]); "
+                     "if (!String(df.dtypes[1]).includes('Float64')) process.exit(1);";
+    const std::string pandas =
+        std::string("import sys, pandas\nd = pandas.read_csv(sys.argv[1]") + (semicolons ? ", sep=';', decimal=','" : "") +
+        ")\nassert d.dtypes.iloc[1] == 'float64'";
+    std::vector<Peer> peers = {
+        {"ours", true, {QUORVEX_CLI, "info", file}, {}},
+        {"fread", bench::peers::r("data.table"), {rscript, "-e", fread, file}, {}},
+        {"duckdb", bench::peers::npm("@duckdb/node-api"), {env, nodePath, node, "-e", duckdb, file}, {}},
+        {"polars", bench::peers::npm("nodejs-polars"), {env, nodePath, node, "-e", polars, file}, {}},
+        {"pandas", bench::peers::python("pandas"), {bench::peers::python3, "-c", pandas, file}, {}},
+    };
+    const std::pair<const char*, const char*> packages[] = {
+        {"fread", "r-cran-data.table"}, {"duckdb", "@duckdb/node-api"}, {"polars", "nodejs-polars"},
+        {"pandas", "python3-pandas"}};
+    std::string label;
+    for (const Peer& p : peers)
+        if (!p.present)
+            for (const auto& [peer, package] : packages)
+                if (p.name == peer) {
+                    bench::peers::missing(state, peer, package);
+                    label += (label.empty() ? "" : ", ") + p.name + " missing";
+                }
+    for (auto _ : state) {
+        for (int run = 0; run < 5; ++run)
+            for (Peer& p : peers) {
+                if (!p.present)
+                    continue;
+                const Timed t = timedProcess(p.command);
+                if (t.seconds < 0) {
+                    state.SkipWithError((p.name + " failed on " + file).c_str());
+                    return;
+                }
+                p.seconds.push_back(t.seconds);
+                p.peakKB = std::max(p.peakKB, t.peakKB);
+            }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ours = median(peers[0].seconds);
+    for (const Peer& p : peers) {
+        if (!p.present || p.seconds.empty())
+            continue;
+        state.counters[p.name + "_s"] = median(p.seconds);
+        state.counters[p.name + "_peak_MB"] = static_cast<double>(p.peakKB) / 1e3;
+        if (&p != &peers[0])
+            state.counters[p.name + "_over_ours"] = median(p.seconds) / ours;
+    }
+    // The table's own memory, and our peak over it.
+    const io::DelimitedResult r = io::readDelimited(QString::fromStdString(file));
+    const double table = static_cast<double>(r.table.bytesUsed());
+    state.counters["table_MB"] = table / 1e6;
+    state.counters["ours_peak_per_table"] = static_cast<double>(peers[0].peakKB) * 1e3 / table;
+    state.SetLabel(std::string(semicolons ? "5000000x4 semicolons, decimal commas" : "1000000x10 points, commas") +
+                   (label.empty() ? "" : "; " + label));
+}
+BENCHMARK(BM_DelimitedVsPeers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 //   delimiter, header line, first data line, decimal mark), the same bytes
 //   give the same table and notes;
 // - the table written out as tab-separated text, every field quoted, reads
-//   back with a tab and the header on line 2 into the same cells.
+//   back with a tab, the header on line 2 and the decimal mark found into the
+//   same cells, without a warning.
 // A refusal is an IoError; a refusal of the second or third reading is a finding.
 #include "fuzz_support.h"
 
@@ -130,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tsv.encoding = io::TextEncoding::Utf8;
     tsv.delimiter = io::Delimiter::Tab;
     tsv.headerLine = 2;
+    // The decimal mark found, given back: cells that only say "1,000" would
+    // otherwise be warned about again.
+    tsv.decimalMark = first.decimalMark;
     io::DelimitedResult back;
     try {
         back = io::parseDelimited(asTabSeparated(t), tsv);

@@ -944,8 +944,12 @@ bool controlHeavy(std::string_view text)
 std::string quoted(std::string_view s)
 {
     std::string out = "\"";
-    out.append(s.substr(0, 40));
-    if (s.size() > 40)
+    std::size_t cut = std::min<std::size_t>(s.size(), 40);
+    // Cut at a character's start, so that the note stays UTF-8.
+    while (cut < s.size() && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    out.append(s.substr(0, cut));
+    if (cut < s.size())
         out += "...";
     return out + "\"";
 }

@@ -654,3 +654,18 @@ TEST(DelimitedBlocks, ColumnsReadFromTheirNumbersAsFromTheirTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// A long label left out of the header is noted cut at a character's start.
+TEST(DelimitedNotes, ALongLabelIsNotedAsUtf8)
+{
+    // 39 bytes, then a character of two: the 40-byte cut would split it.
+    const std::string label = "Gr\xC3\xB6\xC3\x9F" "en" + std::string(31, 'x') + "\xC3\xA4\xC3\xA4\xC3\xA4:";
+    const io::DelimitedResult r = io::parseDelimited(label + "  y  x\n1.0  10\n2.0  20\n3.0  30\n");
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0], "header label \"" + label.substr(0, 39) + "...\" left out");
+    EXPECT_EQ(r.table.cell(0, 0), "y");
+}
+
+}  // namespace
