@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -982,6 +983,17 @@ double cellNumber(std::string_view cell)
     for (const char c : cell)
         if (c == ' ' || c == '\t' || c == '\xC2' || c == '\xE2')
             return std::nan("");
+    // Most cells are in the form from_chars reads (a '-', digits, a point,
+    // an exponent): both it and the number test round correctly, so they
+    // give the same value. A comma, a '+', an out-of-range value and the
+    // rest go through the number test itself.
+    const char first = cell[cell[0] == '-' && cell.size() > 1 ? 1 : 0];
+    if ((first >= '0' && first <= '9') || first == '.') {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
+        if (ec == std::errc() && end == cell.data() + cell.size())
+            return v;
+    }
     const std::optional<double> v = core::parseNumber(cell);
     return v ? *v : std::nan("");
 }
@@ -1667,6 +1679,26 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
         table.squeeze();
 }
 
+// isUtf8 over pieces of the text on several threads; each piece starts at a
+// character's first byte (a piece's end is the next one's start).
+bool isUtf8InParallel(std::string_view text)
+{
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    std::vector<std::size_t> cuts{0};
+    while (cuts.back() < text.size()) {
+        std::size_t at = std::min(text.size(), cuts.back() + kPiece);
+        for (int k = 0; k < 4 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++k)
+            ++at;
+        cuts.push_back(at);
+    }
+    std::atomic<bool> valid{true};
+    core::forEachPiece(cuts.size() - 1, [&](std::size_t k) {
+        if (valid && !isUtf8(text.substr(cuts[k], cuts[k + 1] - cuts[k])))
+            valid = false;
+    });
+    return valid;
+}
+
 // A file mapped read-only into memory.
 struct Mapping {
     void* data = MAP_FAILED;
@@ -1710,7 +1742,7 @@ DelimitedResult readDelimited(const QString& fileName, const DelimitedOptions& o
         if (utf8 && !startsWith(std::string(bytes.substr(0, 2)), "\xFF\xFE") &&
             !startsWith(std::string(bytes.substr(0, 2)), "\xFE\xFF") &&
             !utf16ByZeros(std::string(bytes.substr(0, 4096))) && !std::memchr(bytes.data(), '\0', bytes.size()) &&
-            !controlHeavy(bytes) && (mark || options.encoding || isUtf8(body))) {
+            !controlHeavy(bytes) && (mark || options.encoding || isUtf8InParallel(body))) {
             DelimitedResult result;
             result.byteOrderMark = mark;
             result.decisions.push_back(std::string("encoding: UTF-8, ") +

@@ -610,7 +610,8 @@ TEST(DelimitedBlocks, ColumnsReadFromTheirNumbersAsFromTheirTexts)
     std::string text = "t;U;I;state\n";
     for (int i = 0; i < 300; ++i) {
         text += std::to_string(i) + ";";
-        text += i == 7 ? " 1,5" : i == 8 ? "+2" : i == 9 ? "1e3" : std::to_string(i % 9) + "," + std::to_string(i % 4);
+        const char* odd[] = {" 1,5", "+2", "1e3", ".5", "5.", "1e-400", "-0", "0.30000000000000004", "-1.5E+2"};
+        text += i >= 7 && i < 16 ? std::string(odd[i - 7]) : std::to_string(i % 9) + "," + std::to_string(i % 4);
         text += ";";
         text += i == 250 ? "OVL" : i == 260 ? "" : std::to_string(i) + ".25";
         text += ";ok\n";
