@@ -1376,11 +1376,25 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
                                       "mark \".\" to read them as thousands)");
         // A runner-up of the same score and width splits the sample the
         // same way (a tab-separated file without blanks in its fields).
-        const bool same = runnerUp && runnerUp->score == chosen->score && runnerUp->width == chosen->width &&
-                          runnerUp->fitting == chosen->fitting;
+        auto sameSplit = [&](const Layout& a, const Layout& b) {
+            const Sample& sa = sampleOf(a);
+            const Sample& sb = sampleOf(b);
+            if (a.width != b.width || a.firstData != b.firstData || sa.data.size() != sb.data.size())
+                return false;
+            for (std::size_t k = 0; k < sa.data.size(); ++k) {
+                const SampleRow& ra = sa.rows[static_cast<std::size_t>(sa.data[k])];
+                const SampleRow& rb = sb.rows[static_cast<std::size_t>(sb.data[k])];
+                if (ra.line != rb.line || ra.count != rb.count ||
+                    !std::equal(sa.cls.begin() + ra.first, sa.cls.begin() + ra.first + ra.count, sb.cls.begin() + rb.first))
+                    return false;
+            }
+            return true;
+        };
+        const bool same = runnerUp && sameSplit(*chosen, *runnerUp);
         if (runnerUp && !same && chosen->score > 0 && runnerUp->score >= 0.9 * chosen->score)
             result.warnings.push_back(std::string("a close choice: the ") + delimiterName(runnerUp->delimiter) +
-                                      " split explains the lines nearly as well as the " +
+                                      " split explains the lines " +
+                                      (runnerUp->score >= chosen->score ? "as well as" : "nearly as well as") + " the " +
                                       delimiterName(chosen->delimiter) + " split (" +
                                       std::to_string(static_cast<long>(std::lround(runnerUp->score))) + " against " +
                                       std::to_string(static_cast<long>(std::lround(chosen->score))) +

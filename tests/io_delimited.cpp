@@ -670,3 +670,23 @@ TEST(DelimitedNotes, ALongLabelIsNotedAsUtf8)
 }
 
 }  // namespace
+
+namespace {
+
+// A choice the runner-up came close to is warned about; a runner-up that
+// splits the lines the same way (blanks in a tab file without blanks) is not.
+TEST(DelimitedDecisions, ACloseChoiceIsWarnedAbout)
+{
+    const io::DelimitedResult close = io::parseDelimited("a b;c\n1 2;3\n4 5;6\n7 8;9\n");
+    ASSERT_EQ(close.warnings.size(), 1u);
+    EXPECT_EQ(close.warnings[0], "a close choice: the blanks split explains the lines as well as the semicolon split "
+                                 "(9 against 9); choose the delimiter if the columns look wrong");
+    EXPECT_TRUE(io::parseDelimited("a\tb\n1\t2\n3\t4\n").warnings.empty());
+    // Cells that only say 1,000 cannot tell the decimal mark: said so.
+    const io::DelimitedResult marks = io::parseDelimited("n;v\n1;1,000\n2;2,500\n");
+    EXPECT_EQ(marks.decimalMark, ',');
+    ASSERT_EQ(marks.warnings.size(), 1u);
+    EXPECT_EQ(marks.warnings[0].rfind("cells such as \"1,000\" may hold a thousands separator", 0), 0u);
+}
+
+}  // namespace
