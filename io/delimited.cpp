@@ -334,6 +334,27 @@ std::string_view withoutThousands(std::string_view cell, char thousands, std::st
     return buffer;
 }
 
+// What instruments and spreadsheets write where a value is missing or odd:
+// such a cell in a numeric column does not make its row a header.
+bool oddValue(std::string_view cell)
+{
+    cell = trimmed(cell);
+    if (cell.empty() || cell.size() > 9)
+        return false;
+    if (cell.find_first_not_of("-*?#/.") == std::string_view::npos)
+        return true;
+    std::string lower;
+    for (char c : cell)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    static const char* const words[] = {"nan", "-nan", "na", "n/a", "#n/a", "null", "none", "nil", "inf", "-inf", "+inf",
+                                        "infinity", "ovl", "-ovl", "ovf", "over", "overload", "overflow", "under",
+                                        "err", "error", "#value!", "#div/0!", "#ref!", "#num!", "invalid", "x"};
+    for (const char* w : words)
+        if (lower == w)
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Samples: the first records of the text split by one delimiter.
 
@@ -353,6 +374,7 @@ struct Sample {
     bool complete = false;         // the sample reached the end of the text
     std::vector<SampleRow> rows;   // data and comment records, blank lines left out
     std::vector<Cls> cls;
+    std::vector<bool> odd;  // per cell: a text that marks a missing or odd value
     std::vector<int> data;  // indexes of the data rows in rows
 };
 
@@ -411,6 +433,7 @@ Sample sample(std::string_view text, Delimiter d)
         s.quotes = quotes;
         s.rows.clear();
         s.cls.clear();
+        s.odd.clear();
         Scanner scanner(text, d, quotes);
         Record r;
         try {
@@ -429,10 +452,13 @@ Sample sample(std::string_view text, Delimiter d)
                         row.count = static_cast<int>(s.cls.size() - before);
                         row.label = labelOf(fields.front());
                     }
+                    s.odd.resize(s.cls.size(), false);
                 } else {
                     row.count = static_cast<int>(r.fields.size());
-                    for (std::string_view f : r.fields)
+                    for (std::string_view f : r.fields) {
                         s.cls.push_back(classify(f));
+                        s.odd.push_back(s.cls.back() == Cls::Text && oddValue(f));
+                    }
                     if (!r.fields.empty())
                         row.label = labelOf(r.fields.front());
                     s.data.push_back(static_cast<int>(s.rows.size()));
@@ -510,10 +536,12 @@ ColumnTypes typesOf(const Sample& s, std::size_t from)
 // How a row's cells meet the column types: texts and numbers in numeric columns.
 struct HeaderLook {
     int textInNumeric = 0;
+    int oddInNumeric = 0;  // of those texts, marks of a missing or odd value
     int numberInNumeric = 0;
     int texts = 0;
     int numbers = 0;
 };
+
 
 HeaderLook lookOf(const Sample& s, const SampleRow& row, const ColumnTypes& t, int skip = 0)
 {
@@ -525,6 +553,7 @@ HeaderLook lookOf(const Sample& s, const SampleRow& row, const ColumnTypes& t, i
         if (c == Cls::Text) {
             ++h.texts;
             h.textInNumeric += numeric;
+            h.oddInNumeric += numeric && s.odd[row.first + static_cast<std::uint32_t>(j)];
         } else if (isNum(c)) {
             ++h.numbers;
             h.numberInNumeric += numeric;
@@ -533,13 +562,15 @@ HeaderLook lookOf(const Sample& s, const SampleRow& row, const ColumnTypes& t, i
     return h;
 }
 
-// A header of the layout's field count: text above the numeric columns (more
-// texts than numbers there), or, with no numeric column, any row of texts.
+// A header of the layout's field count: a name above a numeric column (a
+// text that is no mark of a missing or odd value: "Time,1,2,3" names its
+// channels by numbers, "0,OVL" is data), or, with no numeric column, any row
+// of texts.
 bool headerLike(const HeaderLook& h, const ColumnTypes& t)
 {
     if (t.numericCount == 0)
         return h.texts > 0 && h.numbers == 0;
-    return h.textInNumeric > 0 && h.textInNumeric > h.numberInNumeric;
+    return h.textInNumeric - h.oddInNumeric > 0;
 }
 
 // A header line of another field count than the data: no number above a

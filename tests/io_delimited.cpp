@@ -439,6 +439,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The decimal mark from every data row, those with a text cell too.
         LayoutCase{"decimal_mark_beside_text", "t;U;state\n0,5;1,5;ok\n1,5;2,5;ok\n", io::Delimiter::Semicolon, 1, ',',
                    {{"t", "U", "state"}, {"0,5", "1,5", "ok"}, {"1,5", "2,5", "ok"}}},
+        // Numbers as names above numeric columns, and an odd first data row without a header.
+        LayoutCase{"numbers_as_names", "Wavelength,400,500,600\n1.5,0.25,0.5,0.75\n2.5,0.5,0.75,1.25\n",
+                   io::Delimiter::Comma, 1, '.',
+                   {{"Wavelength", "400", "500", "600"}, {"1.5", "0.25", "0.5", "0.75"}, {"2.5", "0.5", "0.75", "1.25"}}},
+        LayoutCase{"odd_first_row_no_header", "0,OVL\n1,1.6\n2,1.7\n", io::Delimiter::Comma, 0, '.',
+                   {{"Column 1", "Column 2"}, {"0", "OVL"}, {"1", "1.6"}, {"2", "1.7"}}},
         // A two-line file whose quote is closed.
         LayoutCase{"two_lines_quoted", "x,y\n\"a, b\",1\n", io::Delimiter::Comma, 1, '.', {{"x", "y"}, {"a, b", "1"}}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
