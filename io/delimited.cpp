@@ -355,6 +355,25 @@ bool oddValue(std::string_view cell)
     return false;
 }
 
+// A unit as a line of units under the names writes it: in brackets or
+// parentheses ("[s]", "(mV)"), or a unit's usual symbol.
+bool unitLike(std::string_view cell)
+{
+    cell = trimmed(cell);
+    if (cell.size() >= 3 && ((cell.front() == '[' && cell.back() == ']') || (cell.front() == '(' && cell.back() == ')') ||
+                             (cell.front() == '{' && cell.back() == '}')))
+        return true;
+    static const char* const units[] = {
+        "s", "ms", "us", "\xC2\xB5s", "ns", "min", "h", "V", "mV", "uV", "\xC2\xB5V", "kV", "A", "mA", "uA", "\xC2\xB5" "A", "nA",
+        "pA", "W", "mW", "kW", "Hz", "kHz", "MHz", "\xC2\xB0" "C", "degC", "K", "%", "Pa", "kPa", "MPa", "hPa", "bar", "mbar",
+        "m", "mm", "cm", "km", "um", "nm", "g", "mg", "kg", "N", "J", "Ohm", "\xCE\xA9", "dB", "dBm", "m/s", "m/s2", "rpm", "ppm",
+        "lux", "lx", "mol", "mM", "M", "C", "F", "uF", "nF", "pF", "Wh", "kWh", "mAh", "Ah", "deg", "rad", "-"};
+    for (const char* u : units)
+        if (cell == u)
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Samples: the first records of the text split by one delimiter.
 
@@ -375,6 +394,7 @@ struct Sample {
     std::vector<SampleRow> rows;   // data and comment records, blank lines left out
     std::vector<Cls> cls;
     std::vector<bool> odd;  // per cell: a text that marks a missing or odd value
+    std::vector<bool> unit; // per cell: a unit ("[s]", "(V)", "mA")
     std::vector<int> data;  // indexes of the data rows in rows
 };
 
@@ -434,6 +454,7 @@ Sample sample(std::string_view text, Delimiter d)
         s.rows.clear();
         s.cls.clear();
         s.odd.clear();
+        s.unit.clear();
         Scanner scanner(text, d, quotes);
         Record r;
         try {
@@ -453,11 +474,13 @@ Sample sample(std::string_view text, Delimiter d)
                         row.label = labelOf(fields.front());
                     }
                     s.odd.resize(s.cls.size(), false);
+                    s.unit.resize(s.cls.size(), false);
                 } else {
                     row.count = static_cast<int>(r.fields.size());
                     for (std::string_view f : r.fields) {
                         s.cls.push_back(classify(f));
                         s.odd.push_back(s.cls.back() == Cls::Text && oddValue(f));
+                        s.unit.push_back(s.cls.back() == Cls::Text && unitLike(f));
                     }
                     if (!r.fields.empty())
                         row.label = labelOf(r.fields.front());
@@ -498,6 +521,7 @@ struct Layout {
     int dataRows = 0;       // data rows of the sample from firstData on
     int numericColumns = 0;
     bool allText = false;   // no numeric column: the header taken by convention
+    std::size_t unitsLine = 0;  // a line of units below the header, a note
     int decimalCommaRows = 0;  // data rows holding a number with a comma in it
     std::string headerWhy;
 };
@@ -623,6 +647,23 @@ void scoreRows(const Sample& s, std::size_t from, const ColumnTypes& t, Layout& 
     }
 }
 
+// A line of units: w cells, every one it has a unit (at least one).
+bool unitsRow(const Sample& s, const SampleRow& row, int w)
+{
+    if (row.comment || row.count != w)
+        return false;
+    int units = 0;
+    for (int j = 0; j < row.count; ++j) {
+        const std::uint32_t k = row.first + static_cast<std::uint32_t>(j);
+        if (s.cls[k] == Cls::Empty)
+            continue;
+        if (!s.unit[k])
+            return false;
+        ++units;
+    }
+    return units > 0;
+}
+
 // The layout of width w whose data starts at the sample's data row `start`:
 // is that row the header, or the line above it, or none?
 Layout layoutAt(const Sample& s, int w, std::size_t start)
@@ -635,11 +676,19 @@ Layout layoutAt(const Sample& s, int w, std::size_t start)
     const ColumnTypes below = typesOf(s, start + 1 < s.data.size() ? start + 1 : start);
     if (first.count == w && start + 1 < s.data.size() && headerLike(lookOf(s, first, below), below)) {
         l.header = s.data[start];
-        l.firstData = static_cast<int>(start + 1);
+        std::size_t from = start + 1;
         l.headerWhy = below.numericCount ? "its cells are text where the columns below hold numbers"
                                          : "every column holds text, and the first line is taken as the names";
+        // A line of units right below the names is a note, not data.
+        if (below.numericCount > 0 && from + 1 < s.data.size() &&
+            unitsRow(s, s.rows[static_cast<std::size_t>(s.data[from])], w)) {
+            l.unitsLine = s.rows[static_cast<std::size_t>(s.data[from])].line;
+            l.headerWhy += "; the line below it holds the units";
+            ++from;
+        }
+        l.firstData = static_cast<int>(from);
         l.allText = below.numericCount == 0;
-        scoreRows(s, start + 1, below, l);
+        scoreRows(s, from, below, l);
         l.score += lookOf(s, first, below).texts;
         l.numericColumns = below.numericCount;
     } else {
@@ -671,6 +720,19 @@ Layout layoutAt(const Sample& s, int w, std::size_t start)
         }
         if (l.header < 0 && t.numericCount > 0)
             l.headerWhy = "the first data line holds numbers where the lines below do";
+    }
+    // Names above a line of units: the names are the header, the units a note.
+    if (l.header > 0 && !l.headerComment && l.unitsLine == 0 &&
+        unitsRow(s, s.rows[static_cast<std::size_t>(l.header)], w)) {
+        const SampleRow& units = s.rows[static_cast<std::size_t>(l.header)];
+        const SampleRow& names = s.rows[static_cast<std::size_t>(l.header - 1)];
+        const ColumnTypes t = typesOf(s, static_cast<std::size_t>(l.firstData));
+        const HeaderLook h = lookOf(s, names, t);
+        if (!names.comment && names.count == w && h.numbers == 0 && headerLike(h, t)) {
+            l.header -= 1;
+            l.unitsLine = units.line;
+            l.headerWhy += "; the line below it holds the units";
+        }
     }
     const bool enoughColumns = w >= 2 || s.delimiter == Delimiter::None;
     const bool numeric = s.delimiter != Delimiter::None || l.numericColumns > 0;

@@ -445,6 +445,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Wavelength", "400", "500", "600"}, {"1.5", "0.25", "0.5", "0.75"}, {"2.5", "0.5", "0.75", "1.25"}}},
         LayoutCase{"odd_first_row_no_header", "0,OVL\n1,1.6\n2,1.7\n", io::Delimiter::Comma, 0, '.',
                    {{"Column 1", "Column 2"}, {"0", "OVL"}, {"1", "1.6"}, {"2", "1.7"}}},
+        // Names above a line of units: the names are the header.
+        LayoutCase{"units_below_names", "Time;Voltage\n[s];[V]\n0;1,5\n1;1,6\n2;1,7\n", io::Delimiter::Semicolon, 1, ',',
+                   {{"Time", "Voltage"}, {"0", "1,5"}, {"1", "1,6"}, {"2", "1,7"}}},
+        LayoutCase{"units_some_empty", "Date,Time,Temp\n,,\xC2\xB0" "C\n2020-01-01,10:00,12.5\n2020-01-01,11:00,13.5\n",
+                   io::Delimiter::Comma, 1, '.',
+                   {{"Date", "Time", "Temp"}, {"2020-01-01", "10:00", "12.5"}, {"2020-01-01", "11:00", "13.5"}}},
+        // Key and value lines of the data's field count above the header.
+        LayoutCase{"key_values_above", "Sample rate,1e6\nRecord length,4\nTime,Volt\n0,1\n1,2\n2,3\n3,4\n",
+                   io::Delimiter::Comma, 3, '.', {{"Time", "Volt"}, {"0", "1"}, {"1", "2"}, {"2", "3"}, {"3", "4"}}},
         // A two-line file whose quote is closed.
         LayoutCase{"two_lines_quoted", "x,y\n\"a, b\",1\n", io::Delimiter::Comma, 1, '.', {{"x", "y"}, {"a, b", "1"}}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
