@@ -26,9 +26,10 @@
 //                           second file (none of them finds a decimal comma),
 //                           and polars, whose read_csv in nodejs-polars 0.25.2
 //                           leaves decimal commas as text, turns them into
-//                           numbers after. Each figure: seconds, peak memory
-//                           (MB), and the peer's time over ours; a missing
-//                           peer is said and left out.
+//                           numbers after. Each figure: seconds (median and
+//                           fastest of the five), peak memory (MB), and the
+//                           peer's median over ours; a missing peer is said
+//                           and left out.
 #include "io/delimited.h"
 
 #include "bench_support.h"
@@ -321,6 +322,8 @@ void BM_DelimitedVsPeers(benchmark::State& state)
         if (!p.present || p.seconds.empty())
             continue;
         state.counters[p.name + "_s"] = median(p.seconds);
+        // The fastest of the five: the figure least moved by other work on the machine.
+        state.counters[p.name + "_min_s"] = *std::min_element(p.seconds.begin(), p.seconds.end());
         state.counters[p.name + "_peak_MB"] = static_cast<double>(p.peakKB) / 1e3;
         if (&p != &peers[0])
             state.counters[p.name + "_over_ours"] = median(p.seconds) / ours;
