@@ -1073,9 +1073,21 @@ double cellNumber(std::string_view cell)
 {
     if (cell.empty())
         return std::nan("");
-    for (const char c : cell)
+    std::size_t comma = std::string_view::npos;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
         if (c == ' ' || c == '\t' || c == '\xC2' || c == '\xE2')
             return std::nan("");
+        if (c == ',')
+            comma = comma == std::string_view::npos ? i : cell.size();  // a second comma: no number
+    }
+    // A decimal comma: the same digits with a point.
+    char local[64];
+    if (comma != std::string_view::npos && comma < cell.size() && cell.size() <= sizeof local) {
+        std::memcpy(local, cell.data(), cell.size());
+        local[comma] = '.';
+        cell = std::string_view(local, cell.size());
+    }
     // Most cells are in the form from_chars reads (a '-', digits, a point,
     // an exponent): both it and the number test round correctly, so they
     // give the same value. A comma, a '+', an out-of-range value and the
