@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cli {
@@ -15,19 +16,29 @@ std::string optionName(const core::SmootherParameter& p)
     return "--" + std::string(p.option);
 }
 
-// The method a parameter option belongs to, and the parameter.
+// The methods that take a parameter option, each with its parameter (two
+// methods may share an option, each with a field of its own).
 struct Owner {
-    const core::Smoother* smoother = nullptr;
-    const core::SmootherParameter* parameter = nullptr;
+    const core::Smoother* smoother;
+    const core::SmootherParameter* parameter;
 };
 
-Owner ownerOf(const std::string& name)
+std::vector<Owner> ownersOf(const std::string& name)
 {
+    std::vector<Owner> owners;
     for (const core::Smoother& s : core::smootherList())
         for (const core::SmootherParameter& p : s.parameters)
             if (optionName(p) == name)
-                return {&s, &p};
-    return {};
+                owners.push_back({&s, &p});
+    return owners;
+}
+
+bool takes(const core::Smoother& s, const std::string& option)
+{
+    for (const core::SmootherParameter& p : s.parameters)
+        if (optionName(p) == option)
+            return true;
+    return false;
 }
 
 std::string joined(const std::vector<std::string>& words)
@@ -58,7 +69,8 @@ std::vector<std::string> smoothingOptions()
     std::vector<std::string> names{"--method"};
     for (const core::Smoother& s : core::smootherList())
         for (const core::SmootherParameter& p : s.parameters)
-            names.push_back(optionName(p));
+            if (std::find(names.begin(), names.end(), optionName(p)) == names.end())
+                names.push_back(optionName(p));
     return names;
 }
 
@@ -72,10 +84,11 @@ bool takeSmoothingOption(const std::string& name, const std::string& value, Smoo
         c.methodGiven = true;
         return true;
     }
-    const Owner owner = ownerOf(name);
-    if (!owner.parameter)
+    const std::vector<Owner> owners = ownersOf(name);
+    if (owners.empty())
         return false;
-    const core::SmootherParameter& p = *owner.parameter;
+    // Read by the first method that takes it; every method's field is set.
+    const core::SmootherParameter& p = *owners.front().parameter;
     if (p.kind == Kind::Lambda) {
         if (value == "auto") {
             c.settings.lambda.reset();
@@ -94,7 +107,9 @@ bool takeSmoothingOption(const std::string& name, const std::string& value, Smoo
                                  std::to_string(p.max) + ", not '" + value + "'"};
         if (!v)
             throw SmoothingUsage{name + " is a whole number, not '" + value + "'"};
-        c.settings.*p.field = *v;
+        for (const Owner& o : owners)
+            if (o.parameter->field)
+                c.settings.*o.parameter->field = *v;
     }
     c.given.emplace_back(name, value);
     return true;
@@ -102,25 +117,45 @@ bool takeSmoothingOption(const std::string& name, const std::string& value, Smoo
 
 void checkSmoothingChoice(const SmoothingChoice& c)
 {
-    for (const core::Smoother& s : core::smootherList()) {
-        std::vector<std::string> own, needed;
-        bool givenElsewhere = false;
-        for (const core::SmootherParameter& p : s.parameters) {
-            if (!p.onlyWithItsMethod)
+    const core::Smoother& chosen = core::smoother(c.method);
+    // An option of another method's: named with the options of the method
+    // that takes it ("--window and --order go with --method savgol"), or with
+    // every method that takes it.
+    for (const auto& [option, value] : c.given) {
+        if (takes(chosen, option))
+            continue;
+        std::vector<std::string> methods;
+        const core::Smoother* only = nullptr;
+        for (const Owner& o : ownersOf(option)) {
+            if (!o.parameter->onlyWithItsMethod)
                 continue;
-            own.push_back(optionName(p));
-            givenElsewhere = givenElsewhere || (c.has(optionName(p)) && c.method != s.method);
-            if (p.needed)
-                needed.push_back(optionName(p) + " " + std::string(p.symbol));
+            methods.push_back(std::string(o.smoother->word));
+            only = o.smoother;
         }
-        if (givenElsewhere)
-            throw SmoothingUsage{joined(own) + (own.size() > 1 ? " go" : " goes") + " with --method " +
-                                 std::string(s.word)};
-        if (c.method == s.method)
-            for (const core::SmootherParameter& p : s.parameters)
-                if (p.needed && !c.has(optionName(p)))
-                    throw SmoothingUsage{"--method " + std::string(s.word) + " needs " + joined(needed)};
+        if (methods.empty())
+            continue;
+        std::vector<std::string> options{option};
+        if (methods.size() == 1) {
+            options.clear();
+            for (const core::SmootherParameter& p : only->parameters)
+                if (p.onlyWithItsMethod)
+                    options.push_back(optionName(p));
+        }
+        std::string words;
+        for (std::size_t i = 0; i < methods.size(); ++i)
+            words += (i == 0 ? "" : " or ") + methods[i];
+        throw SmoothingUsage{joined(options) + (options.size() > 1 ? " go" : " goes") + " with --method " + words};
     }
+    std::vector<std::string> needed;
+    bool missing = false;
+    for (const core::SmootherParameter& p : chosen.parameters) {
+        if (!p.needed)
+            continue;
+        needed.push_back(optionName(p) + " " + std::string(p.symbol));
+        missing = missing || !c.has(optionName(p));
+    }
+    if (missing)
+        throw SmoothingUsage{"--method " + std::string(chosen.word) + " needs " + joined(needed)};
 }
 
 }  // namespace cli

@@ -340,16 +340,20 @@ TEST_F(Render, AcceptsEverySmootherForEveryViewWithTheWindowsPixels)
             radio->click();
             ASSERT_EQ(user.smoothers->chosen(), s.method);
             for (const core::SmootherParameter& p : s.parameters) {
-                const QString value = parameterValue(p.kind);
-                switch (p.kind) {
-                case core::SmootherParameter::Kind::Degree:
-                    user.degree->setPosition(value.toInt());
+                if (p.kind == core::SmootherParameter::Kind::Degree) {
+                    user.degree->setPosition(parameterValue(p.kind).toInt());
                     user.showDegree();
-                    break;
-                case core::SmootherParameter::Kind::Lambda: user.smoothers->lambdaEdit->setText(value); break;
-                case core::SmootherParameter::Kind::Window: user.smoothers->window->setValue(value.toInt()); break;
-                case core::SmootherParameter::Kind::Order: user.smoothers->order->setValue(value.toInt()); break;
                 }
+            }
+            // The method's own controls in the group, as a user sets them.
+            for (const SmootherControls::Parameter& pc : user.smoothers->parameterControls) {
+                if (pc.method != s.method)
+                    continue;
+                const QString value = parameterValue(pc.spec->kind);
+                if (pc.edit)
+                    pc.edit->setText(value);
+                else
+                    pc.spin->setValue(value.toInt());
             }
             user.construct();
             ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -103,7 +104,8 @@ TEST(SmootherList, IsInTheMethodsOrderWithUniqueWordsFoundByWord)
 {
     const auto list = core::smootherList();
     ASSERT_EQ(static_cast<int>(list.size()), core::kMethodCount);
-    std::set<std::string> words, options;
+    std::set<std::string> words;
+    std::map<std::string, Kind> options;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const core::Smoother& s = list[i];
         SCOPED_TRACE(wordOf(s));
@@ -116,11 +118,16 @@ TEST(SmootherList, IsInTheMethodsOrderWithUniqueWordsFoundByWord)
         // A word is one command-line token: lower case, digits and hyphens.
         for (char c : s.word)
             EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') << s.word;
-        // An option names one parameter of one method: the command line
-        // finds the method by its option.
+        // An option names one parameter of a method; methods that share an
+        // option ("--window") read it as the same kind, each into a field of
+        // its own (the whole numbers).
+        std::set<std::string> own;
         for (const core::SmootherParameter& p : s.parameters) {
-            EXPECT_TRUE(options.insert(std::string(p.option)).second) << p.option << " is taken twice";
+            EXPECT_TRUE(own.insert(std::string(p.option)).second) << p.option << " is taken twice";
             EXPECT_NE(p.option, "method");
+            const auto [known, added] = options.emplace(std::string(p.option), p.kind);
+            EXPECT_EQ(known->second, p.kind) << p.option << " is read as two kinds";
+            EXPECT_EQ(p.field == nullptr, p.kind == Kind::Lambda) << p.option;
         }
         // A portrait draws a derivative, which every method that smooths
         // gives: the portraits offer exactly those.
@@ -161,9 +168,7 @@ TEST(SmootherList, ParametersDefaultToTheSettingsDefaultsAndAreCheckedAgainstThe
                 EXPECT_NO_THROW(core::checkSettings(s.method, good));
                 continue;
             }
-            int core::SmootherSettings::*field = p.kind == Kind::Degree   ? &core::SmootherSettings::degree
-                                                 : p.kind == Kind::Window ? &core::SmootherSettings::window
-                                                                          : &core::SmootherSettings::order;
+            int core::SmootherSettings::*field = p.field;
             EXPECT_LE(p.min, p.byDefault);
             EXPECT_LE(p.byDefault, p.max);
             EXPECT_EQ(defaults.*field, p.byDefault);

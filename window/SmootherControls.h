@@ -57,8 +57,9 @@ struct SmootherControls {
     // The x of every radio button, and the y of the first.
     static constexpr int kRadioX = 10;
     static constexpr int kFirstY = 18;
-    // The height the rows after the spline's add to a group (the smoothing
-    // spline's and Savitzky-Golay's: two rows of 40 px with their parameters).
+    // The height the rows after the spline's add to a group: 19 px a method,
+    // 21 more with a row of parameters (the smoothing spline's and
+    // Savitzky-Golay's: 80 px).
     static int extraHeight();
 
     QRadioButton* radio(core::Method m) const { return radios[static_cast<std::size_t>(m)]; }
