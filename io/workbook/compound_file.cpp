@@ -126,9 +126,24 @@ CompoundFileReader::CompoundFileReader(std::string_view bytes)
     // where the stream we want happens to survive. The last sector may be
     // cut short (other writers leave out the unused end of it): what a
     // stream needs of it is checked when the stream is read.
-    for (std::size_t i = sectorCount_; i < fat_.size(); ++i)
-        if (fat_[i] != kFreeSector)
-            damaged("truncated");
+    // One writer marks the entries beyond the file's end as ends of chains:
+    // such an entry that no chain leads to holds nothing.
+    std::vector<bool> linkedBeyondEnd;
+    for (std::size_t i = sectorCount_; i < fat_.size(); ++i) {
+        if (fat_[i] == kFreeSector)
+            continue;
+        if (fat_[i] == kEndOfChain) {
+            if (linkedBeyondEnd.empty()) {
+                linkedBeyondEnd.resize(fat_.size() - sectorCount_);
+                for (std::uint32_t next : fat_)
+                    if (next >= sectorCount_ && next < fat_.size())
+                        linkedBeyondEnd[next - sectorCount_] = true;
+            }
+            if (!linkedBeyondEnd[i - sectorCount_])
+                continue;
+        }
+        damaged("truncated");
+    }
 
     const std::string directory = readChain(get32(bytes, 48), 0, Chain::Whole, '\0');
     const bool version4 = sectorShift_ == 12;

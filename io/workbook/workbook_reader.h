@@ -146,6 +146,8 @@ std::vector<std::string> readBiffStream(std::string_view stream, SheetBuilder* s
 bool isBiffStream(std::string_view bytes);
 std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet,
                                   const CellFormatter& format);
+class ZipPackage;
+std::vector<std::string> readXlsx(const ZipPackage& zip, SheetBuilder* sheet, const CellFormatter& format);
 std::vector<std::string> readOds(const std::string& path, SheetBuilder* sheet,
                                  const CellFormatter& format);
 

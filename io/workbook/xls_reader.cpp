@@ -6,8 +6,10 @@
 // holding its cell records. We read the globals, then the substream of the
 // first worksheet, and turn each cell record into its text.
 #include "io/workbook/compound_file.h"
+#include "io/workbook/ooxml_decrypt.h"
 #include "io/workbook/workbook_reader.h"
 #include "io/workbook/xls_decrypt.h"
+#include "io/workbook/zip_package.h"
 
 #include <QStringDecoder>
 
@@ -856,8 +858,17 @@ std::vector<std::string> readXls(std::string_view fileBytes, SheetBuilder* sheet
     std::optional<std::string_view> stream = file.stream(u"Workbook", storage);
     if (!stream)
         stream = file.stream(u"Book", storage);
-    if (!stream && file.hasStream(u"EncryptedPackage"))  // an .xlsx with a password
-        throw FormatError("the workbook is password-protected (encrypted)");
+    if (!stream && file.hasStream(u"EncryptedPackage")) {
+        // An encrypted .xlsx: one encrypted with the default password opens
+        // as its application opens it, without asking.
+        std::string infoStorage, packageStorage;
+        const std::optional<std::string_view> info = file.stream(u"EncryptionInfo", infoStorage);
+        const std::optional<std::string_view> package = file.stream(u"EncryptedPackage", packageStorage);
+        if (!info)
+            throw FormatError("the workbook is password-protected (encrypted)");
+        const ZipPackage zip(decryptOoxmlPackage(*info, *package), "EncryptedPackage");
+        return readXlsx(zip, sheet, format);
+    }
     if (!stream)
         throw FormatError("it holds no Excel workbook stream");
     return readBiffStream(*stream, sheet, format);

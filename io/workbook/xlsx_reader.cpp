@@ -443,6 +443,11 @@ public:
     {
         if (inSheetData_) {
             if (name == "c") {
+                // A cell reference of digits only (r="3", as one writer
+                // numbers the cells of a row) names no cell: the cell
+                // follows the one before it in its row.
+                if (attrCol_ < 0)
+                    attrRow_ = -1;
                 if ((attrRow_ < 0 && !rowKnown_) || (attrCol_ < 0 && !colKnown_))
                     needsBefore_ = true;
                 cellRow_ = attrRow_ >= 0 ? attrRow_ : (row_ < 0 ? 0 : row_);
@@ -899,8 +904,11 @@ void readSheetInPieces(const ZipPackage& zip, const std::string& part, SheetBuil
 
 std::vector<std::string> readXlsx(const std::string& path, SheetBuilder* sheet, const CellFormatter& format)
 {
-    const ZipPackage zip(path);
+    return readXlsx(ZipPackage(path), sheet, format);
+}
 
+std::vector<std::string> readXlsx(const ZipPackage& zip, SheetBuilder* sheet, const CellFormatter& format)
+{
     RelationshipsHandler root;
     std::string workbookPart = "xl/workbook.xml";
     if (parsePart(zip, "_rels/.rels", root))

@@ -64,7 +64,7 @@ constexpr std::uint32_t kMarker = 0xFFFFFFFFu;
     throw FormatError("the file is damaged (" + what + ")");
 }
 
-bool readAt(std::ifstream& file, std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out)
+bool readAt(std::istream& file, std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out)
 {
     out.resize(n);
     file.clear();
@@ -80,13 +80,60 @@ std::string megabytes(std::uint64_t bytes)
     return std::to_string((bytes + (1u << 19)) >> 20) + " MB";
 }
 
+// The bytes of an archive held in memory, read as a file.
+class MemoryBuffer final : public std::streambuf {
+public:
+    explicit MemoryBuffer(std::string_view bytes)
+    {
+        char* p = const_cast<char*>(bytes.data());
+        setg(p, p, p + bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        if (off < -base || off > egptr() - eback() - base)
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + base + off, egptr());
+        return pos_type(base + off);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+};
+
+class MemoryInput final : public std::istream {
+public:
+    explicit MemoryInput(std::string_view bytes)
+        : std::istream(nullptr), buffer_(bytes)
+    {
+        rdbuf(&buffer_);
+    }
+
+private:
+    MemoryBuffer buffer_;
+};
+
+// The archive's bytes: its file, or the bytes in memory when there are some.
+std::unique_ptr<std::istream> openInput(const std::string& path, const std::shared_ptr<const std::string>& bytes)
+{
+    if (bytes)
+        return std::make_unique<MemoryInput>(*bytes);
+    return std::make_unique<std::ifstream>(path, std::ios::binary);
+}
+
 // Unpacks one part: stored bytes as they are, deflated ones through zlib.
 // The packed bytes are read in pieces; the unpacked size and check sum are
-// compared with the directory's at the end.
+// compared with the directory's at the end. A deflated part may unpack to
+// more than the directory says (writers that put a wrong size there): it
+// ends where its deflate stream ends, up to limit bytes.
 class PartStream final : public ZipPackage::Stream {
 public:
-    PartStream(const std::string& path, const ZipPackage::Entry& e, std::uint64_t dataOffset)
-        : entry_(e), file_(path, std::ios::binary), packedLeft_(e.packed)
+    PartStream(std::unique_ptr<std::istream> input, const ZipPackage::Entry& e, std::uint64_t dataOffset,
+               std::uint64_t limit)
+        : entry_(e), source_(std::move(input)), file_(*source_), packedLeft_(e.packed), limit_(limit)
     {
         if (!file_)
             damaged("cannot read " + e.name);
@@ -112,13 +159,15 @@ public:
             return 0;
         std::size_t got = entry_.method == 8 ? inflateInto(out, n) : copyInto(out, n);
         produced_ += got;
-        if (produced_ > entry_.size)
-            damaged(entry_.name + " unpacks to more than its zip directory says");
+        if (produced_ > entry_.size && (entry_.method != 8 || produced_ > limit_))
+            damaged(entry_.name + " unpacks to more than its zip directory says"
+                    + (entry_.method == 8 ? " and more than " + megabytes(limit_) + " from " + megabytes(entry_.packed)
+                                          : std::string()));
         if (checkSum_)
             crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
         if (got == 0 || finished_) {
             finished_ = true;
-            if (produced_ != entry_.size)
+            if (produced_ < entry_.size)
                 damaged(entry_.name + " unpacks to less than its zip directory says");
             if (checkSum_ && crc_ != entry_.crc)
                 damaged(entry_.name + " fails its check sum");
@@ -182,8 +231,10 @@ private:
     }
 
     const ZipPackage::Entry entry_;
-    std::ifstream file_;
+    const std::unique_ptr<std::istream> source_;
+    std::istream& file_;
     std::uint64_t packedLeft_;
+    const std::uint64_t limit_;
     std::unique_ptr<z_stream> zs_;
     std::vector<unsigned char> input_;
     std::uint64_t produced_ = 0;
@@ -206,8 +257,20 @@ bool isZip(std::string_view bytes)
 ZipPackage::ZipPackage(const std::string& path)
     : path_(path)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    readDirectory();
+}
+
+ZipPackage::ZipPackage(std::string bytes, const std::string& name)
+    : path_(name), bytes_(std::make_shared<const std::string>(std::move(bytes)))
+{
+    readDirectory();
+}
+
+void ZipPackage::readDirectory()
+{
+    const std::unique_ptr<std::istream> input = openInput(path_, bytes_);
+    std::istream& file = *input;
+    if (!file || !file.seekg(0, std::ios::end))
         damaged("cannot open it as a zip archive");
     fileSize_ = static_cast<std::uint64_t>(file.tellg());
     if (fileSize_ < 22)
@@ -262,6 +325,8 @@ ZipPackage::ZipPackage(const std::string& path)
         entry.size = get32(e + 24);
         entry.offset = get32(e + 42);
         entry.name.assign(reinterpret_cast<const char*>(e + 46), nameLength);
+        // Some writers separate folders with backslashes (xl\workbook.xml).
+        std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
         const bool wide[3] = {entry.size == kMarker, entry.packed == kMarker, entry.offset == kMarker};
         if (wide[0] || wide[1] || wide[2]) {
             bool found = false;
@@ -342,14 +407,14 @@ std::unique_ptr<ZipPackage::Stream> ZipPackage::open(std::string_view name) cons
     if (e->size > limit)
         throw FormatError(e->name + " is too large (it unpacks to " + megabytes(e->size) + " from "
                           + megabytes(e->packed) + ")");
-    std::ifstream file(path_, std::ios::binary);
+    std::unique_ptr<std::istream> file = openInput(path_, bytes_);
     std::vector<unsigned char> local;
-    if (!readAt(file, e->offset, 30, local) || get32(local.data()) != 0x04034b50)
+    if (!readAt(*file, e->offset, 30, local) || get32(local.data()) != 0x04034b50)
         damaged("the local header of " + e->name + " is broken");
     const std::uint64_t data = e->offset + 30 + get16(&local[26]) + get16(&local[28]);
     if (data > fileSize_ || e->packed > fileSize_ - data)
         damaged(e->name + " lies outside the file");
-    return std::make_unique<PartStream>(path_, *e, data);
+    return std::make_unique<PartStream>(std::move(file), *e, data, limit);
 }
 
 bool ZipPackage::read(std::string_view name, std::vector<unsigned char>& out) const

@@ -5,8 +5,10 @@
 // What a part may cost is bounded before anything is unpacked: a part unpacks
 // to at most kMaxPartRatio times its packed size (the first kPartFloor bytes
 // always allowed), and never to more than kMaxPartBytes. A part that claims
-// more is refused as too large; one that unpacks to more than it claims, or
-// whose check sum differs, as damaged.
+// more is refused as too large. A deflated part ends where its deflate stream
+// ends, even beyond the size it claims (some writers give a wrong one), but
+// never beyond that bound; one that unpacks to less than it claims, or whose
+// check sum differs, is refused as damaged.
 #pragma once
 
 #include "io/workbook/workbook_reader.h"
@@ -44,6 +46,9 @@ public:
     // Opens the archive and reads its directory; FormatError when it is no
     // readable zip archive.
     explicit ZipPackage(const std::string& path);
+    // The same for an archive held in memory (a decrypted package); name
+    // stands for its path.
+    ZipPackage(std::string bytes, const std::string& name);
     ~ZipPackage();
 
     // The part's name as stored (OPC part names ignore case), or empty.
@@ -68,8 +73,10 @@ public:
 
 private:
     const Entry* entry(std::string_view name) const;
+    void readDirectory();
 
     std::string path_;
+    std::shared_ptr<const std::string> bytes_;  // the archive when it is held in memory
     std::uint64_t fileSize_ = 0;
     std::vector<Entry> entries_;
 };
