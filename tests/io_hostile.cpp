@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -88,6 +89,7 @@ struct ZipPart {
     std::string name;
     std::string data;
     bool deflate = false;
+    bool compress = false;            // deflated for real (zlib), not in stored blocks
     bool zip64 = false;               // sizes in a 64-bit extra field
     bool markerOnly = false;          // the 64-bit marker with no extra field
     long long claimedSize = -1;       // the size the directory gives, if not the real one
@@ -108,13 +110,28 @@ std::string storedDeflate(const std::string& data)
     return out;
 }
 
+std::string rawDeflate(const std::string& data)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
 // zip64End: the directory is found through a 64-bit end record (valid, or
 // pointing at the wrong place when brokenEnd).
 std::string makeZipOf(const std::vector<ZipPart>& parts, bool zip64End = false, bool brokenEnd = false)
 {
     std::string out, directory;
     for (const ZipPart& p : parts) {
-        const std::string packed = p.deflate ? storedDeflate(p.data) : p.data;
+        const std::string packed = p.compress ? rawDeflate(p.data) : p.deflate ? storedDeflate(p.data) : p.data;
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
         const std::uint32_t crc = crc32(p.data);
         const std::uint64_t size = p.claimedSize >= 0 ? static_cast<std::uint64_t>(p.claimedSize) : p.data.size();
@@ -134,7 +151,7 @@ std::string makeZipOf(const std::vector<ZipPart>& parts, bool zip64End = false, 
                 put16(s, 45);
             put16(s, 45);
             put16(s, 0);
-            put16(s, p.deflate ? 8 : 0);
+            put16(s, p.deflate || p.compress ? 8 : 0);
             put16(s, 0);
             put16(s, 0x21);
             put32(s, crc);
@@ -237,7 +254,10 @@ TEST(HostileZip, SizesComeFromTheSixtyFourBitFieldAndAreChecked)
         {"64-bit sizes, stored", false, true, false, -1, "ok"},
         {"64-bit sizes, deflated", true, true, false, -1, "ok"},
         {"marker, no field", true, false, true, -1, "marks a 64-bit size for xl/worksheets/sheet1.xml but gives none"},
-        {"claims less", true, false, false, 40, "xl/worksheets/sheet1.xml unpacks to more than its zip directory says"},
+        // A deflated part ends where its deflate stream ends (some writers
+        // put a wrong size in the directory), within the bound of its packed size.
+        {"claims less", true, false, false, 40, "ok"},
+        {"stored, claims less", false, false, false, 40, "the size of xl/worksheets/sheet1.xml in its zip directory is wrong"},
         {"claims more", true, false, false, 400, "xl/worksheets/sheet1.xml unpacks to less than its zip directory says"},
         {"64-bit field claims 5 GB", true, true, false, 5LL << 30, "the size of xl/worksheets/sheet1.xml in its zip directory is wrong"},
     };
@@ -271,6 +291,19 @@ TEST(HostileZip, APartUnpackingFarBeyondItsPackedSizeIsRefusedBeforeUnpacking)
     parts.back().claimedSize = 80LL << 20;
     const std::string got = readFirstCell(parts);
     EXPECT_NE(got.find("xl/worksheets/sheet1.xml is too large (it unpacks to 80 MB from 98 KB)"), std::string::npos)
+        << got;
+}
+
+TEST(HostileZip, APartUnpackingBeyondItsClaimStopsAtTheBoundOfItsPackedSize)
+{
+    // 70 MB of blanks claiming 40 bytes: unpacked up to the 64 MB always
+    // allowed, and no further.
+    std::vector<ZipPart> parts = xlsxParts(kOneCell + std::string(70u << 20, ' '));
+    parts.back().compress = true;
+    parts.back().claimedSize = 40;
+    const std::string got = readFirstCell(parts);
+    EXPECT_NE(got.find("xl/worksheets/sheet1.xml unpacks to more than its zip directory says and more than 64 MB"),
+              std::string::npos)
         << got;
 }
 

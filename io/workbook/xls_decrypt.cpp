@@ -58,7 +58,7 @@ public:
     Rc4Key(std::string_view filePass, std::u16string_view password)
     {
         if (filePass.size() < 6 || get16(filePass, 0) != 1)
-            refused();  // the XOR obfuscation of older files, or unknown
+            refused();  // unknown
         const std::uint16_t major = get16(filePass, 2);
         const std::uint16_t minor = get16(filePass, 4);
         const std::string pass = utf16le(password);
@@ -195,27 +195,126 @@ bool inClear(std::uint16_t type)
     }
 }
 
-}  // namespace
+// Which bytes are encrypted: the data of the records after FILEPASS, but
+// those of the kinds kept in clear and the sheet offsets of BOUNDSHEET. Each
+// run is its begin and end, and the record's data size.
+struct Run {
+    std::size_t begin, end, recordSize;
+};
 
-std::string decryptXlsStream(std::string_view stream, std::string_view filePass, std::size_t filePassEnd,
-                             std::u16string_view password)
+std::vector<Run> encryptedRuns(std::string_view stream, std::size_t filePassEnd)
 {
-    const Rc4Key key(filePass, password);
-    if (!key.opens())
-        refused();
-
-    // Which bytes are encrypted: the data of the records after FILEPASS, but
-    // those of the kinds kept in clear and the sheet offsets of BOUNDSHEET.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;  // begin, end
+    std::vector<Run> runs;
     for (std::size_t pos = filePassEnd; pos + 4 <= stream.size();) {
         const std::uint16_t type = get16(stream, pos);
         const std::size_t length = get16(stream, pos + 2);
         const std::size_t begin = pos + 4 + (type == 0x0085 ? 4 : 0);
         const std::size_t end = std::min(pos + 4 + length, stream.size());
         if (!inClear(type) && begin < end)
-            runs.emplace_back(begin, end);
+            runs.push_back({begin, end, length});
         pos += 4 + length;
     }
+    return runs;
+}
+
+// The XOR obfuscation of the first versions with encryption (BIFF5, and
+// BIFF8 files written so): a 16-bit key and a 16-bit verifier made from the
+// password's 8-bit characters (at most 15); each byte of a record's data is
+// XORed with one of 16 bytes made from the password and the key, then
+// rotated by 5 bits. The byte used is the byte's stream offset plus its
+// record's size, modulo 16.
+class XorObfuscation {
+public:
+    XorObfuscation(std::uint16_t key, std::uint16_t verifier, std::u16string_view password)
+    {
+        for (char16_t c : password.substr(0, 15))
+            password_.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        if (password_.empty() || keyOf(password_) != key || verifierOf(password_) != verifier)
+            refused();
+        static constexpr std::uint8_t kPad[15] = {0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80,
+                                                  0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00};
+        for (std::size_t i = 0; i < bytes_.size(); ++i) {
+            const std::uint8_t p = i < password_.size() ? password_[i] : kPad[i - password_.size()];
+            bytes_[i] = ror(static_cast<std::uint8_t>(p ^ ((i & 1) ? key >> 8 : key & 0xFF)), 1);
+        }
+    }
+
+    void decode(char* data, std::size_t n, std::size_t index) const
+    {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<std::uint8_t>(static_cast<std::uint8_t>(data[i]) ^ bytes_[(index + i) % 16]);
+            data[i] = static_cast<char>(ror(b, 5));
+        }
+    }
+
+private:
+    static std::uint8_t ror(std::uint8_t b, int n) { return static_cast<std::uint8_t>(b >> n | b << (8 - n)); }
+
+    // The key: the characters' 7 low bits select steps of a 16-bit
+    // feedback shift register (polynomial 0x1021) run from the last character.
+    static std::uint16_t keyOf(const std::vector<std::uint8_t>& password)
+    {
+        auto step = [](std::uint16_t v) {
+            return static_cast<std::uint16_t>((v & 0x8000) ? (v << 1 ^ 0x1021) : v << 1);
+        };
+        std::uint16_t key = 0, base = 0x8000, end = 0xFFFF;
+        for (auto c = password.rbegin(); c != password.rend(); ++c) {
+            std::uint8_t bits = *c & 0x7F;
+            for (int bit = 0; bit < 8; ++bit, bits >>= 1) {
+                base = step(base);
+                if (bits & 1)
+                    key ^= base;
+                end = step(end);
+            }
+        }
+        return key ^ end;
+    }
+
+    static std::uint16_t verifierOf(const std::vector<std::uint8_t>& password)
+    {
+        std::uint16_t v = 0;
+        auto fold = [&v](std::uint8_t b) {
+            v = static_cast<std::uint16_t>(((v >> 14) & 1) | ((v << 1) & 0x7FFF));
+            v ^= b;
+        };
+        for (auto c = password.rbegin(); c != password.rend(); ++c)
+            fold(*c);
+        fold(static_cast<std::uint8_t>(password.size()));
+        return v ^ 0xCE4B;
+    }
+
+    std::vector<std::uint8_t> password_;
+    std::array<std::uint8_t, 16> bytes_{};
+};
+
+std::string decodeXor(std::string_view stream, std::string_view keyAndVerifier, std::size_t filePassEnd,
+                      std::u16string_view password)
+{
+    if (keyAndVerifier.size() < 4)
+        refused();
+    const XorObfuscation xorBytes(get16(keyAndVerifier, 0), get16(keyAndVerifier, 2), password);
+    std::string out(stream);
+    for (const Run& run : encryptedRuns(stream, filePassEnd))
+        xorBytes.decode(out.data() + run.begin, run.end - run.begin, run.begin + run.recordSize);
+    return out;
+}
+
+}  // namespace
+
+std::string decryptXlsStream(std::string_view stream, std::string_view filePass, std::size_t filePassEnd,
+                             bool biff8, std::u16string_view password)
+{
+    if (!biff8)
+        return decodeXor(stream, filePass, filePassEnd, password);
+    if (filePass.size() >= 2 && get16(filePass, 0) == 0)
+        return decodeXor(stream, filePass.substr(2), filePassEnd, password);
+    const Rc4Key key(filePass, password);
+    if (!key.opens())
+        refused();
+
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // begin, end
+    for (const Run& run : encryptedRuns(stream, filePassEnd))
+        runs.emplace_back(run.begin, run.end);
 
     std::string out(stream);
     arcfour_ctx ctx;

@@ -13,6 +13,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -124,6 +125,8 @@ public:
     {
         return pos_ + 4 <= stream_.size() && get16(stream_, pos_) == type;
     }
+
+    std::size_t position() const { return pos_; }
 
 private:
     std::string_view stream_;
@@ -382,19 +385,82 @@ void readSst(Globals& g, Continued& c)
 std::optional<std::pair<std::string_view, std::size_t>> filePass(std::string_view stream)
 {
     Records records(stream, 0);
-    std::size_t pos = 0;
     while (!records.atEnd()) {
         const Record r = records.next();
-        pos += 4 + r.data.size();
         if (r.type == kFilePass)
-            return std::make_pair(r.data, pos);
+            return std::make_pair(r.data, records.position());
         if (r.type == kEof)
             break;
     }
     return std::nullopt;
 }
 
-Globals readGlobals(std::string_view stream, bool decrypted)
+// Takes what a record of the globals says of the cells' texts (code page,
+// date system, number formats, shared strings) and of the sheets.
+void globalsRecord(Globals& g, const Record& r, Records& records, std::string& text)
+{
+    switch (r.type) {
+    case kCodePage:
+        if (!g.biff8) {
+            g.codePage.set(get16(r.data, 0));
+            g.codePageGiven = true;
+        }
+        break;
+    case kFont:
+        // A BIFF5 workbook without a code page: its texts are in the code
+        // page of its fonts' character set (the first that names one).
+        if (!g.biff8 && !g.codePageGiven && r.data.size() > 12) {
+            const int codePage = charSetCodePage(static_cast<std::uint8_t>(r.data[12]));
+            if (codePage != 0) {
+                g.codePage.set(codePage);
+                g.codePageGiven = true;
+            }
+        }
+        break;
+    case kDateMode:
+        g.epoch1904 = get16(r.data, 0) != 0;
+        break;
+    case kFormat: {
+        const std::uint16_t id = get16(r.data, 0);
+        recordString(g, r.data, 2, g.biff8 ? 2 : 1, text);
+        g.formatKinds[id] = formatCodeKind(text);
+        break;
+    }
+    case kXf:
+        g.xfFormats.push_back(get16(r.data, 2));
+        break;
+    case kSst: {
+        Continued c(records, r.data);
+        readSst(g, c);
+        break;
+    }
+    case kBoundSheet: {
+        SheetEntry sheet;
+        sheet.offset = get32(r.data, 0);
+        if (r.data.size() < 7)
+            truncated();
+        sheet.type = static_cast<std::uint8_t>(r.data[5]);
+        recordString(g, r.data, 6, 1, sheet.name);
+        g.sheets.push_back(std::move(sheet));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The cell formats' kinds, once the formats and cell formats are read.
+void settleKinds(Globals& g)
+{
+    g.xfKinds.reserve(g.xfFormats.size());
+    for (std::uint16_t id : g.xfFormats) {
+        const auto it = g.formatKinds.find(id);
+        g.xfKinds.push_back(it != g.formatKinds.end() ? it->second : builtinFormatKind(id));
+    }
+}
+
+// The globals; end is set to the offset just past them.
+Globals readGlobals(std::string_view stream, bool decrypted, std::size_t& end)
 {
     Globals g;
     Records records(stream, 0);
@@ -412,71 +478,42 @@ Globals readGlobals(std::string_view stream, bool decrypted)
     bool ended = false;
     while (!records.atEnd()) {
         const Record r = records.next();
-        switch (r.type) {
-        case kEof:
+        if (r.type == kEof) {
             ended = true;
             break;
-        case kFilePass:
-            if (!decrypted)
-                throw FormatError("the workbook is password-protected (encrypted)");
-            break;
-        case kCodePage:
-            if (!g.biff8) {
-                g.codePage.set(get16(r.data, 0));
-                g.codePageGiven = true;
-            }
-            break;
-        case kFont:
-            // A BIFF5 workbook without a code page: its texts are in the code
-            // page of its fonts' character set (the first that names one).
-            if (!g.biff8 && !g.codePageGiven && r.data.size() > 12) {
-                const int codePage = charSetCodePage(static_cast<std::uint8_t>(r.data[12]));
-                if (codePage != 0) {
-                    g.codePage.set(codePage);
-                    g.codePageGiven = true;
-                }
-            }
-            break;
-        case kDateMode:
-            g.epoch1904 = get16(r.data, 0) != 0;
-            break;
-        case kFormat: {
-            const std::uint16_t id = get16(r.data, 0);
-            recordString(g, r.data, 2, g.biff8 ? 2 : 1, text);
-            g.formatKinds[id] = formatCodeKind(text);
-            break;
         }
-        case kXf:
-            g.xfFormats.push_back(get16(r.data, 2));
-            break;
-        case kSst: {
-            Continued c(records, r.data);
-            readSst(g, c);
-            break;
-        }
-        case kBoundSheet: {
-            SheetEntry sheet;
-            sheet.offset = get32(r.data, 0);
-            if (r.data.size() < 7)
-                truncated();
-            sheet.type = static_cast<std::uint8_t>(r.data[5]);
-            recordString(g, r.data, 6, 1, sheet.name);
-            g.sheets.push_back(std::move(sheet));
-            break;
-        }
-        default:
-            break;
-        }
-        if (ended)
-            break;
+        if (r.type == kFilePass && !decrypted)
+            throw FormatError("the workbook is password-protected (encrypted)");
+        globalsRecord(g, r, records, text);
     }
     if (!ended)
         truncated();
-    g.xfKinds.reserve(g.xfFormats.size());
-    for (std::uint16_t id : g.xfFormats) {
-        const auto it = g.formatKinds.find(id);
-        g.xfKinds.push_back(it != g.formatKinds.end() ? it->second : builtinFormatKind(id));
+    end = records.position();
+    settleKinds(g);
+    return g;
+}
+
+// A worksheet stream on its own (no globals before it: the sheet holds its
+// code page and formats itself), read as the globals of its one sheet.
+Globals lonelySheetGlobals(std::string_view stream, bool biff8)
+{
+    Globals g;
+    g.biff8 = biff8;
+    g.codePage.set(1252);
+    Records records(stream, 0);
+    records.next();  // its header
+    std::string text;
+    int depth = 1;
+    while (depth > 0 && !records.atEnd()) {
+        const Record r = records.next();
+        if (r.type == kBof)
+            ++depth;
+        else if (r.type == kEof)
+            --depth;
+        else if (depth == 1 && r.type != kBoundSheet)
+            globalsRecord(g, r, records, text);
     }
+    settleKinds(g);
     return g;
 }
 
@@ -903,20 +940,88 @@ EntryKind entryKind(std::string_view stream, const SheetEntry& entry, std::strin
     return EntryKind::Damaged;
 }
 
+// The offsets of the substreams after the globals (from end on): the header
+// records that are not inside another substream (an embedded chart's).
+std::vector<std::size_t> substreamStarts(std::string_view stream, std::size_t end)
+{
+    std::vector<std::size_t> starts;
+    Records records(stream, end);
+    int depth = 0;
+    try {
+        while (!records.atEnd()) {
+            const std::size_t at = records.position();
+            const Record r = records.next();
+            if (r.type == kBof) {
+                if (depth == 0)
+                    starts.push_back(at);
+                ++depth;
+            } else if (r.type == kEof && depth > 0) {
+                --depth;
+            }
+        }
+    } catch (const FormatError&) {
+        // a cut-off record ends the search; the sheet read says so
+    }
+    return starts;
+}
+
+// Sheet entries whose offset lies a few bytes before or after their sheet's
+// header record (as some writers leave them) point at the nearest header
+// that no other entry points at.
+void moveOffsetsToHeaders(std::string_view stream, std::size_t globalsEnd, std::vector<SheetEntry>& sheets)
+{
+    const std::vector<std::size_t> starts = substreamStarts(stream, globalsEnd);
+    std::vector<bool> taken(starts.size());
+    auto indexOf = [&](std::size_t offset) {
+        const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
+        return it != starts.end() && *it == offset ? static_cast<std::size_t>(it - starts.begin()) : starts.size();
+    };
+    for (const SheetEntry& e : sheets)
+        if (const std::size_t i = indexOf(e.offset); i < starts.size())
+            taken[i] = true;
+    for (SheetEntry& e : sheets) {
+        if (e.offset >= stream.size() || indexOf(e.offset) < starts.size())
+            continue;
+        std::size_t best = starts.size();
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            auto distance = [&](std::size_t k) { return starts[k] > e.offset ? starts[k] - e.offset : e.offset - starts[k]; };
+            if (!taken[i] && (best == starts.size() || distance(i) < distance(best)))
+                best = i;
+        }
+        if (best < starts.size()) {
+            e.offset = static_cast<std::uint32_t>(starts[best]);
+            taken[best] = true;
+        }
+    }
+}
+
 std::vector<std::string> readBiff58(std::string_view whole, SheetBuilder* sheet, const CellFormatter& format)
 {
     std::optional<std::string_view> stream = whole;
+    const bool biff8 = stream->size() >= 6 && get16(*stream, 4) == kBiff8;
     // A workbook encrypted with the default password opens as its
     // application opens it, without asking; any other password is refused.
     std::string decrypted;
     if (const auto pass = filePass(*stream)) {
-        if (stream->size() < 6 || get16(*stream, 4) != kBiff8)
-            throw FormatError("the workbook is password-protected (encrypted)");
-        decrypted = decryptXlsStream(*stream, pass->first, pass->second);
+        decrypted = decryptXlsStream(*stream, pass->first, pass->second, biff8);
         stream = std::string_view(decrypted);
     }
 
-    Globals g = readGlobals(*stream, !decrypted.empty());
+    // A worksheet on its own, without the workbook globals before it (a
+    // file of that one stream, or a workbook stream in a compound file).
+    if (stream->size() >= 8 && get16(*stream, 0) == kBof && get16(*stream, 2) >= 4
+        && get16(*stream, 6) == kWorksheetSubstream) {
+        if (sheet) {
+            Globals g = lonelySheetGlobals(*stream, biff8);
+            SheetReader reader(g, *sheet, format);
+            reader.read(*stream, 0);
+        }
+        return {"Sheet1"};
+    }
+
+    std::size_t globalsEnd = 0;
+    Globals g = readGlobals(*stream, !decrypted.empty(), globalsEnd);
+    moveOffsetsToHeaders(*stream, globalsEnd, g.sheets);
     // The names are those of the entries whose records begin as a
     // worksheet's, listed or read alike, so the sheet read is the first name
     // listed; the records of the sheet read are checked as they are read.
