@@ -4,6 +4,7 @@
 // import adds) and cells that show what the file once got wrong.
 #include "io_workbook_support.h"
 #include "io/loaders.h"
+#include "io/workbook/workbook_reader.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -12,8 +13,12 @@
 #include <nettle/arcfour.h>
 #include <nettle/sha1.h>
 
+#include "encrypted_package.h"
+
 #include <charconv>
+#include <functional>
 #include <set>
+#include <tuple>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -457,6 +462,216 @@ TEST_F(ThirdParty, DefaultPasswordRc4CryptoApi)
             EXPECT_NE(std::string(e.what()).find("password-protected (encrypted)"), std::string::npos) << e.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every cell of two tables alike.
+void expectSameTables(const DataTable& a, const DataTable& b)
+{
+    ASSERT_EQ(a.colCount(), b.colCount());
+    ASSERT_EQ(a.rowCount(), b.rowCount());
+    for (int col = 0; col < a.colCount(); ++col)
+        for (int row = 0; row < a.rowCount(); ++row)
+            ASSERT_EQ(a.cell(col, row), b.cell(col, row)) << "row " << row << ", column " << col;
+}
+
+// The message a file is refused with, or "read".
+std::string refusal(const std::string& path)
+{
+    try {
+        load(path);
+    } catch (const io::IoError& e) {
+        return e.what();
+    }
+    return "read";
+}
+
+// A cell reference of digits only names no cell: each cell follows the one
+// before it in its row, as the writer meant (20 rows of up to 10 cells).
+TEST_F(ThirdParty, CellReferencesOfDigitsOnly)
+{
+    const Case c{"edr__src__TestData__Fillreport.xlsx", 10, 22,
+                 {{0, 0, "Fills Reported as of 04/01/2016 12:55:42"}, {1, 0, "Account Number"}, {1, 1, "Trader"},
+                  {1, 9, "Fill Time"}, {2, 0, "74085"}, {2, 8, "0.7204"}, {2, 9, "03/01/2016 17:56:14"}},
+                 172};
+    expectCells(c);
+    const DataTable t = load(thirdParty(c.file));
+    EXPECT_EQ(t.cell(0, 19).substr(0, 11), "Disclaimer:");
+}
+
+// Zip members named with backslashes (xl\workbook.xml) read as the same
+// package with slashes does.
+TEST_F(ThirdParty, ZipMembersNamedWithBackslashes)
+{
+    const Case cases[] = {
+        {"phpss__tests__data__Reader__XLSX__Zip-Windows-Directory-Separator.xlsx", 21, 5,
+         {{0, 0, "Key ID"}, {0, 20, "Listener"}, {1, 0, "184323"}, {1, 2, "Dev Update"}, {1, 9, "開発チームアップデート"}}},
+        {"phpss__tests__data__Reader__XLSX__issue.3730.xlsx", 15, 101,
+         {{0, 5, "Order"}, {1, 0, "Station : WMEU "}, {6, 6, "ProMedia Group - DR"}, {6, 8, "12 Feb 2024"}}, 891},
+        {"edr__src__TestData__Test_git_issue_385_backslash.xlsx", 10, 12,
+         {{0, 0, "col1"}, {1, 0, "10x10"}, {9, 9, "10x27"}}},
+    };
+    for (const Case& c : cases) {
+        expectCells(c);
+        // The same bytes with / in the names, in the local headers and the
+        // directory alike.
+        std::string bytes = testing_support::readFile(thirdParty(c.file));
+        std::size_t names = 0;
+        auto get16 = [&](std::size_t at) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+        };
+        // A local header has its name's length at 26 and the name at 30; an
+        // entry of the directory at 28 and 46.
+        for (const auto& [signature, lengthAt, nameAt] : {std::tuple{std::string("PK\x03\x04", 4), 26, 30},
+                                                          std::tuple{std::string("PK\x01\x02", 4), 28, 46}}) {
+            for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+                const std::size_t begin = at + static_cast<std::size_t>(nameAt);
+                for (std::size_t i = begin; i < begin + get16(at + static_cast<std::size_t>(lengthAt)); ++i)
+                    if (bytes[i] == '\\') {
+                        bytes[i] = '/';
+                        ++names;
+                    }
+            }
+        }
+        ASSERT_GT(names, 0u) << c.file;
+        const std::string slashes = dir_.filePath(QStringLiteral("slashes.xlsx")).toStdString();
+        testing_support::writeFile(slashes, bytes);
+        expectSameTables(load(thirdParty(c.file)), load(slashes));
+    }
+}
+
+// An .xlsx encrypted with the default password opens without asking:
+// standard encryption (AES-128, SHA-1) and agile encryption (AES-256,
+// SHA-512); with a verifier that password does not match, or with a
+// password of its own, it is refused as password-protected.
+TEST_F(ThirdParty, XlsxEncryptedWithTheDefaultPassword)
+{
+    const Case cases[] = {
+        {"edr__src__TestData__TestExcel_2040.xlsx", 3, 4,
+         {{0, 0, "Name"}, {0, 1, "Id"}, {0, 2, "Education"}, {1, 0, "Kathiravan"}, {1, 1, "100"}, {1, 2, "M.S"}}, 6},
+        {"edr__src__TestData__Test_git_issue289.xlsx", 1, 3, {{0, 0, "aaaaaaa"}}, 1},
+    };
+    for (const Case& c : cases)
+        expectCells(c);
+    // The standard file's encrypted verifier, and the agile file's, base64.
+    const std::pair<const char*, std::string> verifiers[] = {
+        {cases[0].file, std::string("\xd3\x99\x02\x8e\x90\x2d\x02\xd4", 8)},
+        {cases[1].file, "0UzJbc4/dOQi6dNSLrklTQ=="},
+    };
+    for (const auto& [file, verifier] : verifiers) {
+        SCOPED_TRACE(file);
+        std::string bytes = testing_support::readFile(thirdParty(file));
+        const std::size_t at = bytes.find(verifier);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 1] = static_cast<char>(bytes[at + 1] == 'A' ? 'B' : bytes[at + 1] ^ 0x01);
+        const std::string other = dir_.filePath(QStringLiteral("other_password.xlsx")).toStdString();
+        testing_support::writeFile(other, bytes);
+        EXPECT_NE(refusal(other).find("the workbook is password-protected (encrypted)"), std::string::npos)
+            << refusal(other);
+    }
+    // A password of its own, in a compound file whose allocation table marks
+    // the entries beyond the file's end as ends of chains: the message says
+    // so, not that the file is damaged.
+    const std::string own = thirdParty("excelize__test__encryptSHA512.xlsx");
+    EXPECT_NE(refusal(own).find("the workbook is password-protected (encrypted)"), std::string::npos) << refusal(own);
+}
+
+}  // namespace
+
+namespace {
+
+// A workbook package of some 20 KB (several segments of agile encryption),
+// its cells numbered by row.
+std::string numberedPackage(int rows)
+{
+    std::string data = "<sheetData>";
+    for (int r = 1; r <= rows; ++r)
+        data += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>row "
+              + std::to_string(r) + "</t></is></c></row>";
+    wbtest::XlsxParts p;
+    p.sheets = {{"Numbered", data + "</sheetData>"}};
+    return wbtest::makeXlsx(p);
+}
+
+// Packages encrypted here as the format describes it, with each hash and
+// key size the format names: the default password opens them, another
+// password does not; the package's last segment is cut to its size.
+TEST_F(ThirdParty, EncryptedPackagesOfEveryHashAndKeySize)
+{
+    const std::string package = numberedPackage(300);
+    ASSERT_GT(package.size(), 4u * 4096);
+    struct Case {
+        const char* what;
+        std::function<std::string(std::u16string_view)> make;
+    };
+    const Case cases[] = {
+        {"agile SHA1 AES-128", [&](auto pw) { return encrypted::agileWorkbook(package, pw, "SHA1", nettle_sha1, 128, 1000); }},
+        {"agile SHA-1 AES-256", [&](auto pw) { return encrypted::agileWorkbook(package, pw, "SHA-1", nettle_sha1, 256, 10); }},
+        {"agile SHA256 AES-192", [&](auto pw) { return encrypted::agileWorkbook(package, pw, "SHA256", nettle_sha256, 192, 1000); }},
+        {"agile SHA384 AES-256", [&](auto pw) { return encrypted::agileWorkbook(package, pw, "SHA384", nettle_sha384, 256, 1000); }},
+        {"agile SHA512 AES-256", [&](auto pw) { return encrypted::agileWorkbook(package, pw, "SHA512", nettle_sha512, 256, 1000); }},
+        {"standard AES-128", [&](auto pw) { return encrypted::standardWorkbook(package, pw, 128); }},
+        {"standard AES-192", [&](auto pw) { return encrypted::standardWorkbook(package, pw, 192); }},
+        {"standard AES-256", [&](auto pw) { return encrypted::standardWorkbook(package, pw, 256); }},
+    };
+    const std::string path = dir_.filePath(QStringLiteral("encrypted.xlsx")).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::writeFile(path, c.make(u"VelvetSweatshop"));
+        const DataTable t = load(path);
+        ASSERT_EQ(t.rowCount(), 302);
+        EXPECT_EQ(t.cell(0, 0), "row 1");
+        EXPECT_EQ(t.cell(0, 299), "row 300");
+        EXPECT_EQ(io::wb::workbookSheetNames(QString::fromStdString(path)), std::vector<std::string>{"Numbered"});
+        testing_support::writeFile(path, c.make(u"a password"));
+        EXPECT_NE(refusal(path).find("the workbook is password-protected (encrypted)"), std::string::npos)
+            << refusal(path);
+    }
+}
+
+// What agile encryption's description may say that is not read here, or
+// that would only cost time, is refused at once as encryption of its own:
+// more hash rounds than the format allows, another cipher, no password's
+// key. A package shorter than its size is damaged.
+TEST_F(ThirdParty, EncryptedPackagesOfOtherKindsAreRefused)
+{
+    const encrypted::Streams good =
+        encrypted::agileStreams(numberedPackage(10), u"VelvetSweatshop", "SHA512", nettle_sha512, 256, 10);
+    const std::string path = dir_.filePath(QStringLiteral("other.xlsx")).toStdString();
+    testing_support::writeFile(path, good.file());
+    ASSERT_EQ(load(path).cell(0, 9), "row 10");
+    struct Case {
+        const char* what;
+        std::string from, to;
+    };
+    const Case cases[] = {
+        {"a spin count beyond the format's", "spinCount=\"10\"", "spinCount=\"10000001\""},
+        {"another cipher", "cipherAlgorithm=\"AES\"", "cipherAlgorithm=\"DES\""},
+        {"another chaining", "ChainingModeCBC", "ChainingModeCFB"},
+        {"no password's key", "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\"",
+         "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/certificate\""},
+        {"a hash of a wrong size", "hashSize=\"64\"", "hashSize=\"20\""},
+        {"a salt that is no base64", "saltValue=\"", "saltValue=\"*"},
+        {"an unknown hash", "hashAlgorithm=\"SHA512\"", "hashAlgorithm=\"SHA3\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        encrypted::Streams s = good;
+        const std::size_t at = s.info.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        s.info.replace(at, c.from.size(), c.to);
+        testing_support::writeFile(path, s.file());
+        EXPECT_NE(refusal(path).find("the workbook is password-protected (encrypted)"), std::string::npos)
+            << refusal(path);
+    }
+    encrypted::Streams cut = good;
+    cut.package.resize(cut.package.size() - 32);
+    testing_support::writeFile(path, cut.file());
+    EXPECT_NE(refusal(path).find("the file is damaged (the encrypted package is cut short)"), std::string::npos)
+        << refusal(path);
 }
 
 }  // namespace

@@ -679,6 +679,50 @@ TEST_F(WorkbookImport, XlsxPrefixedElementsAndLineEnds)
     EXPECT_EQ(t.rowCount(), 3);
 }
 
+// A cell reference of digits only (r="3", as one writer numbers a row's
+// cells) names no cell: the cell follows the one before it in its row.
+TEST_F(WorkbookImport, XlsxCellReferencesOfDigitsOnly)
+{
+    wbtest::XlsxParts p;
+    p.sheets = {{"S", sheetData("<row r=\"1\"><c r=\"0\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"1\"><v>2</v></c></row>"
+                                "<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"9\"><v>4</v></c></row>"
+                                "<row r=\"4\"><c r=\"7\"><v>5</v></c><c r=\"7\"><v>6</v></c></row>")}};
+    const DataTable t = load(write("digits.xlsx", wbtest::makeXlsx(p)));
+    const char* expected[4][4] = {{"a", "2", "", ""}, {"", "", "3", "4"}, {"", "", "", ""}, {"5", "6", "", ""}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(t.cell(c, r), expected[r][c]) << io::wb::cellName(c, r);
+    EXPECT_EQ(t.colCount(), 4);
+    EXPECT_EQ(t.rowCount(), 6);
+}
+
+// Zip members named with backslashes, as some writers name them: the parts
+// are found as with slashes, relationships leading to them alike.
+TEST_F(WorkbookImport, XlsxPartsNamedWithBackslashes)
+{
+    const std::string bytes = wbtest::makeZip({
+        {"[Content_Types].xml", "<Types/>"},
+        {"_rels\\.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                          "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl\\workbook.xml", std::string("<workbook ") + wbtest::kSheetNs
+                                + "><sheets><sheet name=\"B\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl\\_rels\\workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+         "Target=\"/xl/sharedStrings.xml\"/></Relationships>"},
+        {"xl\\sharedStrings.xml", "<sst><si><t>shared</t></si></sst>"},
+        {"xl\\worksheets\\sheet1.xml", std::string("<worksheet ") + wbtest::kSheetNs + ">"
+                                          + sheetData("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>7</v></c></row>")
+                                          + "</worksheet>"},
+    });
+    const QString file = write("backslashes.xlsx", bytes);
+    EXPECT_EQ(io::wb::workbookSheetNames(file), std::vector<std::string>{"B"});
+    const DataTable t = load(file);
+    EXPECT_EQ(t.cell(0, 0), "shared");
+    EXPECT_EQ(t.cell(1, 0), "7");
+}
+
 TEST_F(WorkbookImport, XlsxDateSystem1904)
 {
     wbtest::XlsxParts p;
@@ -1226,6 +1270,234 @@ TEST_F(WorkbookImport, XlsStreamInScatteredSectors)
     EXPECT_EQ(t.rowCount(), 402);
     EXPECT_EQ(t.cell(0, 0), "0.5");
     EXPECT_EQ(t.cell(0, 399), "399.5");
+}
+
+// The XOR obfuscation of BIFF5 workbooks (and of BIFF8 ones so marked), as
+// the published format describes it, made here on its own: the key and the
+// verifier from the password's characters, each byte of a record's data
+// rotated left by 5 bits and XORed with byte (stream offset + record size)
+// mod 16 of an array made from the password and the key; record headers,
+// BOF, FILEPASS and the sheet offsets of BOUNDSHEET stay in clear.
+std::string xorObfuscated(std::string stream, const std::string& password, bool biff8)
+{
+    auto step = [](std::uint16_t v) { return static_cast<std::uint16_t>((v & 0x8000) ? (v << 1 ^ 0x1021) : v << 1); };
+    std::uint16_t key = 0, base = 0x8000, end = 0xFFFF;
+    for (auto c = password.rbegin(); c != password.rend(); ++c) {
+        unsigned bits = static_cast<unsigned char>(*c) & 0x7Fu;
+        for (int i = 0; i < 8; ++i, bits >>= 1) {
+            base = step(base);
+            if (bits & 1)
+                key ^= base;
+            end = step(end);
+        }
+    }
+    key ^= end;
+    std::uint16_t verifier = 0;
+    std::string folded(password.rbegin(), password.rend());
+    folded.push_back(static_cast<char>(password.size()));
+    for (char b : folded)
+        verifier = static_cast<std::uint16_t>((((verifier >> 14) & 1) | ((verifier << 1) & 0x7FFF)) ^ static_cast<unsigned char>(b));
+    verifier ^= 0xCE4B;
+    const unsigned char pad[15] = {0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80, 0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00};
+    auto ror = [](unsigned b, int n) { return static_cast<unsigned char>((b >> n | b << (8 - n)) & 0xFF); };
+    unsigned char array[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        const unsigned p = i < password.size() ? static_cast<unsigned char>(password[i]) : pad[i - password.size()];
+        array[i] = ror(p ^ ((i & 1) ? key >> 8 : key & 0xFFu), 1);
+    }
+    // FILEPASS right after the globals' BOF.
+    std::string filePass;
+    if (biff8)
+        wbtest::put16(filePass, 0);
+    wbtest::put16(filePass, key);
+    wbtest::put16(filePass, verifier);
+    const std::size_t bofEnd = 4 + (static_cast<unsigned char>(stream[2]) | static_cast<unsigned char>(stream[3]) << 8);
+    stream.insert(bofEnd, wbtest::record(0x002F, filePass));
+    // The sheet offsets move by the record inserted.
+    std::size_t pos = 0;
+    auto get16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(stream[at]) | static_cast<unsigned char>(stream[at + 1]) << 8);
+    };
+    for (; pos + 4 <= stream.size(); pos += 4 + get16(pos + 2))
+        if (get16(pos) == 0x0085) {
+            std::uint32_t offset = static_cast<std::uint32_t>(get16(pos + 4) | get16(pos + 6) << 16) + 4 + static_cast<std::uint32_t>(filePass.size());
+            for (int i = 0; i < 4; ++i)
+                stream[pos + 4 + static_cast<std::size_t>(i)] = static_cast<char>(offset >> (8 * i));
+        }
+    bool after = false;
+    for (pos = 0; pos + 4 <= stream.size(); pos += 4 + get16(pos + 2)) {
+        const std::size_t type = get16(pos), size = get16(pos + 2);
+        if (after && type != 0x0809 && type != 0x002F)
+            for (std::size_t i = pos + 4 + (type == 0x0085 ? 4 : 0); i < std::min(pos + 4 + size, stream.size()); ++i) {
+                const unsigned b = static_cast<unsigned char>(stream[i]);
+                stream[i] = static_cast<char>(static_cast<unsigned char>((b << 5 | b >> 3) & 0xFF) ^ array[(i + size) % 16]);
+            }
+        after = after || type == 0x002F;
+    }
+    return stream;
+}
+
+TEST_F(WorkbookImport, XlsXorObfuscationWithTheDefaultPassword)
+{
+    for (const bool biff8 : {false, true}) {
+        SCOPED_TRACE(biff8 ? "BIFF8" : "BIFF5");
+        std::string label = cell(0, 0, 0);
+        wbtest::put16(label, 5);
+        if (biff8)
+            label.push_back(0);  // the option byte: 8-bit characters
+        label += "plain";
+        std::string cells = wbtest::record(0x0204, label);
+        for (unsigned r = 1; r < 60; ++r)
+            cells += number(r, 1, r * 0.25);
+        const std::string stream = wbtest::biffWorkbook(xfWithFormat(0), cells, biff8 ? 0x0600 : 0x0500);
+        const DataTable t = load(write("xor.xls", wbtest::compoundFile(u"Book", xorObfuscated(stream, "VelvetSweatshop", biff8))));
+        EXPECT_EQ(t.cell(0, 0), "plain");
+        EXPECT_EQ(t.cell(1, 1), "0.25");
+        EXPECT_EQ(t.cell(1, 59), "14.75");
+        EXPECT_EQ(t.rowCount(), 62);
+        try {
+            load(write("xor.xls", wbtest::compoundFile(u"Book", xorObfuscated(stream, "a password", biff8))));
+            ADD_FAILURE() << "opened";
+        } catch (const io::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find("password-protected (encrypted)"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A sheet entry whose offset lies a few bytes before or after its sheet's
+// header record reads the sheet at the nearest header that no other entry
+// names; one at its header reads as before.
+TEST_F(WorkbookImport, XlsSheetOffsetsAFewBytesOffTheirHeader)
+{
+    auto text = [](unsigned row, const std::string& s) {
+        std::string d = cell(row, 0, 0);
+        wbtest::put16(d, static_cast<unsigned>(s.size()));
+        d.push_back(0);
+        return wbtest::record(0x0204, d + s);
+    };
+    auto boundSheet = [](std::uint32_t offset, const std::string& name) {
+        std::string d;
+        wbtest::put32(d, offset);
+        d.push_back(0);
+        d.push_back(0);
+        d.push_back(static_cast<char>(name.size()));
+        d.push_back(0);
+        return wbtest::record(0x0085, d + name);
+    };
+    const std::string first = wbtest::bof(0x0600, 0x0010) + text(0, "first") + wbtest::eof();
+    const std::string second = wbtest::bof(0x0600, 0x0010) + text(0, "second") + wbtest::eof();
+    const std::size_t globals = wbtest::bof(0x0600, 0x0005).size() + 2 * boundSheet(0, "A").size() + wbtest::eof().size();
+    for (const int off : {-5, -1, 3, 7}) {
+        for (const bool firstOff : {true, false}) {
+            SCOPED_TRACE(std::to_string(off) + (firstOff ? " first" : " second"));
+            const std::uint32_t a = static_cast<std::uint32_t>(globals), b = static_cast<std::uint32_t>(globals + first.size());
+            const std::string stream = wbtest::bof(0x0600, 0x0005)
+                                     + boundSheet(firstOff ? a + static_cast<std::uint32_t>(off) : a, "A")
+                                     + boundSheet(firstOff ? b : b + static_cast<std::uint32_t>(off), "B") + wbtest::eof()
+                                     + first + second;
+            const QString file = write("offsets.xls", wbtest::compoundFile(u"Workbook", stream));
+            EXPECT_EQ(io::wb::workbookSheetNames(file), (std::vector<std::string>{"A", "B"}));
+            EXPECT_EQ(load(file).cell(0, 0), "first");
+        }
+    }
+}
+
+// A worksheet stream without the workbook globals before it: a file of that
+// stream alone (BIFF5 and BIFF8), and such a stream as the workbook stream of
+// a compound file; the sheet's own code page and formats hold for its cells.
+TEST_F(WorkbookImport, XlsWorksheetStreamWithoutGlobals)
+{
+    std::string codePage;
+    wbtest::put16(codePage, 1251);
+    std::string format;
+    wbtest::put16(format, 164);
+    for (const bool biff8 : {false, true}) {
+        SCOPED_TRACE(biff8 ? "BIFF8" : "BIFF5");
+        std::string f = format;
+        if (biff8) {
+            wbtest::put16(f, 10);
+            f.push_back(0);
+        } else {
+            f.push_back(10);
+        }
+        f += "dd/mm/yyyy";
+        std::string label = cell(0, 0, 0);
+        wbtest::put16(label, 3);
+        if (biff8)
+            label.push_back(0);
+        label += biff8 ? "abc" : "\xca\xee\xe4";  // "Код" in Windows-1251
+        const std::string sheet = wbtest::bof(biff8 ? 0x0600 : 0x0500, 0x0010) + (biff8 ? "" : wbtest::record(0x0042, codePage))
+                                + wbtest::record(0x041E, f) + xfWithFormat(0) + xfWithFormat(164)
+                                + wbtest::record(0x0204, label) + number(1, 0, 41689, 1) + number(1, 1, 2.5)
+                                + wbtest::eof();
+        for (const bool inCompoundFile : {false, true}) {
+            const QString file = write("sheet.xls", inCompoundFile ? wbtest::compoundFile(u"Book", sheet) : sheet);
+            EXPECT_EQ(io::wb::workbookSheetNames(file), std::vector<std::string>{"Sheet1"});
+            const DataTable t = load(file);
+            EXPECT_EQ(t.cell(0, 0), biff8 ? "abc" : "Код");
+            EXPECT_EQ(t.cell(0, 1), "19 Feb 2014");
+            EXPECT_EQ(t.cell(1, 1), "2.5");
+            EXPECT_EQ(t.rowCount(), 4);
+        }
+    }
+}
+
+// The allocation table may mark entries beyond the file's end as ends of
+// chains (one writer does): nothing leads there, the file reads. An entry
+// there that goes on to another sector, or one a chain leads to, is a file
+// cut short.
+TEST_F(WorkbookImport, XlsAllocationEntriesBeyondTheEnd)
+{
+    std::string cells;
+    for (unsigned r = 0; r < 20; ++r)
+        cells += number(r, 0, r + 0.5);
+    const std::string whole = wbtest::compoundFile(u"Workbook", wbtest::biffWorkbook({}, cells));
+    auto get32 = [](const std::string& f, std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(f[at]) | static_cast<unsigned char>(f[at + 1]) << 8
+                                          | static_cast<unsigned char>(f[at + 2]) << 16
+                                          | static_cast<unsigned char>(f[at + 3]) << 24);
+    };
+    auto set32 = [](std::string& f, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    const std::size_t fat = (get32(whole, 76) + 1) * 512;
+    const std::size_t sectors = whole.size() / 512 - 1;
+    ASSERT_EQ(get32(whole, fat + 4 * sectors), 0xFFFFFFFFu);
+    struct Case {
+        const char* what;
+        std::uint32_t beyond;  // the entries past the end
+        bool link;             // the last sector in the file leads past the end
+        bool reads;
+    };
+    const Case cases[] = {
+        {"ends of chains", 0xFFFFFFFEu, false, true},
+        {"a link on", static_cast<std::uint32_t>(sectors + 1), false, false},
+        {"ends of chains a chain leads to", 0xFFFFFFFEu, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = whole;
+        for (std::size_t i = sectors; i < 128; ++i)
+            set32(file, fat + 4 * i, c.beyond);
+        if (c.link) {
+            // The directory, the last but one sector: its chain goes on past the end.
+            const std::size_t directory = get32(file, 48);
+            ASSERT_EQ(get32(file, fat + 4 * directory), 0xFFFFFFFEu);
+            set32(file, fat + 4 * directory, static_cast<std::uint32_t>(sectors + 3));
+        }
+        const QString name = write("beyond.xls", file);
+        if (c.reads) {
+            EXPECT_EQ(load(name).cell(0, 19), "19.5");
+        } else {
+            try {
+                load(name);
+                ADD_FAILURE() << "read";
+            } catch (const io::IoError& e) {
+                EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+            }
+        }
+    }
 }
 
 // --- choosing the reader, and what cannot be read ------------------------------

@@ -264,9 +264,11 @@ struct AgileInfo {
         auto number = [&] {
             long long v = 0;
             for (char c : value) {
-                if (c < '0' || c > '9' || v > kMaxSpinCount)
+                if (c < '0' || c > '9')
                     refused();
                 v = v * 10 + (c - '0');
+                if (v > kMaxSpinCount)
+                    refused();
             }
             return value.empty() ? -1 : v;
         };
