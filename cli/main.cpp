@@ -116,9 +116,10 @@ Commands:
       that resolution (texts and lines keep their size on paper); SVG and PDF
       keep curves as paths and texts as text.
 
-Input files are read by their extension: .xls, .xlsx, .ods (workbooks, first
-sheet), .qsdb (data base), .txt (one value per line, header first), .qsp
-(the table of a project), .csv, .tsv, .dat (delimited text); any case.
+Input files are read by their extension: .xls, .xlsx (and .xlsm, .xltx,
+.xltm), .ods (workbooks, first sheet), .qsdb (data base), .txt (one value per
+line, header first), .qsp (the table of a project), .csv, .tsv, .dat
+(delimited text); any case.
   --as xls|xlsx|ods|qsdb|txt|qsp|csv   read the input as this kind whatever its name
 
 Delimited text: the encoding (byte-order mark, UTF-16, UTF-8, else the likeliest

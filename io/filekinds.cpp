@@ -36,7 +36,8 @@ void saveDataBase(const DataTable& grid, const QString& fileName, const SaveOpti
 
 constexpr std::array<FileKindEntry, kFileKindCount> kKinds{{
     {FileKind::Xls, "xls", {"xls"}, OpenFilter::Workbook, ImportWorkbook, saveXls},
-    {FileKind::Xlsx, "xlsx", {"xlsx"}, OpenFilter::Workbook, ImportWorkbook, saveXlsx},
+    // Macro-enabled workbooks and templates hold their sheets as .xlsx does.
+    {FileKind::Xlsx, "xlsx", {"xlsx", "xlsm", "xltx", "xltm"}, OpenFilter::Workbook, ImportWorkbook, saveXlsx},
     {FileKind::Ods, "ods", {"ods"}, OpenFilter::Ods, ImportWorkbook, nullptr},
     {FileKind::Qsdb, "qsdb", {"qsdb"}, OpenFilter::DataBase, LoadDataBaseFile, saveDataBase},
     {FileKind::Txt, "txt", {"txt"}, OpenFilter::Text, LoadTextFile, nullptr},

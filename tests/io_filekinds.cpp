@@ -20,6 +20,7 @@ TEST(TableLoader, KindFromExtensionInAnyCase)
         {"g.TXT", FileKind::Txt},        {"h.qsp", FileKind::Qsp},      {"dir.xls/i", std::nullopt},
         {"j.csv", FileKind::Csv},        {"noextension", std::nullopt}, {"k.txt.bak", std::nullopt},
         {"l.TSV", FileKind::Csv},        {"m.dat", FileKind::Csv},      {"n.csv.txt", FileKind::Txt},
+        {"o.xlsm", FileKind::Xlsx},      {"p.XLTX", FileKind::Xlsx},    {"q.Xltm", FileKind::Xlsx},
     };
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(io::kindFromExtension(QString::fromUtf8(name)), kind) << name;
@@ -38,11 +39,12 @@ TEST(TableLoader, TheAnalysisCommandLineTakesExtensionsInOneCaseOnly)
 TEST(TableLoader, TheOpenFilterDecidesForTheNamesItListsAndTheExtensionForOtherKinds)
 {
     EXPECT_EQ(io::openFilters("TXT"),
-              (QStringList{"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
-                           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)",
-                           "All supported files (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)"}));
+              (QStringList{"Excel files (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "QUORVEX system data base (*.qsdb)",
+                           "TXT (*.txt)", "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)",
+                           "All supported files (*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.qsdb *.txt *.qsp *.csv *.tsv "
+                           "*.dat)"}));
     EXPECT_EQ(io::openFilters("Txt files", "Все поддерживаемые файлы").last(),
-              "Все поддерживаемые файлы (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)");
+              "Все поддерживаемые файлы (*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)");
     const std::tuple<int, const char*, FileKind> cases[] = {
         // Names the filter lists, and names of no known kind: as the filter says.
         {0, "a.xlsx", FileKind::Xlsx},  {0, "a.XLS", FileKind::Xls},     {0, "noext", FileKind::Xls},
@@ -54,7 +56,8 @@ TEST(TableLoader, TheOpenFilterDecidesForTheNamesItListsAndTheExtensionForOtherK
         {0, "a.csv", FileKind::Csv},    {0, "a.ods", FileKind::Ods},     {0, "a.qsdb", FileKind::Qsdb},
         {0, "a.txt", FileKind::Txt},    {0, "a.qsp", FileKind::Qsp},     {1, "a.txt", FileKind::Txt},
         {1, "a.dat", FileKind::Csv},    {2, "a.xls", FileKind::Xls},     {2, "a.csv", FileKind::Csv},
-        {3, "a.xls", FileKind::Xls},    {4, "a.xlsx", FileKind::Xlsx},
+        {3, "a.xls", FileKind::Xls},    {4, "a.xlsx", FileKind::Xlsx},   {0, "a.XLSM", FileKind::Xlsx},
+        {2, "a.xltm", FileKind::Xlsx},
         // Every supported file by its extension; a name of no known kind is
         // left to the workbook reader, which looks at the bytes.
         {5, "a.csv", FileKind::Csv},    {5, "a.txt", FileKind::Txt},     {5, "a.ods", FileKind::Ods},

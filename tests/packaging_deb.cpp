@@ -267,10 +267,14 @@ TEST_F(Package, DesktopEntriesNameWhatThePackageHolds)
         if (c.opensFiles) {
             for (const auto& [declared, patterns] : globs)
                 EXPECT_TRUE(types.contains(declared)) << id << " does not open " << declared.toStdString();
-            // And the kinds of others it opens: workbooks, .ods and delimited
-            // text (text/csv and the tab-separated values were missing).
+            // And the kinds of others it opens: workbooks (.xls, .xlsx,
+            // .xlsm, .xltx, .xltm), .ods and delimited text (text/csv and the
+            // tab-separated values were missing).
             for (const char* type : {"application/vnd.ms-excel",
                                      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                                     "application/vnd.ms-excel.sheet.macroEnabled.12",
+                                     "application/vnd.openxmlformats-officedocument.spreadsheetml.template",
+                                     "application/vnd.ms-excel.template.macroEnabled.12",
                                      "application/vnd.oasis.opendocument.spreadsheet", "text/csv",
                                      "text/tab-separated-values"})
                 EXPECT_TRUE(types.contains(QLatin1String(type))) << id << " does not open " << type;
