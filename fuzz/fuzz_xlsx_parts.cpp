@@ -1,11 +1,16 @@
 // The XML parts of an .xlsx workbook: the input is the first worksheet, the
 // shared strings and the styles, joined by NUL bytes, packed with fixed
-// content types, relationships and workbook part into a package and read.
+// content types, relationships and workbook part into a package and read;
+// for one input in eight also with the members named with backslashes,
+// which must read the same.
 #include "fuzz_support.h"
 #include "tables.h"
 #include "zip_writer.h"
 
 #include "io/workbook/workbook_reader.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -34,32 +39,56 @@ constexpr std::string_view kWorkbookRels =
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+// The package of the parts; with backslashes, its members named as some
+// writers name them (xl\workbook.xml).
+std::string package(const std::vector<std::string_view>& parts, bool backslashes)
+{
+    fuzz::ZipWriter zip;
+    auto add = [&](std::string name, std::string_view bytes) {
+        if (backslashes)
+            std::replace(name.begin(), name.end(), '/', '\\');
+        zip.add(name, bytes);
+    };
+    add("[Content_Types].xml", kContentTypes);
+    add("_rels/.rels", kRootRels);
+    add("xl/workbook.xml", kWorkbook);
+    add("xl/_rels/workbook.xml.rels", kWorkbookRels);
+    add("xl/worksheets/sheet1.xml", parts[0]);
+    add("xl/sharedStrings.xml", parts[1]);
+    add("xl/styles.xml", parts[2]);
+    return zip.finish();
+}
+
+// The cells read, or nothing when the package is refused.
+std::optional<std::vector<std::string>> read(fuzz::TempFile& file, const std::string& archive)
 {
     static const io::wb::CellFormatter format;
-    static fuzz::TempFile file(".xlsx");
-    const std::vector<std::string_view> parts =
-        fuzz::splitParts(std::string_view(reinterpret_cast<const char*>(data), size), 3);
-    fuzz::ZipWriter zip;
-    zip.add("[Content_Types].xml", kContentTypes);
-    zip.add("_rels/.rels", kRootRels);
-    zip.add("xl/workbook.xml", kWorkbook);
-    zip.add("xl/_rels/workbook.xml.rels", kWorkbookRels);
-    zip.add("xl/worksheets/sheet1.xml", parts[0]);
-    zip.add("xl/sharedStrings.xml", parts[1]);
-    zip.add("xl/styles.xml", parts[2]);
-    const std::string archive = zip.finish();
     file.write(archive.data(), archive.size());
-
     io::wb::SheetBuilder sheet;
     try {
         const std::vector<std::string> names = io::wb::readXlsx(file.path(), &sheet, format);
         FUZZ_CHECK(names == std::vector<std::string>{"Sheet1"});
     } catch (const io::wb::FormatError&) {
-        return 0;
+        return std::nullopt;
     }
     const io::DataTable table = sheet.take();
     (void)fuzz::touchCells(table);
     FUZZ_CHECK(table.rowCount() >= 3);
+    return fuzz::cellsInOrder(table, true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static fuzz::TempFile file(".xlsx");
+    const std::vector<std::string_view> parts =
+        fuzz::splitParts(std::string_view(reinterpret_cast<const char*>(data), size), 3);
+    const std::optional<std::vector<std::string>> cells = read(file, package(parts, false));
+    // One input in eight also with backslashes in the names: the same cells.
+    if (size % 8 == 0)
+        FUZZ_CHECK(read(file, package(parts, true)) == cells);
     return 0;
 }

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <unordered_map>
 
 namespace io::wb {
@@ -971,27 +973,17 @@ std::vector<std::size_t> substreamStarts(std::string_view stream, std::size_t en
 void moveOffsetsToHeaders(std::string_view stream, std::size_t globalsEnd, std::vector<SheetEntry>& sheets)
 {
     const std::vector<std::size_t> starts = substreamStarts(stream, globalsEnd);
-    std::vector<bool> taken(starts.size());
-    auto indexOf = [&](std::size_t offset) {
-        const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
-        return it != starts.end() && *it == offset ? static_cast<std::size_t>(it - starts.begin()) : starts.size();
-    };
+    std::set<std::size_t> free(starts.begin(), starts.end());
     for (const SheetEntry& e : sheets)
-        if (const std::size_t i = indexOf(e.offset); i < starts.size())
-            taken[i] = true;
+        free.erase(e.offset);
     for (SheetEntry& e : sheets) {
-        if (e.offset >= stream.size() || indexOf(e.offset) < starts.size())
+        if (e.offset >= stream.size() || std::binary_search(starts.begin(), starts.end(), e.offset) || free.empty())
             continue;
-        std::size_t best = starts.size();
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            auto distance = [&](std::size_t k) { return starts[k] > e.offset ? starts[k] - e.offset : e.offset - starts[k]; };
-            if (!taken[i] && (best == starts.size() || distance(i) < distance(best)))
-                best = i;
-        }
-        if (best < starts.size()) {
-            e.offset = static_cast<std::uint32_t>(starts[best]);
-            taken[best] = true;
-        }
+        auto nearest = free.lower_bound(e.offset);
+        if (nearest == free.end() || (nearest != free.begin() && e.offset - *std::prev(nearest) < *nearest - e.offset))
+            nearest = std::prev(nearest);
+        e.offset = static_cast<std::uint32_t>(*nearest);
+        free.erase(nearest);
     }
 }
 
