@@ -269,7 +269,11 @@ TEST(HostileZip, SizesComeFromTheSixtyFourBitFieldAndAreChecked)
         sheet.markerOnly = c.markerOnly;
         sheet.claimedSize = c.claimed;
         const std::string got = readFirstCell(parts);
-        EXPECT_NE(got.find(c.expected), std::string::npos) << c.what << ": " << got;
+        // "ok" is the cell read (a message may hold the letters too).
+        if (std::string(c.expected) == "ok")
+            EXPECT_EQ(got, c.expected) << c.what;
+        else
+            EXPECT_NE(got.find(c.expected), std::string::npos) << c.what << ": " << got;
     }
 }
 
