@@ -165,9 +165,10 @@ TEST(MainWindow, FileDialogsHaveTheirTitlesAndFilters)
     };
     const Row rows[] = {
         {w->OpenDialog1, "Open",
-         {"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
+         {"Excel files (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "QUORVEX system data base (*.qsdb)", "TXT (*.txt)",
           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)",
-          "All supported files (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)"}, "", false},
+          "All supported files (*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)"},
+         "", false},
         {w->SaveDialog1, "Save",
          {"bitmap file(*.bmp)", "PNG image (*.png)", "SVG drawing (*.svg)", "PDF document (*.pdf)"}, "", true},
         {w->OpenDialog2, "Open project", {"QUORVEX system project(*.qsp)"}, "", false},
@@ -761,7 +762,7 @@ TEST_F(OpenData, ACsvUnderTheDefaultFilterOpensAsDelimitedTextAndAProjectAsAProj
 
 TEST_F(OpenData, TheLastFilterNamesEverySupportedFileInTheInterfaceLanguage)
 {
-    const QString all = "(*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)";
+    const QString all = "(*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)";
     w->setLanguage(lang::Language::Russian);
     execute(w->OpenAction);  // cancelled
     w->setLanguage(lang::Language::English);

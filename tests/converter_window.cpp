@@ -149,9 +149,11 @@ TEST_F(ConverterWindow, DialogsOfferTheInputKindsAndTheThreeTargets)
     form.SaveAction->trigger();  // cancelled
     ASSERT_EQ(dialogs.requests.size(), 2u);
     EXPECT_EQ(dialogs.requests[0].filters,
-              (QStringList{"Excel files (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", "Txt files (*.txt)",
-                           "Delimited text (*.csv *.tsv *.dat *.txt)", "OpenDocument spreadsheet (*.ods)",
-                           "All supported files (*.xls *.xlsx *.ods *.qsdb *.txt *.qsp *.csv *.tsv *.dat)"}));
+              (QStringList{"Excel files (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "QUORVEX system data base (*.qsdb)",
+                           "Txt files (*.txt)", "Delimited text (*.csv *.tsv *.dat *.txt)",
+                           "OpenDocument spreadsheet (*.ods)",
+                           "All supported files (*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.qsdb *.txt *.qsp *.csv "
+                           "*.tsv *.dat)"}));
     EXPECT_FALSE(dialogs.requests[0].save);
     EXPECT_EQ(dialogs.requests[1].filters, (QStringList{"QUORVEX system data base (*.qsdb)", "Excel files (*.xls)",
                                                         "Excel 2007 workbook (*.xlsx)"}));
