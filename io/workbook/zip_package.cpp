@@ -104,15 +104,17 @@ protected:
     }
 };
 
+// Keeps the bytes while a part read from them is open.
 class MemoryInput final : public std::istream {
 public:
-    explicit MemoryInput(std::string_view bytes)
-        : std::istream(nullptr), buffer_(bytes)
+    explicit MemoryInput(std::shared_ptr<const std::string> bytes)
+        : std::istream(nullptr), bytes_(std::move(bytes)), buffer_(*bytes_)
     {
         rdbuf(&buffer_);
     }
 
 private:
+    std::shared_ptr<const std::string> bytes_;
     MemoryBuffer buffer_;
 };
 
@@ -120,7 +122,7 @@ private:
 std::unique_ptr<std::istream> openInput(const std::string& path, const std::shared_ptr<const std::string>& bytes)
 {
     if (bytes)
-        return std::make_unique<MemoryInput>(*bytes);
+        return std::make_unique<MemoryInput>(bytes);
     return std::make_unique<std::ifstream>(path, std::ios::binary);
 }
 
