@@ -10,15 +10,15 @@
 #include "io/workbook/workbook_reader.h"
 #include "tests/encrypted_package.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 struct Outcome {
     std::vector<std::string> names;
-    std::vector<std::string> cells;
+    io::DataTable table;
     std::optional<std::string> refusal;
-    bool operator==(const Outcome&) const = default;
 };
 
 template <class Read>
@@ -32,11 +32,27 @@ Outcome outcome(Read read)
         o.refusal = e.what();
         return o;
     }
-    const io::DataTable table = sheet.take();
-    (void)fuzz::touchCells(table);
-    FUZZ_CHECK(table.rowCount() >= 3);
-    o.cells = fuzz::cellsInOrder(table, true);
+    o.table = sheet.take();
+    (void)fuzz::touchCells(o.table);
+    FUZZ_CHECK(o.table.rowCount() >= 3);
     return o;
+}
+
+// The same names, cells and counts, or the same refusal; the cells compared
+// where they are (a long text shared by many cells is not copied).
+bool same(const Outcome& a, const Outcome& b)
+{
+    if (a.refusal || b.refusal)
+        return a.refusal == b.refusal;
+    const io::DataTable& x = a.table;
+    const io::DataTable& y = b.table;
+    if (a.names != b.names || x.colCount() != y.colCount() || x.rowCount() != y.rowCount())
+        return false;
+    for (int col = 0; col < std::max(x.storedColumns(), y.storedColumns()); ++col)
+        for (int row = 0; row < std::max(x.storedRows(col), y.storedRows(col)); ++row)
+            if (x.cell(col, row) != y.cell(col, row))
+                return false;
+    return true;
 }
 
 }  // namespace
@@ -54,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(package.data(), package.size());
     const Outcome fromFile =
         outcome([&](io::wb::SheetBuilder& sheet) { return io::wb::readXlsx(file.path(), &sheet, format); });
-    FUZZ_CHECK(fromMemory == fromFile);
+    FUZZ_CHECK(same(fromMemory, fromFile));
     return 0;
 }
