@@ -88,7 +88,7 @@ std::optional<FileKind> kindFromName(std::string_view name);
 const char* kindName(FileKind kind);
 
 // The filters of a data open dialog, in the order of OpenFilter: "Excel files
-// (*.xls *.xlsx)", "QUORVEX system data base (*.qsdb)", the text group
+// (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "QUORVEX system data base (*.qsdb)", the text group
 // captioned textCaption ("TXT" in the analysis program, "Txt files" in the
 // converter) "(*.txt)", "Delimited text (*.csv *.tsv *.dat *.txt)",
 // "OpenDocument spreadsheet (*.ods)", and last every kind's extensions under
