@@ -188,6 +188,8 @@ void Export::encoded()
     if (outcome_ != Outcome::Running || !pipeline_)
         return;
     emit progress(pipeline_->encoded(), frames_);
+    if (outcome_ != Outcome::Running)
+        return;  // a slot of progress ended it
     if (pipeline_->ended()) {
         if (pipeline_->saved()) {
             end(Outcome::Saved);
@@ -228,6 +230,8 @@ void Export::finishAnimation()
 
 void Export::end(Outcome outcome, const QString& error)
 {
+    if (outcome_ != Outcome::Running)
+        return;
     outcome_ = outcome;
     error_ = error;
     if (Animation* a = animation())

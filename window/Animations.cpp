@@ -11,6 +11,7 @@
 #include "widgets/errorhandler.h"
 
 #include <QFileDialog>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTabWidget>
 
@@ -99,9 +100,15 @@ void TForm1::SaveAnimationActionExecute()
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     progress->setMinimumDuration(0);
-    connect(made, &animation::Export::progress, progress, [progress](int done, int frames) {
-        progress->setMaximum(std::max(frames, 1));
-        progress->setValue(std::min(done, std::max(frames, 1)));
+    // The bar is set directly: the dialog's own setValue runs the event loop
+    // from inside the export's notes.
+    auto* bar = new QProgressBar(progress);
+    bar->setObjectName("AnimationProgressBar");
+    bar->setRange(0, 1);
+    progress->setBar(bar);
+    connect(made, &animation::Export::progress, bar, [bar](int done, int frames) {
+        bar->setMaximum(std::max(frames, 1));
+        bar->setValue(std::min(done, std::max(frames, 1)));
     });
     connect(progress, &QProgressDialog::canceled, made, &animation::Export::abort);
     connect(made, &animation::Export::finished, this, [this, made, progress](animation::Export::Outcome outcome) {
