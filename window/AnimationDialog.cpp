@@ -122,6 +122,7 @@ AnimationDialog::AnimationDialog(const Choice& proposed, const QSize& onScreen, 
     sizeLayout->addWidget(new QLabel(QStringLiteral("×"), size), 0, 1);
     sizeLayout->addWidget(HeightSpin, 0, 2);
     sizeLayout->addWidget(ScreenSizeCheck, 1, 0, 1, 3);
+    sizeLayout->setColumnStretch(3, 1);
 
     auto* rateLabel = new QLabel("Frames a second", this);
     rateLabel->setObjectName("RateLabel");
@@ -140,7 +141,7 @@ AnimationDialog::AnimationDialog(const Choice& proposed, const QSize& onScreen, 
 
     auto* duration = new QGroupBox("Duration", this);
     duration->setObjectName("DurationGroup");
-    PaceRadio = new QRadioButton("The animation's own pace (its steps x the ms a step set on the tab)", duration);
+    PaceRadio = new QRadioButton("The animation's own pace (its steps × the ms a step set on the tab)", duration);
     PaceRadio->setObjectName("PaceRadio");
     SecondsRadio = new QRadioButton("A length of", duration);
     SecondsRadio->setObjectName("SecondsRadio");
