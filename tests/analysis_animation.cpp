@@ -11,7 +11,7 @@
 #include "charts/pictures.h"
 #include "window/AnimationDialog.h"
 #include "window/AnimationExport.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

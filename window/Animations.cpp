@@ -7,7 +7,7 @@
 #include "charts/chart.h"
 #include "window/AnimationExport.h"
 #include "window/Languages.h"
-#include "window/Settings.h"
+#include "io/settings.h"
 #include "widgets/errorhandler.h"
 
 #include <QFileDialog>
