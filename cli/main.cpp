@@ -115,6 +115,16 @@ Commands:
       --size: the picture's pixels (default: as on screen); --dpi N: drawn for
       that resolution (texts and lines keep their size on paper); SVG and PDF
       keep curves as paths and texts as text.
+  render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
+        [the options of render above]
+      Writes the view's construction as an animation instead: its curves but
+      the last drawn at once, the last one animated step by step, frame by
+      frame (animated GIF, lossless animated WebP, MP4 with H.264, WebM with
+      VP9). --fps: frames a second (default 25; a GIF at most 50, a higher
+      rate is brought down to 50 with a note); --seconds: the length the
+      frames are spread over (default: the animation's own pace, its steps x
+      the view's 50 ms a step). fps x duration frames, the last one the
+      picture render draws. An odd side of a video is made one pixel larger.
 
 Input files are read by their extension: .xls, .xlsx (and .xlsm, .xltx,
 .xltm), .ods (workbooks, first sheet), .qsdb (data base), .txt (one value per

@@ -1,6 +1,9 @@
 #include "cli/render.h"
 
+#include "window/AnimationDialog.h"
 #include "window/Render.h"
+#include "core/numbers.h"
+#include "encoders/encoder.h"
 #include "cli/args.h"
 #include "cli/smoothing_args.h"
 
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -49,8 +53,15 @@ render::Request parse(const std::vector<std::string>& args)
             r.derivative = true;
             continue;
         }
+        if (name == "--animate") {
+            if (value)
+                throw Usage{"--animate takes no value"};
+            r.animate = true;
+            continue;
+        }
         static const std::vector<std::string> smoothingOptions = cli::smoothingOptions();
-        static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang"};
+        static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang", "--fps",
+                                            "--seconds"};
         bool ok = std::find(smoothingOptions.begin(), smoothingOptions.end(), name) != smoothingOptions.end();
         for (const char* k : known)
             ok = ok || name == k;
@@ -91,6 +102,17 @@ render::Request parse(const std::vector<std::string>& args)
             if (!d || *d < 30 || *d > 2400)
                 throw Usage{"--dpi is a whole number from 30 to 2400, not '" + v + "'"};
             r.dpi = *d;
+        } else if (name == "--fps") {
+            const std::optional<int> f = wholeNumber(v);
+            if (!f || *f < 1 || *f > encoders::kMaxFps)
+                throw Usage{"--fps is a whole number from 1 to " + std::to_string(encoders::kMaxFps) + ", not '" + v + "'"};
+            r.fps = *f;
+            r.fpsGiven = true;
+        } else if (name == "--seconds") {
+            const std::optional<double> seconds = core::parseNumber(v);
+            if (!seconds || !(*seconds >= 0.1 && *seconds <= animation::kMaxSeconds))
+                throw Usage{"--seconds is a number from 0.1 to 1200, not '" + v + "'"};
+            r.seconds = *seconds;
         } else if (name == "--lang") {
             if (v != "eng" && v != "rus")
                 throw Usage{"--lang is eng or rus, not '" + v + "'"};
@@ -110,7 +132,17 @@ render::Request parse(const std::vector<std::string>& args)
         throw Usage{"expected one FILE after render"};
     r.input = QString::fromLocal8Bit(files[0].c_str());
     if (r.output.isEmpty())
-        throw Usage{"render needs --out OUT.png, .svg, .pdf or .bmp"};
+        throw Usage{r.animate ? "render --animate needs --out OUT.gif, .webp, .mp4 or .webm"
+                              : "render needs --out OUT.png, .svg, .pdf or .bmp"};
+    // GIF keeps delays in hundredths of a second: above 50 frames a second
+    // players stretch them, so the rate is brought down, and said.
+    if (r.animate)
+        if (const std::optional<encoders::Format> format = encoders::formatOfName(r.output))
+            if (encoders::cappedFps(*format, r.fps) < r.fps) {
+                std::fprintf(stderr, "quorvex: a GIF plays at most %d frames a second: --fps %d makes %d\n",
+                             encoders::rowOf(*format).maxFps, r.fps, encoders::cappedFps(*format, r.fps));
+                r.fps = encoders::cappedFps(*format, r.fps);
+            }
     return r;
 }
 

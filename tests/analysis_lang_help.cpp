@@ -100,7 +100,8 @@ TEST(HelpPages, BothPagesCoverTheirTopics)
         const std::string text = testing_support::readFile(
             testing_support::source(std::string("help/") + (page + 5)));
         for (const char* part : {"id=\"tabs\"", "id=\"smoothing\"", "id=\"animation\"", "id=\"projects\"",
-                                 "id=\"options\"", "id=\"formats\"", "id=\"keys\"", "Ctrl+F11", "Shift+F1"})
+                                 "id=\"options\"", "id=\"formats\"", "id=\"keys\"", "id=\"animationfiles\"", "Ctrl+F11",
+                                 "Shift+F1"})
             EXPECT_NE(text.find(part), std::string::npos) << page << ": " << part;
     }
 }

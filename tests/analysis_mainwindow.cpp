@@ -108,13 +108,19 @@ TEST(MainWindow, MenusToolBarAndPopUpAreBoundToTheActions)
         return l;
     };
     EXPECT_EQ(names(w->File1), (QStringList{"Open1", "Openproject1", "Saveproject2", "Saveproject1", "Save1",
-                                            "Print1", "N1", "Exit1"}));
+                                            "SaveAnimation1", "Print1", "N1", "Exit1"}));
     EXPECT_EQ(names(w->Edit7), (QStringList{"Undo1", "re1"}));
     EXPECT_EQ(names(w->Servise1), (QStringList{"Options1"}));
     EXPECT_EQ(names(w->Help2), (QStringList{"QUORVEXsystemhelp1", "Help1"}));
     EXPECT_EQ(names(w->PopupMenu1), (QStringList{"Undo2", "re2", "Clear1", "Abort1", "Stop1", "N2", "CopyPicture1",
-                                                 "Statistics1"}));
-    EXPECT_EQ(names(w->PopupMenu2), (QStringList{"CopyPicture2", "Statistics2"}));
+                                                 "SaveAnimation2", "Statistics1"}));
+    EXPECT_EQ(names(w->PopupMenu2), (QStringList{"CopyPicture2", "SaveAnimation3", "Statistics2"}));
+    // "Save animation..." in the three menus follows its action.
+    w->SaveAnimationAction->setEnabled(false);
+    for (QAction* item : {w->SaveAnimation1, w->SaveAnimation2, w->SaveAnimation3})
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+    w->SaveAnimationAction->setEnabled(true);
+    EXPECT_EQ(w->SaveAnimation3->text(), "Save animation...");
     EXPECT_EQ(w->Open1->text(), "&Open data base");
     EXPECT_EQ(w->Save1->text(), "&Save as a picture");
     EXPECT_EQ(w->Saveproject1->text(), "Save project as");

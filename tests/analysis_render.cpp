@@ -1,6 +1,7 @@
 // quorvex render: pictures of the analysis program's views made offscreen by
 // the views' own code, in process (render::renderPicture) and as the command.
 #include "analysis_options_support.h"
+#include "animation_decoders.h"
 #include "picture_support.h"
 
 #include "window/PictureDialog.h"
@@ -590,7 +591,19 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
         const char* says;
     };
     const Case cases[] = {
-        {{f, "--out", dir.filePath("x.gif").toStdString()}, 2, "name it .png, .svg, .pdf or .bmp"},
+        {{f, "--out", dir.filePath("x.tiff").toStdString()}, 2, "name it .png, .svg, .pdf or .bmp"},
+        // Animations: the extension, --animate and its options go together.
+        {{f, "--out", dir.filePath("x.gif").toStdString()}, 2, "x.gif is an animation: add --animate"},
+        {{f, "--animate", "--out", keep}, 2, "name it .gif, .webp, .mp4 or .webm"},
+        {{f, "--animate=yes", "--out", dir.filePath("x.gif").toStdString()}, 2, "--animate takes no value"},
+        {{f, "--out", keep, "--fps", "10"}, 2, "--fps and --seconds go with --animate"},
+        {{f, "--out", keep, "--seconds", "2"}, 2, "--fps and --seconds go with --animate"},
+        {{f, "--animate", "--out", dir.filePath("x.gif").toStdString(), "--fps", "0"}, 2, "--fps is a whole number from 1 to 120"},
+        {{f, "--animate", "--out", dir.filePath("x.gif").toStdString(), "--seconds", "0"}, 2,
+         "--seconds is a number from 0.1 to 1200"},
+        {{f, "--animate", "--out", dir.filePath("x.mp4").toStdString(), "--size", "9000x10"}, 2,
+         "an animation's sides are from 1 to 8192"},
+        {{f, "--animate", "--out", dir.filePath("sine.txt/inside.webm").toStdString()}, 1, "inside.webm"},
         {{f, "--out", keep, "--size", "0x100"}, 2, "each side is from 1 to 20000"},
         {{f, "--out", keep, "--size", "20001x100"}, 2, "each side is from 1 to 20000"},
         {{f, "--out", keep, "--size", "big"}, 2, "--size is WIDTHxHEIGHT"},
@@ -635,4 +648,115 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("number"), std::string::npos) << r.err;
     EXPECT_TRUE(testing_support::readFile(keep) == "old picture");
+}
+
+// quorvex render --animate: the view's construction as an animation file,
+// whose last frame is the picture render draws at the same size.
+TEST_F(Render, AnAnimationEndsOnThePictureRenderDrawsInEveryFormat)
+{
+    using namespace animation_test;
+    const QString file = writeColumn(dir, "sine.txt", "sine", sine(150));
+    const std::string f = file.toStdString();
+    const QString png = dir.filePath("last.png");
+    ASSERT_EQ(cli({f, "--method", "spline", "--size", "320x200", "--out", png.toStdString()}).exitCode, 0);
+    const QImage picture(png);
+    ASSERT_EQ(picture.size(), QSize(320, 200));
+    for (const char* ext : {"gif", "webp", "mp4", "webm"}) {
+        SCOPED_TRACE(ext);
+        const QString out = dir.filePath(QStringLiteral("anim.") + ext);
+        const auto r = cli({f, "--method", "spline", "--size", "320x200", "--animate", "--out", out.toStdString(), "--fps",
+                            "10", "--seconds", "1.5"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        QFile in(out);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        if (QByteArray(ext) == "gif") {
+            const Gif gif = decodeGif(bytes);
+            EXPECT_EQ(gif.frames.size(), 15);
+            EXPECT_EQ(offPalette(gif, picture), 0);
+        } else if (QByteArray(ext) == "webp") {
+            const Webp webp = decodeWebp(bytes);
+            ASSERT_FALSE(webp.frames.isEmpty());
+            EXPECT_TRUE(webp.frames.back() == picture.convertToFormat(QImage::Format_RGB32));
+            EXPECT_EQ(webp.timestampsMs.back(), 1500);
+        } else {
+            const Video video = decodeVideo(out);
+            ASSERT_EQ(video.frames.size(), 15);
+            EXPECT_DOUBLE_EQ(video.fps, 10.0);
+            const Difference d = difference(video.frames.back(), picture, 64);
+            EXPECT_LT(d.mean, 3.0);
+            EXPECT_LT(d.shareOver, 0.02);
+        }
+    }
+    // GIF at 60 frames a second is made at 50, with a note.
+    const QString fast = dir.filePath("fast.gif");
+    const auto r = cli({f, "--size", "200x120", "--animate", "--out", fast.toStdString(), "--fps", "60", "--seconds", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "quorvex: a GIF plays at most 50 frames a second: --fps 60 makes 50\n");
+    QFile in(fast);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const Gif gif = decodeGif(in.readAll());
+    ASSERT_EQ(gif.frames.size(), 50);
+    for (int d : gif.delaysCs)
+        EXPECT_EQ(d, 2);
+}
+
+TEST_F(Render, AProjectOrTheFiveGraphsAnimateWhatTheyDraw)
+{
+    using namespace animation_test;
+    const QString five = fiveColumns();
+    const QString project = dir.filePath("p.qsp");
+    // A project of two Graph curves, made by the window.
+    {
+        TForm1* m = makeWindow();
+        m->show();
+        QCoreApplication::processEvents();
+        answerFileDialog(five, 1);
+        m->OpenAction->trigger();
+        CurveRecord raw;
+        raw.columns = {0};
+        CurveRecord lsm;
+        lsm.columns = {2};
+        lsm.method = core::Method::Lsm;
+        lsm.degree = 3;
+        m->view(ViewId::Graph).construct(raw);
+        m->view(ViewId::Graph).construct(lsm);
+        answerFileDialog(project);
+        TForm1::execute(m->SaveProjectasAction);
+        ASSERT_TRUE(QFile::exists(project));
+        window.reset();
+    }
+    const QString png = dir.filePath("p.png"), webp = dir.filePath("p.webp");
+    ASSERT_EQ(cli({project.toStdString(), "--size", "300x200", "--out", png.toStdString()}).exitCode, 0);
+    const auto r = cli({project.toStdString(), "--size", "300x200", "--animate", "--out", webp.toStdString(), "--fps", "5",
+                        "--seconds", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QFile in(webp);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const Webp anim = decodeWebp(in.readAll());
+    ASSERT_GE(anim.frames.size(), 2);
+    EXPECT_TRUE(anim.frames.back() == QImage(png).convertToFormat(QImage::Format_RGB32));
+    // The first curve is there from the first frame on: only the second grows.
+    int red = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            red += seriesColour(anim.frames.front().pixelColor(x, y)) == 0 ? 1 : 0;
+    EXPECT_GT(red, 200);
+
+    // Five graphs of two columns: three charts stay empty all along.
+    const QString fivePng = dir.filePath("five.png"), fiveGif = dir.filePath("five.gif");
+    const std::vector<std::string> columns{"--view", "five", "--column", "1", "--column", "3", "--size", "240x400"};
+    std::vector<std::string> a{five.toStdString(), "--out", fivePng.toStdString()};
+    a.insert(a.end(), columns.begin(), columns.end());
+    ASSERT_EQ(cli(a).exitCode, 0);
+    std::vector<std::string> b{five.toStdString(), "--animate", "--out", fiveGif.toStdString(), "--seconds", "1"};
+    b.insert(b.end(), columns.begin(), columns.end());
+    const auto made = cli(b);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    QFile g(fiveGif);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const Gif gif = decodeGif(g.readAll());
+    EXPECT_EQ(gif.frames.size(), 25);
+    EXPECT_EQ(offPalette(gif, QImage(fivePng)), 0);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -199,3 +200,79 @@ INSTANTIATE_TEST_SUITE_P(Targets, SaveFaults, ::testing::Values("qsdb", "xls", "
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
+
+// quorvex render --animate on a file system that fills up or fails to sync,
+// close or rename: every animation format is encoded in memory and written
+// through the same checked save, so the error names the file and the reason,
+// the old file stays byte for byte and nothing else is left in the folder.
+class AnimationSaveFaults : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AnimationSaveFaults, EveryFaultIsReportedAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("work"));
+    std::string column = "wave\r\n";
+    for (int i = 0; i < 400; ++i)
+        column += std::to_string(std::sin(i / 20.0) * (1 + i / 100.0)) + "\r\n";
+    const QString input = dir.filePath("wave.txt");
+    writeFile(input.toStdString(), column);
+    const QString name = QStringLiteral("anim.") + QString::fromLatin1(GetParam());
+    const QString reference = dir.filePath(name);
+    const QString target = dir.filePath("work/" + name);
+    writeFile(target.toStdString(), "old animation");
+
+    auto render = [&](const QString& out, const QStringList& faults) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
+        if (!faults.isEmpty()) {
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QVX_FAULT_SHIM));
+            env.insert(QStringLiteral("QVX_FAULT_PATH"), out.section('/', 0, -2));
+        }
+        for (const QString& f : faults)
+            env.insert(f.section('=', 0, 0), f.section('=', 1));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUORVEX_CLI),
+                      {QStringLiteral("render"), input, QStringLiteral("--animate"), QStringLiteral("--out"), out,
+                       QStringLiteral("--size"), QStringLiteral("320x200"), QStringLiteral("--seconds"),
+                       QStringLiteral("2"), QStringLiteral("--method"), QStringLiteral("spline")});
+        process.waitForFinished(120000);
+        CliRun r;
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.err = process.readAllStandardError().toStdString();
+        return r;
+    };
+    const CliRun made = render(reference, {});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const long long size = static_cast<long long>(readFile(reference.toStdString()).size());
+    ASSERT_GT(size, 1000);
+
+    const char* full = "No space left on device";
+    const char* io = "Input/output error";
+    struct Fault {
+        QString env;
+        const char* reason;
+    };
+    std::vector<Fault> faults;
+    for (long long limit : {0LL, 1LL, size / 2, size - 1})
+        faults.push_back({"QVX_FAULT_WRITE_LIMIT=" + QString::number(limit), full});
+    faults.push_back({"QVX_FAULT_FSYNC=1", io});
+    faults.push_back({"QVX_FAULT_CLOSE=1", io});
+    faults.push_back({"QVX_FAULT_RENAME=1", io});
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.env.toStdString());
+        const CliRun r = render(target, {f.env});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "quorvex: Cannot write the animation " + target.toStdString() + ": " + f.reason + "\n");
+        EXPECT_TRUE(readFile(target.toStdString()) == "old animation");
+        EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+    }
+    // The shim alone changes nothing: the same bytes as without it.
+    const CliRun ok = render(target, {QStringLiteral("QVX_FAULT_FSYNC=0")});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+    EXPECT_EQ(readFile(target.toStdString()).size(), static_cast<std::size_t>(size));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AnimationSaveFaults, ::testing::Values("gif", "webp", "mp4", "webm"),
+                         [](const auto& info) { return std::string(info.param); });

@@ -1,6 +1,7 @@
 #include "window/Construction.h"
 
 #include "charts/chart.h"
+#include "core/spline.h"
 
 #include "widgets/errorhandler.h"
 
@@ -103,7 +104,15 @@ void Animation::start(ConstructionScope& scope, QTimer* timer, QSlider* speed, S
     fromTimer_ = false;
     steps_ = 0;
     rebase(timer_->interval());
-    timer_->start();
+    if (!handStepped_)
+        timer_->start();
+}
+
+int Animation::msPerStep() const
+{
+    if (speed_)
+        return speed_->value();
+    return timer_ ? timer_->interval() : 0;
 }
 
 bool Animation::eventFilter(QObject* watched, QEvent* event)
@@ -166,7 +175,7 @@ void Animation::tick()
 
 void Animation::toggle()
 {
-    if (!running_)
+    if (!running_ || handStepped_)
         return;
     if (timer_->isActive()) {
         timer_->stop();
@@ -205,6 +214,13 @@ void Animation::end(bool completed)
 }
 
 namespace construction {
+
+int animationSteps(int points, bool perInterval)
+{
+    if (perInterval)
+        return std::max(1, (points + core::kSamplesPerInterval - 1) / core::kSamplesPerInterval);
+    return std::max(1, points);
+}
 
 QString describe(const std::exception& e)
 {

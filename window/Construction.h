@@ -137,6 +137,16 @@ public:
     // Ends the animation without its last steps; nothing when none runs.
     void abort();
 
+    // Stepped by hand (an animation saved as a file, frame by frame): its
+    // timer does not start, pause and resume do nothing, and each tick() draws
+    // one step. Set before the construction starts it; it stays until unset.
+    void setHandStepped(bool on) { handStepped_ = on; }
+    bool handStepped() const { return handStepped_; }
+    // The interval a step takes at the animation's own pace (the view's
+    // speed track bar), in ms.
+    int msPerStep() const;
+    // Steps drawn since it started.
+    int stepsTaken() const { return steps_; }
 
 signals:
     void finished(bool completed);
@@ -163,9 +173,13 @@ private:
     int stepsAtBase_ = 0;
     int steps_ = 0;
     bool fromTimer_ = false;  // the tick under way comes from the timer
+    bool handStepped_ = false;
 };
 
 namespace construction {
+// The steps an animation of points takes: one a point, or one an interval of
+// the spline's samples per interval (the last interval may be short).
+int animationSteps(int points, bool perInterval);
 // Columns from this many values on are smoothed, and their points made ready,
 // aside: on a worker thread, with the window painted meanwhile, the wait
 // cursor, and after half a second the busy dialog with its bar.

@@ -148,7 +148,7 @@ QList<QComboBox*> FiveGraphsView::columnLists() const
     return {ComboBox5, ComboBox6, ComboBox7, ComboBox8, ComboBox9};
 }
 
-void FiveGraphsView::construct(const CurveRecord& r)
+void FiveGraphsView::setControls(const CurveRecord& r)
 {
     Smoothers.restore(r.method, r.parameters);
     UpDown4->setPosition(r.degree);
@@ -159,6 +159,11 @@ void FiveGraphsView::construct(const CurveRecord& r)
         const int column = r.columns.value(k, first);
         lists[k]->setCurrentIndex(column < lists[k]->count() ? column : -1);
     }
+}
+
+void FiveGraphsView::construct(const CurveRecord& r)
+{
+    setControls(r);
     // The five graphs always animate: the animation is run to its end here,
     // step by step as its timer would. Charts beyond the columns given stay empty.
     Button9Click();
@@ -170,6 +175,28 @@ void FiveGraphsView::construct(const CurveRecord& r)
         fiveSeries(k)->clear();
         fiveChart(k)->refresh();
     }
+    if (shown_)
+        shown_->columns = r.columns.mid(0, 5);
+}
+
+void FiveGraphsView::constructAnimated(const CurveRecord& r)
+{
+    setControls(r);
+    Button9Click();
+    if (!animating())
+        return;
+    // Charts beyond the columns given stay empty: nothing to draw there.
+    for (int k = static_cast<int>(r.columns.size()); k < 5; ++k)
+        TArray().swap(FiveValues[k]);
+    if (shown_)
+        shown_->columns = r.columns.mid(0, 5);
+}
+
+QList<CurveRecord> FiveGraphsView::records() const
+{
+    if (!shown_)
+        return {};
+    return {*shown_};
 }
 
 // ------------------------------------------------------------- Construct
@@ -177,6 +204,7 @@ void FiveGraphsView::construct(const CurveRecord& r)
 void FiveGraphsView::Button9Click()
 {
     ConstructionScope scope(lock_, ViewId::FiveGraphs, [this]() {
+        shown_.reset();
         for (int k = 0; k < 5; ++k) {
             fiveSeries(k)->clear();
             fiveChart(k)->refresh();
@@ -251,6 +279,8 @@ void FiveGraphsView::Button9Click()
     QTimer* timer = FiveSpline ? Timer5 : Timer4;
     Button10->setEnabled(true);
     Button11->setEnabled(true);
+    shown_ = CurveRecord{QList<int>(std::begin(columns), std::end(columns)), smoothing, UpDown4->position(),
+                         Label19->text(), Smoothers.parameters(smoothing), false};
     Animation::Trails trails;
     for (int k = 0; k < 5; ++k)
         trails.emplace_back(fiveChart(k), fiveSeries(k));
@@ -346,6 +376,7 @@ void FiveGraphsView::Button10Click()
 void FiveGraphsView::Button11Click()
 {
     animation_->abort();  // ends with t45e
+    shown_.reset();
     Button10->setText(lang::stopCaption(S.Language, false));
     for (int k = 0; k < 5; ++k) {
         fiveSeries(k)->clear();

@@ -13,6 +13,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -88,16 +90,21 @@ public:
     }
     void setReady(bool ready) override;
 
-    // The view's part of the frame. The five graphs are not kept in projects:
-    // they have no records.
+    // The view's part of the frame. The five graphs are not kept in projects
+    // (which save the other views' records); their record is the last
+    // construction's, for its animation as a file.
     QList<Chart*> charts() const override;
     void layOut(QSize tab, QSize window) override;
     QList<QComboBox*> columnLists() const override;
     void clearForTable() override {}
     void construct(const CurveRecord& record) override;
-    QList<CurveRecord> records() const override { return {}; }
+    QList<CurveRecord> records() const override;
+    Animation* animation() const override { return animation_; }
+    void constructAnimated(const CurveRecord& record) override;
+    int animationSteps() const override { return construction::animationSteps(fiveLength, FiveSpline); }
 
 private:
+    void setControls(const CurveRecord& record);
     bool drawStep();
     bool drawSplineStep();
 
@@ -113,4 +120,6 @@ private:
     bool FiveSpline = false;  // the running animation is driven by Timer5
     // Points the longest of the five columns draws: the animation's length.
     int fiveLength = 0;
+    // What the charts show: the last construction's columns and smoothing.
+    std::optional<CurveRecord> shown_;
 };

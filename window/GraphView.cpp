@@ -178,7 +178,24 @@ void GraphView::clearForTable()
 
 void GraphView::construct(const CurveRecord& r)
 {
-    CheckBox1->setChecked(false);
+    constructWith(r, false);
+}
+
+void GraphView::constructAnimated(const CurveRecord& r)
+{
+    const bool animate = CheckBox1->isChecked();
+    constructWith(r, true);
+    CheckBox1->setChecked(animate);  // the user's choice again, once it has started
+}
+
+int GraphView::animationSteps() const
+{
+    return construction::animationSteps(S.PointCount, core::smoother(animSmoothing_).perInterval);
+}
+
+void GraphView::constructWith(const CurveRecord& r, bool animated)
+{
+    CheckBox1->setChecked(animated);
     CheckBox5->setChecked(false);
     Smoothers.restore(r.method, r.parameters);
     if (r.method == Smoothing::Lsm) {

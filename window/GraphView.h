@@ -95,6 +95,9 @@ public:
     void clearForTable() override;
     void construct(const CurveRecord& record) override;
     QList<CurveRecord> records() const override;
+    Animation* animation() const override { return animation_; }
+    void constructAnimated(const CurveRecord& record) override;
+    int animationSteps() const override;
 
     // The series of Chart1 in slot order (0..5).
     LineSeries* graphSeries(int slot) const;
@@ -112,6 +115,7 @@ signals:
 
 private:
     void connectHandlers();
+    void constructWith(const CurveRecord& record, bool animated);
     bool drawStep();
     void animationEnded(bool completed);
     void abortSteps();

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -49,6 +50,7 @@ constexpr Window O = Window::Options;
 constexpr Window A = Window::About;
 constexpr Window P = Window::Preview;
 constexpr Window G = Window::Picture;
+constexpr Window N = Window::Animation;
 
 // The Russian names of the smoothers, by their command-line word: on the radio
 // buttons (short enough for the group's one column) and whole in their hints.
@@ -125,6 +127,14 @@ std::vector<Row> buildTable()
         same(M, "OpenDialog2", C, "Open project", "Открыть проект"),
         same(M, "SaveDialog1", C, "Save", "Сохранить"),
         same(M, "SaveDialog2", C, "Save project as", "Сохранить проект как"),
+
+        // Main window: saving the construction as an animation file (the File
+        // menu and the charts' pop-up menus), and its file dialog.
+        same(M, "SaveAnimationAction SaveAnimation1 SaveAnimation2 SaveAnimation3", C, "Save animation...",
+             "Сохранить анимацию..."),
+        same(M, "SaveAnimationAction", H, "Save the construction as an animation file",
+             "Сохранить построение как файл анимации"),
+        same(M, "SaveDialog3", C, "Save animation", "Сохранить анимацию"),
 
         // Main window: copying a chart's picture (Ctrl+C on a chart, and its pop-up menu).
         same(M, "CopyPictureAction CopyPicture1 CopyPicture2", C, "Copy picture", "Копировать рисунок"),
@@ -381,6 +391,82 @@ QStringList openFilters(Language language)
     return io::openFilters(QStringLiteral("TXT"), language == Language::Russian
                                                       ? QStringLiteral("Все поддерживаемые файлы")
                                                       : QStringLiteral("All supported files"));
+}
+
+const std::vector<Row>& animationTable()
+{
+    static const std::vector<Row> rows{
+        same(N, "AnimationDialog", C, "Save animation", "Сохранить анимацию"),
+        same(N, "FormatLabel", C, "Format", "Формат"),
+        same(N, "WhatGroup", C, "What", "Что"),
+        same(N, "ChartRadio", C, "The chart", "График"),
+        same(N, "ViewRadio", C, "Every chart of this tab", "Все графики вкладки"),
+        same(N, "SizeGroup", C, "Size in pixels", "Размер в пикселях"),
+        same(N, "ScreenSizeCheck", C, "As on screen", "Как на экране"),
+        same(N, "RateLabel", C, "Frames a second", "Кадров в секунду"),
+        same(N, "FpsNote", C, "GIF keeps delays in hundredths of a second: at most 50 frames a second.",
+             "GIF хранит задержки в сотых долях секунды: не более 50 кадров в секунду."),
+        same(N, "DurationGroup", C, "Duration", "Длительность"),
+        same(N, "PaceRadio", C, "The animation's own pace (its steps × the ms a step set on the tab)",
+             "Темп самой анимации (её шаги × мс на шаг, заданные на вкладке)"),
+        same(N, "SecondsRadio", C, "A length of", "Длительность"),
+        same(N, "SecondsLabel", C, "seconds", "секунд"),
+        same(N, "OkButton", C, "OK", "OK"),
+        same(N, "CancelButton", C, "Cancel", "Отмена"),
+    };
+    return rows;
+}
+
+void applyAnimation(Language language, QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    for (const Row& r : animationTable()) {
+        for (const QString& name : r.objects)
+            if (QObject* control = findControl(dialog, name))
+                setCaption(control, r.text(language));
+    }
+    if (auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("FormatCombo")))
+        for (const encoders::FormatRow& row : encoders::kFormats)
+            formats->setItemText(static_cast<int>(row.format),
+                                 QString::fromUtf8(language == Language::Russian ? row.captionRussian : row.caption));
+}
+
+QString animationFilter(Language language, encoders::Format format)
+{
+    const encoders::FormatRow& row = encoders::rowOf(format);
+    return QString::fromUtf8(language == Language::Russian ? row.filterRussian : row.filter);
+}
+
+QString savingAnimationText(Language language, const QString& fileName)
+{
+    return (language == Language::Russian ? QStringLiteral("Сохранение анимации %1...")
+                                          : QStringLiteral("Saving the animation %1..."))
+        .arg(fileName);
+}
+
+QString nothingToAnimateText(Language language)
+{
+    return language == Language::Russian
+               ? QStringLiteral("На этой вкладке нет построения, которое можно сохранить как анимацию: сначала "
+                                "постройте кривую.")
+               : QStringLiteral("There is no construction on this tab to save as an animation: construct a curve "
+                                "first.");
+}
+
+QString tooManyFramesText(Language language, double frames, double seconds, int fps, int most)
+{
+    if (language == Language::Russian)
+        return QStringLiteral("В анимации было бы %1 кадров (%2 с по %3 кадров в секунду), а делается не более %4. "
+                              "Задайте длительность в секундах или меньше кадров в секунду.")
+            .arg(QString::number(frames, 'f', 0), QString::number(seconds, 'f', 1))
+            .arg(fps)
+            .arg(most);
+    return QStringLiteral("The animation would have %1 frames (%2 s at %3 frames a second); at most %4 are made. "
+                          "Choose a length in seconds or fewer frames a second.")
+        .arg(QString::number(frames, 'f', 0), QString::number(seconds, 'f', 1))
+        .arg(fps)
+        .arg(most);
 }
 
 readout::Words readoutWords(Language language)

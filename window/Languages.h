@@ -9,6 +9,7 @@
 #pragma once
 
 #include "charts/readout.h"
+#include "encoders/encoder.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,7 @@ enum class Language { English, Russian };
 // The window a row belongs to (control names repeat between windows). The
 // preview of delimited text (widgets/delimitedpreview.h) is made for each file
 // opened, so its rows are a table of their own.
-enum class Window { Main, Options, About, Preview, Picture };
+enum class Window { Main, Options, About, Preview, Picture, Animation };
 
 enum class Property {
     Caption,        // text of an action, button, label or menu item; title of a
@@ -82,6 +83,18 @@ void setHint(QObject* control, const QString& text);
 // The words of the charts' readout, cursors and statistics table; apply()
 // gives them to every chart of the main window.
 readout::Words readoutWords(Language language);
+
+// The rows of the animation dialog (made for each save), setting them (the
+// format list too), and the save dialog's filter of a format.
+const std::vector<Row>& animationTable();
+void applyAnimation(Language language, QWidget* dialog);
+QString animationFilter(Language language, encoders::Format format);
+// The progress dialog's text while NAME is made.
+QString savingAnimationText(Language language, const QString& fileName);
+// "Save animation..." on a tab with nothing constructed, or on the data tab.
+QString nothingToAnimateText(Language language);
+// An animation of more frames than are made.
+QString tooManyFramesText(Language language, double frames, double seconds, int fps, int most);
 
 // The text a chart shows while a long curve of it is being drawn aside;
 // apply() gives it to every chart of the main window.

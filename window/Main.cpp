@@ -186,6 +186,8 @@ void TForm1::buildActions()
     CopyPictureAction->setObjectName("CopyPictureAction");
     CopyPictureAction->setShortcut(QKeySequence::Copy);
     CopyPictureAction->setShortcutContext(Qt::WidgetShortcut);
+    make(SaveAnimationAction, "SaveAnimationAction", "Save animation...", "Save the construction as an animation file",
+         {}, true);
 }
 
 void TForm1::buildDialogs()
@@ -204,6 +206,8 @@ void TForm1::buildDialogs()
     make(SaveDialog1, "SaveDialog1", "Save", lang::pictureFilters(lang::Language::English), true);
     make(OpenDialog2, "OpenDialog2", "Open project", {"QUORVEX system project(*.qsp)"}, false);
     make(SaveDialog2, "SaveDialog2", "Save project as", {"QUORVEX system project(*.qsp)"}, true, "qsp");
+    make(SaveDialog3, "SaveDialog3", "Save animation", {lang::animationFilter(lang::Language::English, encoders::Format::Gif)},
+         true, "gif");
 }
 
 void TForm1::buildToolBar()
@@ -255,6 +259,7 @@ void TForm1::buildMenus()
     File1->addAction(Saveproject2 = boundItem(this, "Saveproject2", SaveProjectAction));
     File1->addAction(Saveproject1 = boundItem(this, "Saveproject1", SaveProjectasAction));
     File1->addAction(Save1 = boundItem(this, "Save1", SaveToBitmapAction, "&Save as a picture"));
+    File1->addAction(SaveAnimation1 = boundItem(this, "SaveAnimation1", SaveAnimationAction));
     File1->addAction(Print1 = boundItem(this, "Print1", PrintAction));
     N1 = File1->addSeparator();
     N1->setObjectName("N1");
@@ -277,9 +282,11 @@ void TForm1::buildMenus()
     PopupMenu1->addAction(Stop1 = boundItem(this, "Stop1", SSAction));
     PopupMenu1->addSeparator()->setObjectName("N2");
     PopupMenu1->addAction(CopyPicture1 = boundItem(this, "CopyPicture1", CopyPictureAction));
+    PopupMenu1->addAction(SaveAnimation2 = boundItem(this, "SaveAnimation2", SaveAnimationAction));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");
     PopupMenu2->addAction(CopyPicture2 = boundItem(this, "CopyPicture2", CopyPictureAction));
+    PopupMenu2->addAction(SaveAnimation3 = boundItem(this, "SaveAnimation3", SaveAnimationAction));
 }
 
 void TForm1::buildStatusBar()
@@ -341,6 +348,7 @@ void TForm1::connectFrame()
     bind(HelpAction, &QAction::triggered, this, &TForm1::HelpActionExecute, this);
     bind(PrintAction, &QAction::triggered, this, &TForm1::PrintActionExecute, this);
     bind(SaveToBitmapAction, &QAction::triggered, this, &TForm1::SaveToBitmapActionExecute, this);
+    bind(SaveAnimationAction, &QAction::triggered, this, &TForm1::SaveAnimationActionExecute, this);
     bind(OpenProjectAction, &QAction::triggered, this, &TForm1::OpenProjectActionExecute, this);
     bind(SaveProjectAction, &QAction::triggered, this, &TForm1::SaveProjectActionExecute, this);
     bind(SaveProjectasAction, &QAction::triggered, this, &TForm1::SaveProjectasActionExecute, this);
@@ -414,6 +422,7 @@ void TForm1::lockChanged()
     setLanguageGroupEnabled(free);
     // A new table or project under a running construction would change what it draws.
     OpenAction->setEnabled(free);
+    SaveAnimationAction->setEnabled(free);
     OpenProjectAction->setEnabled(free);
 }
 

@@ -10,9 +10,11 @@
 //   Main.cpp        the frame: building, start-up, layout, close, Open
 //   Project.cpp     Open project, Save project, rebuilding a project
 //   Pictures.cpp    printing and pictures
+//   Animations.cpp  saving a construction as an animation file
 //   Help.cpp        help
 #pragma once
 
+#include "window/AnimationDialog.h"
 #include "window/Options.h"
 #include "window/PictureDialog.h"
 #include "window/View.h"
@@ -88,6 +90,7 @@ public:
     QAction* Saveproject2 = nullptr;
     QAction* Saveproject1 = nullptr;
     QAction* Save1 = nullptr;  // own caption "&Save as a picture"
+    QAction* SaveAnimation1 = nullptr;  // SaveAnimationAction
     QAction* Print1 = nullptr;
     QAction* N1 = nullptr;     // separator
     QAction* Exit1 = nullptr;
@@ -108,9 +111,11 @@ public:
     QAction* Abort1 = nullptr;
     QAction* Stop1 = nullptr;
     QAction* CopyPicture1 = nullptr;  // CopyPictureAction
+    QAction* SaveAnimation2 = nullptr;  // SaveAnimationAction
     // Pop-up menu of the other charts.
     QMenu* PopupMenu2 = nullptr;
     QAction* CopyPicture2 = nullptr;  // CopyPictureAction
+    QAction* SaveAnimation3 = nullptr;  // SaveAnimationAction
     QAction* Statistics1 = nullptr;  // Chart1's "Statistics"
     QAction* Statistics2 = nullptr;  // "Statistics" of the five charts
 
@@ -138,12 +143,16 @@ public:
     QAction* RedoAction = nullptr;
     // Ctrl+C while a chart has the focus: that chart's picture to the clipboard.
     QAction* CopyPictureAction = nullptr;
+    // The current tab's construction (or the pop-up menu's chart's) as an
+    // animation file.
+    QAction* SaveAnimationAction = nullptr;
 
     // File dialogs (run them through ui::runFileDialog, see errorhandler.h).
     QFileDialog* OpenDialog1 = nullptr;  // data: workbook, data base, text
     QFileDialog* SaveDialog1 = nullptr;  // pictures
     QFileDialog* OpenDialog2 = nullptr;  // open project
     QFileDialog* SaveDialog2 = nullptr;  // save project as
+    QFileDialog* SaveDialog3 = nullptr;  // save animation
 
     // "Data Base" tab: the read-only view of the data table.
     QTableView* StringGrid1 = nullptr;
@@ -185,6 +194,11 @@ public:
     // The chart's picture on the clipboard, as an image and as SVG.
     void copyChartPicture(Chart* chart);
     void CopyPictureActionExecute();
+    // The animation dialog, the file dialog, then the animation made from
+    // the event loop with its progress dialog ("AnimationProgress", Abort).
+    void SaveAnimationActionExecute();
+    // The animation choice proposed next: the last one made, else the stored one.
+    animation::Choice animationChoice() const;
     // Every chart of the window, and the charts of the current tab (none on
     // the data tab).
     QList<Chart*> charts() const;
@@ -292,4 +306,6 @@ private:
     std::optional<pictures::Choice> lastPicture_;
     Chart* popupChart_ = nullptr;  // the chart whose pop-up menu was opened last
     void rememberPictureChoice(const pictures::Choice& choice);
+    std::optional<animation::Choice> lastAnimation_;
+    void rememberAnimationChoice(const animation::Choice& choice);
 };

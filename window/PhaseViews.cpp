@@ -154,7 +154,24 @@ CurveRecord portraitRecord(QList<int> columns, int smoothing, int degree, const 
 
 void PhaseView::construct(const CurveRecord& r)
 {
-    CheckBox2->setChecked(false);
+    constructWith(r, false);
+}
+
+void PhaseView::constructAnimated(const CurveRecord& r)
+{
+    const bool animate = CheckBox2->isChecked();
+    constructWith(r, true);
+    CheckBox2->setChecked(animate);  // the user's choice again, once it has started
+}
+
+int PhaseView::animationSteps() const
+{
+    return construction::animationSteps(S.PointCount, animSpline_);
+}
+
+void PhaseView::constructWith(const CurveRecord& r, bool animated)
+{
+    CheckBox2->setChecked(animated);
     selectColumn(ComboBox2, r.columns.value(0, -1));
     Smoothers.restore(r.method, r.parameters);
     if (r.method == Smoothing::Lsm)
@@ -605,7 +622,24 @@ void PseudoPhaseView::layOut(QSize tab, QSize)
 
 void PseudoPhaseView::construct(const CurveRecord& r)
 {
-    CheckBox3->setChecked(false);
+    constructWith(r, false);
+}
+
+void PseudoPhaseView::constructAnimated(const CurveRecord& r)
+{
+    const bool animate = CheckBox3->isChecked();
+    constructWith(r, true);
+    CheckBox3->setChecked(animate);  // the user's choice again, once it has started
+}
+
+int PseudoPhaseView::animationSteps() const
+{
+    return construction::animationSteps(S.PointCount, animSpline_);
+}
+
+void PseudoPhaseView::constructWith(const CurveRecord& r, bool animated)
+{
+    CheckBox3->setChecked(animated);
     selectColumn(ComboBox3, r.columns.value(0, -1));
     selectColumn(ComboBox4, r.columns.value(1, -1));
     Smoothers.restore(r.method, r.parameters);

@@ -79,6 +79,9 @@ public:
     void clearForTable() override { clearPortrait(); }
     void construct(const CurveRecord& record) override;
     QList<CurveRecord> records() const override;
+    Animation* animation() const override { return animation_; }
+    void constructAnimated(const CurveRecord& record) override;
+    int animationSteps() const override;
     void graphAnimationAborted() override { clearCaptions(); }
     // No record: the second column is chosen.
     void rebuild(const QList<CurveRecord>& records) override;
@@ -87,6 +90,7 @@ public:
 
 
 private:
+    void constructWith(const CurveRecord& record, bool animated);
     bool drawStep();
     void ended();
     void controlsIdle();
@@ -157,10 +161,14 @@ public:
     void clearForTable() override { clearPortrait(); }
     void construct(const CurveRecord& record) override;
     QList<CurveRecord> records() const override;
+    Animation* animation() const override { return animation_; }
+    void constructAnimated(const CurveRecord& record) override;
+    int animationSteps() const override;
     // No record: the second column is chosen for X and Y.
     void rebuild(const QList<CurveRecord>& records) override;
 
 private:
+    void constructWith(const CurveRecord& record, bool animated);
     bool drawStep();
 
     SharedState& S;

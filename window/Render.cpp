@@ -1,10 +1,13 @@
 #include "window/Render.h"
 
+#include "window/AnimationDialog.h"
+#include "window/AnimationExport.h"
 #include "window/Languages.h"
 #include "window/Main.h"
 #include "window/Options.h"
 #include "window/SharedState.h"
 #include "charts/pictures.h"
+#include "encoders/encoder.h"
 
 #include "core/numbers.h"
 #include "core/smoothers.h"
@@ -135,9 +138,29 @@ void checkRequest(const Request& r)
     if (r.input.isEmpty())
         throw Error(2, "render needs FILE");
     if (r.output.isEmpty())
-        throw Error(2, "render needs --out OUT.png, .svg, .pdf or .bmp");
-    if (!pictures::formatOfName(r.output))
-        throw Error(2, text(QStringLiteral("cannot render to %1: name it .png, .svg, .pdf or .bmp").arg(r.output)));
+        throw Error(2, r.animate ? "render --animate needs --out OUT.gif, .webp, .mp4 or .webm"
+                                 : "render needs --out OUT.png, .svg, .pdf or .bmp");
+    if (r.animate) {
+        if (!encoders::formatOfName(r.output))
+            throw Error(2, text(QStringLiteral("cannot render an animation to %1: name it .gif, .webp, .mp4 or .webm")
+                                    .arg(r.output)));
+        if (r.fps < 1 || r.fps > encoders::kMaxFps)
+            throw Error(2, text(QStringLiteral("--fps is from 1 to %1").arg(encoders::kMaxFps)));
+        if (r.seconds && !(*r.seconds >= 0.1 && *r.seconds <= animation::kMaxSeconds))
+            throw Error(2, text(QStringLiteral("--seconds is from 0.1 to %1").arg(animation::kMaxSeconds)));
+        if (r.size.isValid() && (r.size.width() > encoders::kMaxSide || r.size.height() > encoders::kMaxSide))
+            throw Error(2, text(QStringLiteral("--size %1x%2: an animation's sides are from 1 to %3 pixels")
+                                    .arg(r.size.width())
+                                    .arg(r.size.height())
+                                    .arg(encoders::kMaxSide)));
+    } else {
+        if (encoders::formatOfName(r.output))
+            throw Error(2, text(QStringLiteral("%1 is an animation: add --animate").arg(r.output)));
+        if (!pictures::formatOfName(r.output))
+            throw Error(2, text(QStringLiteral("cannot render to %1: name it .png, .svg, .pdf or .bmp").arg(r.output)));
+        if (r.fpsGiven || r.seconds)
+            throw Error(2, "--fps and --seconds go with --animate");
+    }
     if (r.size.isValid() && !pictures::validPixels(r.size))
         throw Error(2, text(QStringLiteral("--size %1x%2: each side is from 1 to %3 pixels")
                                 .arg(r.size.width())
@@ -177,10 +200,60 @@ void checkRequest(const Request& r)
 
 namespace {
 
-// The picture of a request already checked.
+// The geometry of the request's picture of charts.
+pictures::Geometry geometryOf(const Request& r, const QList<Chart*>& charts)
+{
+    const QSize shown = pictures::shownSize(charts);
+    const int dpi = r.dpi > 0 ? r.dpi : pictures::kScreenDpi;
+    pictures::Geometry g;
+    if (r.size.isValid()) {
+        g = pictures::geometryForPixels(r.size, dpi);
+    } else {
+        g.layout = shown;
+        g.dpi = dpi;
+        g.pixels = QSize(int(std::lround(shown.width() * double(dpi) / pictures::kScreenDpi)),
+                         int(std::lround(shown.height() * double(dpi) / pictures::kScreenDpi)));
+        if (!pictures::validPixels(g.pixels))
+            throw Error(2, "--dpi gives a picture of more than 20000 pixels a side");
+    }
+    if (r.animate && (g.pixels.width() > encoders::kMaxSide || g.pixels.height() > encoders::kMaxSide))
+        throw Error(2, text(QStringLiteral("--dpi gives an animation of more than %1 pixels a side").arg(encoders::kMaxSide)));
+    return g;
+}
+
+// The animation of the view's construction, the records drawn again.
+void writeAnimation(const Request& r, TForm1& window, View& view, const QList<CurveRecord>& records,
+                    const Answers& answers)
+{
+    QList<Chart*> charts = window.currentCharts();
+    if (charts.isEmpty())
+        throw std::logic_error("the view has no chart");
+    animation::Request a;
+    a.format = *encoders::formatOfName(r.output);
+    a.fileName = r.output;
+    a.charts = charts;
+    a.geometry = geometryOf(r, charts);
+    a.fps = r.fps;
+    a.seconds = r.seconds;
+    a.language = window.language();
+    animation::Export made(view, records, a);
+    animation::Export::Outcome outcome = animation::Export::Outcome::Failed;
+    try {
+        outcome = made.run();
+    } catch (const std::exception& e) {
+        throw Error(1, text(r.input + QStringLiteral(": ")) + io::errorText(e));
+    }
+    if (outcome != animation::Export::Outcome::Saved) {
+        answers.check(r.input);  // what the view said, first
+        if (made.error().isEmpty())
+            throw Error(1, text(r.input + QStringLiteral(": the construction did not start")));
+        throw Error(1, text(made.error()));
+    }
+}
+
+// The picture (or the animation) of a request already checked.
 void drawPicture(const Request& r)
 {
-    const pictures::Format format = *pictures::formatOfName(r.output);
     const io::FileKind kind = *io::kindFromExtension(r.input);
     Answers answers;
 
@@ -234,6 +307,11 @@ void drawPicture(const Request& r)
             if (viewInfo(r.view).animatesAlways)
                 columns = columns.mid(0, std::min(wanted, available));
         }
+        if (r.animate) {
+            writeAnimation(r, window, view, recordsOf(r, columns), answers);
+            answers.check(r.input);
+            return;
+        }
         try {
             for (const CurveRecord& record : recordsOf(r, columns))
                 view.construct(record);
@@ -241,24 +319,20 @@ void drawPicture(const Request& r)
             throw Error(1, text(r.input + QStringLiteral(": ")) + io::errorText(e));
         }
         answers.check(r.input);
+    } else if (r.animate) {
+        const QList<CurveRecord> records = view.records();
+        if (records.isEmpty())
+            throw Error(1, text(r.input + QStringLiteral(": the project has no curve on the %1 view").arg(wordOf(r.view))));
+        writeAnimation(r, window, view, records, answers);
+        answers.check(r.input);
+        return;
     }
 
     QList<Chart*> charts = window.currentCharts();
     if (charts.isEmpty())
         throw std::logic_error("the view has no chart");
-    const QSize shown = pictures::shownSize(charts);
-    const int dpi = r.dpi > 0 ? r.dpi : pictures::kScreenDpi;
-    pictures::Geometry g;
-    if (r.size.isValid()) {
-        g = pictures::geometryForPixels(r.size, dpi);
-    } else {
-        g.layout = shown;
-        g.dpi = dpi;
-        g.pixels = QSize(int(std::lround(shown.width() * double(dpi) / pictures::kScreenDpi)),
-                         int(std::lround(shown.height() * double(dpi) / pictures::kScreenDpi)));
-        if (!pictures::validPixels(g.pixels))
-            throw Error(2, "--dpi gives a picture of more than 20000 pixels a side");
-    }
+    const pictures::Geometry g = geometryOf(r, charts);
+    const pictures::Format format = *pictures::formatOfName(r.output);
     try {
         pictures::writeChartsPicture(r.output, format, charts, g);
     } catch (const std::exception& e) {

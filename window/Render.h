@@ -7,6 +7,10 @@
 //
 // The view, the smoothing and the columns become the records the view
 // constructs from, as a project's do.
+//
+// With animate, the view's construction is written as an animation file
+// instead (GIF, WebP, MP4 or WebM, window/AnimationExport.h): its curves but
+// the last drawn at once, the last one animated, frame by frame.
 #pragma once
 
 #include "window/View.h"
@@ -16,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +28,7 @@ namespace render {
 
 struct Request {
     QString input;   // a table (any kind Open reads) or a project (.qsp)
-    QString output;  // .png, .svg, .pdf or .bmp
+    QString output;  // .png, .svg, .pdf or .bmp; with animate .gif, .webp, .mp4 or .webm
     ViewId view = ViewId::Graph;
     // One per curve in the view's slot order (a column's index from 0 or its
     // header). None: the table's first columns; a project rebuilds its own.
@@ -38,6 +43,12 @@ struct Request {
     QSize size;      // pixels; not valid: the view's size on screen
     int dpi = 0;     // 0: the screen's (96)
     QString language;  // "eng", "rus", or empty for the stored one
+    // An animation of the construction: fps frames a second, for a length
+    // in seconds or (none) at the animation's own pace.
+    bool animate = false;
+    int fps = 25;
+    bool fpsGiven = false;
+    std::optional<double> seconds;
 };
 
 // Why a picture was not made. status 2: the request itself (an option, the

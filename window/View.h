@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 
+class Animation;
 class Chart;
 class ConstructionLock;
 class QAction;
@@ -122,6 +123,15 @@ public:
     }
     // The records of the curves shown, in order.
     virtual QList<CurveRecord> records() const = 0;
+
+    // Saving the construction as an animation file (window/AnimationExport.h):
+    // the view's one animation; construct as construct() does but animated,
+    // the animation left running for the caller to step (hand-stepped, see
+    // Animation::setHandStepped); and, while it runs, the steps it takes from
+    // its start to its last.
+    virtual Animation* animation() const = 0;
+    virtual void constructAnimated(const CurveRecord& record) = 0;
+    virtual int animationSteps() const = 0;
     // The Graph tab's animation was aborted (the phase portrait's captions
     // go with it).
     virtual void graphAnimationAborted() {}
