@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -380,5 +381,30 @@ TEST_F(InterfaceLanguages, MainWindowCaptionsFitTheirControlsInBothLanguages)
                 EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(g->title()) + 8, g->width())
                     << g->objectName().toStdString() << " \"" << g->title().toStdString() << "\"";
         }
+    }
+}
+
+// The Russian of every text the window shows is in the language tables
+// (window/Languages.cpp), so a text added in English alone, or in Russian
+// beside the code that shows it, is seen in one place: no other source of
+// the window library holds a Cyrillic letter.
+TEST(LanguageTables, HoldEveryRussianTextOfTheWindow)
+{
+    const QDir folder(QString::fromStdString(testing_support::source("window")));
+    const QStringList files = folder.entryList({"*.cpp", "*.h"}, QDir::Files, QDir::Name);
+    ASSERT_TRUE(files.contains("Languages.cpp"));
+    ASSERT_TRUE(files.contains("Main.cpp"));
+    for (const QString& name : files) {
+        if (name == QLatin1String("Languages.cpp"))
+            continue;
+        const QString text = QString::fromStdString(testing_support::readFile(folder.filePath(name).toStdString()));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i)
+            for (QChar c : lines[i])
+                if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF) {
+                    ADD_FAILURE() << "window/" << name.toStdString() << ":" << i + 1 << ": "
+                                  << lines[i].trimmed().toStdString();
+                    break;
+                }
     }
 }

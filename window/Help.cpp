@@ -53,15 +53,6 @@ bool openDocument(const QString& fileName)
     return QDesktopServices::openUrl(url);
 }
 
-QString notOpenedText(bool russian, const QString& page)
-{
-    return (russian ? QStringLiteral("Не удалось открыть страницу справки: не найдена программа для просмотра "
-                                     "веб-страниц.\n\nСтраница: %1\nОткройте её в веб-браузере.")
-                    : QStringLiteral("The help page could not be opened: no program to show web pages was "
-                                     "found.\n\nThe page is %1\nOpen it in a web browser."))
-        .arg(QDir::toNativeSeparators(page));
-}
-
 }  // namespace help
 
 void TForm1::HelpActionExecute()
@@ -71,5 +62,6 @@ void TForm1::HelpActionExecute()
     // A page that is there but that nothing could show (no web browser):
     // said, with where the page is, instead of nothing visible.
     if (!page.isEmpty() && !help::openDocument(page))
-        ui::showMessage(this, help::notOpenedText(russian, page), ui::MessageKind::Error);
+        ui::showMessage(this, lang::helpNotOpenedText(language(), QDir::toNativeSeparators(page)),
+                        ui::MessageKind::Error);
 }

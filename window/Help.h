@@ -35,8 +35,4 @@ using Opener = std::function<bool(const QUrl&)>;
 Opener& openerHook();
 bool openDocument(const QString& fileName);
 
-// What the help command says when the page exists but could not be opened:
-// that, and where the page is.
-QString notOpenedText(bool russian, const QString& page);
-
 }  // namespace help

@@ -522,6 +522,24 @@ QString readingText(Language language, const QString& fileName)
         .arg(fileName);
 }
 
+QString helpNotOpenedText(Language language, const QString& page)
+{
+    return (language == Language::Russian
+                ? QStringLiteral("Не удалось открыть страницу справки: не найдена программа для просмотра "
+                                 "веб-страниц.\n\nСтраница: %1\nОткройте её в веб-браузере.")
+                : QStringLiteral("The help page could not be opened: no program to show web pages was "
+                                 "found.\n\nThe page is %1\nOpen it in a web browser."))
+        .arg(page);
+}
+
+QString badSamplesPerSecondText(Language language, const QString& typed)
+{
+    return (language == Language::Russian
+                ? QStringLiteral("«%1» не подходит: число отсчётов в секунду должно быть числом больше 0.")
+                : QStringLiteral("\"%1\" cannot be used: the samples per second must be a number above 0."))
+        .arg(typed);
+}
+
 QString russianConstructCaption()
 {
     return QStringLiteral("Построить");

@@ -110,5 +110,10 @@ QString busyText(Language language);
 QString abortText(Language language);
 // The busy dialog while a file is read ("Reading NAME...").
 QString readingText(Language language, const QString& fileName);
+// What the help command says when its page is there but nothing could open
+// it (no web browser), with where the page is.
+QString helpNotOpenedText(Language language, const QString& page);
+// The Options dialog's samples per second typed as something it cannot use.
+QString badSamplesPerSecondText(Language language, const QString& typed);
 
 }  // namespace lang

@@ -256,13 +256,8 @@ void TForm4::SamplesPerSecondEditExit()
     checkingRate_ = true;
     const QString typed = SamplesPerSecondEdit->text();
     SamplesPerSecondEdit->setText(readout::formatSamplesPerSecond(samplesPerSecond_));
-    const bool russian = Lang == QLatin1String("Rus");
-    ui::showMessage(this,
-                    russian ? QStringLiteral("«%1» не подходит: число отсчётов в секунду должно быть числом больше 0.")
-                                  .arg(typed)
-                            : QStringLiteral("\"%1\" cannot be used: the samples per second must be a number above 0.")
-                                  .arg(typed),
-                    ui::MessageKind::Error);
+    const lang::Language language = Lang == QLatin1String("Rus") ? lang::Language::Russian : lang::Language::English;
+    ui::showMessage(this, lang::badSamplesPerSecondText(language, typed), ui::MessageKind::Error);
     checkingRate_ = false;
 }
 
