@@ -186,7 +186,7 @@ TEST(SmootherList, ParametersDefaultToTheSettingsDefaultsAndAreCheckedAgainstThe
             }
             if (p.kind == Kind::Window) {
                 core::SmootherSettings even = defaults;
-                even.window = p.min + 1;
+                even.*field = p.min + 1;
                 EXPECT_THROW(core::checkSettings(s.method, even), core::BadSmoothingParameter);
             }
         }
