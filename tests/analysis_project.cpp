@@ -295,6 +295,9 @@ TEST_F(Projects, BrokenFilesShowTheErrorAndKeepCaptionAndFileName)
         const char* message;
         int graphsKept;
     };
+    // The first portrait code past the list of smoothers.
+    const std::string pastTheList = std::to_string(core::kMethodCount);
+    const std::string pastTheListMessage = "line 28 is no smoothing code (" + pastTheList + ")";
     const Case cases[] = {
         {"truncated inside the second record", truncated, "line 10 is missing", 1},
         {"row count not a number", "1\r\nfour\r\n", "line 2 is not a whole number", 1},
@@ -310,8 +313,10 @@ TEST_F(Projects, BrokenFilesShowTheErrorAndKeepCaptionAndFileName)
         {"graph smoothing code 0 in the second record",
          projectText(1, 4, {{"0", "2", "0", "3"}, {"0", "0", "0", "7"}}, {}, cells), "line 8 is no smoothing code (0)", 1},
         {"phase smoothing code 9", projectText(1, 4, {}, {"0", "9", "7"}, cells), "line 28 is no smoothing code (9)", 1},
-        // 5 is Savitzky-Golay in a graph record, nothing in a portrait's.
-        {"phase smoothing code 5", projectText(1, 4, {}, {"0", "5", "7"}, cells), "line 28 is no smoothing code (5)", 1},
+        // The last method's code in a graph record (5, Savitzky-Golay, with
+        // the list's five) is none in a portrait's.
+        {"phase smoothing code past the list", projectText(1, 4, {}, {"0", pastTheList, "7"}, cells),
+         pastTheListMessage.c_str(), 1},
         {"pseudo-phase smoothing code 9", projectText(1, 4, {}, {"-1", "1", "7", "0", "0", "9", "7"}, cells),
          "line 32 is no smoothing code (9)", 1},
         // Smoothing parameters the smoother cannot take, whatever the column

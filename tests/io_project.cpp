@@ -289,8 +289,9 @@ TEST_F(Project, SmoothingCodesRoundTripAndKeepTheirNumbers)
             EXPECT_EQ(io::portraitRecordSmoothing(c.portraitCode), c.s);
         }
     }
-    EXPECT_EQ(io::graphRecordSmoothing(6), std::nullopt);
-    EXPECT_EQ(io::portraitRecordSmoothing(5), std::nullopt);
+    // The first codes past the list (6 and 5 with its five methods).
+    EXPECT_EQ(io::graphRecordSmoothing(core::kMethodCount + 1), std::nullopt);
+    EXPECT_EQ(io::portraitRecordSmoothing(core::kMethodCount), std::nullopt);
 }
 
 TEST_F(Project, SmoothingParametersFollowTheCellsAndComeBack)
