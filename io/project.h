@@ -4,9 +4,10 @@
 // Layout, lines counted from 0, numbers as decimal text, "-1" in every slot
 // that holds nothing:
 //   0, 1      the table's column and row counts
-//   2 .. 25   six graph records of four lines: column, smoothing (1 none,
-//             2 least squares, 3 spline), derivative (1/0), degree text
-//   26 .. 28  phase portrait: column, smoothing (1 least squares, 2 spline), degree
+//   2 .. 25   six graph records of four lines: column, smoothing (its graph
+//             record code, graphRecordCode below), derivative (1/0), degree text
+//   26 .. 28  phase portrait: column, smoothing (its portrait record code,
+//             portraitRecordCode below), degree
 //   29 .. 32  pseudo-phase portrait: X column, Y column, smoothing, degree
 //   33 ..     the table's non-empty cells, column after column, each from its
 //             header down, text unchanged (a line break inside a cell is
