@@ -336,6 +336,7 @@ TEST_F(Render, AcceptsEverySmootherForEveryViewWithTheWindowsPixels)
             for (int k = 0; k < lists.size(); ++k)
                 lists[k]->setCurrentIndex(wanted[k]);
             UserControls user = userControls(m, v.id);
+            ASSERT_NE(user.smoothers, nullptr) << "userControls does not say how a user constructs on this view";
             QRadioButton* radio = user.smoothers->radio(s.method);
             ASSERT_NE(radio, nullptr) << "the view offers no radio button for it";
             radio->click();
