@@ -354,3 +354,30 @@ TEST_F(Smoothers, FiveGraphsDrawTheSmoothersCurves)
     EXPECT_EQ(view<FiveGraphsView>(w)->fiveSeries(0)->count(), 0);
     EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton18")->isEnabled());
 }
+
+// Every view's smoothing group lists its methods in one column: the radio
+// buttons of the list's later methods stood 8 px left of "No", "LSM" and
+// "Spline". Each button starts where the first does, below the one before it
+// (with its parameters' row between), inside its group.
+TEST_F(Smoothers, EachSmoothingGroupListsItsMethodsInOneColumn)
+{
+    for (const ViewInfo& v : viewList()) {
+        SCOPED_TRACE(v.objectName);
+        const QList<QRadioButton*> radios = w->view(v.id).tab()->findChildren<QRadioButton*>();
+        int offered = 0;
+        for (const core::Smoother& s : core::smootherList())
+            offered += s.smooths || v.offersNone ? 1 : 0;
+        ASSERT_EQ(radios.size(), offered);
+        QWidget* group = radios.front()->parentWidget();
+        for (int k = 0; k < radios.size(); ++k) {
+            const QRadioButton* r = radios[k];
+            SCOPED_TRACE(r->objectName().toStdString());
+            EXPECT_EQ(r->parentWidget(), group);
+            EXPECT_EQ(r->x(), radios.front()->x());
+            EXPECT_LE(r->geometry().right(), group->width());
+            if (k > 0)
+                EXPECT_GE(r->y(), radios[k - 1]->geometry().bottom());
+        }
+        EXPECT_LE(radios.back()->geometry().bottom(), group->height());
+    }
+}
