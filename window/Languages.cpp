@@ -318,6 +318,19 @@ void apply(Language language, const Windows& windows)
     }
 }
 
+namespace {
+
+// Gives the captions of a dialog's table (rows of captions only) to its controls.
+void setCaptions(const std::vector<Row>& rows, Language language, QWidget* dialog)
+{
+    for (const Row& r : rows)
+        for (const QString& name : r.objects)
+            if (QObject* control = findControl(dialog, name))
+                setCaption(control, r.text(language));
+}
+
+}  // namespace
+
 const std::vector<Row>& previewTable()
 {
     static const std::vector<Row> rows{
@@ -339,11 +352,7 @@ void applyPreview(Language language, QWidget* preview)
         return;
     if (auto* dialog = qobject_cast<ui::DelimitedPreview*>(preview))
         dialog->setDelimiterCaptions(language == Language::Russian);
-    for (const Row& r : previewTable()) {
-        for (const QString& name : r.objects)
-            if (QObject* control = findControl(preview, name))
-                setCaption(control, r.text(language));
-    }
+    setCaptions(previewTable(), language, preview);
 }
 
 const std::vector<Row>& pictureTable()
@@ -370,11 +379,7 @@ void applyPicture(Language language, QWidget* dialog)
 {
     if (!dialog)
         return;
-    for (const Row& r : pictureTable()) {
-        for (const QString& name : r.objects)
-            if (QObject* control = findControl(dialog, name))
-                setCaption(control, r.text(language));
-    }
+    setCaptions(pictureTable(), language, dialog);
 }
 
 QStringList pictureFilters(Language language)
@@ -421,11 +426,7 @@ void applyAnimation(Language language, QWidget* dialog)
 {
     if (!dialog)
         return;
-    for (const Row& r : animationTable()) {
-        for (const QString& name : r.objects)
-            if (QObject* control = findControl(dialog, name))
-                setCaption(control, r.text(language));
-    }
+    setCaptions(animationTable(), language, dialog);
     if (auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("FormatCombo")))
         for (const encoders::FormatRow& row : encoders::kFormats)
             formats->setItemText(static_cast<int>(row.format),
