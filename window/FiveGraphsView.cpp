@@ -43,7 +43,7 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
     // The smoothers for noisy columns below the first three choices.
     const int more = SmootherControls::extraHeight();
     GroupBox8 = group(t, "GroupBox8", "Smoothing", 4, 136, 129, 78 + more);
-    Smoothers = SmootherControls::build(GroupBox8, 4);
+    Smoothers = SmootherControls::build(GroupBox8, ViewId::FiveGraphs);
     RadioButton8 = Smoothers.radio(Smoothing::None);
     RadioButton9 = Smoothers.radio(Smoothing::Lsm);
     RadioButton10 = Smoothers.radio(Smoothing::Spline);

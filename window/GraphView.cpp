@@ -37,7 +37,7 @@ GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, con
     // The smoothers for noisy columns below the first three choices.
     const int more = SmootherControls::extraHeight();
     GroupBox5 = group(t, "GroupBox5", "Smoothing", 4, 32, 129, 78 + more);
-    Smoothers = SmootherControls::build(GroupBox5, 1);
+    Smoothers = SmootherControls::build(GroupBox5, ViewId::Graph);
     RadioButton3 = Smoothers.radio(Smoothing::None);
     RadioButton1 = Smoothers.radio(Smoothing::Lsm);
     RadioButton2 = Smoothers.radio(Smoothing::Spline);

@@ -74,9 +74,9 @@ std::vector<Row> smootherRows()
     std::vector<Row> rows;
     for (const core::Smoother& m : core::smootherList()) {
         QStringList buttons;
-        for (int k = 1; k <= SmootherControls::kGroups; ++k)
-            if (SmootherControls::offers(k, m.method))
-                buttons << SmootherControls::radioName(k, m.method);
+        for (const ViewInfo& v : viewList())
+            if (v.smoothingGroup && SmootherControls::offers(v.id, m.method))
+                buttons << SmootherControls::radioName(v.id, m.method);
         const QString english = QString::fromUtf8(m.caption.data(), static_cast<qsizetype>(m.caption.size()));
         const SmootherWords* words = nullptr;
         for (const SmootherWords& w : kSmootherWords)

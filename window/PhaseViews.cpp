@@ -62,7 +62,7 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     // The smoothers for noisy columns below the first two choices.
     const int more = SmootherControls::extraHeight();
     GroupBox6 = group(t, "GroupBox6", "Smoothing", 4, 32, 129, 60 + more);
-    Smoothers = SmootherControls::build(GroupBox6, 2);
+    Smoothers = SmootherControls::build(GroupBox6, ViewId::Phase);
     RadioButton4 = Smoothers.radio(Smoothing::Lsm);
     RadioButton5 = Smoothers.radio(Smoothing::Spline);
 
@@ -427,7 +427,7 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     ComboBox4 = combo(t, "ComboBox4", 26, 32, 107, true);
     const int more = SmootherControls::extraHeight();
     GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60 + more);
-    Smoothers = SmootherControls::build(GroupBox7, 3);
+    Smoothers = SmootherControls::build(GroupBox7, ViewId::PseudoPhase);
     RadioButton6 = Smoothers.radio(Smoothing::Lsm);
     RadioButton7 = Smoothers.radio(Smoothing::Spline);
 

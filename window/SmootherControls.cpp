@@ -22,9 +22,10 @@ QString fromView(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The radio buttons' design names in the four groups, by method; a method
-// added to the list gets a name made of its group and word.
-constexpr const char* kRadioNames[SmootherControls::kGroups][5] = {
+// The radio buttons' design names in the four views' groups, by method; a
+// method (or a view) added to its list gets a name made of the group's number
+// and the method's word.
+constexpr const char* kRadioNames[4][5] = {
     {"RadioButton3", "RadioButton1", "RadioButton2", "RadioButton11", "RadioButton12"},
     {nullptr, "RadioButton4", "RadioButton5", "RadioButton13", "RadioButton14"},
     {nullptr, "RadioButton6", "RadioButton7", "RadioButton15", "RadioButton16"},
@@ -89,17 +90,27 @@ void parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, in
 
 }  // namespace
 
-QString SmootherControls::radioName(int k, core::Method m)
+namespace {
+
+int groupNumber(ViewId view)
 {
-    const auto i = static_cast<std::size_t>(m);
-    if (k >= 1 && k <= kGroups && i < std::size(kRadioNames[0]) && kRadioNames[k - 1][i])
-        return QString::fromLatin1(kRadioNames[k - 1][i]);
-    return QStringLiteral("SmootherRadio%1_").arg(k) + fromView(core::smoother(m).word);
+    return static_cast<int>(view) + 1;
 }
 
-bool SmootherControls::offers(int k, core::Method m)
+}  // namespace
+
+QString SmootherControls::radioName(ViewId view, core::Method m)
 {
-    return offersNone(k) ? true : core::smoother(m).inPortraits;
+    const auto v = static_cast<std::size_t>(view);
+    const auto i = static_cast<std::size_t>(m);
+    if (v < std::size(kRadioNames) && i < std::size(kRadioNames[0]) && kRadioNames[v][i])
+        return QString::fromLatin1(kRadioNames[v][i]);
+    return QStringLiteral("SmootherRadio%1_").arg(groupNumber(view)) + fromView(core::smoother(m).word);
+}
+
+bool SmootherControls::offers(ViewId view, core::Method m)
+{
+    return viewInfo(view).offersNone ? true : core::smoother(m).inPortraits;
 }
 
 int SmootherControls::extraHeight()
@@ -111,15 +122,16 @@ int SmootherControls::extraHeight()
     return height;
 }
 
-SmootherControls SmootherControls::build(QGroupBox* g, int k)
+SmootherControls SmootherControls::build(QGroupBox* g, ViewId view)
 {
+    const int k = groupNumber(view);
     SmootherControls c;
     int y = kFirstY;
     bool first = true;
     for (const core::Smoother& m : core::smootherList()) {
-        if (!offers(k, m.method))
+        if (!offers(view, m.method))
             continue;
-        QRadioButton* r = controls::radio(g, radioName(k, m.method), fromView(m.caption), kRadioX, y, first);
+        QRadioButton* r = controls::radio(g, radioName(view, m.method), fromView(m.caption), kRadioX, y, first);
         // As wide as the group lets it be: the Russian captions are long.
         r->resize(g->width() - kRadioX - 2, r->height());
         // The whole name, where the button's caption is shortened.

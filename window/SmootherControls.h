@@ -7,6 +7,8 @@
 // view's own control (its up-down below the group).
 #pragma once
 
+#include "window/View.h"
+
 #include "core/smoother_list.h"
 #include "io/project.h"
 
@@ -44,16 +46,16 @@ struct SmootherControls {
     QLabel* orderLabel = nullptr;             // OrderLabelK "P"
     QSpinBox* order = nullptr;                // OrderSpinK
 
-    // The rows of smoothing group k (1 the Graph tab, 2 the phase portrait,
-    // 3 the pseudo-phase portrait, 4 the five graphs) from the top of group;
-    // the portraits' groups offer no "No". The first method offered is chosen.
-    static SmootherControls build(QGroupBox* group, int k);
-    static constexpr int kGroups = 4;
-    static bool offersNone(int k) { return k == 1 || k == 4; }
-    // The objectName of method m's radio button in group k, and whether the
-    // group offers it.
-    static QString radioName(int k, core::Method m);
-    static bool offers(int k, core::Method m);
+    // The rows of the smoothing group of view from the top of group; its
+    // controls' names carry the group's number k, the view's place in the
+    // list from 1 (1 the Graph tab, 2 the phase portrait, 3 the pseudo-phase
+    // portrait, 4 the five graphs). A view without "No" (the portraits)
+    // offers every method that smooths. The first method offered is chosen.
+    static SmootherControls build(QGroupBox* group, ViewId view);
+    // The objectName of method m's radio button in view's group, and whether
+    // the group offers it.
+    static QString radioName(ViewId view, core::Method m);
+    static bool offers(ViewId view, core::Method m);
     // The x of every radio button, and the y of the first.
     static constexpr int kRadioX = 10;
     static constexpr int kFirstY = 18;

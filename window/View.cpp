@@ -25,11 +25,11 @@ View* makeGraph(QWidget* tab, const ViewContext& c)
 const std::vector<ViewInfo>& list()
 {
     static const std::vector<ViewInfo> views = {
-        {ViewId::Graph, "graph", "GraphView", "TabSheet2", "Graph", 1, 6, true, true, false, "", true, makeGraph},
-        {ViewId::Phase, "phase", "PhaseView", "TabSheet3", "Phase portrait", 1, 1, false, false, false, "-pp", true, make<PhaseView>},
-        {ViewId::PseudoPhase, "pseudo", "PseudoPhaseView", "TabSheet4", "Pseudo-phase portrait", 2, 1, false, false, false, "-ppp", true,
+        {ViewId::Graph, "graph", "GraphView", "TabSheet2", "Graph", 1, 6, true, true, false, "", true, true, makeGraph},
+        {ViewId::Phase, "phase", "PhaseView", "TabSheet3", "Phase portrait", 1, 1, false, false, false, "-pp", true, true, make<PhaseView>},
+        {ViewId::PseudoPhase, "pseudo", "PseudoPhaseView", "TabSheet4", "Pseudo-phase portrait", 2, 1, false, false, false, "-ppp", true, true,
          make<PseudoPhaseView>},
-        {ViewId::FiveGraphs, "five", "FiveGraphsView", "TabSheet5", "5 Graphs", 5, 1, true, false, true, nullptr, false, make<FiveGraphsView>},
+        {ViewId::FiveGraphs, "five", "FiveGraphsView", "TabSheet5", "5 Graphs", 5, 1, true, false, true, nullptr, false, true, make<FiveGraphsView>},
     };
     return views;
 }

@@ -61,6 +61,9 @@ struct ViewInfo {
     const char* pictureSuffix;
     // The records of its curves are kept in projects.
     bool inProjects;
+    // It has a smoothing group (SmootherControls), offering every method of
+    // the list (the ones that smooth when it does not offer "No").
+    bool smoothingGroup;
     // Makes the view on its tab page.
     View* (*make)(QWidget* tab, const ViewContext& context);
 };
