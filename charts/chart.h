@@ -256,7 +256,7 @@ private:
         const LineSeries* series = nullptr;
         quint64 version = 0;
         int a = -1, b = -1, count = -1;
-        double scale = 0, base = 0, shift = 0;
+        double scale = 0, base = 0, shift = 0, pointsPerSample = 0;
         bool operator==(const SpanKey&) const = default;
     };
     mutable SpanKey spanKey_;

@@ -352,15 +352,18 @@ std::optional<readout::Span> Chart::cursorSpan() const
     const readout::SeriesUnits& u = s->units();
     const int a = nearestByX(s, *cursorA_);
     const int b = nearestByX(s, *cursorB_);
-    // The span's statistics are kept until the span or its curve changes, so a
-    // move of the pointer does not read a long span again.
-    const SpanKey key{s, s->version(), a, b, s->count(), u.y.scale, u.y.base, u.y.shift};
+    // The statistics are those of the column's samples between them (on the
+    // spline's curve the points that lie on a sample, not the points drawn
+    // between samples), kept until the span or its curve changes, so a move
+    // of the pointer does not read a long span again.
+    const SpanKey key{s, s->version(), a, b, s->count(), u.y.scale, u.y.base, u.y.shift, u.pointsPerSample};
     if (!(spanKey_ == key)) {
         readout::Accumulator sum;
-        for (int i = std::min(a, b); i <= std::max(a, b); ++i)
-            sum.add(u.y.toUnits(s->drawnY(i)));
+        const readout::SamplePoints on = readout::samplePointsFrom(std::min(a, b), u);
+        for (qint64 i = on.first; i <= std::max(a, b); i += on.step)
+            sum.add(u.y.toUnits(s->drawnY(static_cast<int>(i))));
         spanKey_ = key;
-        spanStats_ = *sum.result();
+        spanStats_ = sum.result().value_or(readout::Statistics{});
     }
     readout::Span span;
     span.title = s->title().trimmed().isEmpty() ? u.name : s->title();

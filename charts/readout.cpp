@@ -27,6 +27,17 @@ double timeOf(int index, const SeriesUnits& units, double samplesPerSecond)
     return index / (units.pointsPerSample * samplesPerSecond);
 }
 
+SamplePoints samplePointsFrom(int index, const SeriesUnits& units)
+{
+    const int step = units.pointsPerSample > 1 ? static_cast<int>(std::lround(units.pointsPerSample)) : 1;
+    if (step <= 1)
+        return {std::max(index, 0), 1};
+    // The first j with p j - 1 >= index.
+    const long long j = (static_cast<long long>(std::max(index, 0)) + 1 + step - 1) / step;
+    const long long first = j * step - 1;
+    return {static_cast<int>(std::min<long long>(first, std::numeric_limits<int>::max())), step};
+}
+
 long long wholeSeconds(double samples, double samplesPerSecond)
 {
     if (!(samplesPerSecond > 0) || !std::isfinite(samples))
@@ -80,6 +91,8 @@ QString spanText(const Span& s, const Words& w)
                    + at(s.valueB, s.hasTime, s.timeB, w) + gap + w.difference + QStringLiteral(": ")
                    + at(s.valueB - s.valueA, s.hasTime, s.timeB - s.timeA, w);
     text += gap + w.count + QLatin1Char(' ') + QString::number(s.stats.count);
+    if (s.stats.count == 0)
+        return text;
     text += gap + w.min + QLatin1Char(' ') + formatShort(s.stats.min);
     text += gap + w.max + QLatin1Char(' ') + formatShort(s.stats.max);
     text += gap + w.mean + QLatin1Char(' ') + formatShort(s.stats.mean);
@@ -101,6 +114,8 @@ QList<QPair<QString, QString>> spanTable(const Span& s, const Words& w)
     if (s.hasTime)
         rows.append({w.timeDifference, formatValue(s.timeB - s.timeA)});
     rows.append({w.count, QString::number(s.stats.count)});
+    if (s.stats.count == 0)
+        return rows;
     rows.append({w.min, formatValue(s.stats.min)});
     rows.append({w.max, formatValue(s.stats.max)});
     rows.append({w.mean, formatValue(s.stats.mean)});

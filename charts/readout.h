@@ -50,6 +50,19 @@ constexpr double kDefaultSamplesPerSecond = 2;
 // The time in seconds of drawn point i of a curve.
 double timeOf(int index, const SeriesUnits& units, double samplesPerSecond);
 
+// The drawn points of a time curve that stand for the column's samples: every
+// point of a curve with a point per sample; on the spline's curve (its points
+// per sample above 1) the last point of each interval, which lies on the
+// interval's closing sample (point p j - 1 on sample j, p the points per
+// sample; sample 0 is not among the spline's points, which start one step
+// after it). The first such point at index or after it, and the step to the
+// next.
+struct SamplePoints {
+    int first = 0;
+    int step = 1;
+};
+SamplePoints samplePointsFrom(int index, const SeriesUnits& units);
+
 // The whole seconds of the "T= ... s." labels: samples / rate rounded toward
 // zero, as an integer division does at 2 per second; a quotient within
 // rounding of a whole number counts as that number (3 samples at 0.3 per
@@ -103,7 +116,8 @@ struct Span {
     Statistics stats;
 };
 // "A: 2 (0.5 s)  B: 3 (1.5 s)  B - A: 1 (1 s)  samples 3  min -4  max 3 ..."
-// (up to 7 significant digits).
+// (up to 7 significant digits); a span of no sample says "samples 0" and no
+// figures of values.
 QString spanText(const Span& span, const Words& words);
 // The same figures as rows of (quantity, value) for the statistics table.
 QList<QPair<QString, QString>> spanTable(const Span& span, const Words& words);

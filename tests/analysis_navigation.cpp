@@ -111,6 +111,18 @@ TEST_F(WindowReadout, TheGraphViewReadsTheColumnInItsUnitsInTheStatusBar)
     const int k = g->Chart1->marked()->index;
     EXPECT_NEAR(g->Chart1->reading(*g->Chart1->marked()).y, state(m).SplineValues[static_cast<std::size_t>(k)], 1e-12);
     EXPECT_EQ(g->Chart1->reading(*g->Chart1->marked()).time, k / 100.0);
+    // Its cursors count the column's samples between them (the spline's
+    // points start after sample 0): 1 .. 9, not its 450 points.
+    ASSERT_TRUE(g->Chart1->cursorsEnabled());
+    g->Chart1->placeCursor(Chart::CursorName::A, g->Series1->x(0));
+    g->Chart1->placeCursor(Chart::CursorName::B, g->Series1->x(g->Series1->count() - 1));
+    const std::optional<readout::Span> span = g->Chart1->cursorSpan();
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->stats.count, 9);
+    EXPECT_NEAR(span->stats.mean, 5, 1e-12);
+    EXPECT_NEAR(span->stats.min, 1, 1e-12);
+    EXPECT_NEAR(span->stats.max, 9, 1e-12);
+    g->Chart1->removeCursors();
 
     // The pop-up menu's "Statistics" is Chart1's.
     ASSERT_NE(m->Statistics1, nullptr);

@@ -5,6 +5,7 @@
 
 #include "charts/chart.h"
 #include "charts/readout.h"
+#include "core/spline.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -361,6 +362,65 @@ TEST_F(Navigation, CursorsGiveTheExactStatisticsOfTheSamplesBetween)
     EXPECT_FALSE(chart.cursorX(Chart::CursorName::A));
     EXPECT_FALSE(chart.cursorX(Chart::CursorName::B));
     EXPECT_FALSE(chart.cursorSpan());
+}
+
+// On the spline's curve (50 points per sample, the last of each interval on
+// the interval's closing sample) the cursors count and average the column's
+// samples between them, not the points drawn between samples.
+TEST_F(Navigation, CursorsOnASplineCurveGiveTheStatisticsOfTheSamples)
+{
+    const TArray y = {1, 5, -2, 4, 0.5, 3, -6, 2, 7, -1, 2.5};
+    const core::SplineResult spline = core::spline(y);
+    const int n = static_cast<int>(spline.count());
+    ASSERT_EQ(n, 50 * 10);
+    LineSeries* s = chart.addSeries("s", Qt::red);
+    s->setTitle("u");
+    s->addPointsFrom(n, [&](int k) { return std::pair{static_cast<double>(k) / n, spline.values[k] / 8}; });
+    s->setUnits({{}, readout::dividedBy(8), double(core::kSamplesPerInterval)});
+    chart.setSamplesPerSecond(2);
+    chart.replot();
+    // The samples j = first .. last, as the column holds them.
+    auto expected = [&](int first, int last) {
+        readout::Accumulator a;
+        for (int j = first; j <= last; ++j)
+            a.add(y[static_cast<std::size_t>(j)]);
+        return *a.result();
+    };
+    struct Case {
+        const char* name;
+        int a, b;               // the drawn points the cursors are put on
+        int first, last;        // the samples between them (last < first: none)
+    } cases[] = {
+        {"the whole curve", 0, n - 1, 1, 10},
+        {"from a sample to a sample", 49, 199, 1, 4},
+        {"B before A", 199, 49, 1, 4},
+        {"just past a sample to just before one", 50, 198, 2, 3},
+        {"within one interval", 60, 90, 2, 1},
+        {"on one sample", 149, 149, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart.placeCursor(Chart::CursorName::A, s->x(c.a));
+        chart.placeCursor(Chart::CursorName::B, s->x(c.b));
+        const std::optional<readout::Span> span = chart.cursorSpan();
+        ASSERT_TRUE(span);
+        EXPECT_EQ(span->valueA, spline.values[static_cast<std::size_t>(c.a)]);
+        EXPECT_EQ(span->valueB, spline.values[static_cast<std::size_t>(c.b)]);
+        if (c.last < c.first) {
+            EXPECT_EQ(span->stats.count, 0);
+            const QString text = readout::spanText(*span, chart.words());
+            EXPECT_TRUE(text.endsWith("samples 0")) << text.toStdString();
+            EXPECT_EQ(readout::spanTable(*span, chart.words()).constLast(),
+                      (QPair<QString, QString>{"samples", "0"}));
+            continue;
+        }
+        const readout::Statistics want = expected(c.first, c.last);
+        EXPECT_EQ(span->stats.count, c.last - c.first + 1);
+        EXPECT_EQ(span->stats.min, want.min);
+        EXPECT_EQ(span->stats.max, want.max);
+        EXPECT_NEAR(span->stats.mean, want.mean, 1e-14);
+        EXPECT_NEAR(span->stats.rms, want.rms, 1e-14);
+    }
 }
 
 TEST_F(Navigation, PortraitsTakeNoCursorsAndKeepTheRectangleZoom)
