@@ -32,10 +32,10 @@ struct FormatRow {
 };
 
 // The formats in the order the save dialog lists them: a filter's index is
-// its row. The bitmap filter reads the same in both languages, as it always
-// has in this program.
+// its row. The bitmap filter keeps its English text as it always has in this
+// program; the Russian interface says it in Russian as the others.
 inline constexpr FormatRow kFormats[] = {
-    {Format::Bmp, "bmp", "BMP", "bitmap file(*.bmp)", "bitmap file(*.bmp)"},
+    {Format::Bmp, "bmp", "BMP", "bitmap file(*.bmp)", "Точечный рисунок (*.bmp)"},
     {Format::Png, "png", "PNG", "PNG image (*.png)", "Рисунок PNG (*.png)"},
     {Format::Svg, "svg", nullptr, "SVG drawing (*.svg)", "Рисунок SVG (*.svg)"},
     {Format::Pdf, "pdf", nullptr, "PDF document (*.pdf)", "Документ PDF (*.pdf)"},

@@ -36,7 +36,7 @@ constexpr Delimiter kCandidates[] = {Delimiter::Tab,  Delimiter::Semicolon, Deli
 // Detection looks at this many records, or at the records within this many bytes.
 constexpr std::size_t kSampleRecords = 1000;
 constexpr std::size_t kSampleBytes = std::size_t{4} << 20;
-constexpr int kMaxColumns = 65536;
+constexpr int kMaxColumns = DelimitedError::kMaxFields;
 constexpr std::size_t kMaxWarnings = 5;
 
 struct UnclosedQuote {
@@ -1213,7 +1213,7 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
 {
     const std::string name = named(fileName);
     if (bytes.empty())
-        throw IoError(name + " is empty");
+        throw DelimitedError(DelimitedError::Kind::Empty, name, 0, 0, name + " is empty");
     DelimitedResult result;
     result.byteOrderMark = hasByteOrderMark(bytes);
 
@@ -1248,9 +1248,9 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
     if (!utf16)
         padding = dropNulPadding(bytes, paddingLine);
     if (!utf16 && std::memchr(bytes.data(), '\0', bytes.size()))
-        throw IoError(name + " is not a text file: it holds binary data");
+        throw DelimitedError(DelimitedError::Kind::Binary, name, 0, 0, name + " is not a text file: it holds binary data");
     if (!utf16 && controlHeavy(bytes))
-        throw IoError(name + " is not a text file: it holds binary data");
+        throw DelimitedError(DelimitedError::Kind::Binary, name, 0, 0, name + " is not a text file: it holds binary data");
     if (!options.encoding && !utf16) {
         const std::string_view body = std::string_view(bytes).substr(result.byteOrderMark ? 3 : 0);
         if (result.byteOrderMark || isUtf8(body)) {
@@ -1266,12 +1266,15 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
     if (utf16) {
         padding = dropNulPadding(text, paddingLine);
         if (std::memchr(text.data(), '\0', text.size()))
-            throw IoError(name + " is not a text file: it holds binary data");
+            throw DelimitedError(DelimitedError::Kind::Binary, name, 0, 0,
+                                 name + " is not a text file: it holds binary data");
         if (controlHeavy(text))
-            throw IoError(name + " is not a text file: it holds binary data");
+            throw DelimitedError(DelimitedError::Kind::Binary, name, 0, 0,
+                                 name + " is not a text file: it holds binary data");
     }
     if (text.empty())
-        throw IoError(name + " is empty: it holds only " + std::to_string(padding) + " NUL bytes");
+        throw DelimitedError(DelimitedError::Kind::OnlyNulBytes, name, 0, padding,
+                             name + " is empty: it holds only " + std::to_string(padding) + " NUL bytes");
     result.decisions.push_back(std::string("encoding: ") + encodingName(encoding) + ", " + why);
     if (padding)
         result.notes.push_back(std::to_string(padding) + " NUL byte(s) of padding from line " +
@@ -1297,18 +1300,23 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
     const Sample* plain = &samples.back();
     if (plain->data.empty()) {
         if (plain->longLine)
-            throw IoError(name + ": line " + std::to_string(plain->longLine) + " is longer than 16 MiB");
-        throw IoError(name + " holds no data: only blank or comment lines");
+            throw DelimitedError(DelimitedError::Kind::LongLine, name, plain->longLine, 0,
+                                 name + ": line " + std::to_string(plain->longLine) + " is longer than 16 MiB");
+        throw DelimitedError(DelimitedError::Kind::NoData, name, 0, 0,
+                             name + " holds no data: only blank or comment lines");
     }
     if (plain->data.size() == 1) {
         // One record in the sample is one line in the file only when the
         // sample got to the end: else the next line is too long to sample.
         if (plain->longLine)
-            throw IoError(name + ": line " + std::to_string(plain->longLine) + " is longer than 16 MiB");
+            throw DelimitedError(DelimitedError::Kind::LongLine, name, plain->longLine, 0,
+                                 name + ": line " + std::to_string(plain->longLine) + " is longer than 16 MiB");
         if (plain->complete)
-            throw IoError(name + " holds a single line: a table needs at least two");
-        throw IoError(name + ": its second line starts more than 4 MiB into the file, too far to tell how "
-                             "the table is laid out");
+            throw DelimitedError(DelimitedError::Kind::SingleLine, name, 0, 0,
+                                 name + " holds a single line: a table needs at least two");
+        throw DelimitedError(DelimitedError::Kind::FarSecondLine, name, 0, 0,
+                             name + ": its second line starts more than 4 MiB into the file, too far to tell how "
+                                    "the table is laid out");
     }
 
     // The delimiter is chosen by the best layout of each; a header line or
@@ -1386,13 +1394,16 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
         }
         if (!chosen) {
             if (longLine)
-                throw IoError(name + ": line " + std::to_string(longLine) + " is longer than 16 MiB");
+                throw DelimitedError(DelimitedError::Kind::LongLine, name, longLine, 0,
+                                     name + ": line " + std::to_string(longLine) + " is longer than 16 MiB");
             for (const Layout& l : layouts)
                 if (sampleOf(l).unclosedLine && !sampleOf(l).quotes)
-                    throw IoError(name + ": the quote opened on line " + std::to_string(sampleOf(l).unclosedLine) +
-                                  " is never closed");
-            throw IoError(name + " has no common split: its lines do not have the same number of fields by tab, "
-                                 "semicolon, comma, pipe or blanks");
+                    throw DelimitedError(DelimitedError::Kind::UnclosedQuote, name, sampleOf(l).unclosedLine, 0,
+                                         name + ": the quote opened on line " +
+                                             std::to_string(sampleOf(l).unclosedLine) + " is never closed");
+            throw DelimitedError(DelimitedError::Kind::NoCommonSplit, name, 0, 0,
+                                 name + " has no common split: its lines do not have the same number of fields by "
+                                        "tab, semicolon, comma, pipe or blanks");
         }
     }
     if (fixed) {
@@ -1401,7 +1412,8 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
     }
     const Sample& s = sampleOf(*chosen);
     if (s.unclosedLine)
-        throw IoError(name + ": the quote opened on line " + std::to_string(s.unclosedLine) + " is never closed");
+        throw DelimitedError(DelimitedError::Kind::UnclosedQuote, name, s.unclosedLine, 0,
+                             name + ": the quote opened on line " + std::to_string(s.unclosedLine) + " is never closed");
     result.delimiter = chosen->delimiter;
 
     // Header and first data line, as line numbers.
@@ -1537,11 +1549,14 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
     };
     auto rethrow = [&](int error, std::size_t line) {
         if (error == 1)
-            throw IoError(name + ": line " + std::to_string(line) + " is longer than 16 MiB");
+            throw DelimitedError(DelimitedError::Kind::LongLine, name, line, 0,
+                                 name + ": line " + std::to_string(line) + " is longer than 16 MiB");
         if (error == 2)
-            throw IoError(name + ": line " + std::to_string(line) + " has more than " + std::to_string(kMaxColumns) +
-                          " fields");
-        throw IoError(name + ": the quote opened on line " + std::to_string(line) + " is never closed");
+            throw DelimitedError(DelimitedError::Kind::TooManyFields, name, line, 0,
+                                 name + ": line " + std::to_string(line) + " has more than " +
+                                     std::to_string(kMaxColumns) + " fields");
+        throw DelimitedError(DelimitedError::Kind::UnclosedQuote, name, line, 0,
+                             name + ": the quote opened on line " + std::to_string(line) + " is never closed");
     };
 
     // Row 0: the header's names without the blanks around them, "Column N"
@@ -1568,8 +1583,10 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
                     splitComment(commentText(std::string_view(text).substr(r.begin, r.end - r.begin)), fill.delimiter,
                                  fill.quotes, &fields, nullptr);
                     if (fields.empty())
-                        throw IoError(name + ": line " + std::to_string(fill.headerLine) +
-                                      " cannot be the header: it is a comment with no names");
+                        throw DelimitedError(DelimitedError::Kind::HeaderCommentWithoutNames, name,
+                                             fill.headerLine, 0,
+                                             name + ": line " + std::to_string(fill.headerLine) +
+                                                 " cannot be the header: it is a comment with no names");
                     header = std::move(fields);
                     result.headerIsComment = true;
                 } else {
@@ -1601,7 +1618,8 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
                 break;
             }
             if (row == DataTable::kMaxIndex)
-                throw IoError(name + ": too many lines for a table");
+                throw DelimitedError(DelimitedError::Kind::TooManyLines, name, r.line, 0,
+                                     name + ": too many lines for a table");
             if (result.dataRows == 0)
                 result.firstDataLine = static_cast<int>(r.line);
             const int count = static_cast<int>(r.fields.size());
@@ -1705,7 +1723,8 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
             line += b.lines;
             width = std::max(width, b.bytes.size());
             if (rows > static_cast<std::size_t>(DataTable::kMaxIndex))
-                throw IoError(name + ": too many lines for a table");
+                throw DelimitedError(DelimitedError::Kind::TooManyLines, name, line, 0,
+                                     name + ": too many lines for a table");
         }
         width = std::max(width, header.size());
         std::vector<std::size_t> columnBytes(width, 0);
@@ -1773,10 +1792,14 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
 
     if (options.headerLine && *options.headerLine > 0 && !headerSeen) {
         const std::size_t lines = scanner.line() - 1;
-        if (static_cast<std::size_t>(*options.headerLine) > lines)
-            throw IoError(name + ": line " + std::to_string(*options.headerLine) +
-                          " cannot be the header: the file has " + std::to_string(lines) + " line(s)");
-        throw IoError(name + ": line " + std::to_string(*options.headerLine) + " cannot be the header: it is blank");
+        const auto asked = static_cast<std::size_t>(*options.headerLine);
+        if (asked > lines)
+            throw DelimitedError(DelimitedError::Kind::HeaderPastEnd, name, asked, lines,
+                                 name + ": line " + std::to_string(*options.headerLine) +
+                                     " cannot be the header: the file has " + std::to_string(lines) + " line(s)");
+        throw DelimitedError(DelimitedError::Kind::HeaderBlank, name, asked, 0,
+                             name + ": line " + std::to_string(*options.headerLine) +
+                                 " cannot be the header: it is blank");
     }
     if (ragged > kMaxWarnings)
         result.warnings.push_back("and " + std::to_string(ragged - kMaxWarnings) +
@@ -1789,6 +1812,8 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
     table.setRowCount(row);
     for (int col = 0; col < columns; ++col) {
         const std::string name0 = headerText(static_cast<std::size_t>(col));
+        if (col >= static_cast<int>(header.size()) || trimmed(header[static_cast<std::size_t>(col)]).empty())
+            result.untitledColumns.push_back(col);
         if (dataBegin != std::string::npos)
             table.fillCell(col, 0, 0, name0);
         else

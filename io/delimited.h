@@ -43,6 +43,7 @@
 #pragma once
 
 #include "io/datatable.h"
+#include "io/ioerror.h"
 #include "io/textlines.h"
 
 #include <QString>
@@ -50,6 +51,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace io {
@@ -94,9 +96,52 @@ struct DelimitedResult {
     // decimal mark ("delimiter: semicolon, 4 fields on 98 of 100 lines, 3
     // numeric columns").
     std::vector<std::string> decisions;
+    // The columns (from 0) whose header the file does not give, named
+    // "Column N" in row 0.
+    std::vector<int> untitledColumns;
 };
 
-// Reads a delimited text file. IoError naming the file and what is wrong:
+// What keeps a delimited text file from being read as a table. what() says it
+// in English, naming the file; the kind, the file's name and the line let a
+// window say it in its own language.
+class DelimitedError : public IoError {
+public:
+    enum class Kind {
+        Empty,                      // no bytes
+        OnlyNulBytes,               // count() NUL bytes and nothing else
+        Binary,                     // binary data
+        NoData,                     // only blank or comment lines
+        LongLine,                   // line() longer than 16 MiB
+        SingleLine,                 // one line only
+        FarSecondLine,              // the second line starts beyond 4 MiB
+        NoCommonSplit,              // no delimiter gives the lines one number of fields
+        TooManyLines,               // more lines than a table holds
+        UnclosedQuote,              // the quote opened on line() is never closed
+        TooManyFields,              // line() has more fields than a table has columns
+        HeaderPastEnd,              // line() asked for as the header; the file has count() lines
+        HeaderBlank,                // line() asked for as the header is blank
+        HeaderCommentWithoutNames,  // line() asked for as the header is a comment with no names
+    };
+    DelimitedError(Kind kind, std::string fileName, std::size_t line, std::size_t count, const std::string& message)
+        : IoError(message), kind_(kind), fileName_(std::move(fileName)), line_(line), count_(count)
+    {
+    }
+    Kind kind() const { return kind_; }
+    // The file as the message names it.
+    const std::string& fileName() const { return fileName_; }
+    std::size_t line() const { return line_; }
+    std::size_t count() const { return count_; }
+    // The most fields a line may have.
+    static constexpr int kMaxFields = 65536;
+
+private:
+    Kind kind_;
+    std::string fileName_;
+    std::size_t line_;
+    std::size_t count_;
+};
+
+// Reads a delimited text file. DelimitedError naming the file and what is wrong:
 // empty, not text, a single line, no common split, a quote never closed, a
 // line longer than a cell holds. A large file is split on several threads.
 DelimitedResult readDelimited(const QString& fileName, const DelimitedOptions& options = {});

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
@@ -147,6 +148,10 @@ QToolBar* tabToolBar(const char* name, QWidget* parent)
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
+    // The error boxes speak the interface's language (the latest window's).
+    ui::russianInterfaceHook() = [w = QPointer<TForm1>(this)] {
+        return w && w->language() == sketch::Language::Russian;
+    };
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Skorvel"));
     QFont font(QStringLiteral("Tahoma"));

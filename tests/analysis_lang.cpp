@@ -5,13 +5,16 @@
 
 #include "window/Languages.h"
 #include "io/settings.h"
+#include "widgets/delimitedpreview.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -146,6 +149,84 @@ TEST_F(InterfaceLanguages, RussianStoredStartsInRussian)
     EXPECT_EQ(dialogTitles[0], QString::fromUtf8("Сохранить проект как"));
     EXPECT_EQ(dialogTitles[1], QString::fromUtf8("Сохранить"));
     EXPECT_EQ(dialogTitles[2], QString::fromUtf8("Открыть проект"));
+}
+
+// The Russian interface says in Russian what the program says itself: the
+// error box's title and a cell that is not a number, the delimited text
+// preview's problem with a header line, the names of columns the file gives
+// no header, and the file dialogs' places (made with the window, before the
+// language was read). English says them in English again.
+TEST_F(InterfaceLanguages, TheRussianInterfaceSpeaksRussianInMessagesTablesAndDialogs)
+{
+    installStore();
+    TForm1* m = start(storeText());
+    Form4->RadioButton4->click();
+    ASSERT_EQ(Form4->Lang, "Rus");
+
+    // The side bar of every file dialog names its places in Russian.
+    for (QFileDialog* dialog : {m->OpenDialog1, m->SaveDialog1, m->OpenDialog2, m->SaveDialog2}) {
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        ASSERT_NE(sidebar, nullptr) << dialog->objectName().toStdString();
+        QStringList places;
+        for (int r = 0; r < sidebar->model()->rowCount(); ++r)
+            places << sidebar->model()->index(r, 0).data().toString();
+        EXPECT_TRUE(places.contains(QString::fromUtf8("Компьютер"))) << places.join(", ").toStdString();
+        EXPECT_FALSE(places.contains("Computer")) << dialog->objectName().toStdString();
+    }
+
+    // A delimited file of numbers alone: no header line. The preview's
+    // problem with a header line past the end is said in Russian.
+    const QString plain = dir.filePath("plain.csv");
+    testing_support::writeFile(plain.toStdString(), "1;2\n3;4\n5;6\n");
+    QString problem;
+    ui::previewHook() = [&problem](ui::DelimitedPreview& d) {
+        d.HeaderLineBox->setValue(9);
+        problem = d.ProblemLabel->text();
+        d.HeaderLineBox->setValue(0);
+        return true;
+    };
+    struct Reset {
+        ~Reset() { ui::previewHook() = nullptr; }
+    } reset;
+    answerFileDialog(plain, 3);
+    m->OpenAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors().front().toStdString();
+    EXPECT_EQ(problem.toStdString(), plain.toStdString() + ": строка 9 не может быть строкой заголовков: строк в "
+                                                            "файле 3");
+    // Its columns are named in the interface's language, in the table and the
+    // lists, and follow a change of language.
+    auto names = [m] {
+        auto* list = find<QComboBox>(obj(m), "ComboBox1");
+        QStringList out;
+        for (int c = 0; c < 2; ++c)
+            out << state(m).header(c) + "|" + list->itemText(c);
+        return out;
+    };
+    EXPECT_EQ(names().join(", ").toStdString(), "Столбец 1|Столбец 1, Столбец 2|Столбец 2");
+    Form4->RadioButton3->click();
+    EXPECT_EQ(names().join(", ").toStdString(), "Column 1|Column 1, Column 2|Column 2");
+    Form4->RadioButton4->click();
+    EXPECT_EQ(names().join(", ").toStdString(), "Столбец 1|Столбец 1, Столбец 2|Столбец 2");
+
+    // A cell that is not a number: the error box and its text in Russian, then
+    // in English.
+    const QString bad = dir.filePath("bad.txt");
+    testing_support::writeFile(bad.toStdString(), "u\n1\nx1\n3\n");
+    answerFileDialog(bad, 2);
+    m->OpenAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors().front().toStdString();
+    for (bool russian : {true, false}) {
+        if (!russian)
+            Form4->RadioButton3->click();
+        messages.clear();
+        analysis_test::chooseGraph(*m, 0, analysis_test::Smooth::None);
+        view<GraphView>(m)->consGraph->click();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, ui::MessageKind::Error);
+        EXPECT_EQ(messages[0].title.toStdString(), russian ? "Ошибка" : "Error");
+        EXPECT_EQ(messages[0].text.toStdString(), russian ? "«x1» в столбце «u», строка 2, — не число"
+                                                          : "'x1' in column 'u', row 2, is not a number");
+    }
 }
 
 TEST_F(InterfaceLanguages, EnglishAfterRussianDropsTheAcceleratorsAndKeepsTheCorrectedSpelling)

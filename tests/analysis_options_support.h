@@ -29,6 +29,7 @@ protected:
     struct Message {
         ui::MessageKind kind;
         QString text;
+        QString title;
     };
 
     void SetUp() override
@@ -36,8 +37,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         oldXdg = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-        ui::messageHook() = [this](ui::MessageKind kind, const QString&, const QString& text) {
-            messages.push_back({kind, text});
+        ui::messageHook() = [this](ui::MessageKind kind, const QString& title, const QString& text) {
+            messages.push_back({kind, text, title});
         };
         ui::fileDialogHook() = [this](QFileDialog& dialog) -> std::optional<ui::FileChoice> {
             dialogTitles.push_back(dialog.windowTitle());

@@ -382,7 +382,7 @@ TEST_F(SavedPictures, TheBitmapFilterKeepsItsThreeFilesAndTheDialogFollowsTheLan
     ASSERT_TRUE(errors().empty());
     save(m, dir.filePath("r"), 1, Choice{});
     EXPECT_EQ(m->SaveDialog1->nameFilters(), lang::pictureFilters(lang::Language::Russian));
-    EXPECT_EQ(m->SaveDialog1->nameFilters().value(0), "bitmap file(*.bmp)");
+    EXPECT_EQ(m->SaveDialog1->nameFilters().value(0), "Точечный рисунок (*.bmp)");
     ASSERT_EQ(dialogTexts.size(), 1);
     EXPECT_EQ(dialogTexts[0], "График этой вкладки");
     EXPECT_EQ(m->CopyPicture1->text(), "Копировать рисунок");

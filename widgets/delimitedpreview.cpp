@@ -1,5 +1,7 @@
 #include "widgets/delimitedpreview.h"
 
+#include "widgets/errorhandler.h"
+
 #include "io/ioerror.h"
 #include "io/textlines.h"
 
@@ -222,7 +224,7 @@ void DelimitedPreview::refresh()
         PreviewTable->setColumnCount(0);
         DecisionsLabel->clear();
         WarningLabel->clear();
-        ProblemLabel->setText(QString::fromUtf8(e.what()));
+        ProblemLabel->setText(ui::errorText(e));
         OkButton->setEnabled(false);
     }
 }

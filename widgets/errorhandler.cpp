@@ -1,5 +1,7 @@
 #include "widgets/errorhandler.h"
 
+#include "core/column.h"
+#include "io/delimited.h"
 #include "io/settings.h"
 
 #include <QDir>
@@ -21,6 +23,51 @@ QString& folderOfRun()
 {
     static QString folder;
     return folder;
+}
+
+QString russianDelimitedText(const io::DelimitedError& e)
+{
+    using Kind = io::DelimitedError::Kind;
+    const QString name = QString::fromStdString(e.fileName());
+    const QString line = QString::number(e.line());
+    switch (e.kind()) {
+    case Kind::Empty:
+        return QStringLiteral("%1 пуст").arg(name);
+    case Kind::Binary:
+        return QStringLiteral("%1 — не текстовый файл: в нём двоичные данные").arg(name);
+    case Kind::NoData:
+        return QStringLiteral("В %1 нет данных: только пустые строки и комментарии").arg(name);
+    case Kind::LongLine:
+        return QStringLiteral("%1: строка %2 длиннее 16 МиБ").arg(name, line);
+    case Kind::SingleLine:
+        return QStringLiteral("В %1 одна строка: в таблице их должно быть не меньше двух").arg(name);
+    case Kind::FarSecondLine:
+        return QStringLiteral("%1: вторая строка начинается дальше 4 МиБ от начала файла, слишком далеко, "
+                              "чтобы понять, как устроена таблица")
+            .arg(name);
+    case Kind::NoCommonSplit:
+        return QStringLiteral("%1 не делится на столбцы: ни табуляция, ни точка с запятой, ни запятая, "
+                              "ни черта, ни пробелы не дают строкам одного числа полей")
+            .arg(name);
+    case Kind::TooManyLines:
+        return QStringLiteral("%1: слишком много строк для таблицы").arg(name);
+    case Kind::UnclosedQuote:
+        return QStringLiteral("%1: кавычка, открытая в строке %2, не закрыта").arg(name, line);
+    case Kind::TooManyFields:
+        return QStringLiteral("%1: в строке %2 больше %3 полей")
+            .arg(name, line, QString::number(io::DelimitedError::kMaxFields));
+    case Kind::OnlyNulBytes:
+        return QStringLiteral("%1 пуст: в нём только нулевые байты (%2)").arg(name, QString::number(e.count()));
+    case Kind::HeaderPastEnd:
+        return QStringLiteral("%1: строка %2 не может быть строкой заголовков: строк в файле %3")
+            .arg(name, line, QString::number(e.count()));
+    case Kind::HeaderBlank:
+        return QStringLiteral("%1: строка %2 не может быть строкой заголовков: она пуста").arg(name, line);
+    case Kind::HeaderCommentWithoutNames:
+        return QStringLiteral("%1: строка %2 не может быть строкой заголовков: это комментарий без названий")
+            .arg(name, line);
+    }
+    return QString::fromUtf8(e.what());
 }
 
 }  // namespace
@@ -53,6 +100,21 @@ void rememberFolder(const QString& chosenFile)
         }
     } catch (const settings::SettingsError&) {
     }
+}
+
+QString errorText(const std::exception& error, bool russian)
+{
+    if (!russian)
+        return QString::fromStdString(io::errorText(error));
+    if (dynamic_cast<const std::bad_alloc*>(&error) || dynamic_cast<const std::length_error*>(&error))
+        return QStringLiteral("Недостаточно памяти, чтобы закончить команду.");
+    if (const auto* cell = dynamic_cast<const core::CellNotANumber*>(&error))
+        return QStringLiteral("«%1» в столбце «%2», строка %3, — не число")
+            .arg(QString::fromStdString(cell->text()), QString::fromStdString(cell->header()),
+                 QString::number(cell->row()));
+    if (const auto* delimited = dynamic_cast<const io::DelimitedError*>(&error))
+        return russianDelimitedText(*delimited);
+    return QString::fromUtf8(error.what());
 }
 
 void removeStaleToolkitFolders(const QString& tempPath)

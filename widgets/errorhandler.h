@@ -61,6 +61,34 @@ inline FileDialogHook& fileDialogHook()
     return hook;
 }
 
+// Whether the interface speaks Russian: a program with a Russian interface
+// sets it to read its one language value; unset, everything here is English.
+inline std::function<bool()>& russianInterfaceHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+inline bool russianInterface()
+{
+    return russianInterfaceHook() && russianInterfaceHook()();
+}
+
+// The title of the error boxes in the interface's language.
+inline QString errorTitle()
+{
+    return russianInterface() ? QStringLiteral("Ошибка") : QStringLiteral("Error");
+}
+
+// The text of an error as the user reads it in the interface's language:
+// running out of memory said in words, a cell that is not a number and a
+// delimited text file that cannot be read as a table in Russian too; every
+// other error by its own message.
+QString errorText(const std::exception& error, bool russian);
+inline QString errorText(const std::exception& error)
+{
+    return errorText(error, russianInterface());
+}
+
 inline QString applicationTitle()
 {
     const QString name = QCoreApplication::applicationName();
@@ -71,7 +99,7 @@ inline QString applicationTitle()
 inline void showMessage(QWidget* parent, const QString& text,
                         MessageKind kind = MessageKind::Information)
 {
-    const QString title = kind == MessageKind::Error ? QStringLiteral("Error") : applicationTitle();
+    const QString title = kind == MessageKind::Error ? errorTitle() : applicationTitle();
     if (messageHook()) {
         messageHook()(kind, title, text);
         return;
@@ -83,10 +111,10 @@ inline void showMessage(QWidget* parent, const QString& text,
 }
 
 // The general error message: the error's own text (running out of memory in
-// words, never a type name).
+// words, never a type name), in the interface's language.
 inline void reportError(QWidget* parent, const std::exception& error)
 {
-    showMessage(parent, QString::fromStdString(io::errorText(error)), MessageKind::Error);
+    showMessage(parent, errorText(error), MessageKind::Error);
 }
 
 // The folder every file dialog starts in: the folder of the file last chosen

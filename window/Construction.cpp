@@ -225,14 +225,15 @@ int animationSteps(int points, bool perInterval)
 QString describe(const std::exception& e)
 {
     if (dynamic_cast<const std::bad_alloc*>(&e))
-        return QStringLiteral("Not enough memory to finish the construction.");
-    return QString::fromUtf8(e.what());
+        return ui::russianInterface() ? QStringLiteral("Недостаточно памяти, чтобы закончить построение.")
+                                      : QStringLiteral("Not enough memory to finish the construction.");
+    return ui::errorText(e);
 }
 
 void report(QWidget* parent, const std::exception& e)
 {
     if (dynamic_cast<const std::bad_alloc*>(&e))
-        ui::reportError(parent, std::runtime_error(describe(e).toStdString()));
+        ui::showMessage(parent, describe(e), ui::MessageKind::Error);
     else
         ui::reportError(parent, e);
 }
@@ -253,7 +254,10 @@ void reportUnknown(QWidget* parent)
         return;
     } catch (...) {
     }
-    ui::reportError(parent, std::runtime_error("An unexpected error stopped the command."));
+    ui::showMessage(parent,
+                    ui::russianInterface() ? QStringLiteral("Команду остановила непредвиденная ошибка.")
+                                           : QStringLiteral("An unexpected error stopped the command."),
+                    ui::MessageKind::Error);
 }
 
 }  // namespace construction

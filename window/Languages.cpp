@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -292,6 +293,12 @@ void setHint(QObject* control, const QString& text)
 void apply(Language language, const Windows& windows)
 {
     ui::useQtTranslations(language == Language::Russian);
+    // The file dialogs are made once, with the window: their side bar's
+    // places ("Computer") keep the names they were given then until the
+    // places are set again, now under the language's translation.
+    if (windows.main)
+        for (QFileDialog* dialog : windows.main->findChildren<QFileDialog*>())
+            dialog->setSidebarUrls(dialog->sidebarUrls());
     if (auto* about = qobject_cast<ui::AboutBox*>(windows.about); about && about->VersionLine)
         about->VersionLine->setText(ui::versionText(language == Language::Russian));
     if (windows.main)
@@ -539,6 +546,11 @@ QString badSamplesPerSecondText(Language language, const QString& typed)
                 ? QStringLiteral("«%1» не подходит: число отсчётов в секунду должно быть числом больше 0.")
                 : QStringLiteral("\"%1\" cannot be used: the samples per second must be a number above 0."))
         .arg(typed);
+}
+
+QString untitledColumn(Language language, int n)
+{
+    return (language == Language::Russian ? QStringLiteral("Столбец %1") : QStringLiteral("Column %1")).arg(n);
 }
 
 QString russianConstructCaption()

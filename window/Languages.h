@@ -100,6 +100,9 @@ QString tooManyFramesText(Language language, double frames, double seconds, int 
 // apply() gives it to every chart of the main window.
 QString drawingText(Language language);
 
+// The name of a column whose header the file does not give (n from 1).
+QString untitledColumn(Language language, int n);
+
 // The Graph tab's "Construct" caption in Russian.
 QString russianConstructCaption();
 

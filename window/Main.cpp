@@ -33,6 +33,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -109,6 +110,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     }
     state_ = new SharedState(this, this);
     lock_ = new ConstructionLock(this);
+    // The error boxes speak the interface's language (the latest window's).
+    ui::russianInterfaceHook() = [w = QPointer<TForm1>(this)] {
+        return w && w->language() == lang::Language::Russian;
+    };
 
     setAcceptDrops(true);
     buildActions();
@@ -460,6 +465,10 @@ void TForm1::FormCreate(const QStringList& arguments)
         OpenProjPostr(readProject(file));
         state_->ProjectFileName = file;
         graph_->setReady(true);
+    } else if (kind == io::FileKind::Csv) {
+        io::DelimitedResult read = loadDelimitedAside(file, {});
+        takeTable(std::move(read.table), std::move(read.untitledColumns));
+        graph_->setReady(true);
     } else if (kind) {
         takeTable(loadAside(file, *kind));
         graph_->setReady(true);
@@ -618,7 +627,10 @@ void TForm1::setSamplesPerSecond(double rate)
 
 void TForm1::setLanguage(lang::Language language)
 {
+    const bool changed = state_->Language != language;
     state_->Language = language;
+    if (changed)
+        nameUntitledColumns();
 }
 
 lang::Language TForm1::language() const
@@ -654,12 +666,31 @@ void TForm1::fitColumnsToHeaders()
     }
 }
 
-void TForm1::takeTable(io::DataTable&& table)
+void TForm1::takeTable(io::DataTable&& table, std::vector<int> untitled)
 {
     ClearDataTable();
     state_->Grid = std::move(table);
+    untitledColumns_ = std::move(untitled);
+    if (!untitledColumns_.empty())
+        nameUntitledColumns();
     state_->announceTable();
     ZapolnenieComboboxov();
+}
+
+void TForm1::nameUntitledColumns()
+{
+    const QList<QComboBox*> lists = columnLists();
+    for (int c : untitledColumns_) {
+        if (c < 0 || c >= state_->Grid.colCount())
+            continue;
+        const QString name = lang::untitledColumn(language(), c + 1);
+        state_->Grid.setCell(c, 0, name.toStdString());
+        for (QComboBox* list : lists)
+            if (c < list->count())
+                list->setItemText(c, name);
+    }
+    if (!untitledColumns_.empty())
+        GridModel->refresh();
 }
 
 void TForm1::OpenActionExecute()
@@ -683,6 +714,7 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
 {
     // The new table is read aside: a file that fails to load changes nothing.
     io::DataTable table;
+    std::vector<int> untitled;
     if (kind == io::FileKind::Csv) {
         std::optional<ui::DelimitedPreview> preview;
         {
@@ -693,14 +725,16 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
         const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
         if (!options)
             return false;
-        table = loadDelimitedAside(fileName, *options);
+        io::DelimitedResult read = loadDelimitedAside(fileName, *options);
+        table = std::move(read.table);
+        untitled = std::move(read.untitledColumns);
     } else {
         table = loadAside(fileName, kind);
     }
     // Nothing drawn from the last table stays.
     for (View* v : views_)
         v->clearForTable();
-    takeTable(std::move(table));
+    takeTable(std::move(table), std::move(untitled));
     setViewsReady(true);
     state_->DataLoaded = true;
     setCaptionFor(fileName);
@@ -730,10 +764,10 @@ io::DataTable TForm1::loadAside(const QString& fileName, io::FileKind kind) cons
     });
 }
 
-io::DataTable TForm1::loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const
+io::DelimitedResult TForm1::loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const
 {
     return ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName),
-                               [&] { return io::readDelimited(fileName, options).table; });
+                               [&] { return io::readDelimited(fileName, options); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

@@ -20,6 +20,7 @@
 #include "window/View.h"
 
 #include "io/datatable.h"
+#include "io/delimited.h"
 #include "io/filekinds.h"
 #include "io/project.h"
 
@@ -29,6 +30,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace io {
 struct DelimitedOptions;
@@ -262,8 +264,13 @@ private:
     // The column lists of every view, ComboBox1..ComboBox9.
     QList<QComboBox*> columnLists() const;
     // Moves a table read aside into the window: the grid, the column lists,
-    // the portraits emptied. Nothing here fails.
-    void takeTable(io::DataTable&& table);
+    // the portraits emptied. Nothing here fails. untitled: the columns whose
+    // header the file did not give (delimited text), named in the interface's
+    // language.
+    void takeTable(io::DataTable&& table, std::vector<int> untitled = {});
+    // Names the untitled columns "Column N" or "Столбец N" by the language,
+    // in the table and in the column lists.
+    void nameUntitledColumns();
     void ZapolnenieComboboxov();
     void ClearDataTable();
     void fitColumnsToHeaders();
@@ -286,7 +293,7 @@ private:
     // painted (the wait cursor, and a busy dialog when it takes long); throws
     // what the loader throws.
     io::DataTable loadAside(const QString& fileName, io::FileKind kind) const;
-    io::DataTable loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const;
+    io::DelimitedResult loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const;
     // The busy dialog's text for reading fileName, in the window's language.
     QString readingText(const QString& fileName) const;
     // Moves a project read aside into the window and rebuilds its curves:
@@ -298,6 +305,7 @@ private:
     SharedState* state_ = nullptr;
     ConstructionLock* lock_ = nullptr;
     io::DataTableModel* GridModel = nullptr;
+    std::vector<int> untitledColumns_;  // of the table shown (takeTable)
     // The chart tabs' views, in the order of the list of views.
     QList<View*> views_;
     GraphView* graph_ = nullptr;  // its actions and signals (Undo, Redo, Clear)
