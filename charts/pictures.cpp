@@ -194,10 +194,13 @@ QImage chartsImage(const QList<Chart*>& charts, const Geometry& g)
     return rasterPicture(panelsFor(charts, g.layout), g);
 }
 
-QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geometry& g, const QString& name)
+QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geometry& g, const QString& name,
+                         const QString& given)
 {
     const std::vector<Panel> panels = panelsFor(charts, g.layout);
-    const QString title = charts.size() == 1 ? charts.front()->objectName() : QStringLiteral("QUORVEX system");
+    const QString title = !given.isEmpty()       ? given
+                          : charts.size() == 1 ? charts.front()->objectName()
+                                               : QStringLiteral("QUORVEX system");
     switch (format) {
     case Format::Bmp:
     case Format::Png: return encodeImage(rasterPicture(panels, g), rowOf(format).encoder, name);
@@ -207,7 +210,8 @@ QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geome
     return {};
 }
 
-void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g)
+void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g,
+                        const QString& title)
 {
     if (!validPixels(g.pixels))
         throw std::runtime_error(QStringLiteral("Cannot write the picture %1: a picture of %2 x %3 pixels cannot be "
@@ -217,7 +221,7 @@ void writeChartsPicture(const QString& fileName, Format format, const QList<Char
                                      .arg(g.pixels.height())
                                      .arg(kMaxPixels)
                                      .toStdString());
-    writeBytes(fileName, chartsPicture(format, charts, g, fileName));
+    writeBytes(fileName, chartsPicture(format, charts, g, fileName, title));
 }
 
 QSize shownSize(const QList<Chart*>& charts)

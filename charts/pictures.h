@@ -80,11 +80,15 @@ bool validPixels(const QSize& size);
 
 // The charts' picture as an image (white under the charts, the geometry's
 // resolution), and as a file's bytes in format; name is the file the errors
-// speak of. Both throw std::runtime_error when the picture cannot be made.
+// speak of, title what an SVG or PDF picture is titled (empty: the chart's
+// own name, or the program's for several charts). Both throw
+// std::runtime_error when the picture cannot be made.
 QImage chartsImage(const QList<Chart*>& charts, const Geometry& g);
-QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geometry& g, const QString& name);
+QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geometry& g, const QString& name,
+                         const QString& title = {});
 // One picture file of the charts in format at geometry g; whole or not at all.
-void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g);
+void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g,
+                        const QString& title = {});
 // The size the charts take on screen, stacked.
 QSize shownSize(const QList<Chart*>& charts);
 

@@ -100,6 +100,17 @@ QString spanText(const Span& s, const Words& w)
     return text;
 }
 
+namespace {
+
+// A quantity of the table begins with a capital, as "Curve" and "Value at A"
+// do, however the running text of the readout writes it.
+QString capitalised(const QString& word)
+{
+    return word.isEmpty() ? word : word.front().toUpper() + word.mid(1);
+}
+
+}  // namespace
+
 QList<QPair<QString, QString>> spanTable(const Span& s, const Words& w)
 {
     QList<QPair<QString, QString>> rows;
@@ -113,13 +124,13 @@ QList<QPair<QString, QString>> spanTable(const Span& s, const Words& w)
     rows.append({w.difference, formatValue(s.valueB - s.valueA)});
     if (s.hasTime)
         rows.append({w.timeDifference, formatValue(s.timeB - s.timeA)});
-    rows.append({w.count, QString::number(s.stats.count)});
+    rows.append({capitalised(w.count), QString::number(s.stats.count)});
     if (s.stats.count == 0)
         return rows;
-    rows.append({w.min, formatValue(s.stats.min)});
-    rows.append({w.max, formatValue(s.stats.max)});
-    rows.append({w.mean, formatValue(s.stats.mean)});
-    rows.append({w.rms, formatValue(s.stats.rms)});
+    rows.append({capitalised(w.min), formatValue(s.stats.min)});
+    rows.append({capitalised(w.max), formatValue(s.stats.max)});
+    rows.append({capitalised(w.mean), formatValue(s.stats.mean)});
+    rows.append({capitalised(w.rms), formatValue(s.stats.rms)});
     return rows;
 }
 

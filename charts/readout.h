@@ -119,7 +119,8 @@ struct Span {
 // (up to 7 significant digits); a span of no sample says "samples 0" and no
 // figures of values.
 QString spanText(const Span& span, const Words& words);
-// The same figures as rows of (quantity, value) for the statistics table.
+// The same figures as rows of (quantity, value) for the statistics table,
+// each quantity with a capital ("Samples", "Min", "Mean").
 QList<QPair<QString, QString>> spanTable(const Span& span, const Words& words);
 // Rows as tab-separated lines, for the clipboard.
 QString tableText(const QList<QPair<QString, QString>>& rows);

@@ -239,6 +239,42 @@ TEST_F(SavedPictures, SvgAndPdfAreVectorsOfTheRequestedSizeWithTheirTextsAsText)
     EXPECT_TRUE(words.contains("0.5")) << words.toStdString();
 }
 
+// An SVG or PDF picture is titled with the view's name as its tab shows it
+// and the columns of its curves, not with the chart's inner name.
+TEST_F(SavedPictures, SvgAndPdfAreTitledWithTheViewAndItsColumns)
+{
+    installStore();
+    TForm1* m = windowWithColumns();
+    find<QPushButton>(obj(m), "consGraph")->click();
+    analysis_test::chooseGraph(*m, 2, analysis_test::Smooth::None);
+    find<QPushButton>(obj(m), "consGraph")->click();
+    auto titles = [&](const QString& name) {
+        save(m, dir.filePath(name), 2, Choice{});
+        save(m, dir.filePath(name), 3, Choice{});
+        const std::string svg = testing_support::readFile(dir.filePath(name + ".svg").toStdString());
+        const auto from = svg.find("<title>"), to = svg.find("</title>");
+        const std::string svgTitle = from == std::string::npos || to == std::string::npos
+                                         ? std::string("(none)")
+                                         : svg.substr(from + 7, to - from - 7);
+        const auto r = testing_support::run("/usr/bin/pdfinfo", {dir.filePath(name + ".pdf").toStdString()});
+        std::string pdfTitle = "(none)";
+        for (const QString& line : QString::fromStdString(r.out).split('\n'))
+            if (line.startsWith("Title:"))
+                pdfTitle = line.mid(6).trimmed().toStdString();
+        return svgTitle + " | " + pdfTitle;
+    };
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    EXPECT_EQ(titles("graph"), "Graph — sine, ramp | Graph — sine, ramp");
+    m->PageControl1->setCurrentWidget(m->TabSheet3);
+    view<PhaseView>(m)->ComboBox2->setCurrentIndex(1);
+    find<QPushButton>(obj(m), "Button5")->click();
+    EXPECT_EQ(titles("phase"), "Phase portrait — cosine | Phase portrait — cosine");
+    Form4->RadioButton4->click();  // Russian: the tab's Russian name
+    ASSERT_TRUE(errors().empty());
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    EXPECT_EQ(titles("graph-ru"), "График — sine, ramp | График — sine, ramp");
+}
+
 TEST_F(SavedPictures, ThePhasePortraitsAxisCaptionsArePartOfThePicture)
 {
     TForm1* m = windowWithColumns();

@@ -401,6 +401,9 @@ TEST_F(Render, SvgAndPdfOfTheRequestedSizeHoldTheAxisLabelsAsText)
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Page size:       288 x 192 pts"), std::string::npos) << info.out;  // 1200 x 800 at 300 dpi
+    // Titled with the view and its column, as the window titles it.
+    EXPECT_NE(info.out.find("Title:           Graph — sine\n"), std::string::npos) << info.out;
+    EXPECT_TRUE(text.contains("<title>Graph — sine</title>")) << text.toStdString();
     const auto words = testing_support::run("/usr/bin/pdftotext", {r.output.toStdString(), "-"});
     for (const char* label : {"0.5", "-0.5", "sine"})
         EXPECT_NE(words.out.find(label), std::string::npos) << label << " in " << words.out;

@@ -4,8 +4,11 @@
 #include "analysis_window.h"
 
 #include "core/smoothers.h"
+#include "window/Languages.h"
+#include "window/SmootherControls.h"
 #include "qvx/qvx.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -329,6 +332,7 @@ TEST_F(Smoothers, FiveGraphsDrawTheSmoothersCurves)
     find<QSlider>(obj(w), "TrackBar4")->setValue(1);
     for (const char* combo : {"ComboBox5", "ComboBox6", "ComboBox7", "ComboBox8", "ComboBox9"})
         find<QComboBox>(obj(w), combo)->setCurrentIndex(0);
+    find<QSpinBox>(obj(w), "WindowSpin4")->setValue(21);  // the column proposes a shorter one
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         find<QRadioButton>(obj(w), c.radio)->setChecked(true);
@@ -380,4 +384,173 @@ TEST_F(Smoothers, EachSmoothingGroupListsItsMethodsInOneColumn)
         }
         EXPECT_LE(radios.back()->geometry().bottom(), group->height());
     }
+}
+
+namespace {
+
+// A column as the data base holds it.
+QStringList columnOf(const QString& header, const TArray& y)
+{
+    QStringList column{header};
+    for (double v : y)
+        column << QString::number(v, 'g', 17);
+    return column;
+}
+
+// n values of a sine of a few periods with a ripple, each column its own.
+TArray noisyColumn(int n, double period, int seed)
+{
+    TArray y;
+    for (int i = 0; i < n; ++i)
+        y.push_back(std::sin(2 * M_PI * i / period) * 3 + ((i * 7919 + seed * 104729) % 17 - 8) * 0.04);
+    return y;
+}
+
+}  // namespace
+
+// The lambda readout: readable figures ("=5000", not "=5e+03"), the lambda of
+// each column where a view smooths several (the pseudo-phase portrait's X and
+// Y, each of the five graphs), and on a quantised column whose steps GCV's
+// lambda followed a mark and a note in the hint, in the interface's language.
+TEST_F(Smoothers, TheLambdaReadoutShowsEachColumnsLambdaReadablyWithTheQuantisedNote)
+{
+    TArray steps;  // round(20 sin(2 pi k / 1000)): values on whole steps
+    for (int k = 0; k < 1000; ++k)
+        steps.push_back(std::round(20 * std::sin(2 * M_PI * k / 1000)));
+    const std::vector<TArray> noisy = {noisyColumn(120, 40, 1), noisyColumn(150, 55, 2), noisyColumn(90, 30, 3),
+                                       noisyColumn(200, 70, 4), noisyColumn(130, 45, 5)};
+    std::vector<QStringList> columns;
+    for (std::size_t c = 0; c < noisy.size(); ++c)
+        columns.push_back(columnOf(QString("n%1").arg(c + 1), noisy[c]));
+    columns.push_back(columnOf("steps", steps));
+    openFile(*w, dialogs, writeDataBase(dir, "lambdas.qsdb", columns), 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    auto* readout = find<QLabel>(obj(w), "LambdaValue1");
+
+    // A lambda typed is echoed readably.
+    struct Typed {
+        const char* lambda;
+        const char* shown;
+    } typed[] = {{"5000", "=5000"}, {"28212.7", "=28213"}, {"804.596", "=805"}, {"0.0123", "=0.0123"},
+                 {"1e8", "=1e+08"}, {"20", "=20"}};
+    for (const Typed& t : typed) {
+        execute(w->ClearAction);
+        chooseSmoothingSpline(t.lambda);
+        construct();
+        EXPECT_EQ(readout->text().toStdString(), t.shown) << t.lambda;
+        EXPECT_FALSE(readout->toolTip().contains("*")) << readout->toolTip().toStdString();
+    }
+
+    // The quantised column: GCV's curve followed its steps and lambda was raised.
+    const core::SmoothingSplineChoice raised = core::smoothingSplineAutomaticLambda(steps);
+    ASSERT_TRUE(raised.followsSteps);
+    execute(w->ClearAction);
+    chooseSmoothingSpline("auto");
+    find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(5);
+    construct();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(readout->text(), "=" + SmootherControls::lambdaText(raised.lambda) + "*");
+    EXPECT_TRUE(readout->toolTip().contains("steps of 1 (a quantised column)")) << readout->toolTip().toStdString();
+    EXPECT_TRUE(readout->toolTip().contains("GCV's λ (" + SmootherControls::lambdaText(raised.gcvLambda) + ")"))
+        << readout->toolTip().toStdString();
+    // The note follows the language.
+    lang::apply(lang::Language::Russian, lang::Windows{w.get()});
+    EXPECT_TRUE(readout->toolTip().contains("на ступенях 1 (квантованный столбец)")) << readout->toolTip().toStdString();
+    EXPECT_FALSE(readout->toolTip().contains("steps of")) << readout->toolTip().toStdString();
+    lang::apply(lang::Language::English, lang::Windows{w.get()});
+    EXPECT_TRUE(readout->toolTip().contains("steps of 1")) << readout->toolTip().toStdString();
+
+    auto line = [](const char* column, const TArray& y) {
+        return QString(column) + ": λ=" + SmootherControls::lambdaText(core::smoothingSplineAutomaticLambda(y).lambda);
+    };
+    // The pseudo-phase portrait: X and Y, each its own lambda.
+    find<QComboBox>(obj(w), "ComboBox3")->setCurrentIndex(0);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(1);
+    find<QRadioButton>(obj(w), "RadioButton15")->setChecked(true);
+    find<QLineEdit>(obj(w), "LambdaEdit3")->setText("auto");
+    find<QPushButton>(obj(w), "Button6")->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(find<QLabel>(obj(w), "LambdaValue3")->text(), line("X", noisy[0]) + "\n" + line("Y", noisy[1]));
+    EXPECT_TRUE(find<QLabel>(obj(w), "LambdaValue3")->toolTip().startsWith("X (n1): λ = "));
+
+    // The five graphs: each chart's.
+    find<QSlider>(obj(w), "TrackBar4")->setValue(1);
+    const char* lists[] = {"ComboBox5", "ComboBox6", "ComboBox7", "ComboBox8", "ComboBox9"};
+    for (int k = 0; k < 5; ++k)
+        find<QComboBox>(obj(w), lists[k])->setCurrentIndex(k);
+    find<QRadioButton>(obj(w), "RadioButton17")->setChecked(true);
+    find<QPushButton>(obj(w), "Button9")->click();
+    ASSERT_TRUE(waitFor([&] { return !view<FiveGraphsView>(w)->animating(); }));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    QStringList five;
+    for (int k = 0; k < 5; ++k)
+        five << line(std::to_string(k + 1).c_str(), noisy[static_cast<std::size_t>(k)]);
+    EXPECT_EQ(find<QLabel>(obj(w), "LambdaValue4")->text(), five.join("\n"));
+    // Every line fits the group.
+    for (const char* name : {"LambdaValue3", "LambdaValue4"}) {
+        auto* l = find<QLabel>(obj(w), name);
+        EXPECT_LE(l->geometry().right(), l->parentWidget()->width()) << name;
+        for (const QString& text : l->text().split('\n'))
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(text), l->width()) << name << " " << text.toStdString();
+        EXPECT_GE(l->height(), QFontMetrics(l->font()).lineSpacing() * l->text().count('\n')) << name;
+    }
+}
+
+// Savitzky-Golay's window proposed from the column's length (and the order)
+// until the user sets one; a project keeps its own.
+TEST_F(Smoothers, SavitzkyGolaysWindowFollowsTheColumnUntilTheUserSetsIt)
+{
+    openFile(*w, dialogs,
+             writeDataBase(dir, "lengths.qsdb",
+                           {columnOf("a", noisyColumn(1000, 200, 1)), columnOf("b", noisyColumn(5000, 900, 2)),
+                            columnOf("c", noisyColumn(2000, 400, 3))}),
+             1);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    auto* window1 = find<QSpinBox>(obj(w), "WindowSpin1");
+    auto* order1 = find<QSpinBox>(obj(w), "OrderSpin1");
+    ASSERT_EQ(order1->value(), 3);
+    // A table opened: each view proposes for its column (the portraits and
+    // the five graphs for the shortest of theirs).
+    EXPECT_EQ(window1->value(), core::savgolProposedWindow(1000, 3));
+    EXPECT_EQ(find<QSpinBox>(obj(w), "WindowSpin2")->value(), core::savgolProposedWindow(1000, 3));
+    find<QComboBox>(obj(w), "ComboBox3")->setCurrentIndex(1);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(2);
+    EXPECT_EQ(find<QSpinBox>(obj(w), "WindowSpin3")->value(), core::savgolProposedWindow(2000, 3));
+    find<QComboBox>(obj(w), "ComboBox7")->setCurrentIndex(1);
+    EXPECT_EQ(find<QSpinBox>(obj(w), "WindowSpin4")->value(), core::savgolProposedWindow(1000, 3));
+    // Another column, another order.
+    find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(1);
+    EXPECT_EQ(window1->value(), core::savgolProposedWindow(5000, 3));
+    order1->setValue(5);
+    EXPECT_EQ(window1->value(), core::savgolProposedWindow(5000, 5));
+    EXPECT_NE(core::savgolProposedWindow(5000, 5), core::savgolProposedWindow(5000, 3));
+    // The curve drawn is the filter's with that window.
+    find<QRadioButton>(obj(w), "RadioButton12")->setChecked(true);
+    construct();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(state(w).Project.graphParameters.value(0).first, QString::number(core::savgolProposedWindow(5000, 5)));
+
+    // The user's window wins from then on: other columns, orders and tables.
+    window1->setValue(31);
+    find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(0);
+    order1->setValue(2);
+    EXPECT_EQ(window1->value(), 31);
+    openFile(*w, dialogs, writeDataBase(dir, "other.qsdb", {columnOf("z", noisyColumn(3000, 500, 4))}), 1);
+    EXPECT_EQ(window1->value(), 31);
+    EXPECT_EQ(find<QSpinBox>(obj(w), "WindowSpin2")->value(), core::savgolProposedWindow(3000, 3));
+
+    // A project keeps its window whatever its columns propose.
+    execute(w->ClearAction);
+    window1->setValue(11);
+    construct();
+    const QString file = dir.filePath("window.qsp");
+    dialogs.answer(file);
+    execute(w->SaveProjectasAction);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    auto other = makeWindow();
+    dialogs.answer(file);
+    execute(other->OpenProjectAction);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(find<QSpinBox>(obj(other), "WindowSpin1")->value(), 11);
+    EXPECT_EQ(find<QSpinBox>(obj(other), "OrderSpin1")->value(), 2);
 }

@@ -322,13 +322,21 @@ TEST_F(Navigation, CursorsGiveTheExactStatisticsOfTheSamplesBetween)
     for (int r = 0; r < table->rowCount(); ++r)
         rows << table->item(r, 0)->text() + "=" + table->item(r, 1)->text();
     EXPECT_EQ(rows, (QStringList{"Curve=u", "Time at A, s=0", "Value at A=2", "Time at B, s=1.5", "Value at B=3",
-                                 "B - A=1", "Time B - A, s=1.5", "samples=4", "min=-4", "max=3", "mean=0.5",
+                                 "B - A=1", "Time B - A, s=1.5", "Samples=4", "Min=-4", "Max=3", "Mean=0.5",
                                  "RMS=" + readout::formatValue(std::sqrt(7.5))}));
+    // Every quantity begins with a capital, in words of any language.
+    for (const QString& row : rows)
+        EXPECT_TRUE(row.front().isUpper()) << row.toStdString();
+    readout::Words lower;
+    lower.count = QString::fromUtf8("отсчётов");
+    lower.min = QString::fromUtf8("мин");
+    for (const auto& [quantity, value] : readout::spanTable(*span, lower))
+        EXPECT_TRUE(quantity.front().isUpper()) << quantity.toStdString();
     QApplication::clipboard()->clear();
     dialog->findChild<QPushButton*>("CopyButton")->click();
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Quantity\tValue\nCurve\tu\n")) << copied.toStdString();
-    EXPECT_TRUE(copied.contains("\nmin\t-4\nmax\t3\nmean\t0.5\n")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("\nMin\t-4\nMax\t3\nMean\t0.5\n")) << copied.toStdString();
 
     // Other points in the same curve, as many as before: the span is read again.
     s->clear();
@@ -348,10 +356,10 @@ TEST_F(Navigation, CursorsGiveTheExactStatisticsOfTheSamplesBetween)
         return QString();
     };
     QApplication::processEvents();
-    EXPECT_EQ(tableRow("mean"), "-0.5");
+    EXPECT_EQ(tableRow("Mean"), "-0.5");
     s->clear();
     QApplication::processEvents();
-    EXPECT_EQ(tableRow("mean"), "");
+    EXPECT_EQ(tableRow("Mean"), "");
     EXPECT_EQ(table->rowCount(), 1);
     for (std::size_t i = 0; i < kColumn.size(); ++i)
         s->addXY(i / 4.0, kColumn[i] / 4);
@@ -411,7 +419,7 @@ TEST_F(Navigation, CursorsOnASplineCurveGiveTheStatisticsOfTheSamples)
             const QString text = readout::spanText(*span, chart.words());
             EXPECT_TRUE(text.endsWith("samples 0")) << text.toStdString();
             EXPECT_EQ(readout::spanTable(*span, chart.words()).constLast(),
-                      (QPair<QString, QString>{"samples", "0"}));
+                      (QPair<QString, QString>{"Samples", "0"}));
             continue;
         }
         const readout::Statistics want = expected(c.first, c.last);

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 using namespace controls;
 using io::Smoothing;
@@ -41,7 +43,8 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
         *combos[k] = combo(t, QString("ComboBox%1").arg(5 + k), 4, 6 + 26 * k, 129, true);
 
     // The smoothers for noisy columns below the first three choices.
-    const int more = SmootherControls::extraHeight();
+    // The lambda of each chart on a line.
+    const int more = SmootherControls::extraHeight(ViewId::FiveGraphs);
     GroupBox8 = group(t, "GroupBox8", "Smoothing", 4, 136, 129, 78 + more);
     Smoothers = SmootherControls::build(GroupBox8, ViewId::FiveGraphs);
     RadioButton8 = Smoothers.radio(Smoothing::None);
@@ -114,6 +117,17 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
                   window_);
     bind(UpDown4, &UpDown::mouseDown, this, &FiveGraphsView::UpDown4MouseDown, window_);
     gate_ = new ConstructGate(Button9, lock_, {}, this);
+    // Savitzky-Golay's window follows the shortest chosen column's length
+    // until the user sets one.
+    for (QComboBox* list : columnLists())
+        connect(list, &QComboBox::currentIndexChanged, this, [this] {
+            std::optional<std::size_t> shortest;
+            for (QComboBox* l : columnLists())
+                if (l->currentIndex() >= 0)
+                    shortest = std::min(shortest.value_or(SIZE_MAX), S.columnLength(l->currentIndex()));
+            if (shortest)
+                Smoothers.proposeWindow(*shortest);
+        });
 }
 
 Chart* FiveGraphsView::fiveChart(int k) const
@@ -237,6 +251,7 @@ void FiveGraphsView::Button9Click()
     const core::SmootherSettings settings = Smoothers.settings(UpDown4->position());
     int longestColumn = 0;
     fiveLength = 0;
+    QList<SmootherControls::LambdaShown> lambdas;
     for (int k = 0; k < 5; ++k) {
         S.NoNumber = false;
         S.CM(columns[k]);
@@ -247,8 +262,9 @@ void FiveGraphsView::Button9Click()
         int length = n;
         // A long column is smoothed aside, the window painted meanwhile.
         std::optional<double> used;
+        core::SmoothingSplineChoice choice;
         construction::aside(window_, S.Language, n, [&] {
-            used = S.smooth(smoothing, settings);
+            used = S.smooth(smoothing, settings, &choice);
             if (!smoother.smooths) {
                 S.graphspostr(values, S.ColumnValues, n);
             } else if (smoother.perInterval) {
@@ -261,7 +277,7 @@ void FiveGraphsView::Button9Click()
             FiveMin[k] = Mina(values, values.size());
         });
         if (used)
-            Smoothers.showLambda(*used);
+            lambdas.append({QString::number(k + 1), lists[k]->itemText(columns[k]), *used, choice});
         fiveSeries(k)->setUnits({{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
                                  smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0,
                                  lists[k]->itemText(columns[k])});
@@ -269,6 +285,8 @@ void FiveGraphsView::Button9Click()
         longestColumn = std::max(longestColumn, n);
         fiveLength = std::max(fiveLength, length);
     }
+    if (!lambdas.isEmpty())
+        Smoothers.showLambdas(lambdas, S.Language);
 
     // Every chart draws its own column to its end; the animation lasts as long
     // as the longest of them.

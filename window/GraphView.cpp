@@ -119,6 +119,9 @@ void GraphView::connectHandlers()
     bind(Chart1, &Chart::undoZoomed, this, &GraphView::Chart1UndoZoom, window_);
     gate_ = new ConstructGate(consGraph, lock_, [this]() { return S.GraphIndex < 6; }, this);
     connect(&lock_, &ConstructionLock::changed, this, [this]() { setRedo(redoWanted_); });
+    // Savitzky-Golay's window follows the column's length until the user sets one.
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this](int column) { Smoothers.proposeWindow(S.columnLength(column)); });
 }
 
 LineSeries* GraphView::graphSeries(int slot) const
@@ -263,9 +266,10 @@ void GraphView::consGraphClick()
     const Smoothing method = smoothing();
     if (core::smoother(method).smooths) {
         const core::SmootherSettings settings = Smoothers.settings(UpDown2->position());
-        if (const std::optional<double> used = construction::aside(window_, S.Language, S.PointCount,
-                                                                    [&] { return S.smooth(method, settings); }))
-            Smoothers.showLambda(*used);
+        core::SmoothingSplineChoice choice;
+        if (const std::optional<double> used = construction::aside(
+                window_, S.Language, S.PointCount, [&] { return S.smooth(method, settings, &choice); }))
+            Smoothers.showLambdas({{QString(), ComboBox1->currentText(), *used, choice}}, S.Language);
     }
 
     ProgressBar1->setMaximum(S.PointCount);

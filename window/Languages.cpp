@@ -302,6 +302,10 @@ void apply(Language language, const Windows& windows)
     if (auto* about = qobject_cast<ui::AboutBox*>(windows.about); about && about->VersionLine)
         about->VersionLine->setText(ui::versionText(language == Language::Russian));
     if (windows.main)
+        for (QLabel* readout : windows.main->findChildren<QLabel*>())
+            if (readout->objectName().startsWith(QStringLiteral("LambdaValue")))
+                SmootherControls::sayLambdas(readout, language);
+    if (windows.main)
         for (Chart* chart : windows.main->findChildren<Chart*>()) {
             chart->setWords(readoutWords(language));
             chart->setDrawingText(drawingText(language));
@@ -546,6 +550,20 @@ QString badSamplesPerSecondText(Language language, const QString& typed)
                 ? QStringLiteral("«%1» не подходит: число отсчётов в секунду должно быть числом больше 0.")
                 : QStringLiteral("\"%1\" cannot be used: the samples per second must be a number above 0."))
         .arg(typed);
+}
+
+QString quantisedColumnNote(Language language, const QString& step, const QString& gcvLambda)
+{
+    if (language == Language::Russian)
+        return QStringLiteral("значения столбца лежат на ступенях %1 (квантованный столбец), и кривая с λ "
+                              "по GCV (%2) повторяла ступени; λ увеличен, пока кривая не отошла от них на "
+                              "ошибку округления (ступень²/12 на значение). Если ступени — это сигнал, "
+                              "введите λ сами.")
+            .arg(step, gcvLambda);
+    return QStringLiteral("the column's values lie on steps of %1 (a quantised column) and the curve of "
+                          "GCV's λ (%2) followed them; λ was raised until the curve leaves the rounding to "
+                          "the steps (step²/12 per value). Type λ yourself when the steps are the signal.")
+        .arg(step, gcvLambda);
 }
 
 QString untitledColumn(Language language, int n)

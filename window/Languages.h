@@ -100,6 +100,10 @@ QString tooManyFramesText(Language language, double frames, double seconds, int 
 // apply() gives it to every chart of the main window.
 QString drawingText(Language language);
 
+// The hint of a lambda readout on a quantised column whose steps the curve of
+// GCV's lambda followed: the step, GCV's lambda, and that lambda was raised.
+QString quantisedColumnNote(Language language, const QString& step, const QString& gcvLambda);
+
 // The name of a column whose header the file does not give (n from 1).
 QString untitledColumn(Language language, int n);
 

@@ -212,6 +212,10 @@ public:
         QString suffix;
     };
     QList<SingleChart> singleCharts() const;
+    // The title a vector picture of charts carries: the name of the view they
+    // belong to (as its tab shows it) and the columns of their curves
+    // ("Graph — U1, U2"); the views' names for charts of several views.
+    QString pictureTitle(const QList<Chart*>& charts) const;
 
     // --------------------------------------------------- OptionsHost
     bool chart3D() const override;

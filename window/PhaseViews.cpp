@@ -110,6 +110,9 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     bind(Chart2, &Chart::zoomed, this, &PhaseView::Chart2Zoom, window_);
     bind(Chart2, &Chart::undoZoomed, this, &PhaseView::Chart2UndoZoom, window_);
     gate_ = new ConstructGate(Button5, lock_, {}, this);
+    // Savitzky-Golay's window follows the column's length until the user sets one.
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this,
+            [this](int column) { Smoothers.proposeWindow(S.columnLength(column)); });
 }
 
 void PhaseView::setReady(bool ready)
@@ -257,9 +260,10 @@ void PhaseView::Button5Click()
     const bool spline = core::smoother(smoothing).perInterval;
     const core::SmootherSettings settings = Smoothers.settings(UpDown3->position());
     // A long column is smoothed aside, the window painted meanwhile.
+    core::SmoothingSplineChoice choice;
     if (const std::optional<double> used =
-            construction::aside(window_, S.Language, n, [&] { return S.smooth(smoothing, settings); }))
-        Smoothers.showLambda(*used);
+            construction::aside(window_, S.Language, n, [&] { return S.smooth(smoothing, settings, &choice); }))
+        Smoothers.showLambdas({{QString(), ComboBox2->itemText(column), *used, choice}}, S.Language);
     const TArray& values = spline ? S.SplineValues : S.LsmValues;
     const int count = spline ? S.SplineCount : n;
     animSpline_ = spline;
@@ -425,7 +429,8 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     ComboBox3 = combo(t, "ComboBox3", 26, 6, 107, true);
     Label10 = label(t, "Label10", "Y - ", 4, 35, 20);
     ComboBox4 = combo(t, "ComboBox4", 26, 32, 107, true);
-    const int more = SmootherControls::extraHeight();
+    // The lambdas of X and Y each on a line.
+    const int more = SmootherControls::extraHeight(ViewId::PseudoPhase);
     GroupBox7 = group(t, "GroupBox7", "Smoothing", 4, 58, 129, 60 + more);
     Smoothers = SmootherControls::build(GroupBox7, ViewId::PseudoPhase);
     RadioButton6 = Smoothers.radio(Smoothing::Lsm);
@@ -469,6 +474,14 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     bind(Chart3, &Chart::zoomed, this, &PseudoPhaseView::Chart3Zoom, window_);
     bind(Chart3, &Chart::undoZoomed, this, &PseudoPhaseView::Chart3UndoZoom, window_);
     gate_ = new ConstructGate(Button6, lock_, {}, this);
+    // Savitzky-Golay's window follows the shorter column's length until the
+    // user sets one.
+    for (QComboBox* list : {ComboBox3, ComboBox4})
+        connect(list, &QComboBox::currentIndexChanged, this, [this] {
+            if (ComboBox3->currentIndex() >= 0 && ComboBox4->currentIndex() >= 0)
+                Smoothers.proposeWindow(std::min(S.columnLength(ComboBox3->currentIndex()),
+                                                 S.columnLength(ComboBox4->currentIndex())));
+        });
 }
 
 void PseudoPhaseView::setReady(bool ready)
@@ -526,14 +539,17 @@ void PseudoPhaseView::Button6Click()
     const core::SmootherSettings settings = Smoothers.settings(UpDown1->position());
     // One column into its values and scale; false when it has no number.
     // A long column is smoothed aside, the window painted meanwhile.
-    auto readSmoothed = [&](int column, TArray& values, double& scale) {
+    QList<SmootherControls::LambdaShown> lambdas;
+    auto readSmoothed = [&](int column, TArray& values, double& scale, const QString& axis,
+                            const QComboBox* list) {
         S.NoNumber = false;
         S.CM(column);
         if (S.NoNumber)
             return false;
         std::optional<double> used;
+        core::SmoothingSplineChoice choice;
         construction::aside(window_, S.Language, S.PointCount, [&] {
-            used = S.smooth(smoothing, settings);
+            used = S.smooth(smoothing, settings, &choice);
             if (spline)
                 S.graphspostr(values, S.SplineValues, S.SplineCount);
             else
@@ -541,14 +557,16 @@ void PseudoPhaseView::Button6Click()
             scale = Maxa(values, values.size());
         });
         if (used)
-            Smoothers.showLambda(*used);
+            lambdas.append({axis, list->itemText(column), *used, choice});
         return true;
     };
-    if (!readSmoothed(xColumn, PseudoXValues, PseudoXScale) ||
-        !readSmoothed(yColumn, PseudoYValues, PseudoYScale)) {
+    if (!readSmoothed(xColumn, PseudoXValues, PseudoXScale, QStringLiteral("X"), ComboBox3) ||
+        !readSmoothed(yColumn, PseudoYValues, PseudoYScale, QStringLiteral("Y"), ComboBox4)) {
         Chart3->refresh();
         return;  // the scope brings the tab back to idle
     }
+    if (!lambdas.isEmpty())
+        Smoothers.showLambdas(lambdas, S.Language);
     // Columns of different lengths meet over the shorter one.
     const int count = static_cast<int>(std::min(PseudoXValues.size(), PseudoYValues.size()));
     const int samples = spline ? count / core::kSamplesPerInterval + 1 : count;

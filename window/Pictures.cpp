@@ -18,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -172,6 +173,30 @@ QList<TForm1::SingleChart> TForm1::singleCharts() const
     return single;
 }
 
+QString TForm1::pictureTitle(const QList<Chart*>& charts) const
+{
+    QStringList names, columns;
+    for (View* v : views_) {
+        const QList<Chart*> own = v->charts();
+        if (std::none_of(charts.cbegin(), charts.cend(), [&own](Chart* c) { return own.contains(c); }))
+            continue;
+        names << PageControl1->tabText(PageControl1->indexOf(v->tab()));
+    }
+    for (Chart* c : charts)
+        for (int i = 0; i < c->seriesCount(); ++i) {
+            const LineSeries* s = c->series(i);
+            if (s->count() == 0)
+                continue;
+            const QString title = s->title().trimmed().isEmpty() ? s->units().name : s->title().trimmed();
+            if (!title.isEmpty() && !columns.contains(title))
+                columns << title;
+        }
+    const QString name = names.join(QStringLiteral(", "));
+    if (columns.isEmpty())
+        return name;
+    return name + QStringLiteral(" — ") + columns.join(QStringLiteral(", "));
+}
+
 QStringList TForm1::savePicture(const QString& name, pictures::Format format, const pictures::Choice& choice)
 {
     const ui::BusyCursor busy;
@@ -216,7 +241,8 @@ QStringList TForm1::savePicture(const QString& name, pictures::Format format, co
     }
     QStringList written;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        pictures::writeChartsPicture(files[i].name, format, files[i].charts, geometries[i]);
+        pictures::writeChartsPicture(files[i].name, format, files[i].charts, geometries[i],
+                                     pictureTitle(files[i].charts));
         written << files[i].name;
     }
     return written;
@@ -253,7 +279,7 @@ void TForm1::copyChartPicture(Chart* chart)
     const pictures::Geometry g = pictures::geometryForPixels(chart->size(), pictures::kScreenDpi);
     auto* data = new QMimeData;
     data->setImageData(pictures::chartsImage({chart}, g));
-    data->setData(QStringLiteral("image/svg+xml"), pictures::chartsPicture(pictures::Format::Svg, {chart}, g, QString()));
+    data->setData(QStringLiteral("image/svg+xml"), pictures::chartsPicture(pictures::Format::Svg, {chart}, g, QString(), pictureTitle({chart})));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

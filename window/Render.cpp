@@ -334,7 +334,7 @@ void drawPicture(const Request& r)
     const pictures::Geometry g = geometryOf(r, charts);
     const pictures::Format format = *pictures::formatOfName(r.output);
     try {
-        pictures::writeChartsPicture(r.output, format, charts, g);
+        pictures::writeChartsPicture(r.output, format, charts, g, window.pictureTitle(charts));
     } catch (const std::exception& e) {
         throw Error(1, io::errorText(e));
     }

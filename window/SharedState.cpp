@@ -77,6 +77,19 @@ QString SharedState::header(int c) const
     return QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
 }
 
+std::size_t SharedState::columnLength(int c) const
+{
+    if (c < 0 || c >= Grid.colCount())
+        return 0;
+    std::size_t n = 0;
+    for (int row = 1; row < Grid.rowCount(); ++row, ++n) {
+        const std::string_view cell = Grid.cell(c, row);
+        if (cell.find_first_not_of(" \t") == std::string_view::npos)
+            break;
+    }
+    return n;
+}
+
 void SharedState::CM(int Combo)
 {
     reclaim();  // ColumnValues, and then the results, change
@@ -111,7 +124,8 @@ void SharedState::CM(int Combo)
     }
 }
 
-std::optional<double> SharedState::smooth(core::Method method, const core::SmootherSettings& settings)
+std::optional<double> SharedState::smooth(core::Method method, const core::SmootherSettings& settings,
+                                          core::SmoothingSplineChoice* choice)
 {
     const core::Smoother& smoother = core::smoother(method);
     if (!smoother.smooths)
@@ -127,7 +141,7 @@ std::optional<double> SharedState::smooth(core::Method method, const core::Smoot
             core::SplineResult& r = splineWork_;
             r.values.swap(SplineValues);
             r.derivs.swap(SplineDerivs);
-            core::SmoothingOutput out{nullptr, &r, &splineCoefficients_};
+            core::SmoothingOutput out{nullptr, &r, &splineCoefficients_, choice};
             used = smoother.smooth(ColumnValues, settings, out);
             SplineCount = static_cast<int>(r.count());
             SplineValues.swap(r.values);
@@ -138,7 +152,7 @@ std::optional<double> SharedState::smooth(core::Method method, const core::Smoot
             core::LsmResult r;
             r.values.swap(LsmValues);
             r.derivs.swap(LsmDerivs);
-            core::SmoothingOutput out{&r, nullptr, nullptr};
+            core::SmoothingOutput out{&r, nullptr, nullptr, choice};
             used = smoother.smooth(ColumnValues, settings, out);
             LsmValues = std::move(r.values);
             LsmDerivs = std::move(r.derivs);

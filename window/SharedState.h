@@ -8,6 +8,7 @@
 #include "window/Languages.h"
 #include "charts/readout.h"
 #include "core/smoother_list.h"
+#include "core/smoothers.h"
 #include "core/spline.h"
 #include "io/datatable.h"
 #include "io/project.h"
@@ -75,7 +76,10 @@ public:
     // Returns the lambda used by a method that chooses one.
     // core::BadSmoothingParameter for settings or a column it cannot use; too
     // little memory empties the results and raises an error that says so.
-    std::optional<double> smooth(core::Method method, const core::SmootherSettings& settings);
+    // choice, when given, receives what the smoothing spline's automatic
+    // lambda found (the grid step of a quantised column, GCV's own lambda).
+    std::optional<double> smooth(core::Method method, const core::SmootherSettings& settings,
+                                 core::SmoothingSplineChoice* choice = nullptr);
 
     // Gives back the storage of the column read last and of its smoothing
     // results (Clear, a new table): nothing shown is drawn from them.
@@ -106,6 +110,9 @@ public:
 
     // The table's header of column c ("" beyond the table).
     QString header(int c) const;
+    // The cells of column c from row 1 down to its first empty or blank one:
+    // the length CM reads (0 beyond the table).
+    std::size_t columnLength(int c) const;
     // Tells the views and the table's model that the table has changed.
     void announceTable() { emit tableChanged(); }
 

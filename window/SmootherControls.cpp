@@ -11,6 +11,10 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace controls;
 using Kind = core::SmootherParameter::Kind;
@@ -44,18 +48,31 @@ const char* stem(core::SmootherParameter::Kind kind)
     return "Degree";
 }
 
-// The height of the row of m's parameters below its radio button (0: none).
-int parameterRowHeight(const core::Smoother& m)
+// The window spin box's marks: set by the user or a project (no more
+// proposals), being set by a proposal, and the column length proposed for.
+const char* const kChosen = "windowChosen";
+const char* const kProposing = "windowProposing";
+const char* const kProposedFor = "windowProposedFor";
+// The lambdas a readout shows, kept on it to say them again in another language.
+const char* const kShown = "lambdasShown";
+
+// The height of the row of m's parameters below its radio button (0: none);
+// with several columns the lambdas used go on lines of their own below it.
+int parameterRowHeight(const core::Smoother& m, int columns = 1)
 {
-    for (const core::SmootherParameter& p : m.parameters)
+    int height = 0;
+    for (const core::SmootherParameter& p : m.parameters) {
         if (p.kind != Kind::Degree)
-            return 21;
-    return 0;
+            height = 21;
+        if (p.kind == Kind::Lambda && columns > 1)
+            return 21 + SmootherControls::kLambdaLineHeight * columns;
+    }
+    return height;
 }
 
 // Places the in-group controls of m's parameters on the row below its radio
-// button at y, from x 26 on.
-void parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, int y, int k)
+// button at y, from x 26 on; with several columns, the lambdas used below.
+void parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, int y, int k, int columns)
 {
     int x = 26;
     for (const core::SmootherParameter& p : m.parameters) {
@@ -73,7 +90,13 @@ void parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, in
         if (p.kind == Kind::Lambda) {
             pc.edit = place(new QLineEdit(QStringLiteral("auto"), g), name + "Edit" + suffix, x, y + 19, 40, 19);
             pc.edit->setToolTip(QStringLiteral("auto, or a positive number"));
-            pc.value = label(g, name + "Value" + suffix, QString(), x + 42, y + 21, 47);
+            if (columns > 1) {
+                pc.value = label(g, name + "Value" + suffix, QString(), 26, y + 40, g->width() - 28,
+                                 SmootherControls::kLambdaLineHeight * columns);
+                pc.value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            } else {
+                pc.value = label(g, name + "Value" + suffix, QString(), x + 42, y + 21, 47);
+            }
             setLabelColour(pc.value, kGreyText);
             x += 42 + 47;
         } else {
@@ -82,6 +105,12 @@ void parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, in
             pc.spin->setRange(p.min, p.max);
             pc.spin->setSingleStep(p.kind == Kind::Window ? 2 : 1);
             pc.spin->setValue(p.byDefault);
+            if (p.kind == Kind::Window)
+                // A value set by anything but a proposal is the user's.
+                QObject::connect(pc.spin, &QSpinBox::valueChanged, pc.spin, [box = pc.spin] {
+                    if (!box->property(kProposing).toBool())
+                        box->setProperty(kChosen, true);
+                });
             x += w + 4;
         }
         c.parameterControls.push_back(pc);
@@ -122,6 +151,15 @@ int SmootherControls::extraHeight()
     return height;
 }
 
+int SmootherControls::extraHeight(ViewId view)
+{
+    int height = 0;
+    for (const core::Smoother& m : core::smootherList())
+        if (m.method > core::Method::Spline && offers(view, m.method))
+            height += 19 + parameterRowHeight(m, viewInfo(view).columns);
+    return height;
+}
+
 SmootherControls SmootherControls::build(QGroupBox* g, ViewId view)
 {
     const int k = groupNumber(view);
@@ -138,8 +176,8 @@ SmootherControls SmootherControls::build(QGroupBox* g, ViewId view)
         r->setToolTip(r->text());
         c.radios[static_cast<std::size_t>(m.method)] = r;
         first = false;
-        parameterRow(c, g, m, y, k);
-        y += 19 + parameterRowHeight(m);
+        parameterRow(c, g, m, y, k, viewInfo(view).columns);
+        y += 19 + parameterRowHeight(m, viewInfo(view).columns);
     }
     // The first controls of each kind by their names.
     for (const Parameter& p : c.parameterControls) {
@@ -159,6 +197,13 @@ SmootherControls SmootherControls::build(QGroupBox* g, ViewId view)
     for (QRadioButton* r : c.radios)
         if (r)
             QObject::connect(r, &QRadioButton::toggled, g, [c, r]() mutable { c.setEnabled(r->isEnabled()); });
+    // Another order proposes its window for the same column.
+    if (c.window && c.order)
+        QObject::connect(c.order, &QSpinBox::valueChanged, c.window, [c]() mutable {
+            const QVariant n = c.window->property(kProposedFor);
+            if (n.isValid())
+                c.proposeWindow(n.toULongLong());
+        });
     return c;
 }
 
@@ -218,10 +263,83 @@ std::optional<double> SmootherControls::lambda() const
     return *v;
 }
 
-void SmootherControls::showLambda(double used)
+QString SmootherControls::lambdaText(double lambda)
 {
-    lambdaValue->setText(QStringLiteral("=") + QLocale().toString(used, 'g', 3));
-    lambdaValue->setToolTip(QStringLiteral("λ = ") + QLocale().toString(used, 'g', 15));
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double size = std::fabs(lambda);
+    int digits = 3;
+    if (size >= 1000 && size < 1e7)
+        digits = static_cast<int>(std::floor(std::log10(size))) + 1;  // written out whole
+    return locale.toString(lambda, 'g', digits);
+}
+
+void SmootherControls::showLambdas(const QList<LambdaShown>& shown, lang::Language language)
+{
+    QVariantList kept;
+    for (const LambdaShown& l : shown)
+        kept << QVariantMap{{"column", l.column},
+                            {"header", l.header},
+                            {"lambda", l.lambda},
+                            {"followsSteps", l.choice.followsSteps},
+                            {"step", l.choice.step},
+                            {"gcvLambda", l.choice.gcvLambda}};
+    lambdaValue->setProperty(kShown, kept);
+    sayLambdas(lambdaValue, language);
+}
+
+void SmootherControls::sayLambdas(QLabel* lambdaValue, lang::Language language)
+{
+    const QVariantList kept = lambdaValue->property(kShown).toList();
+    if (kept.isEmpty())
+        return;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QStringList lines, hints, notes;
+    for (const QVariant& v : kept) {
+        const QVariantMap l = v.toMap();
+        const QString column = l.value("column").toString();
+        const QString header = l.value("header").toString();
+        const double lambda = l.value("lambda").toDouble();
+        const bool followsSteps = l.value("followsSteps").toBool();
+        const QString mark = followsSteps ? QStringLiteral("*") : QString();
+        lines << (column.isEmpty() ? QString() : column + QStringLiteral(": λ")) + QStringLiteral("=")
+                     + lambdaText(lambda) + mark;
+        QString hint = QStringLiteral("λ = ") + locale.toString(lambda, 'g', 15);
+        if (!column.isEmpty())
+            hint = column + (header.isEmpty() ? QString() : QStringLiteral(" (") + header + QLatin1Char(')'))
+                   + QStringLiteral(": ") + hint;
+        hints << hint + mark;
+        if (followsSteps)
+            notes << (column.isEmpty() ? QString() : column + QStringLiteral(": "))
+                         + lang::quantisedColumnNote(language, locale.toString(l.value("step").toDouble(), 'g', 6),
+                                                     lambdaText(l.value("gcvLambda").toDouble()));
+    }
+    lambdaValue->setText(lines.join(QLatin1Char('\n')));
+    QString tip = hints.join(QLatin1Char('\n'));
+    if (!notes.isEmpty())
+        tip += QStringLiteral("\n\n* ") + notes.join(QStringLiteral("\n* "));
+    lambdaValue->setToolTip(tip);
+}
+
+void SmootherControls::proposeWindow(std::size_t n)
+{
+    if (!window)
+        return;
+    window->setProperty(kProposedFor, QVariant::fromValue<qulonglong>(n));
+    if (windowChosen())
+        return;
+    const int proposed = core::savgolProposedWindow(n, order ? order->value() : 3);
+    if (proposed <= 0)
+        return;
+    window->setProperty(kProposing, true);
+    window->setValue(std::clamp(proposed, window->minimum(), window->maximum()));
+    window->setProperty(kProposing, false);
+}
+
+bool SmootherControls::windowChosen() const
+{
+    return window && window->property(kChosen).toBool();
 }
 
 void SmootherControls::setEnabled(bool enabled)
@@ -261,9 +379,13 @@ void SmootherControls::restore(core::Method m, const io::SmoothingParameters& pa
         const QString& text = i == 0 ? parameters.first : parameters.second;
         if (own[i]->edit) {
             own[i]->edit->setText(text.isEmpty() ? QStringLiteral("auto") : text);
-        } else if (const std::optional<int> v = core::parseInteger(text.toStdString())) {
+        } else {
+            // The project's window stays, whatever the columns propose.
+            if (own[i]->spec->kind == Kind::Window)
+                own[i]->spin->setProperty(kChosen, true);
             // Read as a project's whole numbers are (and checked when it opens).
-            own[i]->spin->setValue(*v);
+            if (const std::optional<int> v = core::parseInteger(text.toStdString()))
+                own[i]->spin->setValue(*v);
         }
     }
 }
