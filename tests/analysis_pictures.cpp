@@ -454,7 +454,8 @@ TEST_F(SavedPictures, CopyPutsTheFocusedChartOnTheClipboardAsAnImageAndAsSvg)
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(second->hasImage());
     EXPECT_EQ(qvariant_cast<QImage>(second->imageData()).size(), pseudo->size());
-    EXPECT_TRUE(QString::fromUtf8(second->data("image/svg+xml")).contains("<title>Chart3</title>"));
+    // Titled with its view (no curve drawn there yet).
+    EXPECT_TRUE(QString::fromUtf8(second->data("image/svg+xml")).contains("<title>Pseudo-phase portrait</title>"));
     EXPECT_TRUE(errors().empty());
 }
 
