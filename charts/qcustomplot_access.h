@@ -82,7 +82,10 @@ private:
 };
 
 // A time graph's drawing steps: its points turned into the line's pixels, and
-// the line stroked, as the library's own graph does it.
+// the line stroked, as the library's own graph does it; and the points a
+// line of the container is drawn through when the library thins it (its
+// adaptive sampling, with two points a pixel column or more), by default the
+// library's own.
 class GraphBase : public PlottableBase<QCPGraph> {
 public:
     using PlottableBase<QCPGraph>::PlottableBase;
@@ -90,6 +93,20 @@ public:
 protected:
     QVector<QPointF> linesOf(const QVector<QCPGraphData>& data) const { return dataToLines(data); }
     void strokeLines(QCPPainter* painter, const QVector<QPointF>& lines) const { drawLinePlot(painter, lines); }
+    // The points of the visible data [begin, end) the line goes through.
+    using DataIterator = QCPGraphDataContainer::const_iterator;
+    virtual void lineThrough(QVector<QCPGraphData>& out, DataIterator begin, DataIterator end) const
+    {
+        QCPGraph::getOptimizedLineData(&out, begin, end);
+    }
+
+private:
+    void getOptimizedLineData(QVector<QCPGraphData>* lineData, const DataIterator& begin,
+                              const DataIterator& end) const final
+    {
+        if (lineData && begin != end)
+            lineThrough(*lineData, begin, end);
+    }
 };
 
 // A curve's polyline stroked as the library's plottables stroke one.

@@ -4,6 +4,72 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Samples begin .. end-1 of a line are thinned when they are this many or
+// more: two a pixel column on average, as the library decides it.
+int thinningFrom(const QCPAxis& keyAxis, double firstKey, double lastKey)
+{
+    const double keyPixelSpan = std::abs(keyAxis.coordToPixel(firstKey) - keyAxis.coordToPixel(lastKey));
+    if (2 * keyPixelSpan + 2 < static_cast<double>(std::numeric_limits<int>::max()))
+        return int(2 * keyPixelSpan + 2);
+    return std::numeric_limits<int>::max();
+}
+
+// The points a long line is drawn through, a pixel column at a time (the
+// columns as the library's sampling finds them): of the samples that fall in
+// one column its first, its lowest and highest in the order they come, and
+// its last, each at its own place. The line then joins the columns through
+// real samples and spans each column's values in the order the curve does,
+// so it looks like the stroke of every sample: as thin falling as rising
+// (the library puts the lowest before the highest, a zigzag over the whole
+// column wherever the curve falls). key(i) and stored(i) give sample i as
+// compared, value(i) as drawn; next(first, bound) the first sample after
+// first whose key is not below bound.
+template <class Key, class Stored, class Value, class Next>
+void thinByColumns(QVector<QCPGraphData>& out, const QCPAxis& keyAxis, int begin, int end, Key key, Stored stored,
+                   Value value, Next next)
+{
+    const int reversedFactor = keyAxis.pixelOrientation();
+    const int reversedRound = reversedFactor == -1 ? 1 : 0;
+    auto columnStart = [&](double k) { return keyAxis.pixelToCoord(int(keyAxis.coordToPixel(k) + reversedRound)); };
+    double start = columnStart(key(begin));
+    const double keyEpsilon =
+        std::abs(start - keyAxis.pixelToCoord(keyAxis.coordToPixel(start) + 1.0 * reversedFactor));
+    auto add = [&](int i) { out.append(QCPGraphData(key(i), value(i))); };
+    int first = begin;
+    while (first < end) {
+        const int after = next(first, start + keyEpsilon);
+        const int last = after - 1;
+        int lo = first, hi = first;
+        double least = stored(first), most = least;
+        for (int i = first + 1; i < after; ++i) {
+            const double v = stored(i);
+            if (v < least) {
+                least = v;
+                lo = i;
+            } else if (v > most) {
+                most = v;
+                hi = i;
+            }
+        }
+        add(first);
+        const int a = std::min(lo, hi), b = std::max(lo, hi);
+        if (a != first && a != last)
+            add(a);
+        if (b != a && b != first && b != last)
+            add(b);
+        if (last != first)
+            add(last);
+        if (after >= end)
+            break;
+        first = after;
+        start = columnStart(key(after));
+    }
+}
+
+}  // namespace
+
 void LineSeries::TimeGraph::setEven(QVector<double>&& y, double divisor)
 {
     evenY_ = std::move(y);
@@ -215,36 +281,17 @@ void LineSeries::TimeGraph::sampledLineData(QVector<QCPGraphData>& out, int begi
 {
     QCPAxis* keyAxis = this->keyAxis();
     const int dataCount = end - begin;
-    int maxCount = std::numeric_limits<int>::max();
-    if (adaptiveSampling()) {
-        const double keyPixelSpan = qAbs(keyAxis->coordToPixel(key(begin)) - keyAxis->coordToPixel(key(end - 1)));
-        if (2 * keyPixelSpan + 2 < static_cast<double>(std::numeric_limits<int>::max()))
-            maxCount = int(2 * keyPixelSpan + 2);
-    }
-    if (!(adaptiveSampling() && dataCount >= maxCount)) {
+    if (!(adaptiveSampling() && dataCount >= thinningFrom(*keyAxis, key(begin), key(end - 1)))) {
         out.resize(dataCount);
         for (int i = begin; i < end; ++i)
             out[i - begin] = QCPGraphData(key(i), evenValue(i));
         return;
     }
-    // The rules of the library's sampling, a pixel column at a time: a
-    // column's samples are found from the column's end by their index
-    // (X exact at the edge), and their lowest and highest value in one
-    // pass over the stored values (dividing by a positive scale keeps
-    // their order, so the scaled extremes are the extremes scaled).
+    // A column's samples are found from the column's end by their index (X
+    // exact at the edge), and their lowest and highest value compared as
+    // stored (dividing by a positive scale keeps their order).
     const double* raw = lentY_ ? lentY_ : evenY_.constData();
-    auto scaled = [this](double v) { return !lentY_ ? v : lentScale_ == 0.0 ? 0.0 : v / lentScale_; };
-    const int reversedFactor = keyAxis->pixelOrientation();
-    const int reversedRound = reversedFactor == -1 ? 1 : 0;
-    double intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(evenKey(begin)) + reversedRound));
-    double lastIntervalEndKey = intervalStartKey;
-    const double keyEpsilon =
-        qAbs(intervalStartKey - keyAxis->pixelToCoord(keyAxis->coordToPixel(intervalStartKey) + 1.0 * reversedFactor));
-    int first = begin;
-    while (true) {
-        // next: the first sample after first whose X is not below the
-        // column's end.
-        const double bound = intervalStartKey + keyEpsilon;
+    const auto next = [this, end](int first, double bound) {
         int next = first + 1;
         const double guess = std::ceil(bound * divisor_);
         if (guess > next)
@@ -253,29 +300,26 @@ void LineSeries::TimeGraph::sampledLineData(QVector<QCPGraphData>& out, int begi
             --next;
         while (next < end && evenKey(next) < bound)
             ++next;
-        double lo = raw[first], hi = raw[first];
-        for (int i = first + 1; i < next; ++i) {
-            const double v = raw[i];
-            if (v < lo)
-                lo = v;
-            else if (v > hi)
-                hi = v;
-        }
-        const int intervalDataCount = next - first;
-        if (intervalDataCount >= 2) {
-            if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
-                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.2, scaled(raw[first])));
-            out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, scaled(lo)));
-            out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, scaled(hi)));
-            if (next < end && evenKey(next) > intervalStartKey + keyEpsilon * 2)
-                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.8, scaled(raw[next - 1])));
-        } else {
-            out.append(QCPGraphData(evenKey(first), scaled(raw[first])));
-        }
-        if (next >= end)
-            break;
-        lastIntervalEndKey = evenKey(next - 1);
-        first = next;
-        intervalStartKey = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(evenKey(next)) + reversedRound));
-    }
+        return next;
+    };
+    thinByColumns(out, *keyAxis, begin, end, [this](int i) { return evenKey(i); },
+                  [raw](int i) { return raw[i]; }, [this](int i) { return evenValue(i); }, next);
+}
+
+void LineSeries::TimeGraph::lineThrough(QVector<QCPGraphData>& out, DataIterator begin, DataIterator end) const
+{
+    QCPAxis* keyAxis = this->keyAxis();
+    const int dataCount = static_cast<int>(end - begin);
+    if (!keyAxis || !adaptiveSampling() || keyAxis->scaleType() != QCPAxis::stLinear ||
+        dataCount < thinningFrom(*keyAxis, begin->key, (end - 1)->key))
+        return GraphBase::lineThrough(out, begin, end);
+    const auto at = [begin](int i) -> const QCPGraphData& { return *(begin + i); };
+    const auto next = [&at, dataCount](int first, double bound) {
+        int next = first + 1;
+        while (next < dataCount && at(next).key < bound)
+            ++next;
+        return next;
+    };
+    thinByColumns(out, *keyAxis, 0, dataCount, [&at](int i) { return at(i).key; },
+                  [&at](int i) { return at(i).value; }, [&at](int i) { return at(i).value; }, next);
 }

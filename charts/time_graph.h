@@ -6,10 +6,17 @@
 // alone, the plot's own container left empty: the plottable interface, the
 // ranges and the drawing read the samples from there. The drawing is the
 // library's for a line without symbols or fill: the visible samples found as
-// its container finds them, thinned to at most a few points a pixel column by
-// the same adaptive sampling rules, turned into pixels and stroked by the
-// library's own line drawing, so the pixels are those of the same points kept
-// with their X. Any other look takes the samples into the container first.
+// its container finds them, thinned to at most four points a pixel column by
+// the same rules as the points of the container, turned into pixels and
+// stroked by the library's own line drawing, so the pixels are those of the
+// same points kept with their X. Any other look takes the samples into the
+// container first.
+//
+// A long line (two samples a pixel column or more) is thinned to each
+// column's first, lowest, highest and last sample in their order and at their
+// places, so it looks like the plain stroke of all its samples, rising and
+// falling alike (the library's own thinning zigzags over each column where
+// the curve falls, a stroke twice as heavy).
 #pragma once
 
 #include "charts/qcustomplot_access.h"
@@ -83,11 +90,13 @@ private:
     int firstAbove(double x) const;
 
     void drawData(QCPPainter* painter);
-    // The line's points for samples begin .. end-1 by the library's adaptive
-    // sampling: with two samples a pixel column or more on average, the
-    // samples of each column become its first, lowest and highest (and last)
-    // value at fixed places within the column; otherwise every sample.
+    // The line's points for samples begin .. end-1: with two samples a pixel
+    // column or more on average (and the library's adaptive sampling on),
+    // each column's first, lowest, highest and last sample in their order;
+    // otherwise every sample.
     void sampledLineData(QVector<QCPGraphData>& out, int begin, int end) const;
+    // The same for the points of the container.
+    void lineThrough(QVector<QCPGraphData>& out, DataIterator begin, DataIterator end) const override;
 
     charts::StrokeCache cache_;
     quint64 version_ = 0;

@@ -559,6 +559,80 @@ TEST_F(Render, AnSvgOfManyPointsKeepsWhatFallsOnEachPixelColumnAndLooksAsWithEve
     EXPECT_LT(differ, 800 * 500 / 100) << differ << " pixels differ";
 }
 
+// A spline curve (50 points a sample interval, several a pixel column) is as
+// thin falling as rising, in the window and in the render: against the
+// window's stroke of every point (the thinning off), the pixels that differ
+// by more than a quarter of the scale, where the curve rises and where it
+// falls, are a small part of the curve's; the render is the window's picture.
+TEST_F(Render, ALongSplineCurveLooksLikeTheStrokeOfAllItsPointsRisingAndFalling)
+{
+    installStore();
+    {
+        auto store = settings::Store::open(storeName());
+        store->writeNumber("GraphLegend", 0);
+        store->save();
+    }
+    std::vector<double> values(120);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(2 * M_PI * 3 * i / (values.size() - 1.0));
+    const QString file = writeColumn(dir, "three.txt", "three", values);
+    render::Request r = request(file, dir.filePath("render.png"));
+    r.method = core::Method::Spline;
+    r.methodGiven = true;
+    render::renderPicture(r);
+
+    TForm1* m = makeWindow();
+    m->show();
+    QCoreApplication::processEvents();
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    QCoreApplication::processEvents();
+    m->FormResize();
+    answerFileDialog(file, 2);
+    m->OpenAction->trigger();
+    GraphView* g = view<GraphView>(m);
+    g->RadioButton2->click();
+    g->CheckBox1->setChecked(false);
+    g->consGraph->click();
+    ASSERT_TRUE(errors().empty());
+    ASSERT_EQ(g->Series1->count(), 50 * 119);
+    m->savePicture(dir.filePath("window.png"), pictures::Format::Png, pictures::Choice{});
+    qobject_cast<QCPGraph*>(g->Series1->plottable())->setAdaptiveSampling(false);
+    m->savePicture(dir.filePath("every.png"), pictures::Format::Png, pictures::Choice{});
+    const QImage rendered(r.output), shown(dir.filePath("window.png")), every(dir.filePath("every.png"));
+    ASSERT_EQ(shown.size(), every.size());
+    EXPECT_TRUE(rendered == shown) << "the rendered picture differs from the window's";
+
+    // Each pixel column by where the curve goes there: the middle of its red
+    // pixels two columns before and after.
+    std::vector<double> middle(static_cast<std::size_t>(every.width()), NAN);
+    for (int x = 0; x < every.width(); ++x) {
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < every.height(); ++y)
+            if (reddish(every.pixelColor(x, y))) {
+                sum += y;
+                ++count;
+            }
+        if (count > 0)
+            middle[static_cast<std::size_t>(x)] = sum / count;
+    }
+    long differs[2] = {}, inked[2] = {};
+    for (int x = 2; x + 2 < every.width(); ++x) {
+        const double step = middle[static_cast<std::size_t>(x + 2)] - middle[static_cast<std::size_t>(x - 2)];
+        if (!(std::abs(step) >= 4))
+            continue;  // a turn, or no curve
+        const int falling = step > 0 ? 1 : 0;  // down the picture
+        for (int y = 0; y < every.height(); ++y) {
+            differs[falling] += picture_test::differsBy(every.pixelColor(x, y), shown.pixelColor(x, y), 64);
+            inked[falling] += reddish(every.pixelColor(x, y));
+        }
+    }
+    ASSERT_GT(inked[0], 1000);
+    ASSERT_GT(inked[1], 1000);
+    EXPECT_LE(differs[0], inked[0] / 100) << "rising: " << differs[0] << " of " << inked[0];
+    EXPECT_LE(differs[1], inked[1] / 100) << "falling: " << differs[1] << " of " << inked[1];
+}
+
 TEST_F(Render, DelimitedTextIsReadAsItsPreviewDetectsItWithoutADialog)
 {
     std::string text = "# logger 7\ntime;level\n";

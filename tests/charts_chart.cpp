@@ -1,6 +1,7 @@
 // The chart layer: series order, legend, zoom by dragging, scrolling with the
 // middle button, the 3D look and pictures.
 #include "charts/chart.h"
+#include "picture_support.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -8,6 +9,9 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -145,4 +149,66 @@ TEST_F(ChartLayer, PictureShowsTheCurve)
     const QColor c = image.pixelColor(mid);
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.green(), 80);
+}
+
+// A long time curve (many samples a pixel column: the spline's 50 points per
+// sample) looks like the plain stroke of all its points, as thin falling as
+// rising, kept with its X or as Y alone: against the library's stroke of every
+// point (its thinning off), the pixels that differ by more than a quarter of
+// the scale are as few where the curve falls as where it rises.
+TEST(LongCurves, LookLikeTheStrokeOfAllTheirPointsRisingAndFalling)
+{
+    struct Case {
+        int n;
+        int width;
+        double most;  // differing pixels allowed, a part of the reference's inked ones
+    } cases[] = {{2'000, 1, 0.005}, {5'000, 1, 0.005}, {20'000, 1, 0.03}, {2'000, 2, 0.005}, {100'000, 2, 0.005}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " points, pen " + std::to_string(c.width));
+        const int n = c.n;
+        constexpr double periods = 5;
+        auto y = [n](int i) { return std::sin(2 * std::numbers::pi * periods * i / (n - 1)); };
+        auto withX = [&](int i) { return std::pair{double(i) / (n - 1), y(i)}; };
+        Chart reference("Reference"), plain("Plain"), even("Even");
+        LineSeries* r = reference.addSeries("r", Qt::red);
+        LineSeries* p = plain.addSeries("p", Qt::red);
+        LineSeries* e = even.addSeries("e", Qt::red);
+        r->addPointsFrom(n, withX);
+        p->addPointsFrom(n, withX);
+        e->addReady(LineSeries::readyEven(n, n - 1, y));
+        qobject_cast<QCPGraph*>(r->plottable())->setAdaptiveSampling(false);
+        for (Chart* chart : {&reference, &plain, &even}) {
+            chart->resize(903, 500);
+            chart->setFixedRanges(0, 1, -1.02, 1.02);
+            chart->series(0)->setLineWidth(c.width);
+        }
+        auto shown = [](Chart& chart) {
+            chart.replot(QCustomPlot::rpImmediateRefresh);
+            return chart.toPixmap(903, 500).toImage();
+        };
+        const QImage want = shown(reference);
+        for (Chart* chart : {&plain, &even}) {
+            SCOPED_TRACE(chart->objectName().toStdString());
+            const QImage got = shown(*chart);
+            // Pixel columns where the curve rises or falls steeply enough to
+            // tell (the turns left out), and what differs in each.
+            long differs[2] = {}, inked[2] = {};
+            for (int x = 0; x < want.width(); ++x) {
+                const double t = reference.xAxis->pixelToCoord(x + 0.5);
+                const double slope = std::cos(2 * std::numbers::pi * periods * t);
+                if (t < 0 || t > 1 || std::abs(slope) < 0.3)
+                    continue;
+                const int falling = slope < 0 ? 1 : 0;
+                for (int row = 0; row < want.height(); ++row) {
+                    differs[falling] += picture_test::differsBy(want.pixelColor(x, row), got.pixelColor(x, row), 64);
+                    inked[falling] += picture_test::seriesColour(want.pixelColor(x, row)) == 0;
+                }
+            }
+            ASSERT_GT(inked[0], 2000);
+            ASSERT_GT(inked[1], 2000);
+            EXPECT_LE(differs[0], c.most * inked[0]) << "rising: " << differs[0] << " of " << inked[0];
+            EXPECT_LE(differs[1], c.most * inked[1]) << "falling: " << differs[1] << " of " << inked[1];
+        }
+        EXPECT_EQ(picture_test::differing(shown(plain), shown(even)), 0);
+    }
 }

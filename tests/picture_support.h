@@ -1,5 +1,6 @@
 // What the picture tests read off a picture: which series colour a pixel
-// shows, and how many pixels two pictures differ in.
+// shows, whether two pixels differ by more than a tolerance, and how many
+// pixels two pictures differ in.
 #pragma once
 
 #include <QColor>
@@ -27,6 +28,13 @@ inline int seriesColour(const QColor& c)
     if (b > r + 90 && b > g + 90)
         return 4;  // blue
     return -1;
+}
+
+// Whether two pixels differ by more than tolerance in a colour channel.
+inline bool differsBy(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) > tolerance || std::abs(a.green() - b.green()) > tolerance
+           || std::abs(a.blue() - b.blue()) > tolerance;
 }
 
 // The pixels in which two pictures of one size differ, compared as
