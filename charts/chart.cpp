@@ -1,6 +1,7 @@
 #include "charts/chart.h"
 
 #include "charts/layers.h"
+#include "charts/qcustomplot_access.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -68,6 +69,7 @@ LineSeries* Chart::addSeries(const QString& name, const QColor& colour, LineSeri
 
 void Chart::setFixedRanges(double xMin, double xMax, double yMin, double yMax)
 {
+    releaseMargins();
     homeX_ = QCPRange(xMin, xMax);
     homeY_ = QCPRange(yMin, yMax);
     xAxis->setRange(homeX_);
@@ -207,6 +209,56 @@ void Chart::applyDepth()
 {
     const int d = depthPixels();
     axisRect()->setMinimumMargins(baseMargins_ + QMargins(0, d, d, 0));
+    if (keptMargins_) {
+        // The walls' depth still follows the width (a picture, a resize).
+        const int more = d - keptMargins_->depth;
+        axisRect()->setMargins(keptMargins_->margins + QMargins(0, more, more, 0));
+    }
+    refresh();
+}
+
+void Chart::keepMargins()
+{
+    // Not before the plot has been laid out once: its margins mean nothing yet.
+    if (keptMargins_ || axisRect()->rect().isEmpty())
+        return;
+    keptMargins_ = KeptMargins{axisRect()->autoMargins(), axisRect()->margins(), depthPixels()};
+    axisRect()->setAutoMargins(QCP::msNone);
+    axisRect()->setMargins(keptMargins_->margins);
+}
+
+void Chart::fitKeptMargins()
+{
+    if (!keptMargins_ || !yAxis->visible() || !yAxis->tickLabels())
+        return;
+    QCPAxisRect* rect = axisRect();
+    const int needed = std::max(charts::MarginNeeded::of(*rect, QCP::msLeft), rect->minimumMargins().left());
+    const int grow = needed - rect->margins().left();
+    if (grow <= 0 || grow >= rect->width())
+        return;
+    // The plot's left edge moves right by grow pixels: the time range starts
+    // where that pixel is now, and keeps its end, so its scale stays.
+    xAxis->setRange(xAxis->pixelToCoord(rect->left() + grow), xAxis->range().upper);
+    keptMargins_->margins.setLeft(keptMargins_->margins.left() + grow);
+    QMargins margins = rect->margins();
+    margins.setLeft(margins.left() + grow);
+    rect->setMargins(margins);
+    // The rectangle takes its new place now, so the next pixel is read there.
+    rect->setOuterRect(rect->outerRect());
+}
+
+void Chart::releaseMargins()
+{
+    if (!keptMargins_)
+        return;
+    const KeptMargins kept = *keptMargins_;
+    keptMargins_.reset();
+    axisRect()->setAutoMargins(kept.autoSides);
+    if (kept.autoSides != QCP::msAll) {
+        // Sides set by hand keep what was set (the depth as it is now).
+        const int more = depthPixels() - kept.depth;
+        axisRect()->setMargins(kept.margins + QMargins(0, more, more, 0));
+    }
     refresh();
 }
 
@@ -240,6 +292,7 @@ void Chart::zoomToPixels(const QRect& rect)
 
 void Chart::undoZoom()
 {
+    releaseMargins();
     xAxis->setRange(homeX_);
     yAxis->setRange(homeY_);
     zoomed_ = false;
@@ -249,10 +302,13 @@ void Chart::undoZoom()
 
 void Chart::scrollByPixels(int dx, int dy)
 {
+    if (dx != 0 || dy != 0)
+        keepMargins();
     const double kx = xAxis->pixelToCoord(0) - xAxis->pixelToCoord(dx);
     const double ky = yAxis->pixelToCoord(0) - yAxis->pixelToCoord(dy);
     xAxis->moveRange(kx);
     yAxis->moveRange(ky);
+    fitKeptMargins();
     zoomed_ = true;
     refresh();
     // The view has left the fixed ranges as a zoom does: the portraits hide the

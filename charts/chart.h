@@ -89,7 +89,8 @@ public:
     void undoZoom();
     bool isZoomed() const { return zoomed_; }
     // Moves the shown ranges by a drag of (dx, dy) pixels; signals zoomed()
-    // when they moved.
+    // when they moved. The wheel and the drag keep the plot's margins until
+    // the fixed ranges are shown again (undoZoom, setFixedRanges).
     void scrollByPixels(int dx, int dy);
 
     // Asks for one redraw when the event loop next runs.
@@ -203,6 +204,23 @@ private:
     bool view3D_ = false;
     int depthPercent_ = 5;
     QMargins baseMargins_;
+    // While the wheel or the middle button has moved the view, the plot keeps
+    // the margins it had then (the value axis's labels change width as the
+    // view moves, and would move the plot under the pointer), but for a left
+    // margin that labels grown wider need (fitKeptMargins); the fixed ranges
+    // give the margins back to the labels.
+    struct KeptMargins {
+        QCP::MarginSides autoSides;
+        QMargins margins;
+        int depth = 0;
+    };
+    std::optional<KeptMargins> keptMargins_;
+    void keepMargins();
+    void releaseMargins();
+    // With the margins kept, a left margin too narrow for the value axis's
+    // labels at the new ranges grows, and the time range loses as much on
+    // its left, so every point still shown keeps its pixel.
+    void fitKeptMargins();
     bool bottomVisible_ = true;
     bool leftVisible_ = true;
     bool throughOrigin_ = false;

@@ -125,8 +125,11 @@ void Chart::zoomAt(const QPointF& pixel, double factorX, double factorY)
         if (QCPRange::validRange(next))
             axis->setRange(next);
     };
+    // The plot stays where it is, so the coordinates under the pixel stay there.
+    keepMargins();
     zoomAxis(xAxis, pixel.x(), factorX, homeX_);
     zoomAxis(yAxis, pixel.y(), factorY, homeY_);
+    fitKeptMargins();
     zoomed_ = true;
     refresh();
     emit zoomed();

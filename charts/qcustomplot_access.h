@@ -30,6 +30,28 @@ struct StorageOf : Container {
     static int offset(const Container& c) { return static_cast<const StorageOf&>(c).mPreallocSize; }
 };
 
+// The ticks and tick labels of an axis for its current range, made now
+// rather than at the next layout.
+struct AxisTicks : QCPAxis {
+    static void setUp(QCPAxis& axis) { (axis.*&AxisTicks::setupTickVectors)(); }
+};
+
+// The margin one side of an axis rectangle needs for its axes as they stand
+// now (their tick labels at the current ranges and the rectangle's size), as
+// the library's automatic margins find it; the rectangle's own margins stay.
+struct MarginNeeded : QCPAxisRect {
+    static int of(QCPAxisRect& rect, QCP::MarginSide side)
+    {
+        for (QCPAxis* axis : rect.axes(QCPAxis::marginSideToAxisType(side)))
+            AxisTicks::setUp(*axis);
+        const QCP::MarginSides sides = rect.autoMargins();
+        rect.setAutoMargins(sides | side);  // the library asks only of an automatic side
+        const int needed = (rect.*&MarginNeeded::calculateAutoMargin)(side);
+        rect.setAutoMargins(sides);
+        return needed;
+    }
+};
+
 // A drawing of the chart on one of its layers; paint() draws it with the
 // painter's antialiasing set as the item asks for (on or off for element).
 class LayerItem : public QCPLayerable {

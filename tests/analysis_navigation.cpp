@@ -134,6 +134,42 @@ TEST_F(WindowReadout, TheGraphViewReadsTheColumnInItsUnitsInTheStatusBar)
     EXPECT_EQ(readout(m), "");
 }
 
+// On every chart of the window, a wheel notch leaves the point under the
+// pointer under it once the chart is laid out and drawn again, though the
+// zoom hides axes and changes the value axis's labels; Home lays it out as
+// before.
+TEST_F(WindowReadout, TheWheelLeavesThePointUnderThePointerOnEveryChart)
+{
+    TForm1* m = start();
+    auto* g = view<GraphView>(m);
+    analysis_test::chooseGraph(*m, 1, analysis_test::Smooth::Spline);
+    g->consGraph->click();
+    auto* p = view<PhaseView>(m);
+    p->ComboBox2->setCurrentIndex(1);
+    p->Button5->click();
+    ASSERT_TRUE(errors().empty());
+    const std::pair<QWidget*, Chart*> charts[] = {{m->TabSheet2, g->Chart1}, {m->TabSheet3, p->Chart2}};
+    for (auto [tab, chart] : charts) {
+        SCOPED_TRACE(chart->objectName().toStdString());
+        showTab(m, tab, chart);
+        const QRect home = chart->axisRect()->rect();
+        const QPointF at(home.left() + home.width() * 0.37, home.top() + home.height() * 0.41);
+        for (int notch = 0; notch < 5; ++notch) {
+            const double x = chart->xAxis->pixelToCoord(at.x()), y = chart->yAxis->pixelToCoord(at.y());
+            wheel(chart, at, 120);
+            QCoreApplication::processEvents();
+            chart->replot(QCustomPlot::rpImmediateRefresh);
+            EXPECT_NEAR(chart->xAxis->coordToPixel(x), at.x(), 0.01) << "notch " << notch;
+            EXPECT_NEAR(chart->yAxis->coordToPixel(y), at.y(), 0.01) << "notch " << notch;
+        }
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCoreApplication::processEvents();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_FALSE(chart->isZoomed());
+        EXPECT_EQ(rectText(chart->axisRect()->rect()), rectText(home));
+    }
+}
+
 TEST_F(WindowReadout, EachViewReadsInItsOwnUnits)
 {
     TForm1* m = start();

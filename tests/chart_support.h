@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <numbers>
 #include <utility>
 
@@ -56,6 +57,13 @@ inline void wheel(Chart* chart, const QPointF& at, int delta, Qt::KeyboardModifi
     QWheelEvent e(at, chart->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(chart, &e);
+}
+
+// A rectangle as "x,y WxH", to compare and print.
+inline std::string rectText(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+           + std::to_string(r.height());
 }
 
 // The whole pixel of a point.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -151,16 +152,87 @@ TEST_F(Navigation, TheWheelZoomsAtThePointerKeepingThatPointInPlace)
         QSignalSpy zoomed(&chart, &Chart::zoomed);
         const QPointF at(plot.left() + plot.width() * 0.3, plot.top() + plot.height() * 0.7);
         const double x = chart.xAxis->pixelToCoord(at.x()), y = chart.yAxis->pixelToCoord(at.y());
-        const QCPRange xBefore = chart.xAxis->range(), yBefore = chart.yAxis->range();
+        // The scales, in units a pixel (the plot gives room to wider value
+        // labels by the strip they need, the scale unchanged by it).
+        auto xScale = [this] { return chart.xAxis->range().size() / chart.axisRect()->width(); };
+        auto yScale = [this] { return chart.yAxis->range().size() / chart.axisRect()->height(); };
+        const double xBefore = xScale(), yBefore = yScale();
         wheel(&chart, at, c.delta, c.modifiers);
         EXPECT_EQ(zoomed.count(), 1);
         EXPECT_TRUE(chart.isZoomed());
         const double factor = std::pow(Chart::kWheelFactor, c.delta / 120.0);
-        EXPECT_NEAR(chart.xAxis->range().size(), c.x ? xBefore.size() * factor : xBefore.size(), 1e-12);
-        EXPECT_NEAR(chart.yAxis->range().size(), c.y ? yBefore.size() * factor : yBefore.size(), 1e-12);
+        EXPECT_NEAR(xScale() / (c.x ? xBefore * factor : xBefore), 1, 1e-12);
+        EXPECT_NEAR(yScale() / (c.y ? yBefore * factor : yBefore), 1, 1e-12);
         EXPECT_NEAR(chart.xAxis->coordToPixel(x), at.x(), 1.0);
         EXPECT_NEAR(chart.yAxis->coordToPixel(y), at.y(), 1.0);
     }
+}
+
+// The plot keeps its margins while the wheel zooms and the middle button
+// pans, though the value axis's tick labels change width: after each notch
+// and each drag, laid out and drawn again, what was under the pointer is
+// still under it. Only labels grown wider than the margin widen it, the view
+// losing as much on its left (every point shown keeps its pixel), so no
+// label is cut; Home gives the margins back to the labels.
+TEST_F(Navigation, WheelAndPanKeepThePlotsMarginsSoThePointStaysUnderThePointer)
+{
+    // Every tick label of the value axis fits left of the plot: the margin is
+    // at least what a chart laid out afresh at those ranges takes.
+    Chart twin("Twin");
+    twin.resize(chart.size());
+    auto labelsFit = [this, &twin] {
+        twin.set3D(chart.is3D());
+        twin.xAxis->setRange(chart.xAxis->range());
+        twin.yAxis->setRange(chart.yAxis->range());
+        twin.replot(QCustomPlot::rpImmediateRefresh);
+        return twin.axisRect()->left() <= chart.axisRect()->left();
+    };
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3D" : "flat");
+        chart.set3D(threeD);
+        chart.undoZoom();
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const QRect home = chart.axisRect()->rect();
+        const QPointF at(home.left() + home.width() * 0.3, home.top() + home.height() * 0.7);
+        double worst = 0;
+        int moved = 0, left = home.left();
+        for (int notch = 0; notch < 40; ++notch) {
+            const double x = chart.xAxis->pixelToCoord(at.x()), y = chart.yAxis->pixelToCoord(at.y());
+            wheel(&chart, at, notch < 30 ? 120 : -120, notch % 3 == 2 ? Qt::ControlModifier : Qt::NoModifier);
+            chart.replot(QCustomPlot::rpImmediateRefresh);
+            worst = std::max({worst, std::abs(chart.xAxis->coordToPixel(x) - at.x()),
+                              std::abs(chart.yAxis->coordToPixel(y) - at.y())});
+            const QRect now = chart.axisRect()->rect();
+            EXPECT_EQ(now.right(), home.right()) << "notch " << notch;
+            EXPECT_EQ(now.top(), home.top()) << "notch " << notch;
+            EXPECT_EQ(now.bottom(), home.bottom()) << "notch " << notch;
+            EXPECT_GE(now.left(), left) << "notch " << notch;
+            moved += now.left() != left;
+            left = now.left();
+            EXPECT_TRUE(labelsFit()) << "notch " << notch;
+        }
+        EXPECT_LE(worst, 0.01) << "pixels the point under the pointer moved";
+        EXPECT_LE(moved, 6) << "times the plot's left edge moved for wider labels";
+        // A middle drag: what was under the pointer where it began is under it
+        // where it ended, drawn again.
+        const QPoint from = at.toPoint(), to = from + QPoint(57, -83);
+        const double x = chart.xAxis->pixelToCoord(from.x()), y = chart.yAxis->pixelToCoord(from.y());
+        QTest::mousePress(&chart, Qt::MiddleButton, {}, from);
+        for (int k = 1; k <= 4; ++k) {
+            drag(&chart, from + (to - from) * k / 4, Qt::MiddleButton);
+            chart.replot(QCustomPlot::rpImmediateRefresh);
+            EXPECT_TRUE(labelsFit()) << "step " << k;
+        }
+        QTest::mouseRelease(&chart, Qt::MiddleButton, {}, to);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_NEAR(chart.xAxis->coordToPixel(x), to.x(), 0.01);
+        EXPECT_NEAR(chart.yAxis->coordToPixel(y), to.y(), 0.01);
+        // Home: the fixed ranges, their labels laid out as before.
+        QTest::keyClick(&chart, Qt::Key_Home);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_EQ(rectText(chart.axisRect()->rect()), rectText(home));
+    }
+    chart.set3D(false);
 }
 
 TEST_F(Navigation, ZoomStopsAtTheSmallestAndTheLargestRange)
