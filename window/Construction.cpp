@@ -4,6 +4,7 @@
 #include "core/spline.h"
 
 #include "widgets/errorhandler.h"
+#include "window/Languages.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -222,11 +223,20 @@ int animationSteps(int points, bool perInterval)
     return std::max(1, points);
 }
 
+namespace {
+
+// The language the error boxes speak now (the window's, through the hook).
+lang::Language languageShown()
+{
+    return ui::russianInterface() ? lang::Language::Russian : lang::Language::English;
+}
+
+}  // namespace
+
 QString describe(const std::exception& e)
 {
     if (dynamic_cast<const std::bad_alloc*>(&e))
-        return ui::russianInterface() ? QStringLiteral("Недостаточно памяти, чтобы закончить построение.")
-                                      : QStringLiteral("Not enough memory to finish the construction.");
+        return lang::constructionOutOfMemoryText(languageShown());
     return ui::errorText(e);
 }
 
@@ -254,10 +264,7 @@ void reportUnknown(QWidget* parent)
         return;
     } catch (...) {
     }
-    ui::showMessage(parent,
-                    ui::russianInterface() ? QStringLiteral("Команду остановила непредвиденная ошибка.")
-                                           : QStringLiteral("An unexpected error stopped the command."),
-                    ui::MessageKind::Error);
+    ui::showMessage(parent, lang::unexpectedErrorText(languageShown()), ui::MessageKind::Error);
 }
 
 }  // namespace construction

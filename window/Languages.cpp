@@ -566,6 +566,18 @@ QString quantisedColumnNote(Language language, const QString& step, const QStrin
         .arg(step, gcvLambda);
 }
 
+QString constructionOutOfMemoryText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Недостаточно памяти, чтобы закончить построение.")
+                                         : QStringLiteral("Not enough memory to finish the construction.");
+}
+
+QString unexpectedErrorText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Команду остановила непредвиденная ошибка.")
+                                         : QStringLiteral("An unexpected error stopped the command.");
+}
+
 QString untitledColumn(Language language, int n)
 {
     return (language == Language::Russian ? QStringLiteral("Столбец %1") : QStringLiteral("Column %1")).arg(n);

@@ -104,6 +104,11 @@ QString drawingText(Language language);
 // GCV's lambda followed: the step, GCV's lambda, and that lambda was raised.
 QString quantisedColumnNote(Language language, const QString& step, const QString& gcvLambda);
 
+// The error boxes of a construction that ran out of memory, and of an error
+// that is no std::exception.
+QString constructionOutOfMemoryText(Language language);
+QString unexpectedErrorText(Language language);
+
 // The name of a column whose header the file does not give (n from 1).
 QString untitledColumn(Language language, int n);
 

@@ -272,7 +272,7 @@ private:
     // header the file did not give (delimited text), named in the interface's
     // language.
     void takeTable(io::DataTable&& table, std::vector<int> untitled = {});
-    // Names the untitled columns "Column N" or "Столбец N" by the language,
+    // Names the untitled columns "Column N" in the interface's language,
     // in the table and in the column lists.
     void nameUntitledColumns();
     void ZapolnenieComboboxov();
