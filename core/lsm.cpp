@@ -1,5 +1,6 @@
 #include "core/lsm.h"
 
+#include "core/abscissa.h"
 #include "core/arrays.h"
 #include "core/scaling.h"
 
@@ -252,6 +253,225 @@ void mnk(const TArray& y, int m, LsmResult& r)
     resizeForOverwrite(r.values, n);
     resizeForOverwrite(r.derivs, n);
     evaluate(coef, rec, n, center, unit, r.values.data(), r.derivs.data());
+    r.valuesMax = Maxa(r.values, n);
+    r.derivsMax = Maxa(r.derivs, n);
+}
+
+// ---- uneven abscissa ---------------------------------------------------------
+//
+// On samples at arbitrary x the Gram polynomials are not known in closed form,
+// so the fit uses Legendre's polynomials P_j of t = (2x - (x_0 + x_{n-1})) /
+// (x_{n-1} - x_0), with (j+1) P_{j+1} = (2j+1) t P_j - j P_{j-1}. For samples
+// spread over the span their sums of products are close to the diagonal
+// n / (2j+1), so the normal equations G c = b are well conditioned; they are
+// accumulated in lanes over blocks as above and solved by Eigen's LDLT. When
+// the samples crowd so that G is not well conditioned, one step of iterative
+// refinement (the residual projected and solved again) brings the solution back
+// to the accuracy of a QR solve.
+namespace {
+
+constexpr std::size_t kUnevenBlock = 32;
+constexpr int kPairs = (kMaxDegree + 1) * (kMaxDegree + 2) / 2;
+
+// t_k for samples start .. start+len-1.
+inline void scaledAbscissa(const double* x, std::size_t start, std::size_t len, double first, double last,
+                           double inv, double* t)
+{
+    for (std::size_t k = 0; k < len; ++k) {
+        const double xk = x[start + k];
+        t[k] = ((xk - first) - (last - xk)) * inv;
+    }
+}
+
+// The Legendre values P_0 .. P_d at the block's t.
+inline void legendre(const double* t, std::size_t len, int d, double (*q)[kUnevenBlock])
+{
+    for (std::size_t k = 0; k < len; ++k) {
+        q[0][k] = 1.0;
+        q[1][k] = t[k];
+    }
+    for (int j = 1; j < d; ++j) {
+        const double a = (2.0 * j + 1.0) / (j + 1.0), b = static_cast<double>(j) / (j + 1.0);
+        const double* __restrict cur = q[j];
+        const double* __restrict prev = q[j - 1];
+        double* __restrict next = q[j + 1];
+        for (std::size_t k = 0; k < len; ++k)
+            next[k] = a * t[k] * cur[k] - b * prev[k];
+    }
+}
+
+struct UnevenSums {
+    Eigen::MatrixXd gram;
+    Eigen::VectorXd rhs, magnitude;
+};
+
+// G = sum P_j P_l and b = sum r_k P_j with r_k = values[k] (already centred),
+// and sum |r_k P_j|, over all samples. With gramToo false only b.
+UnevenSums unevenSums(const double* r, const double* x, std::size_t n, int d, bool gramToo)
+{
+    const double first = x[0], last = x[n - 1], inv = 1.0 / (last - first);
+    alignas(64) double pairLanes[kPairs][kUnevenBlock] = {};
+    alignas(64) double rhsLanes[kMaxDegree + 1][kUnevenBlock] = {};
+    alignas(64) double sizeLanes[kMaxDegree + 1][kUnevenBlock] = {};
+    alignas(64) double q[kMaxDegree + 1][kUnevenBlock];
+    alignas(64) double t[kUnevenBlock];
+    for (std::size_t start = 0; start < n; start += kUnevenBlock) {
+        const std::size_t len = std::min(kUnevenBlock, n - start);
+        scaledAbscissa(x, start, len, first, last, inv, t);
+        legendre(t, len, d, q);
+        const double* __restrict rk = r + start;
+        for (int j = 0; j <= d; ++j) {
+            double* __restrict lane = rhsLanes[j];
+            double* __restrict size = sizeLanes[j];
+            const double* __restrict qj = q[j];
+            for (std::size_t k = 0; k < len; ++k) {
+                const double p = rk[k] * qj[k];
+                lane[k] += p;
+                size[k] += std::fabs(p);
+            }
+        }
+        if (!gramToo)
+            continue;
+        int pair = 0;
+        for (int j = 0; j <= d; ++j)
+            for (int l = j; l <= d; ++l, ++pair) {
+                double* __restrict lane = pairLanes[pair];
+                const double* __restrict qj = q[j];
+                const double* __restrict ql = q[l];
+                for (std::size_t k = 0; k < len; ++k)
+                    lane[k] += qj[k] * ql[k];
+            }
+    }
+    auto reduce = [](double* lane) {
+        for (std::size_t width = kUnevenBlock / 2; width >= 1; width /= 2)
+            for (std::size_t k = 0; k < width; ++k)
+                lane[k] += lane[k + width];
+        return lane[0];
+    };
+    UnevenSums s;
+    s.rhs.resize(d + 1);
+    s.magnitude.resize(d + 1);
+    for (int j = 0; j <= d; ++j) {
+        s.rhs[j] = reduce(rhsLanes[j]);
+        s.magnitude[j] = reduce(sizeLanes[j]);
+    }
+    if (gramToo) {
+        s.gram.resize(d + 1, d + 1);
+        int pair = 0;
+        for (int j = 0; j <= d; ++j)
+            for (int l = j; l <= d; ++l, ++pair)
+                s.gram(j, l) = s.gram(l, j) = reduce(pairLanes[pair]);
+    }
+    return s;
+}
+
+// values[k] = center + sum_j c_j P_j(t_k) (unscaled), derivs[k] = sum_j c_j
+// P_j'(t_k) dt/dx, both in working units.
+void evaluateUneven(const Eigen::VectorXd& coef, int d, const double* x, std::size_t n, double center,
+                    double* values, double* derivs)
+{
+    const double first = x[0], last = x[n - 1], inv = 1.0 / (last - first);
+    const double slope = 2.0 * inv;
+    alignas(64) double t[kUnevenBlock], qa[kUnevenBlock], qb[kUnevenBlock], qc[kUnevenBlock], pa[kUnevenBlock],
+        pb[kUnevenBlock], pc[kUnevenBlock], v[kUnevenBlock], dv[kUnevenBlock];
+    for (std::size_t start = 0; start < n; start += kUnevenBlock) {
+        const std::size_t len = std::min(kUnevenBlock, n - start);
+        scaledAbscissa(x, start, len, first, last, inv, t);
+        double* __restrict prev = qa;
+        double* __restrict cur = qb;
+        double* __restrict next = qc;
+        double* __restrict dprev = pa;
+        double* __restrict dcur = pb;
+        double* __restrict dnext = pc;
+        const double c0 = coef[0], c1 = coef[1];
+        for (std::size_t k = 0; k < len; ++k) {
+            prev[k] = 1.0;
+            cur[k] = t[k];
+            dprev[k] = 0.0;
+            dcur[k] = 1.0;
+            v[k] = c0 + c1 * t[k];
+            dv[k] = c1;
+        }
+        for (int j = 1; j < d; ++j) {
+            const double a = (2.0 * j + 1.0) / (j + 1.0), b = static_cast<double>(j) / (j + 1.0), c = coef[j + 1];
+            for (std::size_t k = 0; k < len; ++k) {
+                const double qn = a * t[k] * cur[k] - b * prev[k];
+                const double dq = a * (cur[k] + t[k] * dcur[k]) - b * dprev[k];
+                next[k] = qn;
+                dnext[k] = dq;
+                v[k] += c * qn;
+                dv[k] += c * dq;
+            }
+            std::swap(prev, cur);
+            std::swap(cur, next);
+            std::swap(dprev, dcur);
+            std::swap(dcur, dnext);
+        }
+        for (std::size_t k = 0; k < len; ++k) {
+            values[start + k] = v[k] + center;
+            derivs[start + k] = dv[k] * slope;
+        }
+    }
+}
+
+// The normal equations are refined once beyond this ratio of the largest to
+// the smallest pivot of their LDLT (samples spread over the span give about
+// 2d + 1).
+constexpr double kRefineAbove = 1e4;
+
+}  // namespace
+
+void mnk(const TArray& y, std::span<const double> x, int m, LsmResult& r)
+{
+    const std::size_t n = y.size();
+    checkAbscissa(x, n);
+    r.valuesMax = 0.0;
+    r.derivsMax = 0.0;
+    if (n <= 1) {
+        r.values.assign(y.begin(), y.end());
+        r.derivs.assign(n, 0.0);
+        r.valuesMax = Maxa(r.values, n);
+        return;
+    }
+    m = std::clamp(m, 1, kMaxDegree);
+    const int d = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), n - 1));
+    const ColumnScale unit = columnScale(y);
+    const double center = scaledMean(y, unit.inverse);
+
+    // The centred values in working units, in the result's values (which the
+    // evaluation overwrites), and the residual after the first solve in the
+    // derivatives' storage.
+    resizeForOverwrite(r.values, n);
+    resizeForOverwrite(r.derivs, n);
+    double* centred = r.values.data();
+    for (std::size_t k = 0; k < n; ++k)
+        centred[k] = y[k] * unit.inverse - center;
+
+    UnevenSums sums = unevenSums(centred, x.data(), n, d, true);
+    for (int j = 0; j <= d; ++j)
+        if (std::fabs(sums.rhs[j]) <= kNoiseFactor * sums.magnitude[j])
+            sums.rhs[j] = 0.0;
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(sums.gram);
+    Eigen::VectorXd coef = ldlt.solve(sums.rhs);
+    const Eigen::VectorXd pivots = ldlt.vectorD().cwiseAbs();
+    if (pivots.minCoeff() * kRefineAbove < pivots.maxCoeff() && !sums.rhs.isZero()) {
+        // r_k - fit_k, then its projections; the correction is solved alike.
+        TArray residual(n);
+        {
+            TArray fit(n), slope(n);
+            evaluateUneven(coef, d, x.data(), n, 0.0, fit.data(), slope.data());
+            for (std::size_t k = 0; k < n; ++k)
+                residual[k] = centred[k] - fit[k];
+        }
+        const UnevenSums correction = unevenSums(residual.data(), x.data(), n, d, false);
+        coef += ldlt.solve(correction.rhs);
+    }
+    evaluateUneven(coef, d, x.data(), n, center, r.values.data(), r.derivs.data());
+    if (unit.scaled())
+        for (std::size_t k = 0; k < n; ++k) {
+            r.values[k] = scaledBack(r.values[k], unit.scale);
+            r.derivs[k] = scaledBack(r.derivs[k], unit.scale);
+        }
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
 }

@@ -3,6 +3,8 @@
 
 #include "qvx/qvx.h"
 
+#include <span>
+
 namespace core {
 
 struct LsmResult {
@@ -25,5 +27,13 @@ LsmResult mnk(const TArray& y, int m);
 // The same into r, reusing its arrays' storage: a caller that smooths again and
 // again allocates only when a column grows.
 void mnk(const TArray& y, int m, LsmResult& r);
+
+// The same on the abscissa x (one strictly increasing finite value per value,
+// see abscissa.h; BadSmoothingParameter otherwise): values at x_k and
+// derivatives per unit of x. The fit is made in Legendre's polynomials of x
+// scaled onto [-1, 1], whose normal equations stay nearly diagonal for samples
+// spread over the span, solved with Eigen (and refined once when the samples
+// crowd so that they are not).
+void mnk(const TArray& y, std::span<const double> x, int m, LsmResult& r);
 
 }  // namespace core

@@ -1,3 +1,4 @@
+#include "core/abscissa.h"
 #include "core/arrays.h"
 #include "core/scaling.h"
 #include "core/smoothers.h"
@@ -174,6 +175,216 @@ void savgol(const TArray& y, int window, int order, LsmResult& r)
     }
     edge(raw, 0, 0, half, w, mean, unit, values, derivs);
     edge(raw, n - static_cast<std::size_t>(window), n - half, n, w, mean, unit, values, derivs);
+    r.valuesMax = Maxa(r.values, n);
+    r.derivsMax = Maxa(r.derivs, n);
+}
+
+// ---- samples at any abscissa ---------------------------------------------------
+//
+// With uneven samples the weights differ from window to window, so each one is
+// fitted on its own: the window's abscissa u = (x - m_i) / H_i with m_i and
+// H_i the middle and half the span of x_{i-h} .. x_{i+h} (so the window spans
+// [-1, 1] wherever its centre lies), the basis
+// Legendre's polynomials of u (whose sums of products stay well conditioned
+// where powers of u would not, up to order 6), the normal equations
+// accumulated for a block of centres at a time, offset by offset, and solved
+// by Cholesky's factorisation. The value is sum c_j P_j(u_i) and the slope
+// sum c_j P_j'(u_i) / H_i. The edges evaluate the first and last window's fit at
+// their own u. Cost O(n window order^2).
+
+namespace {
+
+constexpr int kMaxTerms = kSavgolMaxOrder + 1;
+constexpr int kSavgolPairs = kMaxTerms * (kMaxTerms + 1) / 2;
+
+// Legendre's P_j(u) for j = 0 .. order (q[j]) at len points.
+inline void legendreAt(const double* u, std::size_t len, int order, double (*q)[64])
+{
+    for (std::size_t k = 0; k < len; ++k)
+        q[0][k] = 1.0;
+    if (order >= 1)
+        for (std::size_t k = 0; k < len; ++k)
+            q[1][k] = u[k];
+    for (int j = 1; j < order; ++j) {
+        const double a = (2.0 * j + 1.0) / (j + 1.0), b = static_cast<double>(j) / (j + 1.0);
+        for (std::size_t k = 0; k < len; ++k)
+            q[j + 1][k] = a * u[k] * q[j][k] - b * q[j - 1][k];
+    }
+}
+
+// Solves the (order+1)-square system G c = b (G symmetric positive definite,
+// its upper triangle packed by rows as the pairs are) by Cholesky. A window
+// whose samples leave G singular (it cannot: the samples are distinct and
+// more than the order) would give zeros.
+void solveSmall(const double* packed, const double* rhs, int terms, double* c)
+{
+    double l[kMaxTerms][kMaxTerms] = {};
+    double g[kMaxTerms][kMaxTerms];
+    int pair = 0;
+    for (int j = 0; j < terms; ++j)
+        for (int m = j; m < terms; ++m, ++pair)
+            g[j][m] = g[m][j] = packed[pair];
+    for (int j = 0; j < terms; ++j) {
+        double d = g[j][j];
+        for (int k = 0; k < j; ++k)
+            d -= l[j][k] * l[j][k];
+        const double root = d > 0 ? std::sqrt(d) : 0.0;
+        l[j][j] = root;
+        for (int i = j + 1; i < terms; ++i) {
+            double v = g[i][j];
+            for (int k = 0; k < j; ++k)
+                v -= l[i][k] * l[j][k];
+            l[i][j] = root > 0 ? v / root : 0.0;
+        }
+    }
+    double z[kMaxTerms];
+    for (int i = 0; i < terms; ++i) {
+        double v = rhs[i];
+        for (int k = 0; k < i; ++k)
+            v -= l[i][k] * z[k];
+        z[i] = l[i][i] > 0 ? v / l[i][i] : 0.0;
+    }
+    for (int i = terms; i-- > 0;) {
+        double v = z[i];
+        for (int k = i + 1; k < terms; ++k)
+            v -= l[k][i] * c[k];
+        c[i] = l[i][i] > 0 ? v / l[i][i] : 0.0;
+    }
+}
+
+// sum_j c_j P_j(u) and its derivative in u.
+struct Evaluated {
+    double value, slope;
+};
+inline Evaluated evaluateLegendre(const double* c, int order, double u)
+{
+    double p0 = 1.0, p1 = u, d0 = 0.0, d1 = 1.0;
+    double v = c[0] + (order >= 1 ? c[1] * u : 0.0), d = order >= 1 ? c[1] : 0.0;
+    for (int j = 1; j < order; ++j) {
+        const double p2 = ((2.0 * j + 1.0) * u * p1 - j * p0) / (j + 1.0);
+        const double d2 = ((2.0 * j + 1.0) * (p1 + u * d1) - j * d0) / (j + 1.0);
+        v += c[j + 1] * p2;
+        d += c[j + 1] * d2;
+        p0 = p1;
+        p1 = p2;
+        d0 = d1;
+        d1 = d2;
+    }
+    return {v, d};
+}
+
+// The fit of the window first .. first+window-1, evaluated at samples from .. to-1.
+void unevenEdge(const double* y, const double* x, std::size_t first, std::size_t from, std::size_t to, int window,
+                int order, const ColumnScale& unit, double* values, double* derivs)
+{
+    const double last = x[first + static_cast<std::size_t>(window) - 1];
+    const double xc = x[first] + (last - x[first]) * 0.5;
+    const double invH = 2.0 / (last - x[first]);
+    const int terms = order + 1;
+    double packed[kSavgolPairs] = {}, rhs[kMaxTerms] = {};
+    for (int k = 0; k < window; ++k) {
+        const double u = (x[first + static_cast<std::size_t>(k)] - xc) * invH;
+        double q[kMaxTerms];
+        q[0] = 1.0;
+        if (order >= 1)
+            q[1] = u;
+        for (int j = 1; j < order; ++j)
+            q[j + 1] = ((2.0 * j + 1.0) * u * q[j] - j * q[j - 1]) / (j + 1.0);
+        const double yk = y[first + static_cast<std::size_t>(k)] * unit.inverse;
+        int pair = 0;
+        for (int j = 0; j < terms; ++j) {
+            rhs[j] += yk * q[j];
+            for (int m = j; m < terms; ++m, ++pair)
+                packed[pair] += q[j] * q[m];
+        }
+    }
+    double c[kMaxTerms];
+    solveSmall(packed, rhs, terms, c);
+    for (std::size_t i = from; i < to; ++i) {
+        const Evaluated e = evaluateLegendre(c, order, (x[i] - xc) * invH);
+        values[i] = scaledBack(e.value, unit.scale);
+        derivs[i] = scaledBack(e.slope * invH, unit.scale);
+    }
+}
+
+}  // namespace
+
+void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r)
+{
+    const std::size_t n = y.size();
+    checkParameters(n, window, order);
+    checkAbscissa(x, n);
+    const ColumnScale unit = columnScale(y);
+    const std::size_t half = static_cast<std::size_t>(window / 2);
+    const int terms = order + 1;
+    const int pairs = terms * (terms + 1) / 2;
+    resizeForOverwrite(r.values, n);
+    resizeForOverwrite(r.derivs, n);
+    double* __restrict values = r.values.data();
+    double* __restrict derivs = r.derivs.data();
+    const double* raw = y.data();
+    std::vector<double> scaledCopy;
+    if (unit.scaled()) {
+        scaledCopy.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            scaledCopy[k] = raw[k] * unit.inverse;
+        raw = scaledCopy.data();
+    }
+    const double* xs = x.data();
+
+    constexpr std::size_t kBlock = 64;
+    alignas(64) double invH[kBlock], mid[kBlock], u[kBlock], yk[kBlock];
+    alignas(64) double q[kMaxTerms][kBlock];
+    alignas(64) double gram[kSavgolPairs][kBlock];
+    alignas(64) double rhs[kMaxTerms][kBlock];
+    const std::size_t innerEnd = n - half;
+    for (std::size_t start = half; start < innerEnd; start += kBlock) {
+        const std::size_t len = std::min(kBlock, innerEnd - start);
+        for (std::size_t k = 0; k < len; ++k) {
+            const std::size_t i = start + k;
+            invH[k] = 2.0 / (xs[i + half] - xs[i - half]);
+            mid[k] = xs[i - half] + (xs[i + half] - xs[i - half]) * 0.5;
+        }
+        for (int p = 0; p < pairs; ++p)
+            std::fill(gram[p], gram[p] + len, 0.0);
+        for (int j = 0; j < terms; ++j)
+            std::fill(rhs[j], rhs[j] + len, 0.0);
+        for (std::size_t o = 0; o < static_cast<std::size_t>(window); ++o) {
+            const double* __restrict xo = xs + start + o - half;
+            const double* __restrict yo = raw + start + o - half;
+            for (std::size_t k = 0; k < len; ++k) {
+                u[k] = (xo[k] - mid[k]) * invH[k];
+                yk[k] = yo[k];
+            }
+            legendreAt(u, len, order, q);
+            int pair = 0;
+            for (int j = 0; j < terms; ++j) {
+                double* __restrict b = rhs[j];
+                const double* __restrict qj = q[j];
+                for (std::size_t k = 0; k < len; ++k)
+                    b[k] += yk[k] * qj[k];
+                for (int m = j; m < terms; ++m, ++pair) {
+                    double* __restrict g = gram[pair];
+                    const double* __restrict qm = q[m];
+                    for (std::size_t k = 0; k < len; ++k)
+                        g[k] += qj[k] * qm[k];
+                }
+            }
+        }
+        for (std::size_t k = 0; k < len; ++k) {
+            double packed[kSavgolPairs], b[kMaxTerms], c[kMaxTerms];
+            for (int p = 0; p < pairs; ++p)
+                packed[p] = gram[p][k];
+            for (int j = 0; j < terms; ++j)
+                b[j] = rhs[j][k];
+            solveSmall(packed, b, terms, c);
+            const Evaluated e = evaluateLegendre(c, order, (xs[start + k] - mid[k]) * invH[k]);
+            values[start + k] = scaledBack(e.value, unit.scale);
+            derivs[start + k] = scaledBack(e.slope * invH[k], unit.scale);
+        }
+    }
+    unevenEdge(y.data(), xs, 0, 0, half, window, order, unit, values, derivs);
+    unevenEdge(y.data(), xs, n - static_cast<std::size_t>(window), n - half, n, window, order, unit, values, derivs);
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
 }

@@ -38,18 +38,50 @@ std::optional<double> savitzkyGolay(const TArray& y, const SmootherSettings& s, 
     return std::nullopt;
 }
 
+std::optional<double> noSmoothingAt(const TArray&, std::span<const double>, const SmootherSettings&, SmoothingOutput&)
+{
+    return std::nullopt;
+}
+
+std::optional<double> leastSquaresAt(const TArray& y, std::span<const double> x, const SmootherSettings& s,
+                                     SmoothingOutput& out)
+{
+    mnk(y, x, s.degree, *out.samples);
+    return std::nullopt;
+}
+
+std::optional<double> naturalSplineAt(const TArray& y, std::span<const double> x, const SmootherSettings&,
+                                      SmoothingOutput& out)
+{
+    spline(y, x, *out.intervals, *out.coefficients);
+    return std::nullopt;
+}
+
+std::optional<double> smoothingSplineAt(const TArray& y, std::span<const double> x, const SmootherSettings& s,
+                                        SmoothingOutput& out)
+{
+    return smoothingSpline(y, x, s.lambda, *out.samples, out.choice);
+}
+
+std::optional<double> savitzkyGolayAt(const TArray& y, std::span<const double> x, const SmootherSettings& s,
+                                      SmoothingOutput& out)
+{
+    savgol(y, x, s.window, s.order, *out.samples);
+    return std::nullopt;
+}
+
 const std::vector<Smoother>& list()
 {
     static const std::vector<Smoother> smoothers = {
-        {Method::None, "none", "No", "as it is", false, false, false, {}, noSmoothing},
-        {Method::Lsm, "lsm", "LSM", "by least squares", true, false, true, {{Kind::Degree, "degree", "", 1, 10, 7, false, false, &SmootherSettings::degree}}, leastSquares},
-        {Method::Spline, "spline", "Spline", "with a spline", true, true, true, {}, naturalSpline},
+        {Method::None, "none", "No", "as it is", false, false, false, {}, noSmoothing, noSmoothingAt},
+        {Method::Lsm, "lsm", "LSM", "by least squares", true, false, true, {{Kind::Degree, "degree", "", 1, 10, 7, false, false, &SmootherSettings::degree}}, leastSquares, leastSquaresAt},
+        {Method::Spline, "spline", "Spline", "with a spline", true, true, true, {}, naturalSpline, naturalSplineAt},
         {Method::SmoothingSpline, "smoothing-spline", "Smoothing spline", "with a smoothing spline", true, false, true,
-         {{Kind::Lambda, "lambda", "λ", 0, 0, 0, true, false}}, smoothingSplineOf},
+         {{Kind::Lambda, "lambda", "λ", 0, 0, 0, true, false}}, smoothingSplineOf, smoothingSplineAt},
         {Method::Savgol, "savgol", "Savitzky-Golay", "by Savitzky-Golay", true, false, true,
          {{Kind::Window, "window", "W", 3, 100001, 21, true, true, &SmootherSettings::window},
           {Kind::Order, "order", "P", 0, kSavgolMaxOrder, 3, true, true, &SmootherSettings::order}},
-         savitzkyGolay},
+         savitzkyGolay, savitzkyGolayAt},
     };
     return smoothers;
 }

@@ -86,6 +86,18 @@ struct Smoother {
     // the lambda used, for the methods that choose one; else none.
     // BadSmoothingParameter for settings or a column the method cannot use.
     std::optional<double> (*smooth)(const TArray& y, const SmootherSettings& settings, SmoothingOutput& out);
+    // The same on samples at the abscissa x (one strictly increasing time per
+    // value, see abscissa.h): values at x_k, derivatives per unit of x; the
+    // spline's samples lie at splineSampleAbscissa(x, k).
+    std::optional<double> (*smoothAt)(const TArray& y, std::span<const double> x, const SmootherSettings& settings,
+                                      SmoothingOutput& out);
+
+    // smooth for evenly spaced samples (x empty), smoothAt otherwise.
+    std::optional<double> smoothOn(const TArray& y, std::span<const double> x, const SmootherSettings& settings,
+                                   SmoothingOutput& out) const
+    {
+        return x.empty() ? smooth(y, settings, out) : smoothAt(y, x, settings, out);
+    }
 };
 
 // Every method, in Method's order (smoother(m) indexes it; a test checks).

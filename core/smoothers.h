@@ -6,22 +6,16 @@
 // smoothing spline also gives the 50 samples per interval of the spline.
 #pragma once
 
+#include "core/abscissa.h"
 #include "core/lsm.h"
 #include "core/spline.h"
 #include "qvx/qvx.h"
 
 #include <optional>
-#include <stdexcept>
+#include <span>
 #include <string>
 
 namespace core {
-
-// A smoothing parameter or a column the smoother cannot work with; what()
-// says which and why, in words a user can act on.
-class BadSmoothingParameter : public std::invalid_argument {
-public:
-    explicit BadSmoothingParameter(const std::string& message) : std::invalid_argument(message) {}
-};
 
 // ---- Smoothing spline ------------------------------------------------------
 //
@@ -74,6 +68,18 @@ double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult&
                        SmoothingSplineChoice* report = nullptr);
 LsmResult smoothingSpline(const TArray& y, double lambda);
 
+// The same with knots at the abscissa x (abscissa.h): the spline minimises
+//   sum_i (y_i - f(s_i))^2 + lambda * integral f''(s)^2 ds
+// over s = (x - x_0) / h in units of the mean step h (so an evenly spaced
+// record gives the curve above, and lambda means the same at any rate); the
+// values at x_k, slopes per unit of x. Every knot has its own factor block,
+// so the cost per knot is that of the first knots above, O(n) still. GCV and
+// its score likewise.
+double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
+                       SmoothingSplineChoice* report = nullptr);
+double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x);
+double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, double lambda);
+
 // The pieces of the curve in the layout of the interpolating spline (piece i
 // from knot i-1 to knot i, scale as there), so F3 and F3p evaluate it.
 double smoothingSplineCoefficients(const TArray& y, std::optional<double> lambda, SplineCoefficients& s,
@@ -97,6 +103,10 @@ inline constexpr int kSavgolMaxOrder = 6;
 
 void savgol(const TArray& y, int window, int order, LsmResult& r);
 LsmResult savgol(const TArray& y, int window, int order);
+// The same on the abscissa x (abscissa.h): each window's polynomial fitted on
+// its samples' own x, values at x_k and slopes per unit of x. Every window
+// has weights of its own: cost O(n * window * order^2).
+void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
 
 // A window to start from for a column of n values and that order: a fixed
 // part of the length, so that a record sampled ten times as densely gets a

@@ -1,3 +1,4 @@
+#include "core/abscissa.h"
 #include "core/arrays.h"
 #include "core/scaling.h"
 #include "core/smoothers.h"
@@ -226,8 +227,17 @@ double gridStep(const TArray& y, double unit)
 // moderate lambda cost a few multiplications per knot.
 class Fit {
 public:
-    explicit Fit(const TArray& y) : unit_(columnScale(y)), n_(y.size())
+    // x: the samples' abscissa (abscissa.h), empty for 0 .. n-1.
+    explicit Fit(const TArray& y, std::span<const double> x = {}) : unit_(columnScale(y)), n_(y.size())
     {
+        if (!x.empty()) {
+            // Interval lengths in units of the mean step.
+            const double perStep = 1.0 / meanStep(x);
+            steps_.resize(n_);
+            steps_[0] = 0.0;
+            for (std::size_t i = 1; i < n_; ++i)
+                steps_[i] = (x[i] - x[i - 1]) * perStep;
+        }
         // Around the column's mean (a constant is fitted as itself, so this
         // changes nothing but the rounding): a column far from zero keeps the
         // digits of its variation, as least squares does.
@@ -267,6 +277,10 @@ public:
 
     void factor(double lambda)
     {
+        if (!steps_.empty()) {
+            factorUneven(lambda);
+            return;
+        }
         const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
         const double k = w * std::sqrt(3.0);
         const double* y = ys_;
@@ -335,6 +349,49 @@ public:
                 z2 = n2;
             }
         }
+        last_ = {a, b, c, 0.0, 0.0, 0.0, 0.0};
+        rhs[2 * (n_ - 1)] = z1;
+        rhs[2 * (n_ - 1) + 1] = z2;
+    }
+
+    // Knots at the abscissa: interval j of length h (mean steps) has
+    //   C_h = h^(-3/2) [[2 sqrt 3, -sqrt 3 h], [0, h]],  F_h = [[1, h], [0, 1]]
+    // (the integral of f''^2 over it is e^T C_h^T C_h e, e = x_j - F_h x_{j-1}),
+    // which are C and F above for h = 1. No two intervals need be alike, so
+    // every knot has its own block and rotations.
+    void factorUneven(double lambda)
+    {
+        const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
+        const double* y = ys_;
+        double* rhs = rhs_.data();
+        blocks_.clear();
+        blocks_.reserve(n_);
+        double a = 1.0, b = 0.0, c = 0.0, z1 = y[0], z2 = 0.0;
+        for (std::size_t j = 1; j < n_; ++j) {
+            const double h = steps_[j];
+            const double g = w / (h * std::sqrt(h));
+            const double k = g * std::sqrt(3.0);
+            double r1[5] = {a, b, 0.0, 0.0, z1};
+            double r2[5] = {0.0, c, 0.0, 0.0, z2};
+            double p1[5] = {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0};
+            double p2[5] = {0.0, -g * h, 0.0, g * h, 0.0};
+            double d[5] = {0.0, 0.0, 1.0, 0.0, y[j]};
+            rotate<0>(r1, p1);
+            rotate<1>(r2, p1);
+            rotate<1>(r2, p2);
+            blocks_.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
+            rhs[2 * (j - 1)] = r1[4];
+            rhs[2 * (j - 1) + 1] = r2[4];
+            rotate<2>(p1, p2);
+            rotate<2>(p1, d);
+            rotate<3>(p2, d);
+            z1 = p1[4];
+            z2 = p2[4];
+            a = p1[2];
+            b = p1[3];
+            c = p2[3];
+        }
+        varying_ = blocks_.size();
         last_ = {a, b, c, 0.0, 0.0, 0.0, 0.0};
         rhs[2 * (n_ - 1)] = z1;
         rhs[2 * (n_ - 1) + 1] = z2;
@@ -431,6 +488,7 @@ public:
 private:
     ColumnScale unit_;
     std::size_t n_;
+    std::vector<double> steps_;  // interval j's length in mean steps; empty: all 1
     double center_ = 0.0;
     double residualUnit_ = 1.0;
     double step_ = 0.0;
@@ -589,6 +647,50 @@ double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult&
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
     return used;
+}
+
+double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
+                       SmoothingSplineChoice* report)
+{
+    const std::size_t n = y.size();
+    checkColumn(n);
+    checkAbscissa(x, n);
+    if (lambda)
+        checkLambda(*lambda);
+    Fit fit(y, x);
+    resizeForOverwrite(r.values, n);
+    resizeForOverwrite(r.derivs, n);
+    const double used = lambdaFor(fit, lambda, r.values, r.derivs, report);
+    fit.factor(used);
+    fit.solve(r.values.data(), r.derivs.data(), false);
+    const double center = fit.center();
+    const double perStep = 1.0 / meanStep(x);
+    for (std::size_t j = 0; j < n; ++j) {
+        r.values[j] = scaledBack(r.values[j] + center, fit.unit().scale);
+        r.derivs[j] = scaledBack(r.derivs[j] * perStep, fit.unit().scale);
+    }
+    r.valuesMax = Maxa(r.values, n);
+    r.derivsMax = Maxa(r.derivs, n);
+    return used;
+}
+
+double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, double lambda)
+{
+    checkColumn(y.size());
+    checkAbscissa(x, y.size());
+    checkLambda(lambda);
+    Fit fit(y, x);
+    TArray f(y.size()), s(y.size());
+    return gcv(fit, lambda, f, s);
+}
+
+double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x)
+{
+    checkColumn(y.size());
+    checkAbscissa(x, y.size());
+    Fit fit(y, x);
+    TArray f(y.size()), s(y.size());
+    return chooseLambda(fit, f, s);
 }
 
 LsmResult smoothingSpline(const TArray& y, double lambda)

@@ -1,5 +1,6 @@
 #include "core/spline.h"
 
+#include "core/abscissa.h"
 #include "core/arrays.h"
 #include "core/scaling.h"
 
@@ -151,6 +152,111 @@ void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
             }
             v[S - 1] = a;  // step 50 is the knot (t = 0)
         }
+    }
+    r.valuesMax = Maxa(r.values, count);
+    r.derivsMax = Maxa(r.derivs, count);
+}
+
+// ---- knots at any abscissa -----------------------------------------------------
+//
+// In units of the mean step, s_k = (x_k - x_0) / h and h_i = s_i - s_{i-1}, the
+// second-derivative halves c_i of the natural spline solve
+//   h_{i-1}/3 c_{i-1} + 2 (h_{i-1} + h_i)/3 c_i + h_i/3 c_{i+1} = D_i - D_{i-1},
+// D_i = (y_{i+1} - y_i) / h_i, which is the system above when every h_i is 1;
+// then on piece i (t = s - s_i in [-h_i, 0]) d_i = (c_i - c_{i-1}) / (3 h_i) and
+// b_i = D_{i-1} + (2 c_i + c_{i-1}) h_i / 3.
+
+double splineSampleAbscissa(std::span<const double> x, std::size_t k)
+{
+    const std::size_t i = k / kSamplesPerInterval + 1;
+    const int step = static_cast<int>(k % kSamplesPerInterval) + 1;
+    if (step == kSamplesPerInterval)
+        return x[i];
+    return x[i - 1] + (x[i] - x[i - 1]) * (static_cast<double>(step) / kSamplesPerInterval);
+}
+
+void spline(const TArray& y, std::span<const double> x, SplineResult& r, SplineCoefficients& s)
+{
+    const std::size_t N = y.size();
+    checkAbscissa(x, N);
+    if (N < 2) {
+        r.values.clear();
+        r.derivs.clear();
+        r.valuesMax = 0.0;
+        r.derivsMax = 0.0;
+        return;
+    }
+    const double mean = meanStep(x);
+    const double perStep = 1.0 / mean;
+    const ColumnScale unit = columnScale(y);
+    const double inv = unit.inverse;
+    s.scale = unit.scale;
+    TArray& alpha = s.a;
+    TArray& beta = s.b;
+    TArray& rho = s.c;
+    TArray& gamma = s.d;
+    for (TArray* v : {&alpha, &beta, &rho, &gamma}) {
+        resizeForOverwrite(*v, N);
+        (*v)[0] = 0.0;
+        (*v)[N - 1] = 0.0;
+    }
+    // h_i and D_i of interval i (from knot i-1 to i), i = 1 .. N-1.
+    auto stepOf = [&](std::size_t i) { return (x[i] - x[i - 1]) * perStep; };
+    auto slopeOf = [&](std::size_t i, double h) { return (y[i] * inv - y[i - 1] * inv) / h; };
+    for (std::size_t i = 1; i + 1 < N; ++i) {
+        const double hl = stepOf(i), hr = stepOf(i + 1);
+        alpha[i] = hl / 3.0;
+        beta[i] = 2.0 * (hl + hr) / 3.0;
+        gamma[i] = hr / 3.0;
+        rho[i] = slopeOf(i + 1, hr) - slopeOf(i, hl);
+    }
+    if (N >= 3)
+        System_3D(alpha, beta, gamma, rho);
+    TArray& c = s.c;
+    for (std::size_t i = 1; i < N; ++i) {
+        const double h = stepOf(i);
+        s.a[i] = y[i];
+        s.d[i] = (c[i] - c[i - 1]) / (3.0 * h);
+        s.b[i] = slopeOf(i, h) + (2.0 * c[i] + c[i - 1]) * h / 3.0;
+    }
+
+    constexpr int S = kSamplesPerInterval;
+    // Each sample is taken at its abscissa as splineSampleAbscissa gives it
+    // (x_{i-1} + (x_i - x_{i-1}) step / 50, rounded), so that the point drawn
+    // lies on the curve: t = (u - x_i) / h, exact as a difference of
+    // neighbours.
+    double fraction[S];
+    for (int k = 0; k < S; ++k)
+        fraction[k] = static_cast<double>(k + 1) / S;
+    const std::size_t count = static_cast<std::size_t>(S) * (N - 1);
+    resizeForOverwrite(r.values, count);
+    resizeForOverwrite(r.derivs, count);
+    double* __restrict values = r.values.data();
+    double* __restrict derivs = r.derivs.data();
+    const bool scaled = unit.scaled();
+    for (std::size_t i = 1; i < N; ++i) {
+        const double x0 = x[i - 1], x1 = x[i], span = x1 - x0;
+        const double a = scaled ? s.a[i] * inv : s.a[i], b = s.b[i], cc = s.c[i], d = s.d[i];
+        // The slope per unit of x: per step, divided by the mean step.
+        const double b1 = b * perStep, c2 = 2.0 * cc * perStep, d3 = 3.0 * d * perStep;
+        double* __restrict v = values + (i - 1) * S;
+        double* __restrict dv = derivs + (i - 1) * S;
+        for (int k = 0; k < S; ++k) {
+            const double u = x0 + span * fraction[k];
+            const double t = (u - x1) * perStep;
+            const double t2 = t * t;
+            v[k] = t2 * t * d + t2 * cc + t * b + a;
+            dv[k] = t2 * d3 + c2 * t + b1;
+        }
+        if (scaled) {
+            for (int k = 0; k < S; ++k) {
+                v[k] = scaledBack(v[k], s.scale);
+                dv[k] = scaledBack(dv[k], s.scale);
+            }
+        }
+        // Step 50 is the knot itself.
+        v[S - 1] = s.a[i];
+        dv[S - 1] = scaled ? scaledBack(b1, s.scale) : b1;
     }
     r.valuesMax = Maxa(r.values, count);
     r.derivsMax = Maxa(r.derivs, count);

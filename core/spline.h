@@ -4,6 +4,7 @@
 #include "qvx/qvx.h"
 
 #include <cstddef>
+#include <span>
 
 namespace core {
 
@@ -54,5 +55,17 @@ SplineResult spline(const TArray& y);
 // a caller that smooths again and again allocates only when a column grows.
 void spline(const TArray& y, SplineResult& r);
 void spline(const TArray& y, SplineResult& r, SplineCoefficients& s);
+
+// The natural spline through y at the knots x (one strictly increasing finite
+// value per value, see abscissa.h; BadSmoothingParameter otherwise), sampled
+// 50 times per interval: sample `step` (1 .. 50) of interval i at
+// x_{i-1} + (x_i - x_{i-1}) step / 50 (step 50 on knot i), its value and its
+// slope per unit of x. The coefficients are kept in units of the mean step h:
+// piece i is S_i(s) = a_i + scale (b_i t + c_i t^2 + d_i t^3) with
+// t = (x - x_i) / h, so F3 and F3p do not apply to them.
+void spline(const TArray& y, std::span<const double> x, SplineResult& r, SplineCoefficients& s);
+// The abscissa of sample k of such a curve (interval k / 50 + 1, step
+// k % 50 + 1), x_i itself for the last sample of an interval.
+double splineSampleAbscissa(std::span<const double> x, std::size_t k);
 
 }  // namespace core

@@ -1,0 +1,384 @@
+// The smoothers on unevenly spaced samples: against exact and SciPy
+// references, against their evenly spaced selves, on the jittered sine whose
+// derivative the time base exists for, and with abscissae they must refuse.
+#include "core/lsm.h"
+#include "core/smoother_list.h"
+#include "core/smoothers.h"
+#include "core/spline.h"
+#include "test_support.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+using testing_support::fixture;
+using testing_support::readFile;
+using testing_support::splitLines;
+using testing_support::splitTabs;
+
+struct Reference {
+    std::string parameters;
+    TArray x, y, value, deriv;
+    // The spline's listed samples: index, abscissa, value, derivative.
+    std::vector<std::size_t> sampleIndex;
+    TArray sampleX, sampleValue, sampleDeriv;
+};
+
+Reference readReference(const std::string& name)
+{
+    Reference r;
+    const std::vector<std::string> lines = splitLines(readFile(fixture("numeric/uneven/" + name)));
+    EXPECT_GT(lines.size(), 2u) << name;
+    if (lines.empty())
+        return r;
+    r.parameters = lines[0];
+    bool samples = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i] == "samples") {
+            samples = true;
+            continue;
+        }
+        const std::vector<std::string> f = splitTabs(lines[i]);
+        EXPECT_EQ(f.size(), 4u) << name << " line " << i;
+        if (f.size() != 4)
+            continue;
+        if (samples) {
+            r.sampleIndex.push_back(static_cast<std::size_t>(std::stoull(f[0])));
+            r.sampleX.push_back(std::stod(f[1]));
+            r.sampleValue.push_back(std::stod(f[2]));
+            r.sampleDeriv.push_back(std::stod(f[3]));
+        } else {
+            r.x.push_back(std::stod(f[0]));
+            r.y.push_back(std::stod(f[1]));
+            r.value.push_back(std::stod(f[2]));
+            r.deriv.push_back(std::stod(f[3]));
+        }
+    }
+    return r;
+}
+
+double largest(const TArray& a)
+{
+    double m = 0.0;
+    for (double v : a)
+        m = std::max(m, std::fabs(v));
+    return m;
+}
+
+void expectClose(const TArray& got, const TArray& want, double tolerance, const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    const double bound = tolerance * std::max(largest(want), 1e-300);
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], bound) << what << " at " << i;
+}
+
+// 4 ms steps with +-15 % jitter, as a logger's clock gives them.
+TArray jitteredTimes(std::size_t n, double step, double jitter, unsigned seed, double origin = 0.0)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-jitter, jitter);
+    TArray t(n);
+    for (std::size_t i = 0; i < n; ++i)
+        t[i] = origin + step * (static_cast<double>(i) + u(gen));
+    return t;
+}
+
+// ---- against the references ------------------------------------------------------
+
+TEST(UnevenSmoothers, LeastSquaresEqualsTheExactFit)
+{
+    for (const char* name : {"lsm-jitter-7.tsv", "lsm-jitter-10.tsv", "lsm-far-3.tsv", "lsm-gap-5.tsv",
+                             "lsm-crowd-9.tsv", "lsm-short-7.tsv"}) {
+        const Reference ref = readReference(name);
+        int degree = 0;
+        ASSERT_EQ(std::sscanf(ref.parameters.c_str(), "degree=%d", &degree), 1) << name;
+        core::LsmResult r;
+        core::mnk(ref.y, ref.x, degree, r);
+        expectClose(r.values, ref.value, 1e-12, std::string(name) + " values");
+        expectClose(r.derivs, ref.deriv, 1e-10, std::string(name) + " derivatives");
+        EXPECT_EQ(r.valuesMax, Maxa(r.values, r.values.size())) << name;
+        EXPECT_EQ(r.derivsMax, Maxa(r.derivs, r.derivs.size())) << name;
+    }
+}
+
+TEST(UnevenSmoothers, SplineEqualsTheNaturalSplineAtItsSamples)
+{
+    for (const char* name : {"spline-jitter.tsv", "spline-far.tsv", "spline-gap.tsv", "spline-crowd.tsv"}) {
+        const Reference ref = readReference(name);
+        ASSERT_FALSE(ref.sampleIndex.empty()) << name;
+        core::SplineResult r;
+        core::SplineCoefficients s;
+        core::spline(ref.y, ref.x, r, s);
+        ASSERT_EQ(r.count(), core::kSamplesPerInterval * (ref.y.size() - 1)) << name;
+        const double valueScale = largest(ref.sampleValue), slopeScale = largest(ref.sampleDeriv);
+        for (std::size_t j = 0; j < ref.sampleIndex.size(); ++j) {
+            const std::size_t k = ref.sampleIndex[j];
+            ASSERT_EQ(core::splineSampleAbscissa(ref.x, k), ref.sampleX[j]) << name << " sample " << k;
+            ASSERT_NEAR(r.values[k], ref.sampleValue[j], 1e-12 * valueScale) << name << " sample " << k;
+            ASSERT_NEAR(r.derivs[k], ref.sampleDeriv[j], 1e-10 * slopeScale) << name << " sample " << k;
+        }
+        // Every interval's last sample is its knot, the measured value itself.
+        for (std::size_t i = 1; i < ref.y.size(); ++i)
+            ASSERT_EQ(r.values[i * core::kSamplesPerInterval - 1], ref.y[i]) << name << " knot " << i;
+    }
+}
+
+TEST(UnevenSmoothers, SmoothingSplineEqualsScipyAtAGivenLambda)
+{
+    for (const char* name : {"sspline-jitter-1e-1.tsv", "sspline-jitter-1e2.tsv", "sspline-far-1e0.tsv",
+                             "sspline-gap-1e1.tsv", "sspline-crowd-1e-2.tsv"}) {
+        const Reference ref = readReference(name);
+        double lambda = 0;
+        ASSERT_EQ(std::sscanf(ref.parameters.c_str(), "lambda=%lf", &lambda), 1) << name;
+        core::LsmResult r;
+        EXPECT_EQ(core::smoothingSpline(ref.y, ref.x, lambda, r), lambda);
+        expectClose(r.values, ref.value, 1e-9, std::string(name) + " values");
+        expectClose(r.derivs, ref.deriv, 1e-8, std::string(name) + " derivatives");
+    }
+}
+
+// GCV(lambda) = n RSS / (n - tr A)^2 from the dense hat matrix of the
+// penalised least-squares problem in the knots' values and slopes.
+double denseGcv(const TArray& y, const TArray& x, double lambda)
+{
+    const int n = static_cast<int>(y.size());
+    const double h = (x.back() - x.front()) / (n - 1);
+    // Unknowns f_0, s_0, f_1, s_1, ...; penalty sum_j e^T P_h e.
+    Eigen::MatrixXd penalty = Eigen::MatrixXd::Zero(2 * n, 2 * n);
+    for (int j = 1; j < n; ++j) {
+        const double d = (x[j] - x[j - 1]) / h;
+        Eigen::Matrix2d P;
+        P << 12 / (d * d * d), -6 / (d * d), -6 / (d * d), 4 / d;
+        Eigen::Matrix<double, 2, 4> E;  // e = x_j - F x_{j-1}
+        E << -1, -d, 1, 0, 0, -1, 0, 1;
+        const Eigen::Matrix4d block = E.transpose() * P * E;
+        penalty.block(2 * (j - 1), 2 * (j - 1), 4, 4) += block;
+    }
+    Eigen::MatrixXd pick = Eigen::MatrixXd::Zero(n, 2 * n);
+    for (int j = 0; j < n; ++j)
+        pick(j, 2 * j) = 1.0;
+    const Eigen::MatrixXd normal = pick.transpose() * pick + lambda * penalty;
+    const Eigen::MatrixXd hat = pick * normal.ldlt().solve(pick.transpose());
+    Eigen::VectorXd yy(n);
+    for (int j = 0; j < n; ++j)
+        yy[j] = y[j];
+    const Eigen::VectorXd residual = yy - hat * yy;
+    const double freedom = n - hat.trace();
+    return n * residual.squaredNorm() / (freedom * freedom);
+}
+
+TEST(UnevenSmoothers, CrossValidationScoresAsTheDenseSolveAndFindsScipysMinimum)
+{
+    for (const char* name : {"sspline-jitter-gcv.tsv", "sspline-gap-gcv.tsv"}) {
+        const Reference ref = readReference(name);
+        double scipyLambda = 0;
+        ASSERT_EQ(std::sscanf(ref.parameters.c_str(), "lambda=gcv scipy=%lf", &scipyLambda), 1) << name;
+        for (double lambda : {1e-2, 1.0, scipyLambda, 1e3}) {
+            const double dense = denseGcv(ref.y, ref.x, lambda);
+            EXPECT_NEAR(core::smoothingSplineGcvScore(ref.y, ref.x, lambda), dense, 1e-9 * dense)
+                << name << " lambda " << lambda;
+        }
+        // Our search ends no worse than SciPy's (whose bounded search stops
+        // early on the flat jittered case: 120 where the minimum lies near 300)
+        // and no worse than the best of a grid of 1/50 decades.
+        const double ours = core::smoothingSplineGcvLambda(ref.y, ref.x);
+        const double score = core::smoothingSplineGcvScore(ref.y, ref.x, ours);
+        EXPECT_LE(score, core::smoothingSplineGcvScore(ref.y, ref.x, scipyLambda) * (1 + 1e-9)) << name;
+        for (double u = -3; u <= 4 * std::log10(static_cast<double>(ref.y.size())) + 1; u += 0.02)
+            ASSERT_LE(score, core::smoothingSplineGcvScore(ref.y, ref.x, std::pow(10.0, u)) * (1 + 1e-9))
+                << name << " at 10^" << u;
+        core::LsmResult r;
+        EXPECT_EQ(core::smoothingSpline(ref.y, ref.x, std::nullopt, r), ours);
+        // At SciPy's own lambda, SciPy's curve.
+        core::LsmResult atScipy;
+        core::smoothingSpline(ref.y, ref.x, scipyLambda, atScipy);
+        expectClose(atScipy.values, ref.value, 1e-9, std::string(name) + " values");
+        expectClose(atScipy.derivs, ref.deriv, 1e-8, std::string(name) + " derivatives");
+    }
+}
+
+TEST(UnevenSmoothers, SavitzkyGolayEqualsTheExactWindowFits)
+{
+    for (const char* name : {"savgol-jitter-11-3.tsv", "savgol-jitter-5-2.tsv", "savgol-far-7-6.tsv",
+                             "savgol-gap-9-4.tsv", "savgol-crowd-21-5.tsv", "savgol-jitter-3-0.tsv"}) {
+        const Reference ref = readReference(name);
+        int window = 0, order = 0;
+        ASSERT_EQ(std::sscanf(ref.parameters.c_str(), "window=%d order=%d", &window, &order), 2) << name;
+        core::LsmResult r;
+        core::savgol(ref.y, ref.x, window, order, r);
+        expectClose(r.values, ref.value, 1e-11, std::string(name) + " values");
+        if (order == 0) {
+            for (double d : r.derivs)
+                ASSERT_EQ(d, 0.0) << name;
+        } else {
+            expectClose(r.derivs, ref.deriv, 1e-9, std::string(name) + " derivatives");
+        }
+    }
+}
+
+// ---- against themselves evenly spaced ----------------------------------------------
+
+TEST(UnevenSmoothers, EvenTimesGiveTheIndexCurveWithSlopesPerSecond)
+{
+    // Samples 2 ms apart starting at 10 s: every method gives the curve of the
+    // index and its slope times 500 per second.
+    const std::size_t n = 400;
+    const double step = 0.002;
+    TArray t(n), y(n);
+    std::mt19937 gen(7);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    for (std::size_t i = 0; i < n; ++i) {
+        t[i] = 10.0 + step * static_cast<double>(i);
+        y[i] = std::sin(static_cast<double>(i) / 30.0) + noise(gen);
+    }
+    core::SmootherSettings settings;
+    settings.lambda = 5.0;
+    settings.window = 15;
+    settings.order = 4;
+    for (const core::Smoother& s : core::smootherList()) {
+        if (!s.smooths)
+            continue;
+        core::LsmResult evenSamples, timedSamples;
+        core::SplineResult evenIntervals, timedIntervals;
+        core::SplineCoefficients c1, c2;
+        core::SmoothingOutput even{&evenSamples, &evenIntervals, &c1}, timed{&timedSamples, &timedIntervals, &c2};
+        s.smoothOn(y, {}, settings, even);
+        s.smoothOn(y, t, settings, timed);
+        const TArray& ev = s.perInterval ? evenIntervals.values : evenSamples.values;
+        const TArray& ed = s.perInterval ? evenIntervals.derivs : evenSamples.derivs;
+        const TArray& tv = s.perInterval ? timedIntervals.values : timedSamples.values;
+        const TArray& td = s.perInterval ? timedIntervals.derivs : timedSamples.derivs;
+        ASSERT_EQ(tv.size(), ev.size()) << s.word;
+        const double vs = largest(ev), ds = largest(ed) / step;
+        for (std::size_t k = 0; k < ev.size(); ++k) {
+            ASSERT_NEAR(tv[k], ev[k], 1e-9 * vs) << s.word << " at " << k;
+            ASSERT_NEAR(td[k], ed[k] / step, 1e-7 * ds) << s.word << " at " << k;
+        }
+    }
+}
+
+TEST(UnevenSmoothers, ReproduceWhatTheyFitExactly)
+{
+    // A polynomial of the fitted degree on jittered times, far from zero: least
+    // squares and Savitzky-Golay give it back with its derivative; the splines
+    // give a straight line back for every lambda.
+    const TArray t = jitteredTimes(300, 0.01, 0.3, 11, 1000.0);
+    auto poly = [](double x, int degree, double* slope) {
+        const double u = (x - 1001.5) / 1.5;
+        double v = 0, d = 0;
+        for (int k = 0; k <= degree; ++k) {
+            v += (k + 1) * std::pow(u, k);
+            if (k > 0)
+                d += (k + 1) * k * std::pow(u, k - 1) / 1.5;
+        }
+        *slope = d;
+        return v;
+    };
+    for (int degree : {1, 3, 6}) {
+        TArray y(t.size()), dy(t.size());
+        for (std::size_t i = 0; i < t.size(); ++i)
+            y[i] = poly(t[i], degree, &dy[i]);
+        core::LsmResult lsm, sg;
+        core::mnk(y, t, degree, lsm);
+        core::savgol(y, t, 2 * degree + 3, degree, sg);
+        expectClose(lsm.values, y, 1e-12, "lsm values, degree " + std::to_string(degree));
+        expectClose(lsm.derivs, dy, 1e-9, "lsm derivatives, degree " + std::to_string(degree));
+        expectClose(sg.values, y, 1e-11, "savgol values, degree " + std::to_string(degree));
+        expectClose(sg.derivs, dy, 1e-7, "savgol derivatives, degree " + std::to_string(degree));
+    }
+    TArray line(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        line[i] = 3.0 - 2.5 * (t[i] - 1000.0);
+    for (double lambda : {1e-6, 1.0, 1e6, 1e12}) {
+        core::LsmResult r;
+        core::smoothingSpline(line, t, lambda, r);
+        expectClose(r.values, line, 1e-10, "smoothing spline line, lambda " + std::to_string(lambda));
+        for (double d : r.derivs)
+            ASSERT_NEAR(d, -2.5, 1e-7) << lambda;
+    }
+    core::SplineResult s;
+    core::SplineCoefficients c;
+    core::spline(line, t, s, c);
+    for (std::size_t k = 0; k < s.count(); ++k) {
+        ASSERT_NEAR(s.values[k], 3.0 - 2.5 * (core::splineSampleAbscissa(t, k) - 1000.0), 1e-11) << k;
+        ASSERT_NEAR(s.derivs[k], -2.5, 1e-9) << k;
+    }
+}
+
+// ---- the derivative of a jittered record ---------------------------------------------
+
+TEST(UnevenSmoothers, DerivativeOfAJitteredSineIsRightOnItsOwnTimes)
+{
+    // sin(2 pi 2 t): 2,000 rows at 4 ms steps with +-15 % jitter. On the real
+    // times the spline's and the smoothing spline's derivatives are within
+    // 0.1 % (RMS) of 4 pi cos(4 pi t); taken per sample at the nominal rate
+    // of 250 per second they are several per cent off.
+    const TArray t = jitteredTimes(2000, 0.004, 0.15, 2028);
+    TArray y(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        y[i] = std::sin(2 * M_PI * 2 * t[i]);
+    const double amplitude = 4 * M_PI;
+    auto rms = [&](const TArray& d, auto abscissa) {
+        double sum = 0;
+        for (std::size_t k = 0; k < d.size(); ++k) {
+            const double e = d[k] - amplitude * std::cos(4 * M_PI * abscissa(k));
+            sum += e * e;
+        }
+        return std::sqrt(sum / static_cast<double>(d.size())) / amplitude;
+    };
+    core::SplineResult spline;
+    core::SplineCoefficients c;
+    core::spline(y, t, spline, c);
+    const double splineError = rms(spline.derivs, [&](std::size_t k) { return core::splineSampleAbscissa(t, k); });
+    EXPECT_LE(splineError, 1e-3);
+
+    core::LsmResult smooth;
+    const double lambda = core::smoothingSpline(y, t, std::nullopt, smooth);
+    const double smoothError = rms(smooth.derivs, [&](std::size_t k) { return t[k]; });
+    EXPECT_LE(smoothError, 1e-3) << "lambda " << lambda;
+
+    // The same samples taken as evenly spaced at 250 per second.
+    core::SplineResult even;
+    core::spline(y, even);
+    for (double& d : even.derivs)
+        d *= 250.0;
+    const double evenError = rms(even.derivs, [&](std::size_t k) { return core::splineSampleAbscissa(t, k); });
+    EXPECT_GT(evenError, 0.02);
+    std::printf("derivative RMS error: spline %.3g %%, smoothing spline %.3g %% (lambda %.3g); "
+                "as evenly spaced %.3g %%\n",
+                100 * splineError, 100 * smoothError, lambda, 100 * evenError);
+}
+
+// ---- abscissae refused -------------------------------------------------------------------
+
+TEST(UnevenSmoothers, RefuseTimesThatAreMissingOutOfOrderOrOfAnotherLength)
+{
+    const TArray y = {1, 2, 3, 4, 5, 6, 7};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TArray bad[] = {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 2, 4, 5, 6}, {0, 1, 2, 1.5, 4, 5, 6},
+                          {0, 1, nan, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, INFINITY}};
+    core::SmootherSettings settings;
+    settings.window = 3;
+    settings.order = 1;
+    for (const TArray& x : bad)
+        for (const core::Smoother& s : core::smootherList()) {
+            if (!s.smooths)
+                continue;
+            core::LsmResult samples;
+            core::SplineResult intervals;
+            core::SplineCoefficients c;
+            core::SmoothingOutput out{&samples, &intervals, &c};
+            EXPECT_THROW(s.smoothOn(y, x, settings, out), core::BadSmoothingParameter) << s.word;
+        }
+}
+
+}  // namespace
