@@ -59,6 +59,40 @@ QStringList projectParameterLines(const ProjectState& state)
     return lines;
 }
 
+namespace {
+
+using TimeKind = TimeBaseChoice::Kind;
+
+const char* kindWord(TimeKind kind)
+{
+    switch (kind) {
+    case TimeKind::Default: return "default";
+    case TimeKind::Rate: return "rate";
+    case TimeKind::Column: return "column";
+    case TimeKind::DateTime: return "datetime";
+    }
+    return "default";
+}
+
+}  // namespace
+
+QStringList projectTimeBaseLines(const ProjectState& state)
+{
+    const TimeBaseChoice& t = state.timeBase;
+    if (!t.chosen() && state.axesInUnits.isEmpty())
+        return {};
+    const QString none = QStringLiteral("-1");
+    QStringList lines;
+    lines << QString::fromLatin1(kTimeBaseMark.data(), static_cast<qsizetype>(kTimeBaseMark.size()));
+    lines << QString::fromLatin1(kindWord(t.kind));
+    lines << (t.kind == TimeKind::Rate ? QString::number(t.rate, 'g', 17) : none);
+    lines << (t.fromColumnKind() ? QString::number(t.column) : none);
+    lines << (t.kind == TimeKind::Column && t.unit ? QString::fromLatin1(core::timeUnitSymbol(*t.unit).data()) : none);
+    lines << (t.kind == TimeKind::DateTime && !t.zone.isEmpty() ? t.zone : none);
+    lines << (state.axesInUnits.isEmpty() ? none : state.axesInUnits.join(QLatin1Char(' ')));
+    return lines;
+}
+
 void WriteProjectFile(const DataTable& table, const ProjectState& state, const QString& fileName)
 {
     std::vector<QByteArray> header;
@@ -66,6 +100,8 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
         header.push_back(line.toUtf8());
     std::vector<QByteArray> trailer;
     for (const QString& line : projectParameterLines(state))
+        trailer.push_back(line.toUtf8());
+    for (const QString& line : projectTimeBaseLines(state))
         trailer.push_back(line.toUtf8());
     auto view = [](const QByteArray& bytes) {
         return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -104,7 +140,23 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
 ProjectLines::ProjectLines(TextLines lines, QString fileName)
     : lines_(std::move(lines)), fileName_(std::move(fileName))
 {
-    // The parameters are the file's last lines, after the cells, starting
+    // The time base is the file's last lines, after the cells and the
+    // parameters, starting with its mark.
+    {
+        const std::size_t n = lines_.size();
+        const auto size = static_cast<std::size_t>(projectline::TimeBaseLines);
+        if (n >= static_cast<std::size_t>(projectline::FirstCell) + size && lines_[n - size] == kTimeBaseMark) {
+            firstTimeBaseLine_ = static_cast<int>(n - size + 1);
+            for (std::size_t i = n - size + 1; i < n; ++i)
+                timeBaseLines_.emplace_back(lines_[i]);
+            const std::string& views = timeBaseLines_.back();
+            if (views != "-1")
+                axesInUnits_ = QString::fromUtf8(views.data(), static_cast<qsizetype>(views.size()))
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            lines_.truncate(n - size);
+        }
+    }
+    // The parameters are the last lines before it, after the cells, starting
     // with their mark.
     const std::size_t n = lines_.size();
     const auto size = static_cast<std::size_t>(projectline::ParameterLines);
@@ -184,6 +236,55 @@ SmoothingParameters ProjectLines::parametersFor(int record, Smoothing method, in
             refuse(" with the window " + std::to_string(*window));
     }
     return p;
+}
+
+TimeBaseChoice ProjectLines::timeBase() const
+{
+    TimeBaseChoice t;
+    if (timeBaseLines_.empty())
+        return t;
+    auto where = [this](int field) {
+        return displayName(fileName_) + ": line " + std::to_string(static_cast<long long>(firstTimeBaseLine_) + field + 1) +
+               ": ";
+    };
+    auto refuse = [&](int field, const std::string& what) {
+        throw IoError(where(field) + "'" + timeBaseLines_[static_cast<std::size_t>(field)] + "' is no " + what);
+    };
+    const std::string& kind = timeBaseLines_[0];
+    if (kind == "default")
+        t.kind = TimeKind::Default;
+    else if (kind == "rate")
+        t.kind = TimeKind::Rate;
+    else if (kind == "column")
+        t.kind = TimeKind::Column;
+    else if (kind == "datetime")
+        t.kind = TimeKind::DateTime;
+    else
+        refuse(0, "kind of time base (default, rate, column or datetime)");
+    if (t.kind == TimeKind::Rate) {
+        const std::optional<double> rate = core::parseNumber(timeBaseLines_[1]);
+        if (!rate || !(*rate > 0) || !std::isfinite(*rate))
+            refuse(1, "rate of samples per second");
+        t.rate = *rate;
+    }
+    if (t.fromColumnKind()) {
+        const std::optional<int> column = core::parseInteger(timeBaseLines_[2]);
+        if (!column || *column < 0)
+            refuse(2, "time column");
+        t.column = *column;
+    }
+    if (t.kind == TimeKind::Column && timeBaseLines_[3] != "-1") {
+        t.unit = core::timeUnitFromText(timeBaseLines_[3]);
+        if (!t.unit)
+            refuse(3, "unit of time (s, ms, us, ns, min or h)");
+    }
+    if (t.kind == TimeKind::DateTime) {
+        const std::string& zone = timeBaseLines_[4];
+        t.zone = zone == "-1" ? QStringLiteral("UTC") : QString::fromUtf8(zone.data(), static_cast<qsizetype>(zone.size()));
+        if (!knownTimeZone(t.zone))
+            refuse(4, "time zone");
+    }
+    return t;
 }
 
 ProjectLines ProjectLines::read(const QString& fileName)

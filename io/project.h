@@ -20,6 +20,12 @@
 //             parameters but the degree, in the list of smoothers' order
 //             (lambda, "auto" or a number, and "-1"; window and order), or
 //             "-1" twice
+//   then, only when a time base is chosen or a view draws its axes in units,
+//             the time base and units: the line kTimeBaseMark and six lines
+//             (the file's last): the kind (default, rate, column, datetime),
+//             the rate, the time column, its unit (s, ms, us, ns, min, h), the
+//             time zone, and the words of the views whose axes are in units
+//             separated by spaces; "-1" for each that has no value
 // Encoding and line ends as every text file of the toolset (textlines.h).
 //
 // Reading is lazy: the window rebuilds the project step by step, reading each
@@ -31,6 +37,7 @@
 #include "io/datatable.h"
 #include "io/ioerror.h"
 #include "io/textlines.h"
+#include "io/timebase.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,10 +68,14 @@ inline constexpr int FirstCell = 33;
 inline constexpr int ParameterLinesPerRecord = 2;
 inline constexpr int ParameterRecords = GraphRecordSlots + 2;
 inline constexpr int ParameterLines = 1 + ParameterLinesPerRecord * ParameterRecords;
+// The time base's lines after them: the mark and six.
+inline constexpr int TimeBaseLines = 7;
 }  // namespace projectline
 
 // The first line of the smoothing parameters at the end of a project.
 inline constexpr std::string_view kSmoothingParametersMark = "QUORVEX smoothing parameters";
+// The first line of the time base and units at the end of a project.
+inline constexpr std::string_view kTimeBaseMark = "QUORVEX time base and units";
 
 // The smoothing of a construction (the list of smoothers' methods), and its
 // codes in the project's records.
@@ -135,7 +146,15 @@ struct ProjectState {
     QList<SmoothingParameters> graphParameters;
     SmoothingParameters phaseParameters;
     SmoothingParameters pseudoParameters;
+    // The table's time base, and the words of the views whose axes are in
+    // units ("graph", "phase"); saved only when either is set.
+    TimeBaseChoice timeBase;
+    QStringList axesInUnits;
 };
+
+// The time base's lines for this state, or none when there is no time base
+// chosen and no view in units.
+QStringList projectTimeBaseLines(const ProjectState& state);
 
 // The 17 parameter lines for this state, or none when no record has any.
 QStringList projectParameterLines(const ProjectState& state);
@@ -188,6 +207,12 @@ public:
     // smoothingLine when the file has no parameters at all).
     SmoothingParameters parametersFor(int record, Smoothing method, int smoothingLine) const;
 
+    // The time base and the views in units the file keeps (a default time
+    // base and none when it keeps none). IoError "NAME: line N: ..." for a
+    // kind, rate, column, unit or zone that cannot be used, naming the line.
+    TimeBaseChoice timeBase() const;
+    QStringList axesInUnits() const { return axesInUnits_; }
+
     const QString& fileName() const { return fileName_; }
 
 private:
@@ -195,6 +220,10 @@ private:
     QString fileName_;
     std::vector<SmoothingParameters> parameters_;
     int firstParameterLine_ = -1;  // record 0's first parameter line
+    // The time base's six lines as written, and the first one's index.
+    std::vector<std::string> timeBaseLines_;
+    int firstTimeBaseLine_ = -1;
+    QStringList axesInUnits_;
 };
 
 }  // namespace io
