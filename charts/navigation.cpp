@@ -248,11 +248,13 @@ readout::Reading Chart::reading(const Nearest& point) const
     const LineSeries* s = point.series;
     const readout::SeriesUnits& u = s->units();
     readout::Reading r;
-    r.title = s->title().trimmed().isEmpty() ? u.name : s->title();
-    r.hasTime = u.pointsPerSample > 0;
-    r.time = readout::timeOf(point.index, u, samplesPerSecond_);
+    r.title = !u.description.isEmpty() ? u.description : s->title().trimmed().isEmpty() ? u.name : s->title();
+    r.hasTime = u.pointsPerSample > 0 || u.time.has_value();
+    r.time = readout::timeOf(point.index, u, samplesPerSecond_, s->drawnX(point.index));
     r.x = u.x.toUnits(s->drawnX(point.index));
     r.y = u.y.toUnits(s->drawnY(point.index));
+    r.unit = u.unit;
+    r.xUnit = u.xUnit;
     return r;
 }
 
@@ -369,10 +371,11 @@ std::optional<readout::Span> Chart::cursorSpan() const
         spanStats_ = sum.result().value_or(readout::Statistics{});
     }
     readout::Span span;
-    span.title = s->title().trimmed().isEmpty() ? u.name : s->title();
-    span.hasTime = u.pointsPerSample > 0;
-    span.timeA = readout::timeOf(a, u, samplesPerSecond_);
-    span.timeB = readout::timeOf(b, u, samplesPerSecond_);
+    span.title = !u.description.isEmpty() ? u.description : s->title().trimmed().isEmpty() ? u.name : s->title();
+    span.hasTime = u.pointsPerSample > 0 || u.time.has_value();
+    span.timeA = readout::timeOf(a, u, samplesPerSecond_, s->drawnX(a));
+    span.timeB = readout::timeOf(b, u, samplesPerSecond_, s->drawnX(b));
+    span.unit = u.unit;
     span.valueA = u.y.toUnits(s->drawnY(a));
     span.valueB = u.y.toUnits(s->drawnY(b));
     span.stats = spanStats_;

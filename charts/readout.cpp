@@ -20,8 +20,10 @@ AxisUnits mappedFrom(double max, double min)
     return AxisUnits{(max - min) / 2, min, 1};
 }
 
-double timeOf(int index, const SeriesUnits& units, double samplesPerSecond)
+double timeOf(int index, const SeriesUnits& units, double samplesPerSecond, double x)
 {
+    if (units.time)
+        return units.time->toUnits(x);
     if (units.pointsPerSample <= 0 || !(samplesPerSecond > 0))
         return 0;
     return index / (units.pointsPerSample * samplesPerSecond);
@@ -66,17 +68,22 @@ QString readingText(const Reading& r, const Words& w)
 {
     const QString title = r.title.trimmed();
     const QString head = title.isEmpty() ? QString() : title + QStringLiteral(": ");
+    const auto withUnit = [](double v, const QString& unit) {
+        return unit.isEmpty() ? formatShort(v) : formatShort(v) + QLatin1Char(' ') + unit;
+    };
     if (r.hasTime)
         return head + QStringLiteral("t = ") + formatShort(r.time) + QLatin1Char(' ') + w.seconds
-               + QStringLiteral(", ") + formatShort(r.y);
-    return head + QStringLiteral("x = ") + formatShort(r.x) + QStringLiteral(", y = ") + formatShort(r.y);
+               + QStringLiteral(", ") + withUnit(r.y, r.unit);
+    return head + QStringLiteral("x = ") + withUnit(r.x, r.xUnit) + QStringLiteral(", y = ") + withUnit(r.y, r.unit);
 }
 
 namespace {
 
-QString at(double value, bool hasTime, double time, const Words& w)
+QString at(double value, bool hasTime, double time, const Words& w, const QString& unit = {})
 {
     QString s = formatShort(value);
+    if (!unit.isEmpty())
+        s += QLatin1Char(' ') + unit;
     if (hasTime)
         s += QStringLiteral(" (") + formatShort(time) + QLatin1Char(' ') + w.seconds + QLatin1Char(')');
     return s;
@@ -87,9 +94,9 @@ QString at(double value, bool hasTime, double time, const Words& w)
 QString spanText(const Span& s, const Words& w)
 {
     const QString gap = QStringLiteral("   ");
-    QString text = QStringLiteral("A: ") + at(s.valueA, s.hasTime, s.timeA, w) + gap + QStringLiteral("B: ")
-                   + at(s.valueB, s.hasTime, s.timeB, w) + gap + w.difference + QStringLiteral(": ")
-                   + at(s.valueB - s.valueA, s.hasTime, s.timeB - s.timeA, w);
+    QString text = QStringLiteral("A: ") + at(s.valueA, s.hasTime, s.timeA, w, s.unit) + gap + QStringLiteral("B: ")
+                   + at(s.valueB, s.hasTime, s.timeB, w, s.unit) + gap + w.difference + QStringLiteral(": ")
+                   + at(s.valueB - s.valueA, s.hasTime, s.timeB - s.timeA, w, s.unit);
     text += gap + w.count + QLatin1Char(' ') + QString::number(s.stats.count);
     if (s.stats.count == 0)
         return text;
@@ -114,7 +121,7 @@ QString capitalised(const QString& word)
 QList<QPair<QString, QString>> spanTable(const Span& s, const Words& w)
 {
     QList<QPair<QString, QString>> rows;
-    rows.append({w.curve, s.title.trimmed()});
+    rows.append({w.curve, s.unit.isEmpty() ? s.title.trimmed() : s.title.trimmed() + QStringLiteral(", ") + s.unit});
     if (s.hasTime)
         rows.append({w.timeAt.arg(QStringLiteral("A")), formatValue(s.timeA)});
     rows.append({w.valueAt.arg(QStringLiteral("A")), formatValue(s.valueA)});

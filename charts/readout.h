@@ -42,13 +42,22 @@ struct SeriesUnits {
     // The name the readout gives the curve when its title is blank (the five
     // charts' series keep a blank title).
     QString name;
+    // A time curve on its own time base: the time in seconds of a point from
+    // its drawn X (then pointsPerSample and the chart's rate are not used).
+    std::optional<AxisUnits> time;
+    // The units of the values read out ("V/s"), and of x for a portrait;
+    // empty: none said.
+    QString unit, xUnit;
+    // What the readout and the statistics call the curve, before its title:
+    // "d(U1)/dt, smoothing spline"; empty: the title (or name).
+    QString description;
 };
 
 // The default sampling rate of the time labels.
 constexpr double kDefaultSamplesPerSecond = 2;
 
-// The time in seconds of drawn point i of a curve.
-double timeOf(int index, const SeriesUnits& units, double samplesPerSecond);
+// The time in seconds of drawn point i of a curve, drawn at x.
+double timeOf(int index, const SeriesUnits& units, double samplesPerSecond, double x = 0);
 
 // The drawn points of a time curve that stand for the column's samples: every
 // point of a curve with a point per sample; on the spline's curve (its points
@@ -103,9 +112,11 @@ struct Reading {
     bool hasTime = false;  // a time curve: time and y; otherwise x and y
     double time = 0;
     double x = 0, y = 0;
+    QString unit, xUnit;  // said after y and x when not empty
 };
 // "Uc: t = 1.5 s, 3.27" for a time curve, "Uc: x = 0.5, y = -1.2" otherwise
-// (up to 7 significant digits).
+// (up to 7 significant digits), each value followed by its unit when it has
+// one ("d(U)/dt: t = 0.244 s, 5.57 V/s").
 QString readingText(const Reading& reading, const Words& words);
 
 // The span between cursors A and B on one curve.
@@ -114,6 +125,7 @@ struct Span {
     bool hasTime = false;
     double timeA = 0, valueA = 0, timeB = 0, valueB = 0;
     Statistics stats;
+    QString unit;  // of the values, said after each when not empty
 };
 // "A: 2 (0.5 s)  B: 3 (1.5 s)  B - A: 1 (1 s)  samples 3  min -4  max 3 ..."
 // (up to 7 significant digits); a span of no sample says "samples 0" and no

@@ -273,6 +273,96 @@ inline Evaluated evaluateLegendre(const double* c, int order, double u)
     return {v, d};
 }
 
+// The index of pair (j, m), j <= m, in the packed upper triangle.
+constexpr int pairIndex(int j, int m, int terms)
+{
+    return j * terms - j * (j - 1) / 2 + (m - j);
+}
+
+// Solves G c = b for len systems at once, G packed by pairs (pairIndex) and
+// b in rhs; the factor L (L(m, j) at pair (j, m)) overwrites G and c
+// overwrites rhs. A singular G (it cannot be: the samples are distinct and
+// more than the order) gives zeros.
+void solveLanes(double (*gram)[64], double (*rhs)[64], int terms, std::size_t len)
+{
+    alignas(64) double inverse[kMaxTerms][64];
+    for (int j = 0; j < terms; ++j) {
+        double* __restrict diagonal = gram[pairIndex(j, j, terms)];
+        for (int p = 0; p < j; ++p) {
+            const double* __restrict l = gram[pairIndex(p, j, terms)];
+            for (std::size_t k = 0; k < len; ++k)
+                diagonal[k] -= l[k] * l[k];
+        }
+        double* __restrict inv = inverse[j];
+        for (std::size_t k = 0; k < len; ++k) {
+            const double root = diagonal[k] > 0 ? std::sqrt(diagonal[k]) : 0.0;
+            diagonal[k] = root;
+            inv[k] = root > 0 ? 1.0 / root : 0.0;
+        }
+        for (int i = j + 1; i < terms; ++i) {
+            double* __restrict lij = gram[pairIndex(j, i, terms)];
+            for (int p = 0; p < j; ++p) {
+                const double* __restrict lip = gram[pairIndex(p, i, terms)];
+                const double* __restrict ljp = gram[pairIndex(p, j, terms)];
+                for (std::size_t k = 0; k < len; ++k)
+                    lij[k] -= lip[k] * ljp[k];
+            }
+            for (std::size_t k = 0; k < len; ++k)
+                lij[k] *= inv[k];
+        }
+    }
+    for (int i = 0; i < terms; ++i) {
+        double* __restrict z = rhs[i];
+        for (int p = 0; p < i; ++p) {
+            const double* __restrict l = gram[pairIndex(p, i, terms)];
+            const double* __restrict zp = rhs[p];
+            for (std::size_t k = 0; k < len; ++k)
+                z[k] -= l[k] * zp[k];
+        }
+        for (std::size_t k = 0; k < len; ++k)
+            z[k] *= inverse[i][k];
+    }
+    for (int i = terms; i-- > 0;) {
+        double* __restrict c = rhs[i];
+        for (int p = i + 1; p < terms; ++p) {
+            const double* __restrict l = gram[pairIndex(i, p, terms)];
+            const double* __restrict cp = rhs[p];
+            for (std::size_t k = 0; k < len; ++k)
+                c[k] -= l[k] * cp[k];
+        }
+        for (std::size_t k = 0; k < len; ++k)
+            c[k] *= inverse[i][k];
+    }
+}
+
+// sum_j c_j P_j(u) into value and its derivative in u into slope, lane by lane.
+void evaluateLanes(const double (*c)[64], int order, const double* u, std::size_t len, double* value, double* slope)
+{
+    alignas(64) double p0[64], p1[64], d0[64], d1[64];
+    for (std::size_t k = 0; k < len; ++k) {
+        p0[k] = 1.0;
+        p1[k] = u[k];
+        d0[k] = 0.0;
+        d1[k] = 1.0;
+        value[k] = c[0][k] + (order >= 1 ? c[1][k] * u[k] : 0.0);
+        slope[k] = order >= 1 ? c[1][k] : 0.0;
+    }
+    for (int j = 1; j < order; ++j) {
+        const double a = (2.0 * j + 1.0) / (j + 1.0), b = static_cast<double>(j) / (j + 1.0);
+        const double* __restrict cj = c[j + 1];
+        for (std::size_t k = 0; k < len; ++k) {
+            const double p2 = a * u[k] * p1[k] - b * p0[k];
+            const double q2 = a * (p1[k] + u[k] * d1[k]) - b * d0[k];
+            value[k] += cj[k] * p2;
+            slope[k] += cj[k] * q2;
+            p0[k] = p1[k];
+            p1[k] = p2;
+            d0[k] = d1[k];
+            d1[k] = q2;
+        }
+    }
+}
+
 // The fit of the window first .. first+window-1, evaluated at samples from .. to-1.
 void unevenEdge(const double* y, const double* x, std::size_t first, std::size_t from, std::size_t to, int window,
                 int order, const ColumnScale& unit, double* values, double* derivs)
@@ -371,16 +461,15 @@ void savgol(const TArray& y, std::span<const double> x, int window, int order, L
                 }
             }
         }
+        // Cholesky's factor, the two triangular solves and the evaluation at
+        // each centre's own u, lane by lane (the factor overwrites the sums).
+        solveLanes(gram, rhs, terms, len);
+        for (std::size_t k = 0; k < len; ++k)
+            u[k] = (xs[start + k] - mid[k]) * invH[k];
+        evaluateLanes(rhs, order, u, len, q[0], q[1]);
         for (std::size_t k = 0; k < len; ++k) {
-            double packed[kSavgolPairs], b[kMaxTerms], c[kMaxTerms];
-            for (int p = 0; p < pairs; ++p)
-                packed[p] = gram[p][k];
-            for (int j = 0; j < terms; ++j)
-                b[j] = rhs[j][k];
-            solveSmall(packed, b, terms, c);
-            const Evaluated e = evaluateLegendre(c, order, (xs[start + k] - mid[k]) * invH[k]);
-            values[start + k] = scaledBack(e.value, unit.scale);
-            derivs[start + k] = scaledBack(e.slope * invH[k], unit.scale);
+            values[start + k] = scaledBack(q[0][k], unit.scale);
+            derivs[start + k] = scaledBack(q[1][k] * invH[k], unit.scale);
         }
     }
     unevenEdge(y.data(), xs, 0, 0, half, window, order, unit, values, derivs);

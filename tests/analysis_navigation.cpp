@@ -86,7 +86,9 @@ TEST_F(WindowReadout, TheGraphViewReadsTheColumnInItsUnitsInTheStatusBar)
     g->consGraph->click();
     EXPECT_EQ(g->Label5->text(), "T= 0 s.");
 
-    // A least-squares curve and its derivative read as the smoothing gave them.
+    // A least-squares curve and its derivative read as the smoothing gave
+    // them, the derivative per second (10 samples per second: ten times its
+    // value per sample).
     for (bool derivative : {false, true}) {
         analysis_test::chooseGraph(*m, 1, analysis_test::Smooth::Lsm, derivative, false, 2);
         g->consGraph->click();
@@ -96,7 +98,7 @@ TEST_F(WindowReadout, TheGraphViewReadsTheColumnInItsUnitsInTheStatusBar)
         hover(g->Chart1, pixelOf(g->Chart1, s, 7));
         ASSERT_TRUE(g->Chart1->marked());
         EXPECT_EQ(g->Chart1->marked()->series, s);
-        EXPECT_NEAR(g->Chart1->reading(*g->Chart1->marked()).y, expected[7], 1e-12);
+        EXPECT_NEAR(g->Chart1->reading(*g->Chart1->marked()).y, expected[7] * (derivative ? 10.0 : 1.0), 1e-11);
         EXPECT_EQ(g->Chart1->reading(*g->Chart1->marked()).time, 0.7);
     }
 
@@ -218,9 +220,10 @@ TEST_F(WindowReadout, EachViewReadsInItsOwnUnits)
     ASSERT_TRUE(p->Chart2->marked());
     const int k = p->Chart2->marked()->index;
     const readout::Reading r = p->Chart2->reading(*p->Chart2->marked());
+    // The derivative per second (2 samples per second), the smoothing named.
     EXPECT_NEAR(r.x, state(m).LsmValues[static_cast<std::size_t>(k)], 1e-12);
-    EXPECT_NEAR(r.y, state(m).LsmDerivs[static_cast<std::size_t>(k)], 1e-12);
-    EXPECT_EQ(readout(m), "ramp: x = " + readout::formatShort(r.x) + ", y = " + readout::formatShort(r.y));
+    EXPECT_NEAR(r.y, 2 * state(m).LsmDerivs[static_cast<std::size_t>(k)], 1e-12);
+    EXPECT_EQ(readout(m), "ramp (LSM): x = " + readout::formatShort(r.x) + ", y = " + readout::formatShort(r.y) + " 1/s");
     // The wheel zoom hides the captions as the rectangle zoom does; Home shows them.
     wheel(p->Chart2, p->Chart2->axisRect()->rect().center(), 240);
     EXPECT_TRUE(p->Label1->isHidden());

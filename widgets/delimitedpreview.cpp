@@ -1,6 +1,7 @@
 #include "widgets/delimitedpreview.h"
 
 #include "widgets/errorhandler.h"
+#include "widgets/timebasebox.h"
 
 #include "io/ioerror.h"
 #include "io/textlines.h"
@@ -155,6 +156,8 @@ DelimitedPreview::DelimitedPreview(const QString& fileName, QWidget* parent)
     NotesBox->setObjectName(QStringLiteral("NotesBox"));
     NotesBox->setReadOnly(true);
     NotesBox->setMaximumHeight(90);
+    TimeBase = new TimeBaseBox(this);
+    connect(TimeBase, &TimeBaseBox::choiceChanged, TimeBase, &TimeBaseBox::updateReport);
 
     auto* buttons = new QDialogButtonBox(this);
     OkButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -173,13 +176,14 @@ DelimitedPreview::DelimitedPreview(const QString& fileName, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(PreviewTable, 1);
+    layout->addWidget(TimeBase);
     layout->addWidget(NotesLabel);
     layout->addWidget(NotesBox);
     layout->addWidget(DecisionsLabel);
     layout->addWidget(WarningLabel);
     layout->addWidget(ProblemLabel);
     layout->addWidget(buttons);
-    resize(720, 560);
+    resize(720, 620);
 
     // The controls show what was found.
     updating_ = true;
@@ -195,6 +199,17 @@ DelimitedPreview::DelimitedPreview(const QString& fileName, QWidget* parent)
         connect(box, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     for (QSpinBox* box : {HeaderLineBox, FirstDataLineBox})
         connect(box, &QSpinBox::valueChanged, this, [this] { refresh(); });
+}
+
+io::TimeBaseChoice DelimitedPreview::timeBase() const
+{
+    return TimeBase->choice();
+}
+
+void DelimitedPreview::setOptionsRate(double rate)
+{
+    TimeBase->setOptionsRate(rate);
+    TimeBase->updateReport();
 }
 
 io::DelimitedOptions DelimitedPreview::options() const
@@ -254,6 +269,12 @@ void DelimitedPreview::showResult(const io::DelimitedResult& r)
     for (const std::string& w : r.warnings)
         warnings << fromUtf8(w);
     WarningLabel->setText(warnings.join(QLatin1Char('\n')));
+    // The time base chosen stays while its column is there.
+    const io::TimeBaseChoice kept = TimeBase->choice();
+    TimeBase->setTable(&t, t.rowCount() - 1);
+    if (!kept.fromColumnKind() || kept.column < t.colCount())
+        TimeBase->setChoice(kept);
+    TimeBase->updateReport();
     ProblemLabel->clear();
     OkButton->setEnabled(true);
 }

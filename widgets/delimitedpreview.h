@@ -10,6 +10,7 @@
 #pragma once
 
 #include "io/delimited.h"
+#include "io/timebase.h"
 
 #include <QDialog>
 #include <QString>
@@ -27,6 +28,8 @@ class QTableWidget;
 
 namespace ui {
 
+class TimeBaseBox;
+
 class DelimitedPreview : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +44,10 @@ public:
     // The last preview; nothing while the settings give no table.
     const std::optional<io::DelimitedResult>& preview() const { return preview_; }
     const QString& fileName() const { return fileName_; }
+    // The time base chosen for the table (the Options' rate when none), and
+    // that rate, which the program gives.
+    io::TimeBaseChoice timeBase() const;
+    void setOptionsRate(double rate);
 
     // The delimiter list's entries in the interface's language (English at start).
     void setDelimiterCaptions(bool russian);
@@ -60,6 +67,7 @@ public:
     QPlainTextEdit* NotesBox;  // the metadata and comment lines left out of the table
     QLabel* DecisionsLabel;    // what was decided and why, one line each
     QLabel* WarningLabel;      // the reader's warnings: ragged lines, a close choice, a separator it could not tell
+    TimeBaseBox* TimeBase;     // the time base, on the rows shown
     QLabel* ProblemLabel;      // why the settings give no table
     QPushButton* OkButton;
     QPushButton* CancelButton;

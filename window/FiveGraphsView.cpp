@@ -4,6 +4,7 @@
 #include "window/SharedState.h"
 
 #include "core/spline.h"
+#include "core/timebase.h"
 #include "io/project.h"
 
 #include <QTimer>
@@ -128,6 +129,87 @@ FiveGraphsView::FiveGraphsView(QWidget* t, SharedState& state, ConstructionLock&
             if (shortest)
                 Smoothers.proposeWindow(*shortest);
         });
+    buildAxes(4, 4, 392 + more, window_);
+}
+
+QString FiveGraphsView::durationLabel(int index, double samples, double rate) const
+{
+    if (!fiveUnits_ && !S.ownTimeBase())
+        return "T= " + QString::number(readout::wholeSeconds(samples, rate)) + " s.";
+    const TimePlacement& p = fivePlace_[0];
+    const double seconds = p.time.toUnits(p.x(index)) - p.time.toUnits(p.x(0));
+    return "T= " + QString::fromStdString(core::durationText(seconds)) + ".";
+}
+
+bool FiveGraphsView::russian() const
+{
+    return S.Language == lang::Language::Russian;
+}
+
+void FiveGraphsView::applyAxes()
+{
+    if (!inUnits()) {
+        if (!unitsShown_)
+            return;
+        unitsShown_ = false;
+        for (int k = 0; k < 5; ++k) {
+            Chart* c = fiveChart(k);
+            units::setPlainAxis(c->xAxis, true);
+            units::setPlainAxis(c->yAxis, true);
+            c->xAxis->setVisible(false);
+            c->yAxis->setVisible(false);
+            c->axisRect()->setAutoMargins(QCP::msNone);
+            c->axisRect()->setMargins(QMargins(2, 2, 2, 2));
+            c->setFixedRanges(0, 24, -1.02, 1.02);
+        }
+        return;
+    }
+    unitsShown_ = true;
+    // One time axis for the five, over every column drawn.
+    std::optional<QCPRange> time;
+    for (int k = 0; k < 5; ++k) {
+        if (fiveTitle_[k].isEmpty())
+            continue;
+        const QCPRange& x = fiveX_[k];
+        time = time ? QCPRange(std::min(time->lower, x.lower), std::max(time->upper, x.upper)) : x;
+    }
+    QCPRange xr = time ? *time : QCPRange(0, 1);
+    if (!(xr.size() > 0))
+        xr = QCPRange(xr.lower, xr.lower + 1);
+    xr = units::limited(xr, limits().xFrom, limits().xTo);
+    const io::TimeBase& base = S.timeBase();
+    const bool dates = base.isDateTime() && base.order != io::DateOrder::TimeOnly;
+    const units::TimeFormat format = units::timeFormatFor(xr.size(), dates);
+    const QTimeZone zone = base.choice.zone.isEmpty() || base.choice.zone == QLatin1String("UTC")
+                               ? QTimeZone::utc()
+                               : QTimeZone(base.choice.zone.toLatin1());
+    for (int k = 0; k < 5; ++k) {
+        Chart* c = fiveChart(k);
+        c->axisRect()->setAutoMargins(QCP::msAll);
+        c->xAxis->setVisible(true);
+        c->yAxis->setVisible(true);
+        units::setTimeAxis(c->xAxis, format,
+                           k == 4 ? (dates ? base.choice.zone : QStringLiteral("t, ") + units::formatUnit(format, russian()))
+                                  : QString(),
+                           zone);
+        units::setValueAxis(c->yAxis, fiveTitle_[k]);
+        const QCPRange yr = units::limited(units::paddedRange(fiveRange_[k].lower, fiveRange_[k].upper),
+                                           limits().yFrom, limits().yTo);
+        c->setFixedRanges(xr.lower, xr.upper, yr.lower, yr.upper);
+    }
+}
+
+void FiveGraphsView::addPoint(int k, int i)
+{
+    const TArray& values = FiveValues[k];
+    if (fiveUnits_)
+        fiveSeries(k)->addXY(fivePlace_[k].x(i), values[static_cast<std::size_t>(i)]);
+    else if (fivePlace_[k].times)
+        // At its own time, over the axis the index would span.
+        fiveSeries(k)->addXY(fivePlace_[k].x(i) * fiveAxis_[k],
+                             NormirMM(values, static_cast<std::size_t>(i), FiveMax[k], FiveMin[k]));
+    else
+        fiveSeries(k)->addY(NormirMM(values, static_cast<std::size_t>(i), FiveMax[k], FiveMin[k]));
 }
 
 Chart* FiveGraphsView::fiveChart(int k) const
@@ -252,6 +334,11 @@ void FiveGraphsView::Button9Click()
     int longestColumn = 0;
     fiveLength = 0;
     QList<SmootherControls::LambdaShown> lambdas;
+    fiveUnits_ = inUnits();
+    for (int k = 0; k < 5; ++k) {
+        fiveTitle_[k].clear();
+        fiveRange_[k] = QCPRange();
+    }
     for (int k = 0; k < 5; ++k) {
         S.NoNumber = false;
         S.CM(columns[k]);
@@ -278,15 +365,47 @@ void FiveGraphsView::Button9Click()
         });
         if (used)
             lambdas.append({QString::number(k + 1), lists[k]->itemText(columns[k]), *used, choice});
-        fiveSeries(k)->setUnits({{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
-                                 smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0,
-                                 lists[k]->itemText(columns[k])});
-        setBottomMaximum(fiveChart(k), smoother.perInterval ? length : n - 1);
+        const QString header = lists[k]->itemText(columns[k]);
+        readout::SeriesUnits u{{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
+                               smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0, header};
+        u.unit = curveUnit(header, false);
+        u.description = curveName(header, smoothing, false, false, S.Language);
+        // The times of this column, kept for the animation (the next column
+        // read replaces the shared ones).
+        fiveTimes_[k] = S.ColumnTimes;
+        fivePlace_[k] = placeTimes(S, fiveUnits_, smoother.perInterval, length,
+                                   fiveUnits_ && S.timeBase().isDateTime() && S.timeBase().order != io::DateOrder::TimeOnly
+                                       ? S.timeBase().origin
+                                       : 0.0);
+        if (fivePlace_[k].times)
+            fivePlace_[k].times = &fiveTimes_[k];
+        fiveAxis_[k] = std::max(1, smoother.perInterval ? length : n - 1);
+        if (S.ownTimeBase()) {
+            u.time = fivePlace_[k].time;
+            if (fivePlace_[k].times)
+                u.time->scale /= fiveAxis_[k];
+            else
+                u.time->scale /= fivePlace_[k].divisor;  // drawn at the index
+        }
+        if (fiveUnits_) {
+            u.y = {1, 0, 0};
+            fiveRange_[k] = QCPRange(FiveMin[k], FiveMax[k]);
+            fiveX_[k] = QCPRange(fivePlace_[k].x(0), fivePlace_[k].x(std::max(0, length - 1)));
+            fiveTitle_[k] = curveName(header, Smoothing::None, false, true, S.Language);
+            // The normalised readout reads the index as time; these points lie at their time.
+            u.time = readout::AxisUnits{1, -fivePlace_[k].base, 0};
+        }
+        fiveSeries(k)->setUnits(u);
+        if (!fiveUnits_)
+            setBottomMaximum(fiveChart(k), smoother.perInterval ? length : n - 1);
+
         longestColumn = std::max(longestColumn, n);
         fiveLength = std::max(fiveLength, length);
     }
     if (!lambdas.isEmpty())
         Smoothers.showLambdas(lambdas, S.Language);
+
+    applyAxes();
 
     // Every chart draws its own column to its end; the animation lasts as long
     // as the longest of them.
@@ -330,11 +449,11 @@ void FiveGraphsView::Timer5Timer()
 bool FiveGraphsView::drawStep()
 {
     ProgressBar4->setValue(std::min(S.PointIndex, ProgressBar4->maximum()));
-    Label20->setText("T= " + QString::number(readout::wholeSeconds(S.PointIndex, S.SamplesPerSecond)) + " s.");
+    Label20->setText(durationLabel(S.PointIndex, S.PointIndex, S.SamplesPerSecond));
     for (int k = 0; k < 5; ++k) {
         const TArray& values = FiveValues[k];
         if (S.PointIndex < static_cast<int>(values.size())) {
-            fiveSeries(k)->addY(NormirMM(values, static_cast<std::size_t>(S.PointIndex), FiveMax[k], FiveMin[k]));
+            addPoint(k, S.PointIndex);
             fiveChart(k)->refreshIncremental();
         }
     }
@@ -348,16 +467,13 @@ bool FiveGraphsView::drawStep()
 bool FiveGraphsView::drawSplineStep()
 {
     ProgressBar4->setValue(std::min(S.PointIndex / core::kSamplesPerInterval, ProgressBar4->maximum()));
-    Label20->setText("T= "
-                     + QString::number(readout::wholeSeconds(S.PointIndex, core::kSamplesPerInterval * S.SamplesPerSecond))
-                     + " s.");
+    Label20->setText(durationLabel(S.PointIndex, S.PointIndex, core::kSamplesPerInterval * S.SamplesPerSecond));
     // One whole interval of 50 spline points per step, the last one too.
     for (int j = 0; j < core::kSamplesPerInterval; ++j) {
         for (int k = 0; k < 5; ++k) {
             const TArray& values = FiveValues[k];
             if (S.PointIndex < static_cast<int>(values.size()))
-                fiveSeries(k)->addY(
-                    NormirMM(values, static_cast<std::size_t>(S.PointIndex), FiveMax[k], FiveMin[k]));
+                addPoint(k, S.PointIndex);
         }
         ++S.PointIndex;
     }

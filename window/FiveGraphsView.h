@@ -6,6 +6,7 @@
 #include "charts/chart.h"
 #include "window/Construction.h"
 #include "window/SmootherControls.h"
+#include "window/TimePlacement.h"
 #include "window/UpDown.h"
 #include "window/View.h"
 
@@ -103,10 +104,32 @@ public:
     void constructAnimated(const CurveRecord& record) override;
     int animationSteps() const override { return construction::animationSteps(fiveLength, FiveSpline); }
 
+protected:
+    void applyLimits() override { applyAxes(); }
+    QString xTitle() const override { return QStringLiteral("t"); }
+    QString yTitle() const override { return QStringLiteral("y"); }
+    bool russian() const override;
+
 private:
     void setControls(const CurveRecord& record);
     bool drawStep();
     bool drawSplineStep();
+    // The charts' axes: the design's or in units over what they draw.
+    void applyAxes();
+    // The point k of chart c as drawn, and its value.
+    void addPoint(int chart, int k);
+    // Each chart's times and placement on the time base, the ranges drawn
+    // and titles (in units).
+    TArray fiveTimes_[5];
+    TimePlacement fivePlace_[5];
+    QCPRange fiveRange_[5], fiveX_[5];
+    int fiveAxis_[5] = {1, 1, 1, 1, 1};  // the normalised time axis's length
+    QString fiveTitle_[5];
+    bool fiveUnits_ = false;  // the construction under way draws in units
+    // "T= 2 s." as the design says it, or the time of point index of the
+    // first chart in its own units.
+    QString durationLabel(int index, double samples, double rate) const;
+    bool unitsShown_ = false;
 
     SharedState& S;
     ConstructionLock& lock_;

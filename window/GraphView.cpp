@@ -5,6 +5,7 @@
 
 #include "core/column.h"
 #include "core/spline.h"
+#include "core/timebase.h"
 
 #include <QAction>
 #include <QLocale>
@@ -67,6 +68,7 @@ GraphView::GraphView(QWidget* t, SharedState& state, ConstructionLock& lock, con
     Label4->setWordWrap(true);
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label5 = label(GroupBox3, "Label5", "", 8, 50, 117);
+    buildAxes(1, 4, 298 + more, window_);
 
     Chart1 = new Chart("Chart1", t);
     Chart1->move(139, 0);
@@ -173,6 +175,77 @@ QList<QComboBox*> GraphView::columnLists() const
     return {ComboBox1};
 }
 
+double GraphView::dateOrigin() const
+{
+    const io::TimeBase& base = S.timeBase();
+    return inUnits() && base.isDateTime() && base.order != io::DateOrder::TimeOnly ? base.origin : 0.0;
+}
+
+QString GraphView::durationLabel(double seconds, double samples, double rate) const
+{
+    if (!inUnits() && !S.ownTimeBase())
+        return "T= " + QString::number(readout::wholeSeconds(samples, rate)) + " s.";
+    return "T= " + QString::fromStdString(core::durationText(seconds)) + ".";
+}
+
+bool GraphView::russian() const
+{
+    return S.Language == lang::Language::Russian;
+}
+
+QString GraphView::xTitle() const
+{
+    return QStringLiteral("t");
+}
+
+QString GraphView::yTitle() const
+{
+    QStringList titles;
+    for (const std::optional<Shown>& s : shown_)
+        if (s && !titles.contains(s->title))
+            titles << s->title;
+    return titles.join(QStringLiteral("; "));
+}
+
+void GraphView::applyAxes()
+{
+    if (!inUnits()) {
+        if (unitsShown_) {
+            // Back to the design's axes.
+            unitsShown_ = false;
+            Chart1->setFixedRanges(0, 1, -1.01, 1.01);
+            units::setPlainAxis(Chart1->xAxis, false);
+            units::setPlainAxis(Chart1->yAxis, true);
+            Chart1->setBottomAxisVisible(true);
+        }
+        return;
+    }
+    unitsShown_ = true;
+    std::optional<QCPRange> x, y;
+    for (const std::optional<Shown>& s : shown_) {
+        if (!s)
+            continue;
+        x = x ? QCPRange(std::min(x->lower, s->x.lower), std::max(x->upper, s->x.upper)) : s->x;
+        y = y ? QCPRange(std::min(y->lower, s->y.lower), std::max(y->upper, s->y.upper)) : s->y;
+    }
+    QCPRange xr = x ? *x : QCPRange(0, 1), yr = y ? units::paddedRange(y->lower, y->upper) : QCPRange(-1, 1);
+    if (!(xr.size() > 0))
+        xr = QCPRange(xr.lower, xr.lower + 1);
+    xr = units::limited(xr, limits().xFrom, limits().xTo);
+    yr = units::limited(yr, limits().yFrom, limits().yTo);
+    Chart1->setFixedRanges(xr.lower, xr.upper, yr.lower, yr.upper);
+    const io::TimeBase& base = S.timeBase();
+    const bool dates = dateOrigin() != 0;
+    const units::TimeFormat format = units::timeFormatFor(xr.size(), dates);
+    const QString unit = units::formatUnit(format, russian());
+    const QTimeZone zone = base.choice.zone.isEmpty() || base.choice.zone == QLatin1String("UTC")
+                               ? QTimeZone::utc()
+                               : QTimeZone(base.choice.zone.toLatin1());
+    units::setTimeAxis(Chart1->xAxis, format, dates ? base.choice.zone : QStringLiteral("t, ") + unit, zone);
+    units::setValueAxis(Chart1->yAxis, yTitle());
+    Chart1->setBottomAxisVisible(true);
+}
+
 void GraphView::clearForTable()
 {
     execute(actions_.Clear);
@@ -244,6 +317,10 @@ void GraphView::consGraphClick()
         if (LineSeries* series = graphSeries(S.GraphIndex)) {
             series->clear();
             series->setTitle(" ");
+            if (S.GraphIndex < 6 && shown_[static_cast<std::size_t>(S.GraphIndex)]) {
+                shown_[static_cast<std::size_t>(S.GraphIndex)].reset();
+                applyAxes();
+            }
             Chart1->refresh();
         }
         controlsIdle();
@@ -273,7 +350,7 @@ void GraphView::consGraphClick()
     }
 
     ProgressBar1->setMaximum(S.PointCount);
-    Label5->setText("T= " + QString::number(readout::wholeSeconds(S.PointCount - 1, S.SamplesPerSecond)) + " s.");
+    Label5->setText(durationLabel(S.columnDuration(), S.PointCount - 1, S.SamplesPerSecond));
     Label4->setText(ComboBox1->currentText() + " max= " + generalFormat(S.ColumnMax));
 
     LastColumn = ComboBox1->currentIndex();
@@ -322,22 +399,66 @@ void GraphView::controlsIdle()
 void GraphView::graph()
 {
     LineSeries* series = graphSeries(S.GraphIndex);
-    series->setTitle(ComboBox1->currentText());
     const bool derivative = CheckBox5->isChecked();
-    // The scale each value was divided by, so the readout gives the column's units.
+    const bool units = inUnits();
+    const core::Smoother& smoother = core::smoother(smoothing());
+    const QString header = ComboBox1->currentText();
+    series->setTitle(units ? curveName(header, smoothing(), derivative, true, S.Language) : header);
+
+    // The curve: the shared array drawn from, the scale each value was
+    // divided by (normalised), and the number of points.
+    const TArray* from = nullptr;
+    double largest = 0;
+    int n = 0;
+    if (smoother.perInterval) {
+        from = derivative ? &S.SplineDerivs : &S.SplineValues;
+        largest = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
+        n = S.PointCount > 1 ? S.SplineCount : 0;
+    } else {
+        // Least squares and the smoothers for noisy columns: a value per sample.
+        const bool smooths = smoother.smooths;
+        from = !smooths ? &S.ColumnValues : derivative ? &S.LsmDerivs : &S.LsmValues;
+        largest = !smooths ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
+        n = S.PointCount;
+    }
+    const TimePlacement place =
+        placeTimes(S, units, smoother.perInterval, smoother.perInterval ? S.SplineCount : S.PointCount, dateOrigin());
+    const ValueScale scale = valueScale(units, largest, derivative && smoother.smooths, S.perSecond());
     {
-        const core::Smoother& s = core::smoother(smoothing());
-        const double scale = s.perInterval ? (derivative ? S.SplineDerivsMax : S.SplineValuesMax)
-                             : !s.smooths  ? S.ColumnMax
-                             : derivative  ? S.LsmDerivsMax
-                                           : S.LsmValuesMax;
-        series->setUnits({{}, readout::dividedBy(scale), s.perInterval ? double(core::kSamplesPerInterval) : 1.0});
+        // The readout gives the column's units (derivatives per second) and
+        // says what the curve is.
+        readout::SeriesUnits u{{}, scale.readout, smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0};
+        if (units || S.ownTimeBase())
+            u.time = place.time;
+        u.unit = curveUnit(header, derivative);
+        if (!derivative && u.unit.isEmpty())
+            u.unit.clear();
+        u.description = curveName(header, smoothing(), derivative, false, S.Language);
+        series->setUnits(u);
+    }
+    if (units) {
+        // The ranges of the curve in units, for the axes.
+        Shown shown;
+        double lo = 0, hi = 0;
+        const int available = std::min(n, static_cast<int>(from->size()));
+        for (int k = 0; k < available; ++k) {
+            const double v = Normir(*from, static_cast<std::size_t>(k), scale.drawnAs);
+            lo = k == 0 ? v : std::min(lo, v);
+            hi = k == 0 ? v : std::max(hi, v);
+        }
+        shown.x = QCPRange(place.x(0), place.x(std::max(0, n - 1)));
+        shown.y = QCPRange(lo, hi);
+        shown.title = curveName(header, core::Method::None, derivative, true, S.Language);
+        shown_[static_cast<std::size_t>(S.GraphIndex)] = shown;
+        applyAxes();
     }
 
     if (CheckBox1->isChecked()) {
         S.PointIndex = 0;
         animSmoothing_ = smoothing();
         animDerivative_ = derivative;
+        animPlace_ = place;
+        animScale_ = scale;
         actions_.Undo->setEnabled(false);
         CheckBox1->setEnabled(false);
         actions_.SS->setEnabled(true);
@@ -349,33 +470,26 @@ void GraphView::graph()
         return;
     }
 
-    // At once: the same points as the animation would add, in one go. Sample
-    // k lies at X = k / count and its Y is the shared array's value scaled as
-    // Normir does, so the series draws from that array without a copy until
-    // the next construction changes it (the series then keeps its own).
-    const TArray* from = nullptr;
-    double scale = 0, divisor = 1;
-    int n = 0;
-    if (core::smoother(smoothing()).perInterval) {
-        from = derivative ? &S.SplineDerivs : &S.SplineValues;
-        scale = derivative ? S.SplineDerivsMax : S.SplineValuesMax;
-        n = S.PointCount > 1 ? S.SplineCount : 0;
-        divisor = S.SplineCount;
-    } else {
-        // Least squares and the smoothers for noisy columns: a value per sample.
-        const bool lsm = core::smoother(smoothing()).smooths;
-        from = !lsm ? &S.ColumnValues : derivative ? &S.LsmDerivs : &S.LsmValues;
-        scale = !lsm ? S.ColumnMax : derivative ? S.LsmDerivsMax : S.LsmValuesMax;
-        n = S.PointCount;
-        divisor = n > 1 ? n - 1 : 1;
-    }
-    if (n > static_cast<int>(from->size())) {
+    // At once: the same points as the animation would add, in one go. Evenly
+    // spaced from 0, sample k lies at X = k / divisor and its Y is the shared
+    // array's value scaled as Normir does, so the series draws from that
+    // array without a copy until the next construction changes it (the
+    // series then keeps its own); points at their own times (or offset in
+    // units) are given with their X.
+    const double divisor = place.divisor;
+    if (!place.evenFromZero()) {
+        const TArray& a = *from;
+        const double drawnAs = scale.drawnAs;
+        series->addReady(LineSeries::ready(LineSeries::Order::SortedByX, n, [&](int k) {
+            return std::pair{place.x(k), Normir(a, static_cast<std::size_t>(k), drawnAs)};
+        }));
+    } else if (n > static_cast<int>(from->size())) {
         // Samples beyond the array are 0, as Normir gives them.
         const TArray& a = *from;
-        series->addReady(LineSeries::readyEven(n, divisor, [&](int k) { return Normir(a, static_cast<std::size_t>(k), scale); }));
+        series->addReady(LineSeries::readyEven(n, divisor, [&](int k) { return Normir(a, static_cast<std::size_t>(k), scale.drawnAs); }));
     } else if (n > 0) {
         const double* y = from->data();
-        series->lendEven(y, n, scale, divisor);
+        series->lendEven(y, n, scale.drawnAs, divisor);
         if (series->borrowing())
             S.lend(series, [series, y] { series->keepOwnCopy(y); });
     }
@@ -390,8 +504,8 @@ void GraphView::graph()
 void GraphView::postroenie(const TArray& mass, double obmax, int i, int n)
 {
     // A single value has no time span; it stands at the start.
-    const double x = n > 1 ? static_cast<double>(i) / (n - 1) : 0.0;
-    graphSeries(S.GraphIndex)->addXY(x, Normir(mass, static_cast<std::size_t>(i), obmax));
+    (void)n;
+    graphSeries(S.GraphIndex)->addXY(animPlace_.x(i), Normir(mass, static_cast<std::size_t>(i), obmax));
 }
 
 // ------------------------------------------------------------- animation
@@ -409,29 +523,28 @@ bool GraphView::drawStep()
 {
     bool finished = false;
     const core::Smoother& smoother = core::smoother(animSmoothing_);
+    // The time of the point reached, on the curve's own time base.
+    const double elapsed = animPlace_.time.toUnits(animPlace_.x(S.PointIndex)) - animPlace_.time.toUnits(animPlace_.x(0));
     if (smoother.perInterval) {
         // One knot interval per step, all 50 of its samples, so the animated
         // curve ends with the same points as the curve drawn at once.
-        Label5->setText("T= "
-                        + QString::number(readout::wholeSeconds(S.PointIndex, core::kSamplesPerInterval * S.SamplesPerSecond))
-                        + " s.");
+        Label5->setText(durationLabel(elapsed, S.PointIndex, core::kSamplesPerInterval * S.SamplesPerSecond));
         const TArray& curve = animDerivative_ ? S.SplineDerivs : S.SplineValues;
-        const double scale = animDerivative_ ? S.SplineDerivsMax : S.SplineValuesMax;
         LineSeries* series = graphSeries(S.GraphIndex);
         for (int j = 0; j < core::kSamplesPerInterval && S.PointIndex < S.PointCount; ++j) {
-            series->addXY(static_cast<double>(S.PointIndex) / S.SplineCount,
-                          Normir(curve, static_cast<std::size_t>(S.PointIndex), scale));
+            series->addXY(animPlace_.x(S.PointIndex), Normir(curve, static_cast<std::size_t>(S.PointIndex), animScale_.drawnAs));
             ++S.PointIndex;
         }
         finished = S.PointIndex >= S.PointCount;
     } else {
-        Label5->setText("T= " + QString::number(readout::wholeSeconds(S.PointIndex, S.SamplesPerSecond)) + " s.");
+        Label5->setText(durationLabel(elapsed, S.PointIndex, S.SamplesPerSecond));
+        const double scale = animScale_.drawnAs;
         if (!smoother.smooths)
-            postroenie(S.ColumnValues, S.ColumnMax, S.PointIndex, S.PointCount);
+            postroenie(S.ColumnValues, scale, S.PointIndex, S.PointCount);
         else if (animDerivative_)
-            postroenie(S.LsmDerivs, S.LsmDerivsMax, S.PointIndex, S.PointCount);
+            postroenie(S.LsmDerivs, scale, S.PointIndex, S.PointCount);
         else
-            postroenie(S.LsmValues, S.LsmValuesMax, S.PointIndex, S.PointCount);
+            postroenie(S.LsmValues, scale, S.PointIndex, S.PointCount);
         finished = S.PointIndex >= S.PointCount - 1;
     }
     ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
@@ -484,6 +597,8 @@ void GraphView::abortSteps()
     if (LineSeries* series = graphSeries(S.GraphIndex)) {
         series->clear();
         series->setTitle(" ");
+        shown_[static_cast<std::size_t>(S.GraphIndex)].reset();
+        applyAxes();
     }
     Chart1->refresh();
     // Only this view's animation read the results (the lock is still its).
@@ -512,6 +627,7 @@ void GraphView::CheckBox1Click()
         GroupBox2->resize(GroupBox2->width(), 102);
         GroupBox3->move(GroupBox3->x(), GroupBox3->y() - 48);
     }
+    axesControls().moveTo(GroupBox3->y() + GroupBox3->height() + 4);
 }
 
 void GraphView::RadioButton1Click()
@@ -549,7 +665,9 @@ void GraphView::TrackBar1Change()
 
 void GraphView::Chart1Zoom()
 {
-    Chart1->setBottomAxisVisible(false);
+    // Normalised time has no numbers to keep; time in units keeps its ticks.
+    if (!inUnits())
+        Chart1->setBottomAxisVisible(false);
 }
 
 void GraphView::Chart1UndoZoom()
@@ -566,6 +684,8 @@ void GraphView::ClearActionExecute()
         graphSeries(slot)->setTitle(" ");
     }
     S.GraphIndex = 0;
+    shown_.fill(std::nullopt);
+    applyAxes();
     Chart1->refresh();
     // An animation elsewhere may still read the results.
     if (!lock_.busy())
@@ -587,6 +707,8 @@ void GraphView::UndoActionExecute()
     --S.GraphIndex;
     graphSeries(S.GraphIndex)->clear();
     graphSeries(S.GraphIndex)->setTitle(" ");
+    shown_[static_cast<std::size_t>(S.GraphIndex)].reset();
+    applyAxes();
     Chart1->refresh();
     // Redo smooths again; an animation elsewhere may still read the results.
     if (!lock_.busy())

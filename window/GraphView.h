@@ -5,8 +5,11 @@
 #include "charts/chart.h"
 #include "window/Construction.h"
 #include "window/SmootherControls.h"
+#include "window/TimePlacement.h"
 #include "window/UpDown.h"
 #include "window/View.h"
+
+#include <array>
 
 #include "io/project.h"
 #include "qvx/qvx.h"
@@ -113,7 +116,20 @@ signals:
     // An animation was aborted (the phase portrait's captions go too).
     void aborted();
 
+protected:
+    void applyLimits() override { applyAxes(); }
+    QString xTitle() const override;
+    QString yTitle() const override;
+    bool russian() const override;
+
 private:
+    // The chart's axes: the design's (normalised) or in units over the
+    // curves shown, with the typed limits.
+    void applyAxes();
+    // The X of a date axis: the time base's first time (else 0).
+    double dateOrigin() const;
+    // "T= 2 s." as the design says it, or the duration in its own units.
+    QString durationLabel(double seconds, double samples, double rate) const;
     void connectHandlers();
     void constructWith(const CurveRecord& record, bool animated);
     bool drawStep();
@@ -133,9 +149,18 @@ private:
     ConstructGate* gate_ = nullptr;  // the Construct button's rule
     bool redoWanted_ = false;
     QString recordDegree_;
-    // What the running animation draws.
+    // What the running animation draws, and where.
     io::Smoothing animSmoothing_ = io::Smoothing::None;
     bool animDerivative_ = false;
+    TimePlacement animPlace_;
+    ValueScale animScale_;
+    // Each slot's drawn ranges and axis title, for the axes in units.
+    struct Shown {
+        QCPRange x, y;
+        QString title;
+    };
+    std::array<std::optional<Shown>, 6> shown_{};
+    bool unitsShown_ = false;  // the axes were last set in units
     // The last construction, for Redo.
     int LastColumn = 0;
     int LastDegree = 7;

@@ -8,6 +8,7 @@
 #include "widgets/delimitedpreview.h"
 #include "widgets/aboutbox.h"
 #include "widgets/qttranslations.h"
+#include "widgets/timebasebox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -157,6 +158,14 @@ std::vector<Row> buildTable()
         same(M, "Label3 Label8 Label17", C, "LSM degree", "Степень МНК"),
         same(M, "GroupBox5 GroupBox6 GroupBox7 GroupBox8", C, "Smoothing", "Сглаживание"),
         same(M, "GroupBox3", C, "Graph info", "Информация о графике"),
+        // Every view's axes, and the data tab's time base.
+        same(M, "AxesGroup1 AxesGroup2 AxesGroup3 AxesGroup4", C, "Axes", "Оси"),
+        same(M, "NormalisedRadio1 NormalisedRadio2 NormalisedRadio3 NormalisedRadio4", C, "Normalised", "Нормированные"),
+        same(M, "UnitsRadio1 UnitsRadio2 UnitsRadio3 UnitsRadio4", C, "In units", "В единицах"),
+        same(M, "LimitsButton1 LimitsButton2 LimitsButton3 LimitsButton4", C, "Limits...", "Пределы..."),
+        same(M, "TimeBaseLabel", C, "Time base", "Время"),
+        same(M, "TimeBaseUnitLabel", C, "Unit", "Единица"),
+        same(M, "TimeBaseZoneLabel", C, "Time zone", "Часовой пояс"),
 
         // Options dialog. Its "Graph" frame, "3D" box and "OK" stay English.
         same(O, "Form4", C, "Options", "Опции"),
@@ -305,11 +314,15 @@ void apply(Language language, const Windows& windows)
         for (QLabel* readout : windows.main->findChildren<QLabel*>())
             if (readout->objectName().startsWith(QStringLiteral("LambdaValue")))
                 SmootherControls::sayLambdas(readout, language);
-    if (windows.main)
+    if (windows.main) {
         for (Chart* chart : windows.main->findChildren<Chart*>()) {
             chart->setWords(readoutWords(language));
             chart->setDrawingText(drawingText(language));
         }
+        for (auto* box : windows.main->findChildren<ui::TimeBaseBox*>())
+            if (lang::findControl(windows.main, box->objectName()) == box)
+                box->setWords(timeBaseWords(language));
+    }
     for (const Row& r : table()) {
         QWidget* window = r.window == Window::Main ? windows.main
                           : r.window == Window::Options ? windows.options
@@ -351,10 +364,28 @@ const std::vector<Row>& previewTable()
         same(P, "HeaderLineLabel", C, "Header line", "Строка заголовков"),
         same(P, "FirstDataLineLabel", C, "First data line", "Первая строка данных"),
         same(P, "NotesLabel", C, "Notes", "Примечания"),
+        same(P, "TimeBaseLabel", C, "Time base", "Время"),
+        same(P, "TimeBaseUnitLabel", C, "Unit", "Единица"),
+        same(P, "TimeBaseZoneLabel", C, "Time zone", "Часовой пояс"),
         same(P, "OkButton", C, "OK", "OK"),
         same(P, "CancelButton", C, "Cancel", "Отмена"),
     };
     return rows;
+}
+
+ui::TimeBaseBox::Words timeBaseWords(Language language)
+{
+    ui::TimeBaseBox::Words w;  // English
+    if (language == Language::English)
+        return w;
+    w.optionsRate = QStringLiteral("Отсчётов в секунду по опциям (%1)");
+    w.ownRate = QStringLiteral("Отсчётов в секунду:");
+    w.column = QStringLiteral("Столбец \"%1\"");
+    w.dates = QStringLiteral("даты");
+    w.fromHeader = QStringLiteral("по заголовку");
+    w.offered = QStringLiteral("Столбец \"%1\" содержит время: выберите его выше, чтобы строить по нему.");
+    w.ofRows = QStringLiteral("(по первым %1 строкам)");
+    return w;
 }
 
 void applyPreview(Language language, QWidget* preview)
@@ -363,6 +394,10 @@ void applyPreview(Language language, QWidget* preview)
         return;
     if (auto* dialog = qobject_cast<ui::DelimitedPreview*>(preview))
         dialog->setDelimiterCaptions(language == Language::Russian);
+    if (auto* box = preview->findChild<ui::TimeBaseBox*>()) {
+        box->setWords(timeBaseWords(language));
+        box->updateReport();
+    }
     setCaptions(previewTable(), language, preview);
 }
 
@@ -581,6 +616,16 @@ QString unexpectedErrorText(Language language)
 QString untitledColumn(Language language, int n)
 {
     return (language == Language::Russian ? QStringLiteral("Столбец %1") : QStringLiteral("Column %1")).arg(n);
+}
+
+QString smootherName(Language language, core::Method method)
+{
+    const core::Smoother& m = core::smoother(method);
+    if (language == Language::Russian)
+        for (const SmootherWords& w : kSmootherWords)
+            if (m.word == w.word)
+                return QString::fromUtf8(w.caption);
+    return QString::fromUtf8(m.caption.data(), static_cast<qsizetype>(m.caption.size()));
 }
 
 QString russianConstructCaption()

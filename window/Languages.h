@@ -10,6 +10,8 @@
 
 #include "charts/readout.h"
 #include "encoders/encoder.h"
+#include "core/smoother_list.h"
+#include "widgets/timebasebox.h"
 
 #include <QString>
 #include <QStringList>
@@ -111,6 +113,12 @@ QString unexpectedErrorText(Language language);
 
 // The name of a column whose header the file does not give (n from 1).
 QString untitledColumn(Language language, int n);
+// A smoother's name in the interface language, as legends and the readout
+// say which smoothing made a curve ("spline", "сплайн").
+QString smootherName(Language language, core::Method method);
+// The words of the time base's list and report in that language; apply()
+// and applyPreview() give them to the time base boxes.
+ui::TimeBaseBox::Words timeBaseWords(Language language);
 
 // The Graph tab's "Construct" caption in Russian.
 QString russianConstructCaption();

@@ -12,12 +12,14 @@
 
 #include "io/datatablemodel.h"
 #include "io/filekinds.h"
+#include "io/ioerror.h"
 #include "io/project.h"
 #include "widgets/background.h"
 #include "widgets/busycursor.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/errorhandler.h"
 #include "widgets/filedrop.h"
+#include "widgets/timebasebox.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -327,6 +329,56 @@ void TForm1::buildDataTab()
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->horizontalHeader()->setDefaultSectionSize(64);
     StringGrid1->setWordWrap(false);
+    TimeBaseBox1 = new ui::TimeBaseBox(TabSheet1);
+    TimeBaseBox1->setObjectName("TimeBaseBox1");
+    TimeBaseBox1->setOptionsRate(state_->SamplesPerSecond);
+}
+
+void TForm1::showTimeBase()
+{
+    TimeBaseBox1->setOptionsRate(state_->SamplesPerSecond);
+    TimeBaseBox1->setChoice(state_->timeChoice());
+    TimeBaseBox1->updateReport();
+}
+
+void TForm1::timeBaseChosen()
+{
+    const io::TimeBaseChoice choice = TimeBaseBox1->choice();
+    try {
+        setTimeBase(choice);
+    } catch (const std::exception& e) {
+        // The table keeps its time base; the report says why.
+        TimeBaseBox1->setChoice(state_->timeChoice());
+        TimeBaseBox1->setReport(QString::fromStdString(io::errorText(e)));
+        return;
+    }
+    TimeBaseBox1->updateReport();
+}
+
+void TForm1::setTimeBase(const io::TimeBaseChoice& choice)
+{
+    state_->setTimeChoice(choice);
+    TimeBaseBox1->setChoice(state_->timeChoice());
+    TimeBaseBox1->updateReport();
+}
+
+void TForm1::redraw(View* v)
+{
+    if (redrawing_ || lock_->busy())
+        return;
+    const QList<CurveRecord> records = v->records();
+    if (records.isEmpty()) {
+        // Nothing drawn: the axes alone follow.
+        v->clearForTable();
+        return;
+    }
+    redrawing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{redrawing_};
+    v->clearForTable();
+    v->rebuild(records);
 }
 
 void TForm1::buildViews()
@@ -418,7 +470,25 @@ void TForm1::connectFrame()
     connect(state_, &SharedState::tableChanged, this, [this]() {
         GridModel->refresh();
         fitColumnsToHeaders();
+        TimeBaseBox1->setTable(&state_->Grid);
+        showTimeBase();
     });
+    // The time base of the data tab; every view draws its curves on it.
+    connect(TimeBaseBox1, &ui::TimeBaseBox::choiceChanged, this, [this]() {
+        try {
+            timeBaseChosen();
+        } catch (const std::exception& e) {
+            ui::reportError(this, e);
+        }
+    });
+    connect(state_, &SharedState::timeBaseChanged, this, [this]() {
+        for (View* v : views_)
+            redraw(v);
+    });
+    for (View* v : views_) {
+        connect(v, &View::axesChanged, this, [this, v]() { redraw(v); });
+        connect(lock_, &ConstructionLock::changed, v, [this, v]() { v->axesControls().setEnabled(!lock_->busy()); });
+    }
 }
 
 void TForm1::lockChanged()
@@ -526,7 +596,9 @@ void TForm1::FormResize()
 
     for (View* v : views_)
         v->layOut(QSize(tabW, tabH), QSize(W, H));
-    StringGrid1->setGeometry(0, 0, tabW, tabH);
+    const int boxH = std::min(kTimeBaseHeight, tabH / 2);
+    StringGrid1->setGeometry(0, 0, tabW, tabH - boxH);
+    TimeBaseBox1->setGeometry(0, tabH - boxH, tabW, boxH);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -623,6 +695,10 @@ void TForm1::setSamplesPerSecond(double rate)
     state_->SamplesPerSecond = rate;
     for (Chart* chart : findChildren<Chart*>())
         chart->setSamplesPerSecond(rate);
+    if (TimeBaseBox1) {
+        TimeBaseBox1->setOptionsRate(rate);
+        TimeBaseBox1->updateReport();
+    }
 }
 
 void TForm1::setLanguage(lang::Language language)
@@ -715,6 +791,7 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
     // The new table is read aside: a file that fails to load changes nothing.
     io::DataTable table;
     std::vector<int> untitled;
+    io::TimeBaseChoice previewTime;
     if (kind == io::FileKind::Csv) {
         std::optional<ui::DelimitedPreview> preview;
         {
@@ -722,9 +799,11 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
             preview.emplace(fileName, this);
         }
         lang::applyPreview(language(), &*preview);
+        preview->setOptionsRate(state_->SamplesPerSecond);
         const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
         if (!options)
             return false;
+        previewTime = preview->timeBase();
         io::DelimitedResult read = loadDelimitedAside(fileName, *options);
         table = std::move(read.table);
         untitled = std::move(read.untitledColumns);
@@ -744,6 +823,14 @@ bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
     SaveProjectasAction->setEnabled(true);
     // The portrait records belong to the table they were drawn from.
     state_->Project = io::ProjectState{};
+    // The time base chosen in the preview, when the whole table takes it.
+    if (previewTime.chosen()) {
+        try {
+            setTimeBase(previewTime);
+        } catch (const std::exception& e) {
+            TimeBaseBox1->setReport(QString::fromStdString(io::errorText(e)));
+        }
+    }
     return true;
 }
 

@@ -54,6 +54,9 @@ class QToolButton;
 namespace io {
 class DataTableModel;
 }
+namespace ui {
+class TimeBaseBox;
+}
 
 class TForm1 : public QMainWindow, public OptionsHost {
     Q_OBJECT
@@ -156,8 +159,15 @@ public:
     QFileDialog* SaveDialog2 = nullptr;  // save project as
     QFileDialog* SaveDialog3 = nullptr;  // save animation
 
-    // "Data Base" tab: the read-only view of the data table.
+    // "Data Base" tab: the read-only view of the data table, and below it
+    // the choice of the table's time base with its report.
     QTableView* StringGrid1 = nullptr;
+    ui::TimeBaseBox* TimeBaseBox1 = nullptr;
+    static constexpr int kTimeBaseHeight = 74;
+
+    // Chooses the table's time base as the data tab does (the views draw
+    // their curves again); IoError when it cannot be used on the table.
+    void setTimeBase(const io::TimeBaseChoice& choice);
 
     // ----------------------------------------------------- the frame's work
     void FormShow();
@@ -280,6 +290,12 @@ private:
     void fitColumnsToHeaders();
     void setCaptionFor(const QString& fileName);
     void setViewsReady(bool graph);
+    // The data tab's time base: the table's choice and its report.
+    void showTimeBase();
+    void timeBaseChosen();
+    // Draws a view's curves again (a new time base, its axes chosen anew).
+    void redraw(View* view);
+    bool redrawing_ = false;
     // Reads a project (its lines and its table) aside; errors name the file
     // and the line, and nothing of the window has changed then.
 public:
@@ -291,6 +307,8 @@ private:
         io::ProjectLines lines;
         io::DataTable table;
         ProjectCurves curves;
+        io::TimeBaseChoice timeBase;
+        QStringList axesInUnits;
     };
     ReadProject readProject(const QString& fileName) const;
     // Reads a file into a table on a worker thread while the window stays

@@ -2,6 +2,7 @@
 
 #include "window/Controls.h"
 #include "window/SharedState.h"
+#include "window/TimePlacement.h"
 
 #include "core/spline.h"
 #include "io/project.h"
@@ -40,6 +41,45 @@ Chart* portraitChart(const char* name, QWidget* tab)
     chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
     chart->setLegendVisible(false);
     return chart;
+}
+
+// The drawn range of values[k] / |scale|, k < count.
+QCPRange drawnRange(const TArray& values, double scale, int count)
+{
+    double lo = 0, hi = 0;
+    const int n = std::min(count, static_cast<int>(values.size()));
+    for (int k = 0; k < n; ++k) {
+        const double v = Normir(values, static_cast<std::size_t>(k), scale);
+        lo = k == 0 ? v : std::min(lo, v);
+        hi = k == 0 ? v : std::max(hi, v);
+    }
+    return QCPRange(lo, hi);
+}
+
+// A portrait's axes: the design's (through the origin, -1.01 .. 1.01, no
+// numbers) or in units over the ranges drawn, with the typed limits.
+void portraitAxes(Chart* chart, bool inUnits, bool& unitsShown, const QCPRange& x, const QCPRange& y,
+                  const QString& xTitle, const QString& yTitle, const units::Limits& limits)
+{
+    if (!inUnits) {
+        if (unitsShown) {
+            unitsShown = false;
+            chart->setFixedRanges(-1.01, 1.01, -1.01, 1.01);
+            units::setPlainAxis(chart->xAxis, false);
+            units::setPlainAxis(chart->yAxis, false);
+            chart->setAxesThroughOrigin(true);
+        }
+        return;
+    }
+    unitsShown = true;
+    chart->setAxesThroughOrigin(false);
+    units::setValueAxis(chart->xAxis, xTitle);
+    units::setValueAxis(chart->yAxis, yTitle);
+    const QCPRange xr = units::limited(units::paddedRange(x.lower, x.upper), limits.xFrom, limits.xTo);
+    const QCPRange yr = units::limited(units::paddedRange(y.lower, y.upper), limits.yFrom, limits.yTo);
+    chart->setFixedRanges(xr.lower, xr.upper, yr.lower, yr.upper);
+    chart->setBottomAxisVisible(true);
+    chart->setLeftAxisVisible(true);
 }
 
 QTimer* makeTimer(QObject* owner, const char* name, int interval)
@@ -94,6 +134,7 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     }
     Timer2 = makeTimer(this, "Timer2", 1000);
     animation_ = new Animation(lock_, ViewId::Phase, this);
+    buildAxes(2, 4, 194 + more, window_);
 
     bind(Button5, &QPushButton::clicked, this, &PhaseView::Button5Click, window_);
     bind(Timer2, &QTimer::timeout, this, &PhaseView::Timer2Timer, window_);
@@ -212,7 +253,20 @@ void PhaseView::clearPortrait()
     Series6->clear();
     Series6->setTitle(" ");
     clearCaptions();
+    shownX_ = shownY_ = QCPRange(-1, 1);
+    titles_ = {};
+    applyAxes();
     Chart2->refresh();
+}
+
+void PhaseView::applyAxes()
+{
+    portraitAxes(Chart2, inUnits(), unitsShown_, shownX_, shownY_, titles_.first, titles_.second, limits());
+}
+
+bool PhaseView::russian() const
+{
+    return S.Language == lang::Language::Russian;
 }
 
 void PhaseView::controlsIdle()
@@ -267,17 +321,38 @@ void PhaseView::Button5Click()
     const TArray& values = spline ? S.SplineValues : S.LsmValues;
     const int count = spline ? S.SplineCount : n;
     animSpline_ = spline;
-    animXScale_ = spline ? S.SplineValuesMax : S.LsmValuesMax;
-    animYScale_ = spline ? S.SplineDerivsMax : S.LsmDerivsMax;
-    Series6->setUnits({readout::dividedBy(animXScale_), readout::dividedBy(animYScale_)});
+    // Normalised: each divided by its largest magnitude; in units the values
+    // as they are against the derivative per second.
+    const bool units = inUnits();
+    const ValueScale xScale = valueScale(units, spline ? S.SplineValuesMax : S.LsmValuesMax, false, S.perSecond());
+    const ValueScale yScale = valueScale(units, spline ? S.SplineDerivsMax : S.LsmDerivsMax, true, S.perSecond());
+    animXScale_ = xScale.drawnAs;
+    animYScale_ = yScale.drawnAs;
+    const QString title = ComboBox2->itemText(column);
+    {
+        readout::SeriesUnits u{xScale.readout, yScale.readout};
+        u.xUnit = curveUnit(title, false);
+        u.unit = curveUnit(title, true);
+        u.description = curveName(title, smoothing, false, false, S.Language);
+        Series6->setUnits(u);
+    }
 
     ProgressBar2->setMaximum(std::max(count, 1));
 
     Series6->clear();
-    const QString title = ComboBox2->itemText(column);
     Series6->setTitle(title);
-    Label1->setText("d(" + title + ")");
-    Label2->setText(title);
+    if (units) {
+        // The axes say what the captions would.
+        clearCaptions();
+        titles_ = {curveName(title, Smoothing::None, false, true, S.Language),
+                   curveName(title, Smoothing::None, true, true, S.Language)};
+        shownX_ = drawnRange(values, animXScale_, count);
+        shownY_ = drawnRange(spline ? S.SplineDerivs : S.LsmDerivs, animYScale_, count);
+    } else {
+        Label1->setText("d(" + title + ")");
+        Label2->setText(title);
+    }
+    applyAxes();
 
     if (CheckBox2->isChecked()) {
         S.PointIndex = 0;
@@ -377,6 +452,7 @@ void PhaseView::Button4Click()
 void PhaseView::CheckBox2Click()
 {
     GroupBox1->resize(GroupBox1->width(), CheckBox2->isChecked() ? 142 : 94);
+    axesControls().moveTo(GroupBox1->y() + GroupBox1->height() + 4);
 }
 
 void PhaseView::RadioButton4Click()
@@ -406,6 +482,8 @@ void PhaseView::TrackBar2Change()
 
 void PhaseView::Chart2Zoom()
 {
+    if (inUnits())
+        return;  // the numbers follow the zoom
     Chart2->setBottomAxisVisible(false);
     Chart2->setLeftAxisVisible(false);
     Label1->hide();
@@ -456,6 +534,7 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     LineSeries1 = Chart3->addSeries("LineSeries1", designColour(64), LineSeries::Order::Insertion);
     Timer3 = makeTimer(this, "Timer3", 1);
     animation_ = new Animation(lock_, ViewId::PseudoPhase, this);
+    buildAxes(3, 4, 219 + more, window_);
 
     bind(Button6, &QPushButton::clicked, this, &PseudoPhaseView::Button6Click, window_);
     bind(Timer3, &QTimer::timeout, this, &PseudoPhaseView::Timer3Timer, window_);
@@ -499,7 +578,20 @@ void PseudoPhaseView::clearPortrait()
         S.releaseResults();
     LineSeries1->clear();
     LineSeries1->setTitle(" ");
+    shownX_ = shownY_ = QCPRange(-1, 1);
+    titles_ = {};
+    applyAxes();
     Chart3->refresh();
+}
+
+void PseudoPhaseView::applyAxes()
+{
+    portraitAxes(Chart3, inUnits(), unitsShown_, shownX_, shownY_, titles_.first, titles_.second, limits());
+}
+
+bool PseudoPhaseView::russian() const
+{
+    return S.Language == lang::Language::Russian;
 }
 
 void PseudoPhaseView::Button6Click()
@@ -573,7 +665,23 @@ void PseudoPhaseView::Button6Click()
     ProgressBar3->setMaximum(std::max(samples, 1));
     animSpline_ = spline;
     S.PointIndex = 0;
-    LineSeries1->setUnits({readout::dividedBy(PseudoXScale), readout::dividedBy(PseudoYScale)});
+    const bool units = inUnits();
+    const QString xTitle = ComboBox3->itemText(xColumn), yTitle = ComboBox4->itemText(yColumn);
+    if (units) {
+        // Each in its own unit, as it is.
+        PseudoXScale = PseudoYScale = 1.0;
+        titles_ = {curveName(xTitle, Smoothing::None, false, true, S.Language),
+                   curveName(yTitle, Smoothing::None, false, true, S.Language)};
+        shownX_ = drawnRange(PseudoXValues, 1.0, count);
+        shownY_ = drawnRange(PseudoYValues, 1.0, count);
+    }
+    {
+        readout::SeriesUnits u{readout::dividedBy(PseudoXScale), readout::dividedBy(PseudoYScale)};
+        u.xUnit = curveUnit(xTitle, false);
+        u.unit = curveUnit(yTitle, false);
+        LineSeries1->setUnits(u);
+    }
+    applyAxes();
 
     if (CheckBox3->isChecked()) {
         S.PointCount = count;
@@ -719,6 +827,7 @@ void PseudoPhaseView::Button7Click()
 void PseudoPhaseView::CheckBox3Click()
 {
     GroupBox4->resize(GroupBox4->width(), CheckBox3->isChecked() ? 138 : 93);
+    axesControls().moveTo(GroupBox4->y() + GroupBox4->height() + 4);
 }
 
 void PseudoPhaseView::RadioButton6Click()
@@ -748,6 +857,8 @@ void PseudoPhaseView::TrackBar3Change()
 
 void PseudoPhaseView::Chart3Zoom()
 {
+    if (inUnits())
+        return;  // the numbers follow the zoom
     Chart3->setBottomAxisVisible(false);
     Chart3->setLeftAxisVisible(false);
 }

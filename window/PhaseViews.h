@@ -12,6 +12,7 @@
 #include "qvx/qvx.h"
 
 #include <QObject>
+#include <QPair>
 
 class QCheckBox;
 class QComboBox;
@@ -89,11 +90,22 @@ public:
     void clearCaptions();
 
 
+protected:
+    void applyLimits() override { applyAxes(); }
+    QString xTitle() const override { return titles_.first; }
+    QString yTitle() const override { return titles_.second; }
+    bool russian() const override;
+
 private:
     void constructWith(const CurveRecord& record, bool animated);
     bool drawStep();
     void ended();
     void controlsIdle();
+    void applyAxes();
+    // The axes in units: what is drawn, and the axes' titles.
+    QCPRange shownX_{-1, 1}, shownY_{-1, 1};
+    QPair<QString, QString> titles_;
+    bool unitsShown_ = false;
 
     SharedState& S;
     ConstructionLock& lock_;
@@ -167,9 +179,19 @@ public:
     // No record: the second column is chosen for X and Y.
     void rebuild(const QList<CurveRecord>& records) override;
 
+protected:
+    void applyLimits() override { applyAxes(); }
+    QString xTitle() const override { return titles_.first; }
+    QString yTitle() const override { return titles_.second; }
+    bool russian() const override;
+
 private:
     void constructWith(const CurveRecord& record, bool animated);
     bool drawStep();
+    void applyAxes();
+    QCPRange shownX_{-1, 1}, shownY_{-1, 1};
+    QPair<QString, QString> titles_;
+    bool unitsShown_ = false;
 
     SharedState& S;
     ConstructionLock& lock_;

@@ -5,6 +5,7 @@
 #include "window/SharedState.h"
 #include "window/View.h"
 
+#include "io/ioerror.h"
 #include "io/project.h"
 #include "widgets/background.h"
 #include "widgets/busycursor.h"
@@ -122,17 +123,34 @@ void TForm1::SaveProjectasActionExecute()
 void TForm1::WriteProjectFile(const QString& fileName)
 {
     const ui::BusyCursor busy;
-    const io::ProjectState project = projectStateOf(view(ViewId::Graph).records(), view(ViewId::Phase).records(),
-                                                    view(ViewId::PseudoPhase).records());
+    io::ProjectState project = projectStateOf(view(ViewId::Graph).records(), view(ViewId::Phase).records(),
+                                              view(ViewId::PseudoPhase).records());
+    // The time base and the views in units, in the block after the cells.
+    project.timeBase = state_->timeChoice();
+    for (View* v : views_)
+        if (v->inUnits())
+            project.axesInUnits << QString::fromLatin1(v->info().word.data(), static_cast<qsizetype>(v->info().word.size()));
     io::WriteProjectFile(state_->Grid, project, fileName);
 }
 
 TForm1::ReadProject TForm1::readProject(const QString& fileName) const
 {
+    const double rate = state_->SamplesPerSecond;
     ReadProject project = ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
-        ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}};
+        ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}, {}, {}};
         read.lines.loadTable(read.table);
         read.curves = curvesOf(read.lines);
+        read.timeBase = read.lines.timeBase();
+        read.axesInUnits = read.lines.axesInUnits();
+        for (const QString& word : read.axesInUnits)
+            if (!viewByWord(word.toStdString()))
+                throw io::IoError(io::displayName(fileName) + ": '" + word.toStdString() + "' is no view (" + viewWords() + ")");
+        // A time base the table cannot take refuses the project here.
+        try {
+            io::resolveTimeBase(read.table, read.timeBase, rate);
+        } catch (const io::IoError& e) {
+            throw io::IoError(io::displayName(fileName) + ": " + e.what());
+        }
         return read;
     });
     return project;
@@ -175,6 +193,20 @@ void TForm1::OpenProjPostr(ReadProject&& project)
 {
     takeTable(std::move(project.table));
     state_->DataLoaded = true;
+    // The project's time base and axes, before its curves are drawn on them.
+    {
+        redrawing_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{redrawing_};
+        for (View* v : views_)
+            v->setAxes(project.axesInUnits.contains(QString::fromLatin1(v->info().word.data(),
+                                                                        static_cast<qsizetype>(v->info().word.size())))
+                           ? View::Axes::InUnits
+                           : View::Axes::Normalised);
+        setTimeBase(project.timeBase);
+    }
     // The records are those of the curves the project draws again.
     state_->Project = io::ProjectState{};
     state_->GraphHistory.clear();

@@ -41,6 +41,9 @@ SharedState::SharedState(QWidget* messageParent, QObject* parent)
         releaseResults();
         read_.clear();
         readRows_ = readCols_ = -1;
+        // A time base belongs to the table it was chosen for.
+        timeChoice_ = io::TimeBaseChoice{};
+        timeBase_.reset();
     });
 }
 
@@ -90,6 +93,46 @@ std::size_t SharedState::columnLength(int c) const
     return n;
 }
 
+void SharedState::setTimeChoice(const io::TimeBaseChoice& choice)
+{
+    io::TimeBase base = io::resolveTimeBase(Grid, choice, SamplesPerSecond);
+    timeChoice_ = choice;
+    timeBase_ = std::move(base);
+    timeBaseRate_ = SamplesPerSecond;
+    emit timeBaseChanged();
+}
+
+const io::TimeBase& SharedState::timeBase()
+{
+    if (!timeBase_ || timeBaseRate_ != SamplesPerSecond) {
+        try {
+            timeBase_ = io::resolveTimeBase(Grid, timeChoice_, SamplesPerSecond);
+        } catch (const std::exception&) {
+            // A choice taken for this table resolves again; should it not,
+            // the table goes back to the Options' rate.
+            timeChoice_ = io::TimeBaseChoice{};
+            timeBase_ = io::resolveTimeBase(Grid, timeChoice_, SamplesPerSecond);
+        }
+        timeBaseRate_ = SamplesPerSecond;
+    }
+    return *timeBase_;
+}
+
+double SharedState::timeOfValue(double i) const
+{
+    if (ColumnTimes.empty())
+        return ColumnRate > 0 ? i / ColumnRate : 0.0;
+    const auto k = static_cast<std::size_t>(std::clamp(i, 0.0, static_cast<double>(ColumnTimes.size() - 1)));
+    return ColumnTimes[k];
+}
+
+double SharedState::columnDuration() const
+{
+    if (!ColumnTimes.empty())
+        return ColumnTimes.back() - ColumnTimes.front();
+    return PointCount > 1 && ColumnRate > 0 ? (PointCount - 1) / ColumnRate : 0.0;
+}
+
 void SharedState::CM(int Combo)
 {
     reclaim();  // ColumnValues, and then the results, change
@@ -117,6 +160,41 @@ void SharedState::CM(int Combo)
         outOfMemory(QStringLiteral("Not enough memory to read the %1 rows of column \"%2\".")
                         .arg(count(Grid.rowCount() - 1), QString::fromStdString(header)));
     }
+    // The values on the table's time base: those without a time are left out.
+    ColumnTimes.clear();
+    ColumnRate = 0;
+    if (!ColumnValues.empty()) {
+        const io::TimeBase& base = timeBase();
+        ColumnRate = base.rate;
+        if (base.fromColumn()) {
+            const std::size_t read = ColumnValues.size();
+            const std::size_t timed = base.rowSeconds.size();
+            if (base.even()) {
+                if (ColumnValues.size() > timed)
+                    ColumnValues.resize(timed);
+            } else {
+                core::SampleTimes t = core::sampleTimes(base.rowSeconds, ColumnValues.size());
+                if (!t.kept.empty()) {
+                    TArray kept(t.kept.size());
+                    for (std::size_t i = 0; i < t.kept.size(); ++i)
+                        kept[i] = ColumnValues[t.kept[i]];
+                    ColumnValues.swap(kept);
+                }
+                ColumnTimes = std::move(t.times);
+                if (ColumnTimes.size() != ColumnValues.size())
+                    ColumnValues.resize(ColumnTimes.size());
+            }
+            if (ColumnValues.size() != read && !ColumnValues.empty())
+                ColumnMax = Maxa(ColumnValues, ColumnValues.size());
+            if (ColumnValues.empty()) {
+                ui::showMessage(messageParent_, QStringLiteral("No value of column \"%1\" has a time.")
+                                                    .arg(QString::fromStdString(header)));
+                NoNumber = true;
+                PointCount = 0;
+                return;
+            }
+        }
+    }
     PointCount = static_cast<int>(ColumnValues.size());
     if (PointCount == 0) {
         ui::showMessage(messageParent_, "There is no number in column!");
@@ -142,7 +220,7 @@ std::optional<double> SharedState::smooth(core::Method method, const core::Smoot
             r.values.swap(SplineValues);
             r.derivs.swap(SplineDerivs);
             core::SmoothingOutput out{nullptr, &r, &splineCoefficients_, choice};
-            used = smoother.smooth(ColumnValues, settings, out);
+            used = smoother.smoothOn(ColumnValues, ColumnTimes, settings, out);
             SplineCount = static_cast<int>(r.count());
             SplineValues.swap(r.values);
             SplineDerivs.swap(r.derivs);
@@ -153,7 +231,7 @@ std::optional<double> SharedState::smooth(core::Method method, const core::Smoot
             r.values.swap(LsmValues);
             r.derivs.swap(LsmDerivs);
             core::SmoothingOutput out{&r, nullptr, nullptr, choice};
-            used = smoother.smooth(ColumnValues, settings, out);
+            used = smoother.smoothOn(ColumnValues, ColumnTimes, settings, out);
             LsmValues = std::move(r.values);
             LsmDerivs = std::move(r.derivs);
             LsmValuesMax = r.valuesMax;

@@ -10,8 +10,10 @@
 #include "core/smoother_list.h"
 #include "core/smoothers.h"
 #include "core/spline.h"
+#include "core/units.h"
 #include "io/datatable.h"
 #include "io/project.h"
+#include "io/timebase.h"
 #include "qvx/qvx.h"
 
 #include <QObject>
@@ -62,8 +64,38 @@ public:
     lang::Language Language = lang::Language::English;
 
     // The sampling rate of the time labels and the readout (the Options
-    // dialog's "Samples per second").
+    // dialog's "Samples per second"): the time base of a table without one
+    // of its own.
     double SamplesPerSecond = readout::kDefaultSamplesPerSecond;
+
+    // The table's time base as chosen (the data tab, the delimited preview,
+    // a project); a new table starts with none (SamplesPerSecond).
+    const io::TimeBaseChoice& timeChoice() const { return timeChoice_; }
+    // Resolves the choice on the table and takes it; IoError (and nothing
+    // changes) when it cannot be used. Tells the views by timeBaseChanged.
+    void setTimeChoice(const io::TimeBaseChoice& choice);
+    // The time base of the choice on the table, resolved again after the
+    // table, the choice or SamplesPerSecond change.
+    const io::TimeBase& timeBase();
+    // A table time base of its own is chosen (not the Options' rate).
+    bool ownTimeBase() const { return timeChoice_.chosen(); }
+
+    // The column read last (CM) on the time base: the times of its values in
+    // seconds after the table's first time (empty when they are evenly
+    // spaced, at ColumnRate samples per second from 0). Values without a
+    // time are left out of ColumnValues.
+    TArray ColumnTimes;
+    double ColumnRate = 0;
+    // What the smoothers' derivatives of that column are multiplied by to be
+    // per second: the rate for evenly spaced values (per sample), 1 for
+    // values at their own times.
+    double perSecond() const { return ColumnTimes.empty() ? ColumnRate : 1.0; }
+    // The time of value i, and the span from the first value to the last.
+    double timeOfValue(double i) const;
+    double columnDuration() const;
+
+    // The quantity and unit column c's header names.
+    core::HeaderUnit unitOf(int c) const { return core::headerUnit(header(c).toStdString()); }
 
     // Column `Combo` of the table into ColumnValues, PointCount, ColumnMax; a
     // column without a number sets NoNumber and says so. A cell that is not a
@@ -119,6 +151,8 @@ public:
 signals:
     // The table has been replaced (Open, Open project, the command line).
     void tableChanged();
+    // The table's time base has been chosen anew (the curves drawn follow).
+    void timeBaseChanged();
 
 public:
     // Columns read since the table last changed (their numbers are kept).
@@ -145,4 +179,7 @@ private:
     core::SplineResult splineWork_;
     core::SplineCoefficients splineCoefficients_;
     int readRows_ = -1, readCols_ = -1;
+    io::TimeBaseChoice timeChoice_;
+    std::optional<io::TimeBase> timeBase_;
+    double timeBaseRate_ = 0;  // SamplesPerSecond when timeBase_ was resolved
 };

@@ -4,6 +4,10 @@
 #include "window/GraphView.h"
 #include "window/PhaseViews.h"
 
+#include "window/Construction.h"
+
+#include <QPushButton>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <string>
@@ -68,4 +72,40 @@ std::string viewWords()
 View::View(ViewId id, QWidget* tab, QObject* parent) : QObject(parent), id_(id), tab_(tab)
 {
     setObjectName(QString::fromLatin1(info().objectName));
+}
+
+void View::setAxes(Axes axes)
+{
+    const bool changed = axes != axes_;
+    axes_ = axes;
+    if (axesControls_.group)
+        axesControls_.choose(axes == Axes::InUnits);
+    if (changed)
+        emit axesChanged();
+}
+
+void View::setLimits(const units::Limits& limits)
+{
+    limits_ = limits;
+    applyLimits();
+}
+
+void View::buildAxes(int k, int x, int y, QWidget* messageParent)
+{
+    axesControls_ = AxesControls::build(tab_, k, x, y);
+    QObject::connect(axesControls_.inUnits, &QRadioButton::toggled, this, [this, messageParent](bool units) {
+        try {
+            setAxes(units ? Axes::InUnits : Axes::Normalised);
+        } catch (const std::exception& e) {
+            construction::report(messageParent, e);
+        }
+    });
+    QObject::connect(axesControls_.limits, &QPushButton::clicked, this, [this, messageParent] {
+        try {
+            if (const std::optional<units::Limits> typed = askLimits(messageParent, limits_, xTitle(), yTitle(), russian()))
+                setLimits(*typed);
+        } catch (const std::exception& e) {
+            construction::report(messageParent, e);
+        }
+    });
 }

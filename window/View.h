@@ -6,6 +6,9 @@
 // gives the records of the curves it shows.
 #pragma once
 
+#include "window/AxesControls.h"
+
+#include "charts/units.h"
 #include "core/smoother_list.h"
 #include "io/project.h"
 
@@ -139,11 +142,41 @@ public:
     // go with it).
     virtual void graphAnimationAborted() {}
 
+    // The axes: normalised (the design's drawing, the default) or in units.
+    enum class Axes { Normalised, InUnits };
+    Axes axes() const { return axes_; }
+    bool inUnits() const { return axes_ == Axes::InUnits; }
+    // Sets the choice and its radio buttons; axesChanged() then asks the
+    // frame to draw the view's curves again.
+    void setAxes(Axes axes);
+    // The typed limits of the axes in units, applied at once.
+    const units::Limits& limits() const { return limits_; }
+    void setLimits(const units::Limits& limits);
+    // The axes' radio buttons and Limits button (enabled while no
+    // construction runs).
+    AxesControls& axesControls() { return axesControls_; }
+
 signals:
     // A curve has been constructed (the project has something new to save).
     void constructed();
+    // The axes were chosen anew: the curves shown are to be drawn again.
+    void axesChanged();
+
+protected:
+    // Builds the axes' group at (x, y) of the tab, its controls suffixed k.
+    void buildAxes(int k, int x, int y, QWidget* messageParent);
+    // The view's charts take the limits (the view's axes in units).
+    virtual void applyLimits() {}
+    // The titles of the axes the limits dialog names.
+    virtual QString xTitle() const { return QStringLiteral("x"); }
+    virtual QString yTitle() const { return QStringLiteral("y"); }
+    // The interface is Russian (for the limits dialog).
+    virtual bool russian() const { return false; }
 
 private:
     ViewId id_;
     QWidget* tab_;
+    Axes axes_ = Axes::Normalised;
+    units::Limits limits_;
+    AxesControls axesControls_;
 };
