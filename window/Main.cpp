@@ -347,8 +347,10 @@ void TForm1::timeBaseChosen()
     try {
         setTimeBase(choice);
     } catch (const std::exception& e) {
-        // The table keeps its time base; the report says why.
-        TimeBaseBox1->setChoice(state_->timeChoice());
+        // The table keeps its time base; the report says why. A rate of its
+        // own stays chosen in the box until a rate is typed.
+        if (choice.kind != io::TimeBaseChoice::Kind::Rate)
+            TimeBaseBox1->setChoice(state_->timeChoice());
         TimeBaseBox1->setReport(QString::fromStdString(io::errorText(e)));
         return;
     }
