@@ -97,6 +97,38 @@ void setPlainAxis(QCPAxis* axis, bool tickLabels)
     axis->setLabel(QString());
 }
 
+QCPRange snappedTime(const QCPRange& range, TimeFormat format)
+{
+    double factor = 1;
+    switch (format) {
+    case TimeFormat::Milliseconds: factor = 1e3; break;
+    case TimeFormat::Seconds: factor = 1; break;
+    case TimeFormat::Minutes: factor = 1.0 / 60; break;
+    case TimeFormat::Clock:
+    case TimeFormat::Dates: return range;
+    }
+    const double span = range.size() * factor;
+    if (!(span > 0) || !std::isfinite(span))
+        return range;
+    // The round step of about a fifth of the span: 1, 2, 2.5 or 5 times a power of ten.
+    const double rough = span / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * power >= rough) {
+            step = m * power;
+            break;
+        }
+    const double lower = range.lower * factor, upper = range.upper * factor;
+    const double down = std::floor(lower / step) * step, up = std::ceil(upper / step) * step;
+    QCPRange r = range;
+    if (lower - down <= 0.02 * span)
+        r.lower = down / factor;
+    if (up - upper <= 0.02 * span)
+        r.upper = up / factor;
+    return r;
+}
+
 QCPRange paddedRange(double min, double max)
 {
     if (!std::isfinite(min) || !std::isfinite(max) || min > max)

@@ -34,6 +34,10 @@ void setValueAxis(QCPAxis* axis, const QString& title);
 // Back to the design look: no title, the plain ticker, labels as given.
 void setPlainAxis(QCPAxis* axis, bool tickLabels);
 
+// A time range whose ends lie within 2 % of the span short of a round tick
+// (in the format's unit) extended to it: 0 .. 299.5 s shows 0 .. 300 s.
+QCPRange snappedTime(const QCPRange& range, TimeFormat format);
+
 // A range that shows [min, max] with 3 % to spare on each side; a flat range
 // (or a single value) gets a span of its own size (1 around 0).
 QCPRange paddedRange(double min, double max);

@@ -5,15 +5,19 @@
 #include "cli/digitize.h"
 #include "cli/render.h"
 #include "cli/smoothing_args.h"
+#include "cli/timebase_args.h"
 #include "core/column.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
 #include "core/parallel.h"
 #include "core/smoothers.h"
 #include "core/spline.h"
+#include "core/timebase.h"
+#include "core/units.h"
 #include "io/delimited.h"
 #include "io/filekinds.h"
 #include "io/ioerror.h"
+#include "io/timebase.h"
 #include "io/version.h"
 
 #include <QString>
@@ -32,7 +36,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(Usage: quorvex COMMAND [OPTIONS]
+    R"HELP(Usage: quorvex COMMAND [OPTIONS]
 
 Commands:
   smooth FILE [--column N|HEADER] [--method none|lsm|spline|smoothing-spline|savgol]
@@ -67,6 +71,10 @@ Commands:
       its header (row 0); default 0. The column is read from row 1 down to its
       first empty or blank cell; spaces are ignored, "," and "." are both
       decimal separators. Default method: none.
+      With a time base (--rate, --time-column, see below) the first column is
+      the time in seconds instead of the index ("time_s<TAB>value<TAB>
+      derivative") and derivatives are per second; the smoothers work on the
+      samples' own times, and values whose row has no time are left out.
   dump FILE
       Prints the table as loaded: every row of its row count, the cells of all
       its columns separated by TAB (a TAB, CR or LF inside a cell printed as
@@ -75,7 +83,10 @@ Commands:
       Prints the table's kind, column count, row count and the headers; for
       delimited text also what was detected: encoding, delimiter, decimal
       mark, header line, first data line and the number of notes (metadata
-      and comment lines).
+      and comment lines). Then the time base: the one given by --rate or
+      --time-column, else the column whose header names a time (offered, as
+      the window offers it), with its unit, median step, jitter and gaps, and
+      the unit each column's header names ("U [V]", "U, V", "U (mV)", "U/V").
   convert IN OUT
       Converts IN into OUT by OUT's extension: .qsdb (data base file), .xls
       or .xlsx (workbook).
@@ -102,7 +113,7 @@ Commands:
   render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
-        [--derivative] [--size WxH] [--dpi N] [--lang eng|rus]
+        [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units]
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -114,7 +125,11 @@ Commands:
       the portraits to lsm (they offer every method but none).
       --size: the picture's pixels (default: as on screen); --dpi N: drawn for
       that resolution (texts and lines keep their size on paper); SVG and PDF
-      keep curves as paths and texts as text.
+      keep curves as paths and texts as text. --units draws the axes in units
+      (time in ms, s, min, h:mm:ss or dates; values in the headers' units;
+      derivatives per second) with their tick labels; without it the view is
+      drawn normalised, as the window draws it by default. A project keeps
+      its own time base and axes; the time base options override it.
   render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
         [the options of render above]
       Writes the view's construction as an animation instead: its curves but
@@ -125,6 +140,21 @@ Commands:
       frames are spread over (default: the animation's own pace, its steps x
       the view's 50 ms a step). fps x duration frames, the last one the
       picture render draws. An odd side of a video is made one pixel larger.
+
+Time base (smooth, render, info):
+  --rate HZ              evenly spaced samples, HZ per second
+  --time-column N|HEADER|auto
+                         the samples' times from a column: numbers in the
+                         unit its header names (s, ms, us, ns, min, h; else
+                         seconds) or date-time stamps (ISO 8601 with T or a
+                         space, with or without a zone; 31.03.2024 02:30:00;
+                         03/31/2024 2:30:00 PM; a time of day); auto: the
+                         column whose header names a time
+  --time-zone ZONE       the zone stamps without an offset are in: UTC (the
+                         default) or a name such as Europe/Berlin; a time
+                         the zone's clock skips or shows twice is a gap, and
+                         so is a stamp that cannot be read or is not after
+                         the one before
 
 Input files are read by their extension: .xls, .xlsx (and .xlsm, .xltx,
 .xltm), .ods (workbooks, first sheet), .qsdb (data base), .txt (one value per
@@ -149,7 +179,7 @@ holds no number or a cell that is not a number, 2 on a wrong command line.
 digitize: 1 also when nothing of the colour is found; 2 also for a calibration
 that defines no map (two points on one pixel or with one value, a logarithmic
 axis with a value of 0 or below).
-)";
+)HELP";
 
 // A wrong command line (exit status 2).
 struct UsageError {
@@ -217,18 +247,40 @@ private:
 
 QString fromArg(const std::string& arg) { return QString::fromLocal8Bit(arg.c_str()); }
 
-// Appends "index<TAB>value<TAB>derivative<LF>" for points [first, end), the
-// numbers with 17 significant digits; the derivative stays empty without d.
-void appendPoints(std::string& text, const TArray& v, const TArray* d, std::size_t first, std::size_t end)
+// The time in seconds of point k of a smoothed column on a time base: at its
+// own time (times), or evenly spaced at rate; spline samples between them.
+struct PointTimes {
+    bool given = false;  // no time base: points are numbered
+    const TArray* times = nullptr;
+    double rate = 1;
+    bool spline = false;
+    // Derivatives are multiplied by this to be per second.
+    double perSecond = 1;
+    double at(std::size_t k) const
+    {
+        if (times)
+            return spline ? core::splineSampleAbscissa(*times, k) : (*times)[k];
+        return spline ? static_cast<double>(k + 1) / (core::kSamplesPerInterval * rate) : static_cast<double>(k) / rate;
+    }
+};
+
+// Appends "index<TAB>value<TAB>derivative<LF>" for points [first, end) (the
+// time in seconds for the index on a time base), the numbers with 17
+// significant digits; the derivative stays empty without d.
+void appendPoints(std::string& text, const TArray& v, const TArray* d, std::size_t first, std::size_t end,
+                  const PointTimes& time)
 {
-    char line[96];
+    char line[128];
     for (std::size_t i = first; i < end; ++i) {
-        char* p = std::to_chars(line, line + 24, static_cast<long long>(i)).ptr;
+        char* p = time.given ? std::to_chars(line, line + 32, time.at(i), std::chars_format::general, 17).ptr
+                             : std::to_chars(line, line + 24, static_cast<long long>(i)).ptr;
         *p++ = '\t';
         p = std::to_chars(p, p + 32, v[i], std::chars_format::general, 17).ptr;
         *p++ = '\t';
         if (d)
-            p = std::to_chars(p, p + 32, (*d)[i], std::chars_format::general, 17).ptr;
+            p = std::to_chars(p, p + 32, time.perSecond == 1 ? (*d)[i] : (*d)[i] * time.perSecond,
+                              std::chars_format::general, 17)
+                    .ptr;
         *p++ = '\n';
         text.append(line, static_cast<std::size_t>(p - line));
     }
@@ -237,7 +289,7 @@ void appendPoints(std::string& text, const TArray& v, const TArray* d, std::size
 // The points' lines, formatted on several threads in blocks of lines and
 // written in order: a round of one block per thread at a time, so memory
 // stays a few MB whatever the column's length.
-void printPoints(Output& out, const TArray& v, const TArray* d)
+void printPoints(Output& out, const TArray& v, const TArray* d, const PointTimes& time)
 {
     constexpr std::size_t kBlock = std::size_t{1} << 15;
     const std::size_t blocks = (v.size() + kBlock - 1) / kBlock;
@@ -248,7 +300,7 @@ void printPoints(Output& out, const TArray& v, const TArray* d)
         core::forEachPiece(count, [&](std::size_t k) {
             const std::size_t first = (round + k) * kBlock;
             texts[k].clear();
-            appendPoints(texts[k], v, d, first, std::min(v.size(), first + kBlock));
+            appendPoints(texts[k], v, d, first, std::min(v.size(), first + kBlock), time);
         });
         for (std::size_t k = 0; k < count; ++k)
             out.block(texts[k]);
@@ -304,6 +356,7 @@ struct Options {
     std::vector<std::string> files;
     std::optional<std::string> column;
     cli::SmoothingChoice smoothing;
+    cli::TimeBaseArgs time;
     std::optional<io::FileKind> as;
     // Overrides of the delimited text reader; delimitedGiven when any is set.
     io::DelimitedOptions delimited;
@@ -337,7 +390,11 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
         try {
             if (cli::takeSmoothingOption(name, *value, o.smoothing))
                 continue;
+            if (cli::takeTimeBaseOption(name, *value, o.time))
+                continue;
         } catch (const cli::SmoothingUsage& u) {
+            throw UsageError{u.message};
+        } catch (const cli::TimeBaseUsage& u) {
             throw UsageError{u.message};
         }
         if (name == "--column") {
@@ -365,7 +422,22 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
             o.delimitedGiven = true;
         }
     }
+    try {
+        cli::checkTimeBaseArgs(o.time);
+    } catch (const cli::TimeBaseUsage& u) {
+        throw UsageError{u.message};
+    }
     return o;
+}
+
+// The time base the options choose on the table; Failure naming the file.
+io::TimeBase timeBaseOf(const Options& o, const io::DataTable& table, const std::string& file)
+{
+    try {
+        return io::resolveTimeBase(table, cli::timeBaseChoice(table, o.time), o.time.rate.value_or(1.0));
+    } catch (const std::exception& e) {
+        throw Failure{file + ": " + e.what()};
+    }
 }
 
 void expectFiles(const Options& o, std::size_t n, const char* what)
@@ -423,8 +495,10 @@ int resolveColumn(const io::DataTable& table, const std::optional<std::string>& 
 int smooth(const std::vector<std::string>& args)
 {
     static const std::vector<std::string> smoothing = cli::smoothingOptions();
+    static const std::vector<std::string> time = cli::timeBaseOptions();
     std::vector<std::string_view> allowed{"--column", "--as", "--delimiter", "--header-line", "--encoding"};
     allowed.insert(allowed.end(), smoothing.begin(), smoothing.end());
+    allowed.insert(allowed.end(), time.begin(), time.end());
     const Options o = parseOptions(args, 2, allowed);
     expectFiles(o, 1, "one FILE after smooth");
     try {
@@ -447,8 +521,38 @@ int smooth(const std::vector<std::string>& args)
         throw Failure{file + ": there is no number in column '" + header + "' (column " +
                       std::to_string(col) + ")"};
 
+    // On a time base: the values that have a time, at their times.
+    PointTimes pointTimes;
+    TArray times;
+    if (o.time.given()) {
+        const io::TimeBase base = timeBaseOf(o, table, file);
+        pointTimes.given = true;
+        pointTimes.rate = base.rate;
+        pointTimes.perSecond = base.even() ? base.rate : 1.0;
+        if (base.fromColumn()) {
+            if (base.even()) {
+                if (values.size() > base.rowSeconds.size())
+                    values.resize(base.rowSeconds.size());
+            } else {
+                core::SampleTimes t = core::sampleTimes(base.rowSeconds, values.size());
+                if (!t.kept.empty()) {
+                    TArray kept(t.kept.size());
+                    for (std::size_t i = 0; i < kept.size(); ++i)
+                        kept[i] = values[t.kept[i]];
+                    values.swap(kept);
+                }
+                times = std::move(t.times);
+                values.resize(times.size());
+                pointTimes.times = &times;
+            }
+            if (values.empty())
+                throw Failure{file + ": no value of column '" + header + "' has a time"};
+        }
+    }
+
     // The smoothers refuse their parameters before anything is printed.
     const core::Smoother& smoother = core::smoother(o.smoothing.method);
+    pointTimes.spline = smoother.perInterval;
     core::LsmResult samples;
     core::SplineResult intervals;
     core::SplineCoefficients coefficients;
@@ -457,7 +561,7 @@ int smooth(const std::vector<std::string>& args)
     try {
         // A lambda chosen by cross-validation is said, as the window shows it,
         // and on a quantised column whose steps it followed, that it was raised.
-        if (const std::optional<double> used = smoother.smooth(values, o.smoothing.settings, smoothed);
+        if (const std::optional<double> used = smoother.smoothOn(values, times, o.smoothing.settings, smoothed);
             used && !o.smoothing.settings.lambda) {
             auto number = [](double v) {
                 char text[40];
@@ -477,8 +581,8 @@ int smooth(const std::vector<std::string>& args)
     }
 
     Output out;
-    out.text("index\tvalue\tderivative\n");
-    auto print = [&out](const TArray& v, const TArray* d) { printPoints(out, v, d); };
+    out.text(pointTimes.given ? "time_s\tvalue\tderivative\n" : "index\tvalue\tderivative\n");
+    auto print = [&out, &pointTimes](const TArray& v, const TArray* d) { printPoints(out, v, d, pointTimes); };
     if (!smoother.smooths)
         print(values, nullptr);
     else if (smoother.perInterval)
@@ -544,7 +648,8 @@ int dump(const std::vector<std::string>& args)
 
 int info(const std::vector<std::string>& args)
 {
-    const Options o = parseOptions(args, 2, {"--as", "--delimiter", "--header-line", "--encoding"});
+    const Options o = parseOptions(args, 2, {"--as", "--delimiter", "--header-line", "--encoding", "--rate",
+                                             "--time-column", "--time-zone"});
     expectFiles(o, 1, "one FILE after info");
     const io::FileKind kind = inputKind(o, o.files[0]);
     io::DelimitedResult detected;
@@ -589,6 +694,70 @@ int info(const std::vector<std::string>& args)
         out.integer(col);
         out.ch('\t');
         headerText(out, table.cell(col, 0));
+        out.endLine();
+    }
+    // The time base given, else the one a time column offers.
+    std::optional<io::TimeBase> base;
+    if (o.time.given()) {
+        base = timeBaseOf(o, table, o.files[0]);
+    } else if (const std::optional<io::TimeBaseChoice> found = io::suggestTimeColumn(table)) {
+        try {
+            base = io::resolveTimeBase(table, *found, 1.0);
+        } catch (const std::exception&) {
+        }
+    }
+    out.text("time base: ");
+    if (!base) {
+        out.text("none found (evenly spaced at --rate, or at the analysis program's samples per second)");
+    } else if (!base->fromColumn()) {
+        out.text("rate ");
+        out.number(base->rate);
+        out.text(" samples per second");
+    } else {
+        const int c = base->choice.column;
+        out.text("column ");
+        out.integer(c);
+        out.text(" (");
+        headerText(out, table.cell(c, 0));
+        out.text(")");
+        if (base->isDateTime()) {
+            out.text(", dates in ");
+            out.text(base->choice.zone.toStdString());
+        } else {
+            out.text(", unit ");
+            out.text(core::timeUnitSymbol(base->unit));
+        }
+        const core::TimeSteps& st = base->steps;
+        out.text("\n  times: ");
+        out.integer(static_cast<long long>(st.samples));
+        out.text("\n  median step: ");
+        out.number(st.medianStep);
+        out.text(" s\n  jitter: ");
+        out.number(st.largestDeviation);
+        out.text(" s (");
+        out.number(100 * st.jitter);
+        out.text(" %)\n  gaps: ");
+        out.integer(static_cast<long long>(st.gaps));
+        if (st.gaps) {
+            out.text(" (");
+            out.number(st.gapTime);
+            out.text(" s)");
+        }
+        if (st.missing) {
+            out.text("\n  rows without a time: ");
+            out.integer(static_cast<long long>(st.missing));
+        }
+        for (const QString& note : base->notes) {
+            out.text("\n  note: ");
+            out.text(note.toStdString());
+        }
+    }
+    out.text("\nunits:\n");
+    for (int col = 0; col < table.colCount(); ++col) {
+        out.integer(col);
+        out.ch('\t');
+        const std::string_view h = table.cell(col, 0);
+        out.text(core::headerUnit(h.substr(0, std::min<std::size_t>(h.size(), kHeaderShown))).unit);
         out.endLine();
     }
     if (!out.finish())

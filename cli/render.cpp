@@ -6,6 +6,7 @@
 #include "encoders/encoder.h"
 #include "cli/args.h"
 #include "cli/smoothing_args.h"
+#include "cli/timebase_args.h"
 
 #include <QSize>
 #include <QString>
@@ -37,6 +38,7 @@ render::Request parse(const std::vector<std::string>& args)
 {
     render::Request r;
     cli::SmoothingChoice smoothing;
+    cli::TimeBaseArgs time;
     std::vector<std::string> files;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -59,10 +61,18 @@ render::Request parse(const std::vector<std::string>& args)
             r.animate = true;
             continue;
         }
+        if (name == "--units") {
+            if (value)
+                throw Usage{"--units takes no value"};
+            r.units = true;
+            continue;
+        }
         static const std::vector<std::string> smoothingOptions = cli::smoothingOptions();
+        static const std::vector<std::string> timeOptions = cli::timeBaseOptions();
         static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang", "--fps",
                                             "--seconds"};
-        bool ok = std::find(smoothingOptions.begin(), smoothingOptions.end(), name) != smoothingOptions.end();
+        bool ok = std::find(smoothingOptions.begin(), smoothingOptions.end(), name) != smoothingOptions.end() ||
+                  std::find(timeOptions.begin(), timeOptions.end(), name) != timeOptions.end();
         for (const char* k : known)
             ok = ok || name == k;
         if (!ok)
@@ -76,7 +86,11 @@ render::Request parse(const std::vector<std::string>& args)
         try {
             if (cli::takeSmoothingOption(name, v, smoothing))
                 continue;
+            if (cli::takeTimeBaseOption(name, v, time))
+                continue;
         } catch (const cli::SmoothingUsage& u) {
+            throw Usage{u.message};
+        } catch (const cli::TimeBaseUsage& u) {
             throw Usage{u.message};
         }
         if (name == "--out") {
@@ -121,8 +135,23 @@ render::Request parse(const std::vector<std::string>& args)
     }
     try {
         cli::checkSmoothingChoice(smoothing);
+        cli::checkTimeBaseArgs(time);
     } catch (const cli::SmoothingUsage& u) {
         throw Usage{u.message};
+    } catch (const cli::TimeBaseUsage& u) {
+        throw Usage{u.message};
+    }
+    // The time base, its column resolved once the table is read.
+    if (time.given()) {
+        r.timeBaseGiven = true;
+        if (time.rate) {
+            r.timeBase.kind = io::TimeBaseChoice::Kind::Rate;
+            r.timeBase.rate = *time.rate;
+        } else {
+            r.timeColumn = QString::fromLocal8Bit(time.column->c_str());
+        }
+        if (time.zone)
+            r.timeZone = QString::fromStdString(*time.zone);
     }
     r.method = smoothing.method;
     r.methodGiven = smoothing.methodGiven;

@@ -176,10 +176,10 @@ void FiveGraphsView::applyAxes()
     QCPRange xr = time ? *time : QCPRange(0, 1);
     if (!(xr.size() > 0))
         xr = QCPRange(xr.lower, xr.lower + 1);
-    xr = units::limited(xr, limits().xFrom, limits().xTo);
     const io::TimeBase& base = S.timeBase();
     const bool dates = base.isDateTime() && base.order != io::DateOrder::TimeOnly;
     const units::TimeFormat format = units::timeFormatFor(xr.size(), dates);
+    xr = units::limited(units::snappedTime(xr, format), limits().xFrom, limits().xTo);
     const QTimeZone zone = base.choice.zone.isEmpty() || base.choice.zone == QLatin1String("UTC")
                                ? QTimeZone::utc()
                                : QTimeZone(base.choice.zone.toLatin1());

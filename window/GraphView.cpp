@@ -231,12 +231,12 @@ void GraphView::applyAxes()
     QCPRange xr = x ? *x : QCPRange(0, 1), yr = y ? units::paddedRange(y->lower, y->upper) : QCPRange(-1, 1);
     if (!(xr.size() > 0))
         xr = QCPRange(xr.lower, xr.lower + 1);
-    xr = units::limited(xr, limits().xFrom, limits().xTo);
-    yr = units::limited(yr, limits().yFrom, limits().yTo);
-    Chart1->setFixedRanges(xr.lower, xr.upper, yr.lower, yr.upper);
     const io::TimeBase& base = S.timeBase();
     const bool dates = dateOrigin() != 0;
     const units::TimeFormat format = units::timeFormatFor(xr.size(), dates);
+    xr = units::limited(units::snappedTime(xr, format), limits().xFrom, limits().xTo);
+    yr = units::limited(yr, limits().yFrom, limits().yTo);
+    Chart1->setFixedRanges(xr.lower, xr.upper, yr.lower, yr.upper);
     const QString unit = units::formatUnit(format, russian());
     const QTimeZone zone = base.choice.zone.isEmpty() || base.choice.zone == QLatin1String("UTC")
                                ? QTimeZone::utc()

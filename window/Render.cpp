@@ -290,6 +290,40 @@ void drawPicture(const Request& r)
     }
     answers.check(r.input);
 
+    // The time base and the axes asked for: the project's curves, or the
+    // ones constructed below, are drawn on them.
+    if (r.timeBaseGiven || r.units) {
+        io::TimeBaseChoice choice = window.state().timeChoice();
+        if (r.timeBaseGiven) {
+            choice = r.timeBase;
+            if (!r.timeColumn.isEmpty()) {
+                const SharedState& state = window.state();
+                int column = -1;
+                if (r.timeColumn == QLatin1String("auto")) {
+                    const std::optional<io::TimeBaseChoice> found = io::suggestTimeColumn(state.Grid);
+                    if (!found)
+                        throw Error(1, text(r.input + QStringLiteral(": no column's header names a time")));
+                    column = found->column;
+                } else {
+                    column = resolveColumn(state, r.timeColumn, r.input);
+                }
+                choice.column = column;
+                const bool dates = io::detectDateOrder(state.Grid, column).has_value();
+                choice.kind = dates ? io::TimeBaseChoice::Kind::DateTime : io::TimeBaseChoice::Kind::Column;
+                choice.zone = dates ? (r.timeZone.isEmpty() ? QStringLiteral("UTC") : r.timeZone) : QString();
+            }
+        }
+        try {
+            if (r.units)
+                for (const ViewInfo& v : viewList())
+                    window.view(v.id).setAxes(View::Axes::InUnits);
+            window.setTimeBase(choice);
+        } catch (const std::exception& e) {
+            throw Error(1, text(r.input + QStringLiteral(": ")) + io::errorText(e));
+        }
+        answers.check(r.input);
+    }
+
     if (!rebuilt) {
         const SharedState& state = window.state();
         QList<int> columns;

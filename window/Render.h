@@ -15,6 +15,7 @@
 
 #include "window/View.h"
 #include "core/smoother_list.h"
+#include "io/timebase.h"
 
 #include <QSize>
 #include <QString>
@@ -49,6 +50,16 @@ struct Request {
     int fps = 25;
     bool fpsGiven = false;
     std::optional<double> seconds;
+    // The axes in units (else as the view or project has them: normalised
+    // by default).
+    bool units = false;
+    // The table's time base; a project's own when none is given.
+    io::TimeBaseChoice timeBase;
+    bool timeBaseGiven = false;
+    // Named by the command line: resolved on the table once it is read
+    // (a column's index or header, or "auto"); a rate or a zone as given.
+    QString timeColumn;
+    QString timeZone;
 };
 
 // Why a picture was not made. status 2: the request itself (an option, the
