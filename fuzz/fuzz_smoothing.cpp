@@ -2,7 +2,8 @@
 // least squares of every degree, the spline, the smoothing spline (lambda
 // given or chosen) and the Savitzky-Golay filter give finite values,
 // derivatives and maxima, of the documented lengths, and the spline meets
-// every knot. Parameters the smoothers refuse are refused with their message.
+// every knot, and so do they on the same column at uneven times. Parameters
+// the smoothers refuse are refused with their message.
 #include "fuzz_support.h"
 
 #include "core/lsm.h"
@@ -90,6 +91,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const core::BadSmoothingParameter& e) {
         FUZZ_CHECK(n < 3);
         FUZZ_CHECK(*e.what() != '\0');
+    }
+
+    // The same column at uneven times: steps from 0.05 to 1.95 of a unit,
+    // taken from the column's own bytes; every smoother gives finite results
+    // of the same lengths, and the spline meets every knot.
+    if (n >= 1) {
+        TArray x(n);
+        double at = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            at += 0.05 + 1.9 * static_cast<double>(static_cast<std::uint8_t>(data[(i * 7) % size])) / 255.0;
+            x[i] = at;
+        }
+        core::LsmResult fit;
+        core::mnk(y, x, degree, fit);
+        checkFit(fit, n);
+        try {
+            core::savgol(y, x, window, order, fit);
+            checkFit(fit, n);
+        } catch (const core::BadSmoothingParameter& e) {
+            FUZZ_CHECK(*e.what() != '\0');
+        }
+        try {
+            core::smoothingSpline(y, x, lambda, fit);
+            FUZZ_CHECK(n >= 3);
+            checkFit(fit, n);
+        } catch (const core::BadSmoothingParameter& e) {
+            FUZZ_CHECK(n < 3);
+        }
+        core::SplineResult u;
+        core::SplineCoefficients c;
+        core::spline(y, x, u, c);
+        FUZZ_CHECK(u.count() == (n < 2 ? 0 : core::kSamplesPerInterval * (n - 1)));
+        FUZZ_CHECK(allFinite(u.values) && allFinite(u.derivs));
+        for (std::size_t i = 1; i < n; ++i)
+            FUZZ_CHECK(u.values[core::kSamplesPerInterval * i - 1] == y[i]);
     }
 
     const core::SplineResult s = core::spline(y);
