@@ -99,9 +99,9 @@ TEST(HelpPages, BothPagesCoverTheirTopics)
     for (const char* page : {kEnglish, kRussian}) {
         const std::string text = testing_support::readFile(
             testing_support::source(std::string("help/") + (page + 5)));
-        for (const char* part : {"id=\"tabs\"", "id=\"smoothing\"", "id=\"animation\"", "id=\"projects\"",
-                                 "id=\"options\"", "id=\"formats\"", "id=\"keys\"", "id=\"animationfiles\"", "Ctrl+F11",
-                                 "Shift+F1"})
+        for (const char* part : {"id=\"tabs\"", "id=\"smoothing\"", "id=\"timebase\"", "id=\"animation\"",
+                                 "id=\"projects\"", "id=\"options\"", "id=\"formats\"", "id=\"keys\"",
+                                 "id=\"animationfiles\"", "Ctrl+F11", "Shift+F1"})
             EXPECT_NE(text.find(part), std::string::npos) << page << ": " << part;
     }
 }
