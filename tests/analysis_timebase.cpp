@@ -336,3 +336,23 @@ TEST_F(TimeBaseWindow, TheDelimitedPreviewChoosesTheTimeBaseAndTheSkippedHourIsA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimeBaseWindow, NeitherTimeBaseNorAxesChangeUnderARunningConstruction)
+{
+    TForm1* m = start();
+    analysis_test::chooseGraph(*m, 1, analysis_test::Smooth::None, false, true);
+    view<GraphView>(m)->consGraph->click();
+    ASSERT_TRUE(analysis_test::animating(*m));
+    EXPECT_FALSE(m->TimeBaseBox1->isEnabled());
+    for (const char* name : {"AxesGroup1", "AxesGroup2", "AxesGroup3", "AxesGroup4"})
+        EXPECT_FALSE(find<QGroupBox>(obj(m), name)->isEnabled()) << name;
+    analysis_test::execute(m->AbortAction);
+    ASSERT_FALSE(analysis_test::animating(*m));
+    EXPECT_TRUE(m->TimeBaseBox1->isEnabled());
+    for (const char* name : {"AxesGroup1", "AxesGroup2", "AxesGroup3", "AxesGroup4"})
+        EXPECT_TRUE(find<QGroupBox>(obj(m), name)->isEnabled()) << name;
+}
+
+}  // namespace

@@ -431,8 +431,6 @@ void GraphView::graph()
         if (units || S.ownTimeBase())
             u.time = place.time;
         u.unit = curveUnit(header, derivative);
-        if (!derivative && u.unit.isEmpty())
-            u.unit.clear();
         u.description = curveName(header, smoothing(), derivative, false, S.Language);
         series->setUnits(u);
     }

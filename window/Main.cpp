@@ -497,10 +497,13 @@ void TForm1::lockChanged()
 {
     const bool free = !lock_->busy();
     setLanguageGroupEnabled(free);
-    // A new table or project under a running construction would change what it draws.
+    // A new table, project or time base under a running construction would
+    // change what it draws.
     OpenAction->setEnabled(free);
     SaveAnimationAction->setEnabled(free);
     OpenProjectAction->setEnabled(free);
+    if (TimeBaseBox1)
+        TimeBaseBox1->setEnabled(free);
 }
 
 void TForm1::setLanguageGroupEnabled(bool enabled)

@@ -118,14 +118,6 @@ const io::TimeBase& SharedState::timeBase()
     return *timeBase_;
 }
 
-double SharedState::timeOfValue(double i) const
-{
-    if (ColumnTimes.empty())
-        return ColumnRate > 0 ? i / ColumnRate : 0.0;
-    const auto k = static_cast<std::size_t>(std::clamp(i, 0.0, static_cast<double>(ColumnTimes.size() - 1)));
-    return ColumnTimes[k];
-}
-
 double SharedState::columnDuration() const
 {
     if (!ColumnTimes.empty())

@@ -90,8 +90,7 @@ public:
     // per second: the rate for evenly spaced values (per sample), 1 for
     // values at their own times.
     double perSecond() const { return ColumnTimes.empty() ? ColumnRate : 1.0; }
-    // The time of value i, and the span from the first value to the last.
-    double timeOfValue(double i) const;
+    // The span from the first value to the last, in seconds.
     double columnDuration() const;
 
     // The quantity and unit column c's header names.
