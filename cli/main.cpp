@@ -83,10 +83,11 @@ Commands:
       Prints the table's kind, column count, row count and the headers; for
       delimited text also what was detected: encoding, delimiter, decimal
       mark, header line, first data line and the number of notes (metadata
-      and comment lines). Then the time base: the one given by --rate or
-      --time-column, else the column whose header names a time (offered, as
-      the window offers it), with its unit, median step, jitter and gaps, and
-      the unit each column's header names ("U [V]", "U, V", "U (mV)", "U/V").
+      and comment lines). Then the time base, when there is one: the one
+      given by --rate or --time-column, else the column whose header names a
+      time (offered, as the window offers it), with its unit, median step,
+      jitter and gaps; and, when any header names a unit ("U [V]", "U, V",
+      "U (mV)", "U/V"), the unit of each column.
   convert IN OUT
       Converts IN into OUT by OUT's extension: .qsdb (data base file), .xls
       or .xlsx (workbook).
@@ -706,9 +707,10 @@ int info(const std::vector<std::string>& args)
         } catch (const std::exception&) {
         }
     }
-    out.text("time base: ");
+    // Said only when there is one (tables without keep their description).
+    if (base)
+        out.text("time base: ");
     if (!base) {
-        out.text("none found (evenly spaced at --rate, or at the analysis program's samples per second)");
     } else if (!base->fromColumn()) {
         out.text("rate ");
         out.number(base->rate);
@@ -752,13 +754,24 @@ int info(const std::vector<std::string>& args)
             out.text(note.toStdString());
         }
     }
-    out.text("\nunits:\n");
-    for (int col = 0; col < table.colCount(); ++col) {
-        out.integer(col);
-        out.ch('\t');
-        const std::string_view h = table.cell(col, 0);
-        out.text(core::headerUnit(h.substr(0, std::min<std::size_t>(h.size(), kHeaderShown))).unit);
+    if (base)
         out.endLine();
+    // The unit each header names, when any names one.
+    std::vector<std::string> units;
+    bool anyUnit = false;
+    for (int col = 0; col < table.colCount(); ++col) {
+        const std::string_view h = table.cell(col, 0);
+        units.push_back(core::headerUnit(h.substr(0, std::min<std::size_t>(h.size(), kHeaderShown))).unit);
+        anyUnit = anyUnit || !units.back().empty();
+    }
+    if (anyUnit) {
+        out.text("units:\n");
+        for (int col = 0; col < table.colCount(); ++col) {
+            out.integer(col);
+            out.ch('\t');
+            out.text(units[static_cast<std::size_t>(col)]);
+            out.endLine();
+        }
     }
     if (!out.finish())
         throw Failure{"cannot write to standard output"};

@@ -384,13 +384,16 @@ TEST(Quorvex, DelimitedTextIsReadByItsNameWithWhatWasDetected)
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(dump.out, "Time\tCH1\tCH2\n0.000\t1.5\t2.5\n0.001\t1.6\t2.4\n0.002\t1.7\t2.3\n0.003\t1.8\t2.2\n");
     const ProcessResult info = quorvex({"info", delimitedFixture("scope_metadata.csv")});
+    // Its "Time" column is the time base info finds and says.
     EXPECT_EQ(info.out, "kind: csv\nencoding: UTF-8\ndelimiter: comma\ndecimal mark: .\nheader line: 5\n"
                         "first data line: 6\nnotes: 3\n"
                         "why: encoding: UTF-8, valid UTF-8\n"
                         "why: delimiter: comma, 3 field(s) on 4 of 4 sampled data lines, 3 numeric column(s)\n"
                         "why: header: line 5, its cells are text where the columns below hold numbers\n"
                         "why: decimal mark \".\": 12 sampled number(s) with a decimal point, 0 with a decimal comma\n"
-                        "columns: 3\nrows: 5\nheaders:\n0\tTime\n1\tCH1\n2\tCH2\n");
+                        "columns: 3\nrows: 5\nheaders:\n0\tTime\n1\tCH1\n2\tCH2\n"
+                        "time base: column 0 (Time), unit s\n  times: 4\n  median step: 0.001 s\n"
+                        "  jitter: 0 s (0 %)\n  gaps: 0\n");
     // An odd cell in a data row stays data, and the header is found above it.
     QTemporaryDir oddDir;
     const std::string odd = oddDir.filePath("odd.csv").toStdString();

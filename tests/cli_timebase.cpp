@@ -178,11 +178,13 @@ TEST_F(CliTimeBase, InfoSaysTheTimeBaseItFoundAndEachColumnsUnit)
                             "skips (rows 6 to 3605) do not exist there and are gaps\n"),
               std::string::npos)
         << zone.out;
-    // A table whose headers name no time.
+    // A table whose headers name no time but a unit: no time base said, the unit.
     writeFile(path("plain.txt"), "U, V\r\n1\r\n2\r\n");
     const ProcessResult none = quorvex({"info", path("plain.txt")});
-    EXPECT_NE(none.out.find("time base: none found"), std::string::npos) << none.out;
-    EXPECT_NE(none.out.find("units:\n0\tV\n"), std::string::npos) << none.out;
+    EXPECT_EQ(none.out, "kind: txt\ncolumns: 1\nrows: 3\nheaders:\n0\tU, V\nunits:\n0\tV\n");
+    // A rate given is said as such.
+    const ProcessResult rate = quorvex({"info", path("plain.txt"), "--rate", "0,5"});
+    EXPECT_NE(rate.out.find("\ntime base: rate 0.5 samples per second\nunits:"), std::string::npos) << rate.out;
 }
 
 TEST_F(CliTimeBase, WrongTimeBaseOptionsSayWhy)
