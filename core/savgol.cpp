@@ -363,9 +363,10 @@ void evaluateLanes(const double (*c)[64], int order, const double* u, std::size_
     }
 }
 
-// The fit of the window first .. first+window-1, evaluated at samples from .. to-1.
-void unevenEdge(const double* y, const double* x, std::size_t first, std::size_t from, std::size_t to, int window,
-                int order, const ColumnScale& unit, double* values, double* derivs)
+// The fit of the window first .. first+window-1 of the working values r
+// (scaled and centred), evaluated at samples from .. to-1; mean is added back.
+void unevenEdge(const double* r, const double* x, std::size_t first, std::size_t from, std::size_t to, int window,
+                int order, double mean, const ColumnScale& unit, double* values, double* derivs)
 {
     const double last = x[first + static_cast<std::size_t>(window) - 1];
     const double xc = x[first] + (last - x[first]) * 0.5;
@@ -380,7 +381,7 @@ void unevenEdge(const double* y, const double* x, std::size_t first, std::size_t
             q[1] = u;
         for (int j = 1; j < order; ++j)
             q[j + 1] = ((2.0 * j + 1.0) * u * q[j] - j * q[j - 1]) / (j + 1.0);
-        const double yk = y[first + static_cast<std::size_t>(k)] * unit.inverse;
+        const double yk = r[first + static_cast<std::size_t>(k)];
         int pair = 0;
         for (int j = 0; j < terms; ++j) {
             rhs[j] += yk * q[j];
@@ -392,7 +393,7 @@ void unevenEdge(const double* y, const double* x, std::size_t first, std::size_t
     solveSmall(packed, rhs, terms, c);
     for (std::size_t i = from; i < to; ++i) {
         const Evaluated e = evaluateLegendre(c, order, (x[i] - xc) * invH);
-        values[i] = scaledBack(e.value, unit.scale);
+        values[i] = scaledBack(e.value + mean, unit.scale);
         derivs[i] = scaledBack(e.slope * invH, unit.scale);
     }
 }
@@ -412,14 +413,13 @@ void savgol(const TArray& y, std::span<const double> x, int window, int order, L
     resizeForOverwrite(r.derivs, n);
     double* __restrict values = r.values.data();
     double* __restrict derivs = r.derivs.data();
-    const double* raw = y.data();
-    std::vector<double> scaledCopy;
-    if (unit.scaled()) {
-        scaledCopy.resize(n);
-        for (std::size_t k = 0; k < n; ++k)
-            scaledCopy[k] = raw[k] * unit.inverse;
-        raw = scaledCopy.data();
-    }
+    // Around the column's mean in working units, as above: a column far
+    // from zero keeps its variation and its slope.
+    const double mean = scaledMean(y, unit.inverse);
+    std::vector<double> working(n);
+    for (std::size_t k = 0; k < n; ++k)
+        working[k] = y[k] * unit.inverse - mean;
+    const double* raw = working.data();
     const double* xs = x.data();
 
     constexpr std::size_t kBlock = 64;
@@ -468,12 +468,12 @@ void savgol(const TArray& y, std::span<const double> x, int window, int order, L
             u[k] = (xs[start + k] - mid[k]) * invH[k];
         evaluateLanes(rhs, order, u, len, q[0], q[1]);
         for (std::size_t k = 0; k < len; ++k) {
-            values[start + k] = scaledBack(q[0][k], unit.scale);
+            values[start + k] = scaledBack(q[0][k] + mean, unit.scale);
             derivs[start + k] = scaledBack(q[1][k] * invH[k], unit.scale);
         }
     }
-    unevenEdge(y.data(), xs, 0, 0, half, window, order, unit, values, derivs);
-    unevenEdge(y.data(), xs, n - static_cast<std::size_t>(window), n - half, n, window, order, unit, values, derivs);
+    unevenEdge(raw, xs, 0, 0, half, window, order, mean, unit, values, derivs);
+    unevenEdge(raw, xs, n - static_cast<std::size_t>(window), n - half, n, window, order, mean, unit, values, derivs);
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
 }

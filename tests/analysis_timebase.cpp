@@ -94,7 +94,7 @@ TEST_F(TimeBaseWindow, TheDataTabOffersTheTimeColumnAndTheGraphDrawsOnItsTimes)
     // The spline's derivative per second at its own knots, named.
     construct(m, 1, analysis_test::Smooth::Spline, true);
     LineSeries* d = g->Series7;
-    EXPECT_EQ(d->title(), "d(U)/dt, V/s (spline)");
+    EXPECT_EQ(d->title(), "d(U)/dt, V/s (Spline)");
     core::SplineResult want;
     core::SplineCoefficients c;
     const TArray t = {0, 0.01, 0.03, 0.06, 0.1};
@@ -106,7 +106,7 @@ TEST_F(TimeBaseWindow, TheDataTabOffersTheTimeColumnAndTheGraphDrawsOnItsTimes)
     }
     const readout::Reading rd = g->Chart1->reading({d, 49});
     EXPECT_EQ(readout::readingText(rd, readout::Words{}),
-              "d(U)/dt (spline): t = 0.01 s, " + readout::formatShort(want.derivs[49]) + " V/s");
+              "d(U)/dt (Spline): t = 0.01 s, " + readout::formatShort(want.derivs[49]) + " V/s");
     EXPECT_EQ(g->Chart1->yAxis->label(), "U, V; d(U)/dt, V/s");
 }
 

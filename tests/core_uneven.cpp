@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -311,6 +312,46 @@ TEST(UnevenSmoothers, ReproduceWhatTheyFitExactly)
     for (std::size_t k = 0; k < s.count(); ++k) {
         ASSERT_NEAR(s.values[k], 3.0 - 2.5 * (core::splineSampleAbscissa(t, k) - 1000.0), 1e-11) << k;
         ASSERT_NEAR(s.derivs[k], -2.5, 1e-9) << k;
+    }
+}
+
+TEST(UnevenSmoothers, ALargeOffsetKeepsTheVariationAndItsSlope)
+{
+    // As evenly spaced: the stored values are offset + s exactly, so each
+    // fit of the column is the offset plus its fit of s.
+    const std::size_t n = 1500;
+    const TArray t = jitteredTimes(n, 0.002, 0.15, 33);
+    for (const double offset : {1e6, 1e12, 1e15, -2e15}) {
+        TArray y(n), s(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            y[k] = offset + std::sin(2.0 * M_PI * t[k] / 0.8);
+            s[k] = y[k] - offset;
+        }
+        const double ulp = std::nextafter(std::fabs(offset), 2.0 * std::fabs(offset)) - std::fabs(offset);
+        struct Fit {
+            const char* name;
+            std::function<void(const TArray&, core::LsmResult&)> run;
+        };
+        const Fit fits[] = {
+            {"savgol 51 6", [&](const TArray& c, core::LsmResult& r) { core::savgol(c, t, 51, 6, r); }},
+            {"savgol 5 2", [&](const TArray& c, core::LsmResult& r) { core::savgol(c, t, 5, 2, r); }},
+            {"smoothing spline 100", [&](const TArray& c, core::LsmResult& r) { core::smoothingSpline(c, t, 100.0, r); }},
+            {"lsm 7", [&](const TArray& c, core::LsmResult& r) { core::mnk(c, t, 7, r); }},
+        };
+        for (const Fit& fit : fits) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << fit.name);
+            core::LsmResult got, ref;
+            fit.run(y, got);
+            fit.run(s, ref);
+            ASSERT_GT(ref.derivsMax, 1e-3);
+            double slope = 0.0, value = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                slope = std::max(slope, std::fabs(got.derivs[k] - ref.derivs[k]));
+                value = std::max(value, std::fabs(got.values[k] - (offset + ref.values[k])));
+            }
+            EXPECT_LE(slope, 1e-9 * ref.derivsMax);
+            EXPECT_LE(value, 2 * ulp);
+        }
     }
 }
 
