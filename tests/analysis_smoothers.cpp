@@ -367,7 +367,11 @@ TEST_F(Smoothers, EachSmoothingGroupListsItsMethodsInOneColumn)
 {
     for (const ViewInfo& v : viewList()) {
         SCOPED_TRACE(v.objectName);
-        const QList<QRadioButton*> radios = w->view(v.id).tab()->findChildren<QRadioButton*>();
+        // The tab's radio buttons but those of its axes' group.
+        QList<QRadioButton*> radios;
+        for (QRadioButton* r : w->view(v.id).tab()->findChildren<QRadioButton*>())
+            if (!r->parentWidget()->objectName().startsWith(QLatin1String("AxesGroup")))
+                radios << r;
         int offered = 0;
         for (const core::Smoother& s : core::smootherList())
             offered += s.smooths || v.offersNone ? 1 : 0;

@@ -81,24 +81,24 @@ bool readField(QLineEdit* edit, std::optional<double>& into)
 }  // namespace
 
 std::optional<units::Limits> askLimits(QWidget* parent, const units::Limits& current, const QString& xTitle,
-                                       const QString& yTitle, bool russian)
+                                       const QString& yTitle, const LimitsWords& words)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("LimitsDialog"));
-    dialog.setWindowTitle(russian ? QStringLiteral("Пределы осей") : QStringLiteral("Axis limits"));
+    dialog.setWindowTitle(words.title);
     auto* grid = new QGridLayout(&dialog);
     auto edit = [&](const char* name, const std::optional<double>& v) {
         auto* e = new QLineEdit(numberText(v), &dialog);
         e->setObjectName(QString::fromLatin1(name));
-        e->setPlaceholderText(russian ? QStringLiteral("авто") : QStringLiteral("automatic"));
+        e->setPlaceholderText(words.automatic);
         return e;
     };
     QLineEdit* xFrom = edit("XFromEdit", current.xFrom);
     QLineEdit* xTo = edit("XToEdit", current.xTo);
     QLineEdit* yFrom = edit("YFromEdit", current.yFrom);
     QLineEdit* yTo = edit("YToEdit", current.yTo);
-    grid->addWidget(new QLabel(russian ? QStringLiteral("от") : QStringLiteral("from"), &dialog), 0, 1);
-    grid->addWidget(new QLabel(russian ? QStringLiteral("до") : QStringLiteral("to"), &dialog), 0, 2);
+    grid->addWidget(new QLabel(words.from, &dialog), 0, 1);
+    grid->addWidget(new QLabel(words.to, &dialog), 0, 2);
     grid->addWidget(new QLabel(xTitle, &dialog), 1, 0);
     grid->addWidget(xFrom, 1, 1);
     grid->addWidget(xTo, 1, 2);
@@ -116,8 +116,7 @@ std::optional<units::Limits> askLimits(QWidget* parent, const units::Limits& cur
             readField(yTo, typed.yTo))
             dialog.accept();
         else
-            problem->setText(russian ? QStringLiteral("Пределы - числа или пусто (авто).")
-                                     : QStringLiteral("Limits are numbers, or empty for automatic."));
+            problem->setText(words.notANumber);
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     const bool ok = limitsHook() ? limitsHook()(dialog) : dialog.exec() == QDialog::Accepted;

@@ -40,5 +40,13 @@ struct AxesControls {
 class QDialog;
 using LimitsHook = std::function<bool(QDialog& dialog)>;
 LimitsHook& limitsHook();
+// The dialog's words in the interface language (lang::limitsWords).
+struct LimitsWords {
+    QString title = QStringLiteral("Axis limits");
+    QString automatic = QStringLiteral("automatic");
+    QString from = QStringLiteral("from");
+    QString to = QStringLiteral("to");
+    QString notANumber = QStringLiteral("Limits are numbers, or empty for automatic.");
+};
 std::optional<units::Limits> askLimits(QWidget* parent, const units::Limits& current, const QString& xTitle,
-                                       const QString& yTitle, bool russian);
+                                       const QString& yTitle, const LimitsWords& words);

@@ -373,6 +373,19 @@ const std::vector<Row>& previewTable()
     return rows;
 }
 
+LimitsWords limitsWords(Language language)
+{
+    LimitsWords w;  // English
+    if (language == Language::English)
+        return w;
+    w.title = QStringLiteral("Пределы осей");
+    w.automatic = QStringLiteral("авто");
+    w.from = QStringLiteral("от");
+    w.to = QStringLiteral("до");
+    w.notANumber = QStringLiteral("Пределы - числа или пусто (авто).");
+    return w;
+}
+
 ui::TimeBaseBox::Words timeBaseWords(Language language)
 {
     ui::TimeBaseBox::Words w;  // English

@@ -8,6 +8,8 @@
 // table keeps the design text too.
 #pragma once
 
+#include "window/AxesControls.h"
+
 #include "charts/readout.h"
 #include "encoders/encoder.h"
 #include "core/smoother_list.h"
@@ -114,8 +116,12 @@ QString unexpectedErrorText(Language language);
 // The name of a column whose header the file does not give (n from 1).
 QString untitledColumn(Language language, int n);
 // A smoother's name in the interface language, as legends and the readout
-// say which smoothing made a curve ("spline", "сплайн").
+// say which smoothing made a curve (its caption in the list, or its Russian
+// short name).
 QString smootherName(Language language, core::Method method);
+// The typed limits dialog's words in that language.
+LimitsWords limitsWords(Language language);
+
 // The words of the time base's list and report in that language; apply()
 // and applyPreview() give them to the time base boxes.
 ui::TimeBaseBox::Words timeBaseWords(Language language);

@@ -5,6 +5,7 @@
 #include "window/PhaseViews.h"
 
 #include "window/Construction.h"
+#include "window/Languages.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,7 +103,9 @@ void View::buildAxes(int k, int x, int y, QWidget* messageParent)
     });
     QObject::connect(axesControls_.limits, &QPushButton::clicked, this, [this, messageParent] {
         try {
-            if (const std::optional<units::Limits> typed = askLimits(messageParent, limits_, xTitle(), yTitle(), russian()))
+            const lang::Language language = russian() ? lang::Language::Russian : lang::Language::English;
+            if (const std::optional<units::Limits> typed =
+                    askLimits(messageParent, limits_, xTitle(), yTitle(), lang::limitsWords(language)))
                 setLimits(*typed);
         } catch (const std::exception& e) {
             construction::report(messageParent, e);
