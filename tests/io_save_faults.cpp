@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,35 @@ TEST_P(SaveFaults, EveryFaultIsReportedAndKeepsTheOldFileWithNoTemporaryFile)
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(dumpOf(target), dumpOf(reference));
     EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+}
+
+// Ctrl+C or a logout in the middle of a save: the shim sends the signal on
+// a write after half the file was written. The tool ends by the signal, the
+// old file stays and nothing of the save is left beside it.
+TEST_P(SaveFaults, ASignalInTheMiddleOfTheSaveLeavesTheOldFileAndNoTemporaryFile)
+{
+    const QString name = QStringLiteral("out.") + QString::fromLatin1(GetParam());
+    const QString reference = dir.filePath("reference/" + name);
+    const QString target = dir.filePath("work/" + name);
+    ASSERT_EQ(convert(input, reference, {}, false).exitCode, 0);
+    const long long size = static_cast<long long>(readFile(reference.toStdString()).size());
+    ASSERT_EQ(convert(oldInput, target, {}, false).exitCode, 0);
+    const std::string old = readFile(target.toStdString());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QVX_FAULT_SHIM));
+        env.insert(QStringLiteral("QVX_FAULT_PATH"), dir.filePath("work"));
+        env.insert(QStringLiteral("QVX_FAULT_SIGNAL"), QString::number(signal));
+        env.insert(QStringLiteral("QVX_FAULT_SIGNAL_AFTER"), QString::number(size / 2));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("convert"), input, target});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(readFile(target.toStdString()) == old);
+        EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+    }
 }
 
 // A data base of many blocks is made a round of blocks at a time while the

@@ -7,10 +7,10 @@
  *   QVX_FAULT_FSYNC=1        fsync and fdatasync fail with EIO
  *   QVX_FAULT_CLOSE=1        close (and fclose) closes but reports EIO
  *   QVX_FAULT_RENAME=1       a rename onto such a path fails with EIO
- *   QVX_FAULT_SIGNAL=S       once QVX_FAULT_SIGNAL_AFTER bytes (default 0)
- *                            were written to such files, the next write first
- *                            sends the process signal S (once), as a Ctrl+C
- *                            or a logout in the middle of a save would
+ *   QVX_FAULT_SIGNAL=S       the write that brings the bytes written to such
+ *                            files to QVX_FAULT_SIGNAL_AFTER (default 0) or
+ *                            beyond then sends the process signal S (once),
+ *                            as a Ctrl+C or a logout in the middle of a save
  * Reading: files opened for reading only whose path contains
  * QVX_FAULT_READ_PATH fail as a disk with a bad sector does:
  *   QVX_FAULT_READ_AFTER=N   after N bytes read (all such files together)
@@ -142,7 +142,6 @@ ssize_t write(int fd, const void* data, size_t n)
     if (!real)
         real = (ssize_t (*)(int, const void*, size_t))next("write");
     if (isWatched(fd)) {
-        signalIfDue();
         const long long left = room();
         if (left == 0 && n > 0) {
             errno = ENOSPC;
@@ -153,6 +152,7 @@ ssize_t write(int fd, const void* data, size_t n)
         const ssize_t done = real(fd, data, n);
         if (done > 0)
             written += done;
+        signalIfDue();
         return done;
     }
     return real(fd, data, n);
@@ -282,7 +282,6 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* f)
         real = (size_t (*)(const void*, size_t, size_t, FILE*))next("fwrite");
     if (size == 0 || streamIndex(f) < 0)
         return real(data, size, count, f);
-    signalIfDue();
     const long long left = room();
     if (left == 0) {
         errno = ENOSPC;
@@ -292,6 +291,7 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* f)
         count = (size_t)left / size;
     const size_t done = real(data, size, count, f);
     written += (long long)(done * size);
+    signalIfDue();
     if (left > 0 && done * size >= (size_t)left)
         errno = ENOSPC;
     return done;
