@@ -4,7 +4,9 @@
 #include "io/ioerror.h"
 #include "io/loaders.h"
 #include "io/workbook/xml_scanner.h"
+#include "io/project.h"
 #include "io/workbook/zip_package.h"
+#include "hostile_files.h"
 #include "io_workbook_support.h"
 #include "test_support.h"
 
@@ -557,6 +559,28 @@ TEST(HostileXls, OneSharedStringInManyCellsIsKeptOnce)
     EXPECT_EQ(t.cell(0, 0), text);
     EXPECT_EQ(t.cell(0, 19999), text);
     EXPECT_LE(t.bytesUsed(), std::size_t{1} << 20);  // not 160 MB
+}
+
+// A data base (and a project) announcing 65,536 columns and holding five
+// million header-only ones: the table stores the 65,536 it has, not the
+// millions past its count.
+TEST(HostileDataBase, ColumnsPastTheAnnouncedCountAreNotStored)
+{
+    QTemporaryDir dir;
+    for (const bool project : {false, true}) {
+        SCOPED_TRACE(project ? "project" : "data base");
+        const QString file = dir.filePath(project ? "t.qsp" : "t.qsdb");
+        testing_support::writeFile(file.toStdString(), hostile::headerOnlyColumns(65536, 5000000, project));
+        io::DataTable t;
+        if (project)
+            io::ProjectLines::read(file).loadTable(t);
+        else
+            io::LoadDataBaseFile(t, file);
+        EXPECT_EQ(t.colCount(), 65536);
+        EXPECT_EQ(t.storedColumns(), 65536);
+        EXPECT_EQ(t.cell(65535, 0), "h");
+        EXPECT_LT(t.bytesUsed(), std::size_t{16} << 20);
+    }
 }
 
 }  // namespace

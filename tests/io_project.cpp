@@ -339,13 +339,16 @@ TEST_F(Project, SmoothingParametersFollowTheCellsAndComeBack)
         EXPECT_EQ(got.first.toStdString(), e.first) << e.record;
         EXPECT_EQ(got.second.toStdString(), e.second) << e.record;
     }
-    // The parameter lines are no cells of the table.
+    // The parameter lines are no cells of the table: the lines end with the
+    // cells. "1 234,5" starts a column past the count of two, as without
+    // parameters, which is not stored.
+    EXPECT_EQ(p.count(), 33 + static_cast<int>(cells.size()));
     io::DataTable back;
     p.loadTable(back);
     EXPECT_EQ(back.colCount(), 2);
-    ASSERT_EQ(back.storedColumns(), 3); // "1 234,5" starts a column, as without parameters
-    EXPECT_EQ(back.storedRows(2), 2);
-    EXPECT_EQ(back.cell(2, 1), "2");
+    ASSERT_EQ(back.storedColumns(), 2);
+    EXPECT_EQ(back.storedRows(1), 1);
+    EXPECT_EQ(back.cell(1, 0), "U");
 }
 
 // A record's parameters are given to the window only when its smoother can
