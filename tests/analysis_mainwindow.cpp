@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QProgressDialog>
@@ -511,6 +513,43 @@ TEST_F(OpenData, CancelChangesNothing)
     execute(w->OpenAction);  // no answer: cancelled
     EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
     expectLists({"x"});
+}
+
+// A table of 65,536 header-only columns fills every list with every header;
+// each list keeps its own selection, text typed in one adds nothing to any,
+// and the next Open empties them all and fills them anew.
+TEST_F(OpenData, EveryListHoldsEveryHeaderOfAVeryWideTableAndKeepsItsOwnSelection)
+{
+    std::string text = "65536\r\n1\r\n";
+    for (int c = 0; c < 65536; ++c)
+        text += "h" + std::to_string(c) + "\r\n";
+    const QString db = dir.filePath("wide.qsdb");
+    testing_support::writeFile(db.toStdString(), text);
+    openFile(*w, dialogs, db, 1);
+    expectOpened("wide.qsdb");
+    const char* names[] = {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5",
+                           "ComboBox6", "ComboBox7", "ComboBox8", "ComboBox9"};
+    for (const char* name : names) {
+        QComboBox* c = find<QComboBox>(obj(w), name);
+        ASSERT_EQ(c->count(), 65536) << name;
+        EXPECT_EQ(c->itemText(0), "h0") << name;
+        EXPECT_EQ(c->itemText(65535), "h65535") << name;
+        EXPECT_EQ(c->currentIndex(), 0) << name;
+    }
+    find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(7);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(65535);
+    QComboBox* typed = find<QComboBox>(obj(w), "ComboBox2");
+    typed->lineEdit()->setText("typed");
+    QTest::keyClick(typed->lineEdit(), Qt::Key_Return);
+    for (const char* name : names) {
+        QComboBox* c = find<QComboBox>(obj(w), name);
+        EXPECT_EQ(c->count(), 65536) << name;
+        const int expected = std::string(name) == "ComboBox1" ? 7 : std::string(name) == "ComboBox4" ? 65535 : 0;
+        EXPECT_EQ(c->currentIndex(), expected) << name;
+    }
+    const QString small = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3"}});
+    openFile(*w, dialogs, small, 1);
+    expectLists({"x", "y"});
 }
 
 TEST_F(OpenData, AFailingLoaderShowsItsErrorAndStopsTheOpen)

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -760,14 +761,26 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::ZapolnenieComboboxov()
 {
-    QStringList headers;
-    headers.reserve(state_->Grid.colCount());
+    // The nine lists show one list of headers: kept once, as strings, where
+    // each list's own items would be an item object per header and list
+    // (65,536 header-only columns made 589,824 of them). Each list keeps its
+    // own selection.
+    const QList<QComboBox*> lists = columnLists();
+    auto* shared = findChild<QStringListModel*>(QStringLiteral("columnHeaders"), Qt::FindDirectChildrenOnly);
+    if (!shared) {
+        shared = new QStringListModel(this);
+        shared->setObjectName(QStringLiteral("columnHeaders"));
+    }
+    QStringList headers = shared->stringList();
+    headers.reserve(headers.size() + state_->Grid.colCount());
     for (int c = 0; c < state_->Grid.colCount(); ++c)
         headers << state_->header(c);
-    for (QComboBox* list : columnLists()) {
-        list->addItems(headers);
+    for (QComboBox* list : lists)
+        if (list->model() != shared)
+            list->setModel(shared);
+    shared->setStringList(headers);
+    for (QComboBox* list : lists)
         list->setCurrentIndex(0);
-    }
 }
 
 void TForm1::ClearDataTable()
