@@ -462,7 +462,11 @@ void TForm1::FormCreate(const QStringList& arguments)
         state_->ProjectFileName = file;
         graph_->setReady(true);
     } else if (kind) {
-        takeTable(loadAside(file, *kind));
+        try {
+            takeTable(loadAside(file, *kind));
+        } catch (const ui::Aborted&) {
+            return;  // as without a file
+        }
         graph_->setReady(true);
     }
     state_->DataLoaded = true;
@@ -682,7 +686,17 @@ void TForm1::OpenActionExecute()
 
 bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
 {
-    // The new table is read aside: a file that fails to load changes nothing.
+    // The new table is read aside: a file that fails to load, or whose
+    // reading is aborted, changes nothing.
+    try {
+        return openDataFileAside(fileName, kind);
+    } catch (const ui::Aborted&) {
+        return false;
+    }
+}
+
+bool TForm1::openDataFileAside(const QString& fileName, io::FileKind kind)
+{
     io::DataTable table;
     if (kind == io::FileKind::Csv) {
         std::optional<ui::DelimitedPreview> preview;
@@ -721,10 +735,11 @@ QString TForm1::readingText(const QString& fileName) const
 
 // The loaders work on a table of their own, never on the window's, so they can
 // run beside the event loop; the window's own state changes only after they
-// return.
+// return. The busy dialog's Abort gives the window back at once (ui::Aborted)
+// while the reader runs on to its end, so it owns copies of what it reads.
 io::DataTable TForm1::loadAside(const QString& fileName, io::FileKind kind) const
 {
-    return ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
+    return ui::runAbortable(const_cast<TForm1*>(this), readingText(fileName), abortText(), [fileName, kind] {
         io::DataTable table;
         io::loadTable(table, fileName, kind);
         return table;
@@ -733,8 +748,15 @@ io::DataTable TForm1::loadAside(const QString& fileName, io::FileKind kind) cons
 
 io::DataTable TForm1::loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const
 {
-    return ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName),
-                               [&] { return io::readDelimited(fileName, options).table; });
+    return ui::runAbortable(const_cast<TForm1*>(this), readingText(fileName), abortText(),
+                            [fileName, options] { return io::readDelimited(fileName, options).table; });
+}
+
+QString TForm1::abortText() const
+{
+    if (options_ && options_->Lang == QLatin1String("Rus"))
+        return QStringLiteral("Прервать");
+    return QStringLiteral("Abort");
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
