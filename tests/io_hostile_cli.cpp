@@ -21,10 +21,18 @@ namespace {
 #if __has_feature(address_sanitizer)
 #define QVX_TEST_ADDRESS_SANITIZER 1
 #endif
+#if __has_feature(thread_sanitizer)
+#define QVX_TEST_THREAD_SANITIZER 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(QVX_TEST_ADDRESS_SANITIZER)
 constexpr const char* kLimitedInfo = "ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
                                      "max_allocation_size_mb=600:hard_rss_limit_mb=1200\" exec \"$0\" info \"$1\"";
+#elif defined(QVX_TEST_THREAD_SANITIZER)
+// The thread sanitizer keeps shadow memory beside every byte: its tool gets a
+// larger bound of its own (the address sanitizer's run keeps the tight one).
+constexpr const char* kLimitedInfo = "TSAN_OPTIONS=\"$TSAN_OPTIONS:allocator_may_return_null=1:"
+                                     "max_allocation_size_mb=600:memory_limit_mb=4000\" exec \"$0\" info \"$1\"";
 #else
 constexpr const char* kLimitedInfo = "ulimit -v 614400 && exec \"$0\" info \"$1\"";
 #endif

@@ -32,7 +32,7 @@ CliRun run(const QStringList& args, const QString& readPath = {}, long long read
         env.insert(QStringLiteral("QVX_FAULT_READ_AFTER"), QString::number(readAfter));
     }
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUORVEX_CLI), args);
+    process.start(testing_support::cliPath(), args);
     process.waitForFinished(120000);
     CliRun r;
     r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

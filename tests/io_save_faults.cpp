@@ -48,7 +48,7 @@ CliRun convert(const QString& in, const QString& out, const QStringList& faults 
     for (const QString& f : faults)
         env.insert(f.section('=', 0, 0), f.section('=', 1));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("convert"), in, out});
+    process.start(testing_support::cliPath(), {QStringLiteral("convert"), in, out});
     process.waitForFinished(120000);
     CliRun r;
     r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -59,7 +59,7 @@ CliRun convert(const QString& in, const QString& out, const QStringList& faults 
 std::string dumpOf(const QString& file)
 {
     QProcess process;
-    process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("dump"), file});
+    process.start(testing_support::cliPath(), {QStringLiteral("dump"), file});
     process.waitForFinished(60000);
     return process.readAllStandardOutput().toStdString();
 }
@@ -185,7 +185,7 @@ TEST_P(SaveFaults, ASignalInTheMiddleOfTheSaveLeavesTheOldFileAndNoTemporaryFile
         env.insert(QStringLiteral("QVX_FAULT_SIGNAL"), QString::number(signal));
         env.insert(QStringLiteral("QVX_FAULT_SIGNAL_AFTER"), QString::number(size / 2));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("convert"), input, target});
+        process.start(testing_support::cliPath(), {QStringLiteral("convert"), input, target});
         ASSERT_TRUE(process.waitForFinished(120000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << process.readAllStandardError().toStdString();
         EXPECT_TRUE(readFile(target.toStdString()) == old);
