@@ -141,7 +141,7 @@ public:
     std::uint64_t size() const override { return bytes_->size(); }
     std::size_t read(std::uint64_t offset, char* out, std::size_t n) const override
     {
-        if (offset >= bytes_->size())
+        if (n == 0 || offset >= bytes_->size())
             return 0;
         const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(n, bytes_->size() - offset));
         std::memcpy(out, bytes_->data() + offset, got);
