@@ -754,9 +754,7 @@ io::DataTable TForm1::loadDelimitedAside(const QString& fileName, const io::Deli
 
 QString TForm1::abortText() const
 {
-    if (options_ && options_->Lang == QLatin1String("Rus"))
-        return QStringLiteral("Прервать");
-    return QStringLiteral("Abort");
+    return lang::abortText(language());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
