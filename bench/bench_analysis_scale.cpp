@@ -479,6 +479,83 @@ void startToTable(benchmark::State& state)
     state.counters["rss_MB"] = rss;
 }
 
+// A data base of 65,536 header-only columns, as many as it announces.
+QString headerOnlyColumnsFile()
+{
+    static QTemporaryDir dir;
+    const QString name = dir.filePath("headers65536.qsdb");
+    if (!QFileInfo::exists(name)) {
+        std::string text = "65536\r\n1\r\n";
+        for (int c = 0; c < 65536; ++c)
+            text += "h" + std::to_string(c) + "\r\n";
+        QFile out(name);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    return name;
+}
+
+// The program started on a data base of 65,536 header-only columns until the
+// window shows it: every column list holds every header.
+void startToManyColumns(benchmark::State& state)
+{
+    const QString file = headerOnlyColumnsFile();
+    int listed = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto w = std::make_unique<TForm1>(QStringList{"bench", file});
+        w->resize(1280, 900);
+        w->show();
+        QApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        if (auto* list = w->findChild<QComboBox*>(QStringLiteral("ComboBox9")))
+            listed = list->count();
+    }
+    state.counters["listed"] = listed;
+    state.counters["rss_MB"] = residentKb() / 1024.0;
+}
+
+// Open of that data base in a window on screen that shows a table already,
+// then Open again (the lists emptied and filled anew).
+void openManyColumns(benchmark::State& state)
+{
+    const QString file = headerOnlyColumnsFile();
+    auto w = bench_window::windowWithColumn(3000);
+    int listed = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        w->openDataFile(file, io::FileKind::Qsdb);
+        QApplication::processEvents();
+        w->openDataFile(file, io::FileKind::Qsdb);
+        QApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 2e9);
+        // Every view shown once, its column lists with it.
+        QElapsedTimer tabs;
+        tabs.start();
+        for (QTabWidget* t : w->findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i) {
+                t->setCurrentIndex(i);
+                QApplication::processEvents();
+            }
+        state.counters["views_shown_s"] = tabs.nsecsElapsed() / 1e9;
+        QElapsedTimer popup;
+        popup.start();
+        if (auto* list = w->findChild<QComboBox*>(QStringLiteral("ComboBox1"))) {
+            list->window()->findChild<QTabWidget*>()->setCurrentIndex(1);
+            QApplication::processEvents();
+            list->showPopup();
+            QApplication::processEvents();
+            list->hidePopup();
+        }
+        state.counters["popup_s"] = popup.nsecsElapsed() / 1e9;
+        if (auto* list = w->findChild<QComboBox*>(QStringLiteral("ComboBox9")))
+            listed = list->count();
+    }
+    state.counters["listed"] = listed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -524,6 +601,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("Million/FiveGraphs/raw/1000000", millionFive)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StartToTable/qsdb/65536-header-only-columns", startToManyColumns)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Open/qsdb/65536-header-only-columns", openManyColumns)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-// The command-line tool's "info" on every hostile file (tests/fixtures/hostile)
-// and on a generated 512 MB worksheet of blanks: wall time and peak resident
+// The command-line tool's "info" on every hostile file (tests/fixtures/hostile,
+// and those tests/hostile_files.h makes) and on a generated 512 MB worksheet
+// of blanks: wall time and peak resident
 // memory of each run, measured by /usr/bin/time in a fresh process. The
 // target is 2 s and 300 MB per file; "within_target" is 1 when a run meets it,
 // and "refused" is 1 when the tool refused the file with its message.
@@ -11,6 +12,7 @@
 //
 //   build/bench/bench_hostile [--benchmark_filter=...]
 #include "bench_support.h"
+#include "hostile_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -222,6 +224,15 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
+    // The generated ones, made when first measured.
+    for (const hostile::File& generated : hostile::files()) {
+        const std::string file = bench::folder().filePath(QString::fromStdString(generated.name)).toStdString();
+        benchmark::RegisterBenchmark(("BM_HostileInfo/" + generated.name).c_str(), [generated, file](benchmark::State& s) {
+            if (!QFileInfo::exists(QString::fromStdString(file)))
+                hostile::write(generated, file);
+            measure(s, file);
+        })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     for (const char* name : {"ods_repeat_1MBcell_x1000cols.ods", "sst_amplify_16MB_x1000.xlsx"}) {
         const std::string file = folder.filePath(QString::fromLatin1(name)).toStdString();

@@ -232,19 +232,30 @@ bool TForm1::openFile(const QString& fileName, io::FileKind kind)
         const std::optional<io::DelimitedOptions> options = ui::runDelimitedPreview(*preview);
         if (!options)
             return false;
-        io::DelimitedResult read = ui::runInBackground(this, readingText(fileName),
-                                                       [&] { return io::readDelimited(fileName, *options); });
-        loaded = std::move(read.table);
-        mark = read.decimalMark;
+        try {
+            io::DelimitedResult read =
+                ui::runAbortable(this, readingText(fileName), QStringLiteral("Abort"),
+                                 [fileName, options = *options] { return io::readDelimited(fileName, options); });
+            loaded = std::move(read.table);
+            mark = read.decimalMark;
+        } catch (const ui::Aborted&) {
+            return false;
+        }
     } else {
-        // On a worker thread: the window stays painted and shows that it reads.
-        loaded = ui::runInBackground(this, readingText(fileName), [&] {
-            io::DataTable table;
-            table.setColCount(1);
-            table.setRowCount(1);
-            io::loadTable(table, fileName, kind);
-            return table;
-        });
+        // On a worker thread: the window stays painted and shows that it
+        // reads. Abort gives the window back at once, the grid as it was; the
+        // reader runs on to its end with copies of what it reads.
+        try {
+            loaded = ui::runAbortable(this, readingText(fileName), QStringLiteral("Abort"), [fileName, kind] {
+                io::DataTable table;
+                table.setColCount(1);
+                table.setRowCount(1);
+                io::loadTable(table, fileName, kind);
+                return table;
+            });
+        } catch (const ui::Aborted&) {
+            return false;
+        }
         if (kind == io::FileKind::Xls || kind == io::FileKind::Xlsx || kind == io::FileKind::Ods) {
             const std::string point = io::wb::CellFormatter().decimalPoint();
             if (point == "," || point == ".")

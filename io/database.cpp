@@ -148,16 +148,25 @@ struct CellRun {
     std::uint64_t lines = 0;
     std::uint64_t bytes = 0;
     std::int64_t lastFilled = -1;  // last line with text, from the run's first
-    // Where the run goes, once every block is known.
+    // Where the run goes, once every block is known; kBeyondTheCount for a
+    // column past the announced count, which is not stored.
     std::size_t col = 0;
     std::uint64_t row = 0;
     std::uint64_t at = 0;  // byte of the column's text
 };
+constexpr std::size_t kBeyondTheCount = SIZE_MAX;
 
+// A block keeps at most the announced count of columns plus one runs: a
+// header that would start one more begins a column past the count whatever
+// came before, and so does every line after it, in this block and the next
+// ones (`capped`). So a file of millions of headers costs no more than the
+// columns the table has.
 struct CellBlock {
     std::uint64_t begin = 0, end = 0;  // bytes of the file
     std::vector<CellRun> runs{1};
     bool refused = false;  // a line too long, bytes not UTF-8, a failed read
+    bool capped = false;   // its lines after the runs lie past the count
+    bool beyond = false;   // all its lines lie past the count
 };
 
 // The start of the first line that begins at or after p (p > 0), or size:
@@ -268,10 +277,17 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
         at = cut;
     }
 
-    // First reading: each block's lines, cut into runs at its headers.
+    // First reading: each block's lines, cut into runs at its headers. Lines
+    // past the count are only checked (their length, and the bytes of the
+    // block), as the whole-file reader refuses or decodes a file by all of them.
     BlockBuffers buffers;
+    // The table keeps one column at least, as the whole-file reader's does.
+    const std::size_t countOfColumns = static_cast<std::size_t>(std::max(columns, 1));
+    const std::size_t maxRuns = countOfColumns + 1;
+    std::atomic<std::size_t> firstCapped{SIZE_MAX};
     core::forEachPiece(blocks.size(), [&](std::size_t b) {
         CellBlock& block = blocks[b];
+        block.beyond = b > firstCapped.load();
         BlockBuffers::Buffer buffer = buffers.take();
         const auto n = static_cast<std::size_t>(block.end - block.begin);
         char* data = buffer.room(n);
@@ -284,8 +300,18 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
                 const std::string_view line(data + at, length);
                 if (length > DataTable::kMaxCellBytes)
                     block.refused = true;
-                if (firstLine || !core::isNumber(line))
+                if (block.capped || block.beyond)
+                    return;
+                if (firstLine || !core::isNumber(line)) {
+                    if (block.runs.size() == maxRuns) {
+                        block.capped = true;
+                        std::size_t earliest = firstCapped.load();
+                        while (b < earliest && !firstCapped.compare_exchange_weak(earliest, b)) {
+                        }
+                        return;
+                    }
                     block.runs.emplace_back();
+                }
                 firstLine = false;
                 CellRun& run = block.runs.back();
                 if (length > 0)
@@ -297,14 +323,29 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
         buffers.give(std::move(buffer));
     });
 
-    // The runs in file order give every column its rows and bytes.
+    // The runs in file order give every column its rows and bytes, up to the
+    // announced count of columns.
     std::vector<std::uint64_t> stored, bytes, lines;
-    for (CellBlock& block : blocks) {
+    bool pastTheCount = false;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        CellBlock& block = blocks[b];
         if (block.refused)
             return whole();
+        if (b > firstCapped.load() || pastTheCount) {
+            block.beyond = true;
+            std::vector<CellRun>().swap(block.runs);
+            continue;
+        }
         for (std::size_t r = 0; r < block.runs.size(); ++r) {
             CellRun& run = block.runs[r];
             if (r > 0) {
+                if (stored.size() == countOfColumns) {
+                    // This header and all after it start columns past the count.
+                    for (std::size_t k = r; k < block.runs.size(); ++k)
+                        block.runs[k].col = kBeyondTheCount;
+                    pastTheCount = true;
+                    break;
+                }
                 stored.push_back(0);
                 bytes.push_back(0);
                 lines.push_back(0);
@@ -321,6 +362,8 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
         }
         if (!lines.empty() && lines.back() > static_cast<std::uint64_t>(DataTable::kMaxIndex))
             return whole();  // a row beyond the largest table: its error
+        if (block.capped)
+            pastTheCount = true;
     }
     if (stored.size() > static_cast<std::size_t>(DataTable::kMaxIndex))
         return whole();
@@ -342,6 +385,8 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
     std::atomic<bool> changed{false};
     core::forEachPiece(blocks.size(), [&](std::size_t b) {
         const CellBlock& block = blocks[b];
+        if (block.beyond)
+            return;  // nothing of it is stored
         BlockBuffers::Buffer buffer = buffers.take();
         const auto n = static_cast<std::size_t>(block.end - block.begin);
         char* data = buffer.room(n);
@@ -365,10 +410,15 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
                         at = runs[r].at;
                 }
             };
+            bool past = false;  // the lines left lie past the count of columns
             forEachLine(data, n, [&](std::size_t offset, std::size_t length) {
-                if (!fits)
+                if (!fits || past)
                     return;
                 finishRuns();
+                if ((r < runs.size() && runs[r].col == kBeyondTheCount) || (r == runs.size() && block.capped)) {
+                    past = true;
+                    return;
+                }
                 if (r == runs.size() || length > DataTable::kMaxCellBytes) {
                     fits = false;
                     return;
@@ -388,8 +438,9 @@ bool readDataBaseInBlocks(DataTable& grid, const QString& fileName)
                                std::string_view(data + offset, length));
                 at += length;
             });
-            finishRuns();
-            if (!fits || r != runs.size())
+            if (!past)
+                finishRuns();
+            if (!fits || (!past && r != runs.size()))
                 changed = true;
         }
         buffers.give(std::move(buffer));

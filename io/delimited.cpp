@@ -390,6 +390,7 @@ struct Sample {
     bool quotes = true;
     std::size_t unclosedLine = 0;  // a quote never closed with quotes on: line
     std::size_t longLine = 0;      // a line too long for a cell stopped the sample
+    std::size_t tooManyFields = 0;  // a line of more fields than columns stopped it
     bool complete = false;         // the sample reached the end of the text
     std::vector<SampleRow> rows;   // data and comment records, blank lines left out
     std::vector<Cls> cls;
@@ -497,7 +498,8 @@ Sample sample(std::string_view text, Delimiter d)
             continue;
         } catch (const LongLine& e) {
             s.longLine = e.line;
-        } catch (const TooManyFields&) {
+        } catch (const TooManyFields& e) {
+            s.tooManyFields = e.line;
         }
         break;
     }
@@ -1401,6 +1403,17 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
                     throw DelimitedError(DelimitedError::Kind::UnclosedQuote, name, sampleOf(l).unclosedLine, 0,
                                          name + ": the quote opened on line " +
                                              std::to_string(sampleOf(l).unclosedLine) + " is never closed");
+            // A split that stopped at a line of more fields than a table has
+            // columns: that line is the reason, not the lack of a split.
+            const Sample* wide = nullptr;
+            for (const Sample& sample : samples)
+                if (sample.tooManyFields && (!wide || sample.tooManyFields < wide->tooManyFields))
+                    wide = &sample;
+            if (wide)
+                throw DelimitedError(DelimitedError::Kind::TooManyFields, name, wide->tooManyFields, 0,
+                                     name + ": line " + std::to_string(wide->tooManyFields) + " has more than " +
+                                         std::to_string(kMaxColumns) + " fields split by " +
+                                         delimiterName(wide->delimiter) + ", more columns than a table may have");
             throw DelimitedError(DelimitedError::Kind::NoCommonSplit, name, 0, 0,
                                  name + " has no common split: its lines do not have the same number of fields by "
                                         "tab, semicolon, comma, pipe or blanks");

@@ -124,13 +124,38 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
     LineWriter writer(fileName, !ascii);
     for (const QByteArray& line : header)
         writer.addCell(view(line));
+    // The last cells written, to see whether the reader would take the end
+    // of the cells for the parameter lines.
+    const auto trailerLines = static_cast<std::size_t>(projectline::ParameterLines);
+    std::vector<std::string_view> last(trailerLines);
+    std::size_t written = 0;
     for (int col = 0; col < table.colCount(); ++col) {
         const int rows = std::min(table.rowCount(), table.storedRows(col));
         for (int row = 0; row < rows; ++row) {
             const std::string_view text = table.cell(col, row);
-            if (!text.empty())
+            if (!text.empty()) {
                 writer.addCell(text);
+                last[written++ % trailerLines] = text;
+            }
         }
+    }
+    // A cell that reads as the parameters' mark where their lines would
+    // begin: without parameter lines of its own the file would reopen with
+    // its last cells taken for them. Empty parameter lines keep them cells.
+    auto readsAsMark = [](std::string_view cell) {
+        if (cell.size() != kSmoothingParametersMark.size())
+            return false;
+        for (std::size_t i = 0; i < cell.size(); ++i) {
+            const char c = cell[i] == '\r' || cell[i] == '\n' ? ' ' : cell[i];
+            if (c != kSmoothingParametersMark[i])
+                return false;
+        }
+        return true;
+    };
+    if (trailer.empty() && written >= trailerLines && readsAsMark(last[written % trailerLines])) {
+        trailer.push_back(QByteArray(kSmoothingParametersMark.data(), static_cast<qsizetype>(kSmoothingParametersMark.size())));
+        while (trailer.size() < trailerLines)
+            trailer.push_back(QByteArrayLiteral("-1"));
     }
     for (const QByteArray& line : trailer)
         writer.addCell(view(line));

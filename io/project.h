@@ -13,12 +13,14 @@
 //             header down, text unchanged (a line break inside a cell is
 //             written as a space, so that one cell stays one line)
 //   then, only when a record uses a smoother with parameters of its own
-//             (the smoothing spline, Savitzky-Golay), the smoothing
-//             parameters: the line kSmoothingParametersMark and two lines for
-//             each of the six graph records, the phase portrait and the
-//             pseudo-phase portrait (17 lines, the file's last): the method's
-//             parameters but the degree, in the list of smoothers' order
-//             (lambda, "auto" or a number, and "-1"; window and order), or
+//             (the smoothing spline, Savitzky-Golay), or when the cells' end
+//             would read as these lines (a cell that is the mark 17 cells
+//             from the end), the smoothing parameters: the line
+//             kSmoothingParametersMark and two lines for each of the six graph
+//             records, the phase portrait and the pseudo-phase portrait (17
+//             lines, the file's last): the method's parameters but the degree,
+//             in the list of smoothers' order (lambda, "auto" or a number, and
+//             "-1"; window and order), or
 //             "-1" twice
 //   then, only when a time base is chosen or a view draws its axes in units,
 //             the time base and units: the line kTimeBaseMark and six lines

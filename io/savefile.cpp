@@ -42,16 +42,124 @@ void splitPath(const std::string& path, std::string& folder, std::string& name)
     }
 }
 
-// The path that is really replaced: a symbolic link's target when it exists.
-std::string resolvedTarget(const std::string& path)
+// The path that is really replaced: a symbolic link is followed to the file
+// it names, which is made when it does not exist yet (a dangling link stays a
+// link and gets its file). Links to links are followed as the system would;
+// ELOOP when they go round.
+bool resolvedTarget(const std::string& path, std::string& target)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
         char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved))
-            return resolved;
+        if (::realpath(target.c_str(), resolved)) {
+            target = resolved;
+            return true;
+        }
+        std::string next(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), next.data(), next.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= next.size())
+            return true;
+        next.resize(static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            std::string folder, name;
+            splitPath(target, folder, name);
+            next = folder + "/" + next;
+        }
+        target = std::move(next);
     }
-    return path;
+    errno = ELOOP;
+    return false;
+}
+
+std::string resolvedTarget(const QString& fileName)
+{
+    std::string target;
+    if (!resolvedTarget(QFile::encodeName(fileName).toStdString(), target))
+        throw SaveError(fileName, systemReason(errno));
+    return target;
+}
+
+// Temporary files that a signal ending the process (an interrupt from the
+// terminal, a logout, a kill) removes before the process goes: the old file
+// stays, and nothing of the save is left beside it. The slots are fixed, so
+// the handler reads them without taking a lock or touching the heap: a slot
+// is free, being filled, live (its path complete), or taken by the handler,
+// which is never given back, as the process is ending.
+enum SlotState : int { kFree, kFilling, kLive, kTaken };
+struct TemporarySlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+constexpr int kTemporarySlots = 64;
+TemporarySlot temporaries[kTemporarySlots];
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+extern "C" void removeTemporariesAndEnd(int signal)
+{
+    for (TemporarySlot& slot : temporaries) {
+        int live = kLive;
+        if (slot.state.compare_exchange_strong(live, kTaken))
+            ::unlink(slot.path);
+    }
+    // Ends the process as the signal would have: blocked while this runs, it
+    // is delivered again, with its default action, when this returns.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+}
+
+// The handler goes on each of those signals that still has its default
+// action; a signal the program ignores or handles itself is left to it.
+void removeTemporariesOnEndingSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : kEndingSignals) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+                current.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = removeTemporariesAndEnd;
+            sigemptyset(&handler.sa_mask);
+            for (const int other : kEndingSignals)
+                sigaddset(&handler.sa_mask, other);
+            ::sigaction(signal, &handler, nullptr);
+        }
+    });
+}
+
+// Puts path in a slot; the slot, or -1 when every slot is in use (the file is
+// then removed on failures only, as before).
+int rememberTemporary(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    removeTemporariesOnEndingSignals();
+    for (int i = 0; i < kTemporarySlots; ++i) {
+        int free = kFree;
+        if (temporaries[i].state.compare_exchange_strong(free, kFilling)) {
+            std::memcpy(temporaries[i].path, path.c_str(), path.size() + 1);
+            temporaries[i].state.store(kLive);
+            return i;
+        }
+    }
+    return -1;
+}
+
+// After the file was renamed or removed.
+void forgetTemporary(int& slot)
+{
+    if (slot >= 0) {
+        int live = kLive;
+        temporaries[slot].state.compare_exchange_strong(live, kFree);
+    }
+    slot = -1;
 }
 
 // A file size limit (ulimit -f) ends the process with SIGXFSZ on the write
@@ -105,7 +213,7 @@ SaveFile::SaveFile(const QString& fileName) : fileName_(fileName)
 {
     if (fileName.isEmpty())
         throw SaveError(fileName, "no file name");
-    targetPath_ = resolvedTarget(QFile::encodeName(fileName).toStdString());
+    targetPath_ = resolvedTarget(fileName);
     struct stat st {};
     bool replacing = false;
     if (::stat(targetPath_.c_str(), &st) == 0) {
@@ -120,6 +228,7 @@ SaveFile::SaveFile(const QString& fileName) : fileName_(fileName)
         tempPath_.clear();
         throw SaveError(fileName, systemReason(error));
     }
+    slot_ = rememberTemporary(tempPath_);
     // The new file gets the old one's permissions (the umask shaped a new one).
     if (replacing && ::fchmod(fd_, st.st_mode & 07777) != 0)
         fail(errno);
@@ -141,6 +250,7 @@ void SaveFile::discard()
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+    forgetTemporary(slot_);
     done_ = true;
 }
 
@@ -205,6 +315,7 @@ void SaveFile::commit()
     if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
         fail(errno);
     tempPath_.clear();
+    forgetTemporary(slot_);
     done_ = true;
     // The rename itself reaches the disk with the folder's sync. The new file
     // is complete and in place whatever this gives, so a failure is not one of
@@ -233,7 +344,7 @@ void saveFile(const QString& fileName, std::string_view prefix, std::string_view
 
 ScratchFile::ScratchFile(const QString& fileName)
 {
-    const std::string target = resolvedTarget(QFile::encodeName(fileName).toStdString());
+    const std::string target = resolvedTarget(fileName);
     std::string name;
     splitPath(target, folder_, name);
     ignoreFileSizeSignal();
@@ -243,6 +354,7 @@ ScratchFile::ScratchFile(const QString& fileName)
         path_.clear();
         throw SaveError(fileName, systemReason(error));
     }
+    slot_ = rememberTemporary(path_);
     ::close(fd);
 }
 
@@ -250,6 +362,7 @@ ScratchFile::~ScratchFile()
 {
     if (!path_.empty())
         ::unlink(path_.c_str());
+    forgetTemporary(slot_);
 }
 
 std::string readWholeFile(const std::string& path, const QString& fileName)

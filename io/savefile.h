@@ -7,7 +7,12 @@
 //
 // The new file keeps the permissions of the file it replaces (a new file gets
 // what the umask gives). A target that is a symbolic link is followed: the file
-// it points to is replaced, the link stays.
+// it points to is replaced (made, when the link dangles), the link stays.
+//
+// A signal that ends the process during a save (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, while the program leaves it its default action) removes the
+// temporary file before the process ends: the old file stays, and nothing
+// of the save is left. ScratchFile's file is removed so too.
 #pragma once
 
 #include "io/ioerror.h"
@@ -62,6 +67,7 @@ private:
     QString fileName_;
     std::string targetPath_;  // the file renamed over (links followed)
     std::string tempPath_;
+    int slot_ = -1;  // where a signal ending the process finds tempPath_
     int fd_ = -1;
     bool done_ = false;
     unsigned long long written_ = 0;  // bytes written so far
@@ -95,6 +101,7 @@ public:
 private:
     std::string path_;
     std::string folder_;
+    int slot_ = -1;
 };
 
 // The file's whole content; SaveError-free: raises IoError "cannot read NAME: reason".

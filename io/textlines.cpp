@@ -426,13 +426,20 @@ void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, cons
     // Where each column's lines begin: a line that is no number starts the
     // next column (the first line the first one). Column c holds the lines
     // [starts[c], starts[c + 1]), in rows from 0.
+    // Lines from the header of the column past the table's count on are
+    // not stored: they would cost memory for cells no one sees.
     std::vector<std::size_t> starts{0};
     std::vector<std::size_t> bytes{0};
     int lastFilled = -1;  // the last column with a non-empty line
     std::size_t row = 0;
+    std::size_t end = n;  // of the lines stored
     for (std::size_t k = 0; k < n; ++k) {
         if (!number[k]) {
             if (k != 0) {
+                if (starts.size() == static_cast<std::size_t>(grid.colCount())) {
+                    end = k;
+                    break;
+                }
                 starts.push_back(k);
                 bytes.push_back(0);
             }
@@ -446,7 +453,7 @@ void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, cons
             lastFilled = static_cast<int>(starts.size() - 1);
         ++row;
     }
-    starts.push_back(n);
+    starts.push_back(end);
     // Room for each column that will hold text, made here so that the
     // columns below fill at once, each by one thread, none resizing the table.
     for (int col = 0; col <= lastFilled; ++col) {

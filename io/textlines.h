@@ -121,7 +121,10 @@ int rowCountLine(const TextLines& lines, std::size_t index, const QString& fileN
 // data base and project readers do: a line that is a number goes into the
 // current column at the current row; any other line is a header that starts a
 // new column (unless it is line `first` itself) in row 0; the row advances after
-// every line. Nothing is placed when there are no lines from `first` on.
+// every line. Nothing is placed when there are no lines from `first` on. The
+// grid's column count (set from the file's size line) bounds what is stored:
+// the header of the column past it and every line after it are left out, as
+// no one sees them.
 void placeCells(DataTable& grid, const TextLines& lines, std::size_t first, const QString& fileName);
 
 // Writes lines as described above, each followed by CR LF, straight into a

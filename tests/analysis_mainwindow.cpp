@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QProgressDialog>
@@ -513,6 +515,43 @@ TEST_F(OpenData, CancelChangesNothing)
     expectLists({"x"});
 }
 
+// A table of 65,536 header-only columns fills every list with every header;
+// each list keeps its own selection, text typed in one adds nothing to any,
+// and the next Open empties them all and fills them anew.
+TEST_F(OpenData, EveryListHoldsEveryHeaderOfAVeryWideTableAndKeepsItsOwnSelection)
+{
+    std::string text = "65536\r\n1\r\n";
+    for (int c = 0; c < 65536; ++c)
+        text += "h" + std::to_string(c) + "\r\n";
+    const QString db = dir.filePath("wide.qsdb");
+    testing_support::writeFile(db.toStdString(), text);
+    openFile(*w, dialogs, db, 1);
+    expectOpened("wide.qsdb");
+    const char* names[] = {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5",
+                           "ComboBox6", "ComboBox7", "ComboBox8", "ComboBox9"};
+    for (const char* name : names) {
+        QComboBox* c = find<QComboBox>(obj(w), name);
+        ASSERT_EQ(c->count(), 65536) << name;
+        EXPECT_EQ(c->itemText(0), "h0") << name;
+        EXPECT_EQ(c->itemText(65535), "h65535") << name;
+        EXPECT_EQ(c->currentIndex(), 0) << name;
+    }
+    find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(7);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(65535);
+    QComboBox* typed = find<QComboBox>(obj(w), "ComboBox2");
+    typed->lineEdit()->setText("typed");
+    QTest::keyClick(typed->lineEdit(), Qt::Key_Return);
+    for (const char* name : names) {
+        QComboBox* c = find<QComboBox>(obj(w), name);
+        EXPECT_EQ(c->count(), 65536) << name;
+        const int expected = std::string(name) == "ComboBox1" ? 7 : std::string(name) == "ComboBox4" ? 65535 : 0;
+        EXPECT_EQ(c->currentIndex(), expected) << name;
+    }
+    const QString small = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}, {"y", "3"}});
+    openFile(*w, dialogs, small, 1);
+    expectLists({"x", "y"});
+}
+
 TEST_F(OpenData, AFailingLoaderShowsItsErrorAndStopsTheOpen)
 {
     const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
@@ -601,6 +640,117 @@ TEST_F(OpenData, AFileIsReadBesideTheWindowWhichShowsABusyDialogMeanwhile)
 
 // Answers the preview of delimited text for as long as it lives: look() sees
 // the dialog, the answer is OK or Cancel.
+// A named pipe that a read waits on until write() gives it its bytes; a
+// watchdog writes them after a while, so that a test cannot hang.
+class SlowFile {
+public:
+    SlowFile(const QString& path, QByteArray bytes) : path_(path), bytes_(std::move(bytes))
+    {
+        ok_ = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        watchdog_ = std::thread([this] {
+            for (int i = 0; i < 1000 && !written_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            write();
+        });
+    }
+    ~SlowFile() { watchdog_.join(); }
+    bool ok() const { return ok_; }
+    bool written() const { return written_; }
+    void write()
+    {
+        if (written_.exchange(true))
+            return;
+        QFile f(path_);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            f.write(bytes_);
+    }
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    bool ok_ = false;
+    std::atomic<bool> written_{false};
+    std::thread watchdog_;
+};
+
+// Abort in the busy dialog of a read gives the window back at once with the
+// table that was open, in the interface language's words; the reading that
+// goes on to its end changes nothing when it ends.
+TEST_F(OpenData, AbortInTheReadingDialogKeepsTheTableThatWasOpen)
+{
+    const QString db = writeDataBase(dir, "m.qsdb", {{"x", "1", "2"}});
+    openFile(*w, dialogs, db, 1);
+    expectOpened("m.qsdb");
+    SlowFile slow(dir.filePath("slow.txt"), "height\n1\n2\n3\n");
+    ASSERT_TRUE(slow.ok());
+    QString caption;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!busy || slow.written())
+            return;
+        poll.stop();
+        for (QPushButton* b : busy->findChildren<QPushButton*>()) {
+            caption = b->text();
+            b->click();
+        }
+    });
+    poll.start(10);
+    openFile(*w, dialogs, dir.filePath("slow.txt"), 2);
+    poll.stop();
+    EXPECT_FALSE(slow.written()) << "no busy dialog, or the window waited for the read";
+    EXPECT_EQ(caption, "Abort");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    expectOpened("m.qsdb");
+    expectLists({"x"});
+    EXPECT_EQ(cell(*w, 0, 2), "2");
+    // The read ends now; what it gives goes nowhere.
+    slow.write();
+    QTest::qWait(200);
+    expectOpened("m.qsdb");
+    expectLists({"x"});
+    // And the next Open reads as ever.
+    openFile(*w, dialogs, writeDataBase(dir, "n.qsdb", {{"y", "5"}}), 1);
+    expectOpened("n.qsdb");
+    expectLists({"y"});
+}
+
+// A file dropped while another is read is refused (the drag is not taken),
+// in the first moments before the busy dialog shows as well as after: it
+// would start a second read inside the first.
+TEST_F(OpenData, AFileDroppedWhileAnotherIsReadIsRefused)
+{
+    const QString other = writeDataBase(dir, "other.qsdb", {{"z", "9"}});
+    SlowFile slow(dir.filePath("slow.txt"), "height\n1\n2\n3\n");
+    ASSERT_TRUE(slow.ok());
+    int drops = 0, taken = 0;
+    bool dialogSeen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (slow.written())
+            return;
+        dialogSeen = dialogSeen || QApplication::activeModalWidget() != nullptr;
+        ++drops;
+        taken += dropOn(w.get(), {QUrl::fromLocalFile(other)});
+        EXPECT_NE(w->windowTitle(), kCaption + " - other.qsdb");
+        if (dialogSeen)
+            slow.write();
+    });
+    poll.start(50);
+    openFile(*w, dialogs, dir.filePath("slow.txt"), 2);
+    poll.stop();
+    EXPECT_GE(drops, 5);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(taken, 0);
+    expectOpened("slow.txt");
+    EXPECT_EQ(cell(*w, 0, 3), "3");
+    // Once the read is done, a drop opens again.
+    EXPECT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(other)}));
+    expectOpened("other.qsdb");
+}
+
 struct PreviewAnswer {
     explicit PreviewAnswer(std::function<bool(ui::DelimitedPreview&)> look)
     {

@@ -68,8 +68,10 @@ std::string storeWith(std::initializer_list<std::pair<std::string, std::string>>
     QStringList lines = QString(kDesignStore).split('\n', Qt::SkipEmptyParts);
     for (const auto& [name, value] : values) {
         const QString line = QString::fromStdString(name + "=" + value);
-        const auto at = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
-            return l.section('=', 0, 0).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0;
+        // A name of its own for the lambda: clang 14 cannot capture a structured binding.
+        const QString key = QString::fromStdString(name);
+        const auto at = std::find_if(lines.begin(), lines.end(), [&key](const QString& l) {
+            return l.section('=', 0, 0).compare(key, Qt::CaseInsensitive) == 0;
         });
         if (at == lines.end())
             lines << line;

@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -673,6 +674,79 @@ TEST_F(ConverterWindow, ADropOfNoFileSaysWhatWasDropped)
     QMimeData one;
     one.setUrls({QUrl::fromLocalFile(path("a.csv"))});
     EXPECT_EQ(ui::dropRefusal(one), "");
+}
+
+// Drops urls on the window; whether the drag and the drop were taken.
+bool dropTaken(QWidget* window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+// Abort in the reading dialog gives the window back at once with the grid
+// that was open; a file dropped while another is read is refused; the read
+// aborted ends without changing anything.
+TEST_F(ConverterWindow, AbortInTheReadingDialogKeepsTheGridAndDropsWaitForTheRead)
+{
+    open(file("t.qsdb", kThreeByTwelve), 1);
+    const Cells before = cellsOf(form.Cells);
+    ASSERT_EQ(before.size(), 3u);
+    const QByteArray pipe = QFile::encodeName(path("slow.txt"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    std::atomic<bool> written{false};
+    auto write = [&] {
+        if (written.exchange(true))
+            return;
+        QFile f(QString::fromLocal8Bit(pipe));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            f.write("h\r\n1\r\n2\r\n3\r\n");
+    };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !written; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        write();
+    });
+    const QString other = file("other.txt", "o\r\n7\r\n");
+    QString caption;
+    int taken = 0, drops = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++drops;
+        taken += dropTaken(&form, {QUrl::fromLocalFile(other)});
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!busy || written)
+            return;
+        poll.stop();
+        for (QPushButton* b : busy->findChildren<QPushButton*>()) {
+            caption = b->text();
+            b->click();
+        }
+    });
+    poll.start(20);
+    open(QString::fromLocal8Bit(pipe), 2);
+    poll.stop();
+    EXPECT_FALSE(written) << "no busy dialog, or the window waited for the read";
+    EXPECT_EQ(caption, "Abort");
+    EXPECT_GE(drops, 5);
+    EXPECT_EQ(taken, 0);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(cellsOf(form.Cells), before);
+    EXPECT_TRUE(form.SaveAction->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    write();
+    watchdog.join();
+    QTest::qWait(200);
+    EXPECT_EQ(cellsOf(form.Cells), before);
+    // With no read under way, the drop opens its file.
+    EXPECT_TRUE(dropTaken(&form, {QUrl::fromLocalFile(other)}));
+    EXPECT_EQ(cellsOf(form.Cells), (Cells{{"o", "7"}}));
 }
 
 TEST_F(ConverterWindow, DelimitedTextOpensThroughThePreviewAndByDrops)

@@ -307,7 +307,11 @@ TEST(AnimationPipeline, AFullQueueRefusesAndTheFileIsSavedWhole)
     EXPECT_TRUE(pipeline.saved());
     EXPECT_EQ(pipeline.error(), std::nullopt);
     EXPECT_EQ(pipeline.encoded(), 3);
-    EXPECT_GE(notes.load(), 4);  // each frame and the end
+    // Each frame and the end: the last note comes after the end that wait()
+    // sees, so it may still be on its way.
+    for (int k = 0; k < 5000 && notes.load() < 4; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(notes.load(), 4);
     EXPECT_EQ(testing_support::readFile(target.toStdString()), "made");
     EXPECT_FALSE(pipeline.offer(frame, 40));  // ended
 }

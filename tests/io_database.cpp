@@ -105,12 +105,13 @@ TEST_F(DataBase, ValuesAndHeadersByTheNumberTest)
          "a\r\nb\r\nc\r\n1\r\n", {{"a"}, {"b"}, {"c", "1"}}},
     };
     for (const Case& c : cases) {
-        const io::DataTable t = load("1\r\n1\r\n" + c.cells);
+        const std::string columns = std::to_string(c.columns.size());
+        const io::DataTable t = load(columns + "\r\n1\r\n" + c.cells);
         ASSERT_EQ(t.storedColumns(), static_cast<int>(c.columns.size())) << c.what;
         for (std::size_t k = 0; k < c.columns.size(); ++k)
             EXPECT_EQ(column(t, static_cast<int>(k)), c.columns[k]) << c.what;
-        // The size lines are not compared with the cells.
-        EXPECT_EQ(t.colCount(), 1) << c.what;
+        // The row count is not compared with the cells.
+        EXPECT_EQ(t.colCount(), static_cast<int>(c.columns.size())) << c.what;
         EXPECT_EQ(t.rowCount(), 1) << c.what;
     }
 }

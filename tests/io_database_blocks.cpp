@@ -201,11 +201,11 @@ TEST(DataBaseBlocks, PlacesCellsColumnAfterColumn)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("t.qsdb");
-    testing_support::writeFile(file.toStdString(), "3\r\n4\n1,5\rx\r\n\r\n2\r\n\r\ny\r\n");
+    testing_support::writeFile(file.toStdString(), "5\r\n4\n1,5\rx\r\n\r\n2\r\n\r\ny\r\n");
     Settings settings(4, 3);
     DataTable t;
     io::LoadDataBaseFile(t, file);
-    EXPECT_EQ(t.colCount(), 3);
+    EXPECT_EQ(t.colCount(), 5);
     EXPECT_EQ(t.rowCount(), 4);
     ASSERT_EQ(t.storedColumns(), 5);
     EXPECT_EQ(t.cell(0, 0), "1,5");
@@ -230,20 +230,73 @@ TEST(DataBaseBlocks, ALargeFileReadsAsTheWholeFileReaderReadsIt)
     const QString file = dir.filePath("big.qsdb");
     std::string bytes = "7\r\n400000\r\n";
     const char* ends[] = {"\r\n", "\n", "\r"};
+    int headers = 0;
     for (int col = 0; bytes.size() < (std::size_t{14} << 20); ++col) {
         bytes += "column " + std::to_string(col) + ends[col % 3];
         bytes += numbers(150000 + col * 9999, ends[col % 3]);
+        headers += col % 4 == 1 ? 2 : 1;
         if (col % 4 == 1)
             bytes += ends[col % 3];
     }
     testing_support::writeFile(file.toStdString(), bytes);
     DataTable reference;
     const std::string expected = wholeFile(reference, file);
-    ASSERT_GE(reference.storedColumns(), 8);
+    // Columns past the count of seven: not stored.
+    ASSERT_GE(headers, 8);
+    ASSERT_EQ(reference.storedColumns(), 7);
     for (const int threads : {1, 4}) {
         Settings settings(threads, 0);
         DataTable table;
         EXPECT_EQ(loaded(table, file), expected) << threads << " threads";
+    }
+}
+
+// Columns past the announced count are not stored, by either reader, however
+// many headers follow: blocks of many headers, header-only columns, a count of
+// zero (one column). What lies past the count still decides the file's
+// encoding and may still refuse it (a line longer than a cell).
+TEST(DataBaseBlocks, ColumnsPastTheCountAreNotStoredByEitherReader)
+{
+    auto repeated = [](const std::string& piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i)
+            s += piece;
+        return s;
+    };
+    struct Past {
+        const char* what;
+        std::string bytes;
+        int stored;  // columns stored, or -1 for a refusal
+    };
+    const Past cases[] = {
+        {"headers with values", "3\r\n2\r\n" + repeated("h\r\n1\r\n2,5\r\n", 30000), 3},
+        {"header-only columns", "2\r\n1\r\n" + repeated("h\r\n", 100000), 2},
+        {"a count of zero", "0\r\n1\r\na\r\n1\r\n" + repeated("b\r\n", 50000), 1},
+        {"values then the past", "2\r\n9\r\n" + numbers(20000, "\r\n") + "b\r\n1\r\n" + repeated("c\r\n", 50000), 2},
+        {"bytes not UTF-8 past the count", "1\r\n1\r\n\xC3\xA9\r\n" + repeated("x\r\n", 50000) + "\xC0\r\n", 1},
+        {"a line too long past the count", "1\r\n1\r\nh\r\n" + repeated("x\r\n", 50000)
+                                               + std::string(DataTable::kMaxCellBytes + 1, 'y') + "\r\n", -1},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("past.qsdb");
+    for (const Past& c : cases) {
+        testing_support::writeFile(file.toStdString(), c.bytes);
+        DataTable reference;
+        const std::string expected = wholeFile(reference, file);
+        if (c.stored < 0)
+            EXPECT_EQ(expected.rfind("error: ", 0), 0u) << c.what;
+        else
+            EXPECT_EQ(reference.storedColumns(), c.stored) << c.what;
+        for (const int threads : {1, 4})
+            for (const std::size_t block : {std::size_t{0}, std::size_t{4096}, std::size_t{7}}) {
+                Settings settings(threads, block);
+                DataTable table;
+                const std::size_t before = io::dataBasesReadInBlocks();
+                EXPECT_EQ(loaded(table, file), expected) << c.what << ", " << threads << " threads, blocks of " << block;
+                // Read in blocks, unless its bytes or a line leave it to the whole-file reader.
+                const bool whole = c.stored < 0 || c.bytes.find('\xC0') != std::string::npos;
+                EXPECT_EQ(io::dataBasesReadInBlocks() - before, whole ? 0u : 1u) << c.what;
+            }
     }
 }
 

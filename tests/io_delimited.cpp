@@ -280,6 +280,20 @@ TEST(Delimited, ALineLongerThanACellIsRefused)
 // A long line early in the file is said as what it is, not as a file of one
 // line; a header line the file does not have is refused instead of read as
 // a table without rows.
+// A line of count fields "1" split by delimiter.
+std::string manyFields(int count, char delimiter)
+{
+    std::string line = "1";
+    for (int i = 1; i < count; ++i) {
+        line += delimiter;
+        line += '1';
+    }
+    return line + "\n";
+}
+
+// Lines of more fields than a table has columns are said so, not as lines
+// without a common split; a long first line is said as such, not as a file
+// of no data.
 TEST(Delimited, LongEarlyLinesAndAMissingHeaderLineAreSaidAsTheyAre)
 {
     struct Case {
@@ -292,6 +306,14 @@ TEST(Delimited, LongEarlyLinesAndAMissingHeaderLineAreSaidAsTheyAre)
          "t.csv: line 2 is longer than 16 MiB"},
         {"a" + std::string(std::size_t{5} << 20, 'x') + ",b\n1,2\n3,4\n", {},
          "t.csv: its second line starts more than 4 MiB into the file, too far to tell how the table is laid out"},
+        // The first line: no "only blank or comment lines".
+        {std::string(std::size_t{17} << 20, 'x') + "\n1;2\n3;4\n", {}, "t.csv: line 1 is longer than 16 MiB"},
+        {std::string(std::size_t{17} << 20, 'x'), {}, "t.csv: line 1 is longer than 16 MiB"},
+        // Every line of the same count, past the column limit: no "no common split".
+        {manyFields(65537, ';') + manyFields(65537, ';') + manyFields(65537, ';'), {},
+         "t.csv: line 1 has more than 65536 fields split by semicolon, more columns than a table may have"},
+        {"a,b\n" + manyFields(70000, '\t') + manyFields(70000, '\t'), {},
+         "t.csv: line 2 has more than 65536 fields split by tab, more columns than a table may have"},
         {"a;b\n1;2\n3;4\n", 9, "t.csv: line 9 cannot be the header: the file has 3 line(s)"},
         {"a;b\n\n1;2\n3;4\n", 2, "t.csv: line 2 cannot be the header: it is blank"},
         {"#\na;b\n1;2\n3;4\n", 1, "t.csv: line 1 cannot be the header: it is a comment with no names"},

@@ -4,7 +4,9 @@
 #include "io/ioerror.h"
 #include "io/loaders.h"
 #include "io/workbook/xml_scanner.h"
+#include "io/project.h"
 #include "io/workbook/zip_package.h"
+#include "hostile_files.h"
 #include "io_workbook_support.h"
 #include "test_support.h"
 
@@ -286,6 +288,57 @@ TEST(HostileZip, TheDirectoryIsFoundThroughASixtyFourBitEndRecord)
     EXPECT_NE(broken.find("its 64-bit zip directory is broken"), std::string::npos) << broken;
 }
 
+// Many relationships naming the styles and the shared strings (in several
+// spellings of the same name): each part is read once, so their formats and
+// strings are there once, and a cell refers past them to nothing. A second
+// shared strings part, named after the first, is not read at all.
+TEST(HostileXlsx, APartIsParsedOnceHoweverManyRelationshipsNameIt)
+{
+    const std::string relationshipType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const char* spellings[] = {"%s.xml", "/xl/%s.xml", "./%s.xml", "../xl/%s.xml", "%S.xml"};
+    const int repeats = 300;
+    std::string rels = "<Relationships><Relationship Id=\"rId1\" Type=\"" + relationshipType
+                     + "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    for (int i = 0; i < repeats; ++i)
+        for (const char* kind : {"styles", "sharedStrings"}) {
+            std::string target = spellings[i % 5];
+            std::string name = kind;
+            if (target.find("%S") != std::string::npos)
+                std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+            target.replace(target.find('%'), 2, name);
+            rels += "<Relationship Id=\"r" + std::string(kind) + std::to_string(i) + "\" Type=\"" + relationshipType
+                  + kind + "\" Target=\"" + target + "\"/>";
+        }
+    rels += "<Relationship Id=\"rSecond\" Type=\"" + relationshipType
+          + "sharedStrings\" Target=\"sharedStrings2.xml\"/></Relationships>";
+    // Cell formats 0 (general) and 1 (a date); strings "a" and "b".
+    const std::string styles = "<styleSheet><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+                               "</cellXfs></styleSheet>";
+    const std::string strings = "<sst><si><t>a</t></si><si><t>b</t></si></sst>";
+    const std::string sheet = "<sheetData><row r=\"1\">"
+                              "<c r=\"A1\" t=\"s\"><v>1</v></c>"
+                              "<c r=\"B1\" t=\"s\"><v>3</v></c>"
+                              "<c r=\"C1\" s=\"1\"><v>45000</v></c>"
+                              "<c r=\"D1\" s=\"3\"><v>45000</v></c>"
+                              "<c r=\"E1\"><v>7</v></c>"
+                              "</row></sheetData>";
+    std::vector<ZipPart> parts = xlsxParts(sheet);
+    parts[3].data = rels;
+    parts.push_back({"xl/styles.xml", styles});
+    parts.push_back({"xl/sharedStrings.xml", strings});
+    parts.push_back({"xl/sharedStrings2.xml", "<sst><si><t>wrong</t></si><si><t>wrong</t></si></sst>"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rels.xlsx");
+    testing_support::writeFile(path.toStdString(), makeZipOf(parts));
+    io::DataTable t;
+    io::ImportWorkbook(t, path);
+    EXPECT_EQ(t.cell(0, 0), "b");
+    EXPECT_EQ(t.cell(1, 0), "") << "a string index past the two strings";
+    EXPECT_NE(t.cell(2, 0), "45000") << "cell format 1 shows a date";
+    EXPECT_EQ(t.cell(3, 0), "45000") << "a cell format past the two formats";
+    EXPECT_EQ(t.cell(4, 0), "7");
+}
+
 TEST(HostileZip, APartUnpackingFarBeyondItsPackedSizeIsRefusedBeforeUnpacking)
 {
     // 100 KB packed claiming 80 MB: beyond 256 times its size and the 64 MB
@@ -506,6 +559,28 @@ TEST(HostileXls, OneSharedStringInManyCellsIsKeptOnce)
     EXPECT_EQ(t.cell(0, 0), text);
     EXPECT_EQ(t.cell(0, 19999), text);
     EXPECT_LE(t.bytesUsed(), std::size_t{1} << 20);  // not 160 MB
+}
+
+// A data base (and a project) announcing 65,536 columns and holding five
+// million header-only ones: the table stores the 65,536 it has, not the
+// millions past its count.
+TEST(HostileDataBase, ColumnsPastTheAnnouncedCountAreNotStored)
+{
+    QTemporaryDir dir;
+    for (const bool project : {false, true}) {
+        SCOPED_TRACE(project ? "project" : "data base");
+        const QString file = dir.filePath(project ? "t.qsp" : "t.qsdb");
+        testing_support::writeFile(file.toStdString(), hostile::headerOnlyColumns(65536, 5000000, project));
+        io::DataTable t;
+        if (project)
+            io::ProjectLines::read(file).loadTable(t);
+        else
+            io::LoadDataBaseFile(t, file);
+        EXPECT_EQ(t.colCount(), 65536);
+        EXPECT_EQ(t.storedColumns(), 65536);
+        EXPECT_EQ(t.cell(65535, 0), "h");
+        EXPECT_LT(t.bytesUsed(), std::size_t{16} << 20);
+    }
 }
 
 }  // namespace

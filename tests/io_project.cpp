@@ -339,13 +339,16 @@ TEST_F(Project, SmoothingParametersFollowTheCellsAndComeBack)
         EXPECT_EQ(got.first.toStdString(), e.first) << e.record;
         EXPECT_EQ(got.second.toStdString(), e.second) << e.record;
     }
-    // The parameter lines are no cells of the table.
+    // The parameter lines are no cells of the table: the lines end with the
+    // cells. "1 234,5" starts a column past the count of two, as without
+    // parameters, which is not stored.
+    EXPECT_EQ(p.count(), 33 + static_cast<int>(cells.size()));
     io::DataTable back;
     p.loadTable(back);
     EXPECT_EQ(back.colCount(), 2);
-    ASSERT_EQ(back.storedColumns(), 3); // "1 234,5" starts a column, as without parameters
-    EXPECT_EQ(back.storedRows(2), 2);
-    EXPECT_EQ(back.cell(2, 1), "2");
+    ASSERT_EQ(back.storedColumns(), 2);
+    EXPECT_EQ(back.storedRows(1), 1);
+    EXPECT_EQ(back.cell(1, 0), "U");
 }
 
 // A record's parameters are given to the window only when its smoother can
@@ -415,6 +418,39 @@ TEST_F(Project, ParametersForARecordAreCheckedAgainstTheListOfSmoothers)
     EXPECT_EQ(errorOf([&] { p.parametersFor(2, S::Savgol, pl::graphRecord(2, 1)); }),
               "project.qsp: line 12: Savitzky-Golay without its window");
     EXPECT_EQ(errorOf([&] { p.parametersFor(6, S::SmoothingSpline, pl::PhaseSmoothing); }), "no error");
+}
+
+// A table whose cells end with the parameters' mark and sixteen more cells:
+// saved without parameters they would reopen as parameter lines, and the
+// table would lose them. Empty parameter lines after the cells keep them.
+TEST_F(Project, CellsThatEndLikeTheParameterLinesStayCells)
+{
+    io::DataTable t;
+    t.setColCount(2);
+    t.setRowCount(20);
+    t.setCell(0, 0, "a");
+    t.setCell(0, 1, "1");
+    t.setCell(1, 0, std::string(io::kSmoothingParametersMark));
+    for (int r = 1; r <= 16; ++r)
+        t.setCell(1, r, std::to_string(r));
+    for (const bool lineBreak : {false, true}) {
+        SCOPED_TRACE(lineBreak ? "a line break in the mark" : "the mark");
+        if (lineBreak)
+            t.setCell(1, 0, "QUORVEX smoothing\nparameters");
+        io::WriteProjectFile(t, io::ProjectState{}, qpath("p.qsp"));
+        const io::ProjectLines p = io::ProjectLines::read(qpath("p.qsp"));
+        io::DataTable back;
+        p.loadTable(back);
+        ASSERT_EQ(back.storedColumns(), 2);
+        EXPECT_EQ(back.storedRows(1), 17);
+        EXPECT_EQ(back.cell(1, 16), "16");
+        for (int record = 0; record < io::projectline::ParameterRecords; ++record)
+            EXPECT_TRUE(p.parameters(record).empty()) << record;
+    }
+    // One cell fewer after the mark: nothing to mistake, nothing added.
+    t.setCell(1, 16, "");
+    io::WriteProjectFile(t, io::ProjectState{}, qpath("q.qsp"));
+    EXPECT_EQ(splitLines(readFile(path("q.qsp"))).size(), 33u + 2u + 16u);
 }
 
 TEST_F(Project, WithoutSmoothersWithParametersAProjectIsWhatItWasByteForByte)

@@ -10,13 +10,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -86,6 +90,124 @@ TEST(SaveFile, WithoutCommitNothingChangesAndNothingStays)
     const std::string missing = errorOf([&] { io::saveFile(dir.filePath("no/such/f"), "x"); });
     EXPECT_EQ(missing, "cannot write " + dir.filePath("no/such/f").toStdString() + ": No such file or directory");
     EXPECT_EQ(entries(dir.path()), (QStringList{"kept.txt", "taken"}));
+}
+
+// A link whose file does not exist yet: the file is made where the link
+// points and the link stays a link, through chains of links too; links that
+// go round are refused, leaving nothing.
+TEST(SaveFile, ADanglingLinkGetsItsFileMadeAndStaysALink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+        const char* saved;   // the name saved as
+        const char* made;    // the file that gets the bytes, or null when refused
+        const char* reason;  // of a refusal
+    };
+    const std::string absolute = dir.filePath("sub/absolute.bin").toStdString();
+    const Case cases[] = {
+        {"relative", {{"rel.lnk", "sub/relative.bin"}}, "rel.lnk", "sub/relative.bin", nullptr},
+        {"absolute", {{"abs.lnk", absolute}}, "abs.lnk", "sub/absolute.bin", nullptr},
+        {"a link in a folder, relative to it", {{"sub/inner.lnk", "../inner.bin"}}, "sub/inner.lnk", "inner.bin", nullptr},
+        {"a chain", {{"one.lnk", "two.lnk"}, {"two.lnk", "sub/chained.bin"}}, "one.lnk", "sub/chained.bin", nullptr},
+        {"into a missing folder", {{"nofolder.lnk", "missing/x.bin"}}, "nofolder.lnk", nullptr,
+         "No such file or directory"},
+        {"a loop", {{"loop1.lnk", "loop2.lnk"}, {"loop2.lnk", "loop1.lnk"}}, "loop1.lnk", nullptr,
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), dir.filePath(QString::fromStdString(name)).toLocal8Bit().constData()), 0);
+        const QStringList before = entries(dir.path()) + entries(dir.filePath("sub"));
+        const QString saved = dir.filePath(QString::fromLatin1(c.saved));
+        const std::string error = errorOf([&] { io::saveFile(saved, "new bytes"); });
+        for (const auto& [name, to] : c.links)
+            EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromStdString(name))).isSymLink()) << name;
+        if (c.made) {
+            EXPECT_EQ(error, "") << error;
+            EXPECT_EQ(readFile(dir.filePath(QString::fromLatin1(c.made)).toStdString()), "new bytes");
+            EXPECT_EQ(readFile(saved.toStdString()), "new bytes");
+            // Again, now that the file exists: replaced in place.
+            io::saveFile(saved, "newer");
+            EXPECT_EQ(readFile(dir.filePath(QString::fromLatin1(c.made)).toStdString()), "newer");
+            EXPECT_EQ((entries(dir.path()) + entries(dir.filePath("sub"))).size(), before.size() + 1);
+        } else {
+            EXPECT_EQ(error, "cannot write " + saved.toStdString() + ": " + c.reason);
+            EXPECT_EQ(entries(dir.path()) + entries(dir.filePath("sub")), before);
+        }
+    }
+    // A workbook too (its library writes a scratch file beside the target).
+    ASSERT_EQ(::symlink("sub/book.xlsx", dir.filePath("book.xlsx").toLocal8Bit().constData()), 0);
+    io::DataTable table;
+    table.setRowCount(2);
+    table.setCell(0, 0, "h");
+    table.setCell(0, 1, "1");
+    io::ExportWorkbook(table, dir.filePath("book.xlsx"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("book.xlsx")).isSymLink());
+    io::DataTable back;
+    io::ImportWorkbook(back, dir.filePath("sub/book.xlsx"));
+    EXPECT_EQ(back.cell(0, 1), "1");
+}
+
+// A signal that ends the process in the middle of a save (Ctrl+C, a logout,
+// a kill) leaves the old file as it was and no temporary file: in a child
+// process that saves and is sent the signal before the commit. A program
+// that ignores the signal goes on and saves.
+TEST(SaveFile, ASignalEndingTheProcessMidSaveLeavesTheOldFileAndNoTemporary)
+{
+    struct Saver {
+        const char* what;
+        std::function<void(const QString&)> begin;  // starts a save and leaves it open
+    };
+    const Saver savers[] = {
+        {"SaveFile", [](const QString& target) {
+             auto* file = new io::SaveFile(target);
+             file->write(std::string(1 << 20, 'n'));
+         }},
+        {"ScratchFile", [](const QString& target) {
+             auto* scratch = new io::ScratchFile(target);
+             writeFile(scratch->path(), std::string(1 << 20, 'n'));
+         }},
+    };
+    for (const Saver& saver : savers)
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(saver.what) + ", signal " + std::to_string(signal));
+            QTemporaryDir dir;
+            const QString target = dir.filePath("kept.txt");
+            writeFile(target.toStdString(), "old");
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                saver.begin(target);
+                ::raise(signal);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(readFile(target.toStdString()), "old");
+            EXPECT_EQ(entries(dir.path()), QStringList{"kept.txt"});
+        }
+    // Ignored: the process goes on, and its save commits.
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kept.txt");
+    writeFile(target.toStdString(), "old");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGINT, SIG_IGN);
+        io::SaveFile file(target);
+        file.write("new");
+        ::raise(SIGINT);
+        file.commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile(target.toStdString()), "new");
+    EXPECT_EQ(entries(dir.path()), QStringList{"kept.txt"});
 }
 
 // The address space this process holds now, in bytes.

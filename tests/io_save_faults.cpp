@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ CliRun convert(const QString& in, const QString& out, const QStringList& faults 
     for (const QString& f : faults)
         env.insert(f.section('=', 0, 0), f.section('=', 1));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("convert"), in, out});
+    process.start(testing_support::cliPath(), {QStringLiteral("convert"), in, out});
     process.waitForFinished(120000);
     CliRun r;
     r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -58,7 +59,7 @@ CliRun convert(const QString& in, const QString& out, const QStringList& faults 
 std::string dumpOf(const QString& file)
 {
     QProcess process;
-    process.start(QStringLiteral(QUORVEX_CLI), {QStringLiteral("dump"), file});
+    process.start(testing_support::cliPath(), {QStringLiteral("dump"), file});
     process.waitForFinished(60000);
     return process.readAllStandardOutput().toStdString();
 }
@@ -161,6 +162,35 @@ TEST_P(SaveFaults, EveryFaultIsReportedAndKeepsTheOldFileWithNoTemporaryFile)
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(dumpOf(target), dumpOf(reference));
     EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+}
+
+// Ctrl+C or a logout in the middle of a save: the shim sends the signal on
+// a write after half the file was written. The tool ends by the signal, the
+// old file stays and nothing of the save is left beside it.
+TEST_P(SaveFaults, ASignalInTheMiddleOfTheSaveLeavesTheOldFileAndNoTemporaryFile)
+{
+    const QString name = QStringLiteral("out.") + QString::fromLatin1(GetParam());
+    const QString reference = dir.filePath("reference/" + name);
+    const QString target = dir.filePath("work/" + name);
+    ASSERT_EQ(convert(input, reference, {}, false).exitCode, 0);
+    const long long size = static_cast<long long>(readFile(reference.toStdString()).size());
+    ASSERT_EQ(convert(oldInput, target, {}, false).exitCode, 0);
+    const std::string old = readFile(target.toStdString());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QVX_FAULT_SHIM));
+        env.insert(QStringLiteral("QVX_FAULT_PATH"), dir.filePath("work"));
+        env.insert(QStringLiteral("QVX_FAULT_SIGNAL"), QString::number(signal));
+        env.insert(QStringLiteral("QVX_FAULT_SIGNAL_AFTER"), QString::number(size / 2));
+        process.setProcessEnvironment(env);
+        process.start(testing_support::cliPath(), {QStringLiteral("convert"), input, target});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(readFile(target.toStdString()) == old);
+        EXPECT_EQ(entries(dir.filePath("work")), QStringList{name});
+    }
 }
 
 // A data base of many blocks is made a round of blocks at a time while the

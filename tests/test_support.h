@@ -1,6 +1,7 @@
 // Helpers shared by the tests: fixture paths, temporary folders, running the CLI.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ struct ProcessResult {
 };
 // Runs a program with arguments, no shell, waits for it.
 ProcessResult run(const std::string& program, const std::vector<std::string>& args);
+
+#ifdef QUORVEX_CLI
+// The command-line tool a test drives with programs of its own (QProcess):
+// the one built beside it, or the one QVX_TEST_CLI names (the thread-sanitized
+// build's, whose runtime cannot run such a test itself).
+inline QString cliPath()
+{
+    const QByteArray chosen = qgetenv("QVX_TEST_CLI");
+    return chosen.isEmpty() ? QStringLiteral(QUORVEX_CLI) : QString::fromLocal8Bit(chosen);
+}
+#endif
 
 // Splits text into lines at CR LF, CR or LF (no empty last line for a final break).
 std::vector<std::string> splitLines(const std::string& text);

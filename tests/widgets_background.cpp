@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -170,6 +171,77 @@ TEST(WorkAside, AShortWorkShowsNoDialog)
     EXPECT_TRUE(ui::runInBackground(&window, QString(), [&] { return waitFor([&] { return ticks >= 10; }); }, 5000));
     timer.stop();
     EXPECT_FALSE(dialogSeen);
+}
+
+// Work that may be aborted (a file being read): its dialog has the button,
+// and the button, the dialog's close button and Escape each give the window
+// back at once, while the work runs on to its end and what it gives is
+// dropped. Without an abort its value comes back as usual.
+TEST(WorkAside, AbortGivesTheWindowBackAtOnceAndDropsWhatTheWorkGives)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Owner"));
+    window.show();
+    enum class How { Button, Close, Escape };
+    for (const How how : {How::Button, How::Close, How::Escape}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        QString caption;
+        bool asideMeanwhile = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            asideMeanwhile = ui::workRunsAside();
+            const QList<QAbstractButton*> buttons = dialog->findChildren<QAbstractButton*>();
+            caption = buttons.isEmpty() ? QString() : buttons.front()->text();
+            if (how == How::Button && !buttons.isEmpty()) {
+                buttons.front()->click();
+            } else if (how == How::Close) {
+                dialog->close();
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(dialog, &escape);
+            }
+        });
+        poll.start(5);
+        bool aborted = false;
+        try {
+            ui::runAbortable(
+                &window, QStringLiteral("Reading big.csv"), QStringLiteral("Abort"),
+                [release, ended] {
+                    // Owns what it touches: it outlives the call.
+                    while (!release->load())
+                        std::this_thread::sleep_for(1ms);
+                    ended->store(true);
+                    return std::string("late");
+                },
+                20);
+        } catch (const ui::Aborted&) {
+            aborted = true;
+        }
+        poll.stop();
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(caption, "Abort");
+        EXPECT_TRUE(asideMeanwhile);
+        EXPECT_FALSE(ui::workRunsAside());
+        EXPECT_FALSE(ended->load()) << "the call waited for the work";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // The work runs on to its end; its result goes nowhere.
+        release->store(true);
+        EXPECT_TRUE(waitFor([&] { return ended->load(); }));
+        QApplication::processEvents();
+    }
+    // Not aborted: the value, or the error.
+    EXPECT_EQ(ui::runAbortable(&window, QString(), QStringLiteral("Abort"), [] { return 42; }), 42);
+    EXPECT_THROW(ui::runAbortable(&window, QString(), QStringLiteral("Abort"),
+                                  []() -> int { throw std::runtime_error("unreadable"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(ui::workRunsAside());
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include <QWidget>
 
 #include <exception>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -21,22 +24,87 @@ namespace {
 
 // Keeps the busy dialog up until the work ends: neither its title bar's close
 // button nor Escape takes it away (which would give the window back to the
-// user while the work still runs).
+// user while the work still runs). For work that may be aborted, both ask
+// for the abort instead (onClose).
 class KeepOpen : public QObject {
 public:
-    using QObject::QObject;
+    explicit KeepOpen(std::function<void()> onClose = {}) : onClose_(std::move(onClose)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close) {
+        const bool escape =
+            event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (event->type() == QEvent::Close || escape) {
             event->ignore();
+            if (onClose_)
+                onClose_();
             return true;
         }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            return true;
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<void()> onClose_;
+};
+
+// Works the window waits for, counted on its thread.
+int waitedFor = 0;
+class Waiting {
+public:
+    Waiting() { ++waitedFor; }
+    ~Waiting() { --waitedFor; }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
+
+// What an aborted job's thread and the window share: the window gives up
+// the notifier under the lock, so the thread never posts to a notifier gone.
+struct Handoff {
+    std::mutex mutex;
+    QObject* notifier = nullptr;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+};
+
+// Threads of aborted work still running; the program's end waits for them,
+// as it waits for any work aside, so that none runs on while the process
+// takes itself down.
+class AbortedThreads {
+public:
+    static AbortedThreads& all()
+    {
+        static AbortedThreads threads;
+        return threads;
+    }
+    void keep(std::thread thread, std::shared_ptr<Handoff> handoff)
+    {
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(mutex_);
+            for (std::size_t i = 0; i < kept_.size();) {
+                if (kept_[i].second->done) {
+                    ended.push_back(std::move(kept_[i].first));
+                    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+            kept_.emplace_back(std::move(thread), std::move(handoff));
+        }
+        for (std::thread& t : ended)
+            t.join();
+    }
+    ~AbortedThreads()
+    {
+        for (auto& [thread, handoff] : kept_)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::thread, std::shared_ptr<Handoff>>> kept_;
 };
 
 // Joins the worker however the waiting ends.
@@ -62,10 +130,16 @@ void runAside(QWidget* parent, const QString& label, const std::function<void()>
     runAside(parent, label, work, dialogDelayMs, QString(), nullptr);
 }
 
+bool workRunsAside()
+{
+    return waitedFor > 0;
+}
+
 void runAside(QWidget* parent, const QString& label, const std::function<void()>& work, int dialogDelayMs,
               const QString& stopCaption, std::atomic<bool>* stop)
 {
     const BusyCursor busy;
+    const Waiting counted;
 
     // Set on this thread only, by the worker's end posted to notifier.
     bool finished = false;
@@ -143,6 +217,102 @@ void runAside(QWidget* parent, const QString& label, const std::function<void()>
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void runAbortableJob(QWidget* parent, const QString& label, const QString& abortCaption,
+                     std::shared_ptr<AbortableJob> job, int dialogDelayMs)
+{
+    const BusyCursor busy;
+    const Waiting counted;
+
+    // Set on this thread only: by the job's end posted to notifier, and by Abort.
+    bool finished = false, aborted = false;
+    QEventLoop* waiting = nullptr;
+    auto handoff = std::make_shared<Handoff>();
+    QObject notifier;
+    handoff->notifier = &notifier;
+
+    std::thread worker([handoff, job, &finished, &waiting] {
+        std::exception_ptr failure;
+        try {
+            job->run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(handoff->mutex);
+        handoff->failure = failure;
+        handoff->done = true;
+        // Once the window has given up, finished and waiting are gone with it.
+        if (handoff->notifier)
+            QMetaObject::invokeMethod(
+                handoff->notifier,
+                [&finished, &waiting] {
+                    finished = true;
+                    if (waiting)
+                        waiting->quit();
+                },
+                Qt::QueuedConnection);
+    });
+    auto giveUp = [&] {
+        {
+            std::lock_guard lock(handoff->mutex);
+            handoff->notifier = nullptr;
+        }
+        AbortedThreads::all().keep(std::move(worker), handoff);
+    };
+
+    try {
+        {
+            QEventLoop first;
+            QTimer delay;
+            delay.setSingleShot(true);
+            QObject::connect(&delay, &QTimer::timeout, &first, &QEventLoop::quit);
+            delay.start(dialogDelayMs);
+            waiting = &first;
+            if (!finished)
+                first.exec(QEventLoop::ExcludeUserInputEvents);
+            waiting = nullptr;
+        }
+        if (!finished) {
+            QProgressDialog dialog(label, abortCaption, 0, 0, parent);
+            auto abort = [&] {
+                aborted = true;
+                if (waiting)
+                    waiting->quit();
+            };
+            QObject::disconnect(&dialog, &QProgressDialog::canceled, &dialog, &QProgressDialog::cancel);
+            QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
+            QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, abort);
+            dialog.setObjectName(QStringLiteral("BusyDialog"));
+            dialog.setWindowTitle(parent ? parent->window()->windowTitle() : QCoreApplication::applicationName());
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.setMinimumDuration(0);
+            dialog.setAutoClose(false);
+            dialog.setAutoReset(false);
+            KeepOpen keepOpen(abort);
+            dialog.installEventFilter(&keepOpen);
+            dialog.show();
+            QEventLoop second;
+            waiting = &second;
+            // Returns at the job's end, at Abort, or at once when the
+            // application quits (then the join below waits for the job).
+            if (!finished && !aborted)
+                second.exec();
+            waiting = nullptr;
+            dialog.removeEventFilter(&keepOpen);
+            dialog.hide();
+        }
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    if (aborted && !finished) {
+        giveUp();
+        throw Aborted();
+    }
+    worker.join();
+    if (handoff->failure)
+        std::rethrow_exception(handoff->failure);
 }
 
 }  // namespace ui

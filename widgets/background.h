@@ -6,7 +6,7 @@
 //
 // Nothing the user does can start other work meanwhile: before the dialog
 // shows, the local loop leaves user input queued; once it shows, it is modal
-// and cannot be closed until the work ends.
+// and cannot be closed until the work ends (work that may be aborted aside).
 //
 // The work must not touch widgets: it runs on a value it owns (a table read
 // aside) and hands it back.
@@ -15,7 +15,9 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -38,6 +40,51 @@ void runAside(QWidget* parent, const QString& label, const std::function<void()>
 // the dialog stays until the work has ended, as for any work.
 void runAside(QWidget* parent, const QString& label, const std::function<void()>& work, int dialogDelayMs,
               const QString& stopCaption, std::atomic<bool>* stop);
+
+// True while the window waits for work aside (any of the calls here): the
+// programs refuse files dropped on them meanwhile, which would start a second
+// read inside the first.
+bool workRunsAside();
+
+// The busy dialog's Abort of runAbortable was chosen.
+class Aborted : public std::exception {
+public:
+    const char* what() const noexcept override { return "aborted"; }
+};
+
+// Work that gives a value into a job that outlives the call (runAbortable).
+class AbortableJob {
+public:
+    virtual ~AbortableJob() = default;
+    virtual void run() = 0;
+};
+// Runs job as runAbortable says; throws Aborted or what the job threw.
+void runAbortableJob(QWidget* parent, const QString& label, const QString& abortCaption,
+                     std::shared_ptr<AbortableJob> job, int dialogDelayMs);
+
+// Work the user may give up, such as reading a file: the busy dialog has a
+// button captioned abortCaption (closing the dialog or Escape does the same).
+// Aborting gives the window back at once: runAbortable throws Aborted, and
+// what the work gives, when it ends, is dropped. Work of a reader cannot be
+// stopped halfway, so it goes on to its end on its own thread: it must own
+// everything it touches (capture by value). The program's end waits for such
+// work still running.
+template <class Work>
+auto runAbortable(QWidget* parent, const QString& label, const QString& abortCaption, Work work,
+                  int dialogDelayMs = kBusyDialogDelayMs) -> std::invoke_result_t<Work&>
+{
+    using Result = std::invoke_result_t<Work&>;
+    static_assert(!std::is_void_v<Result>, "runAbortable hands back a value");
+    struct Job final : AbortableJob {
+        explicit Job(Work w) : work(std::move(w)) {}
+        void run() override { result.emplace(work()); }
+        Work work;
+        std::optional<Result> result;
+    };
+    auto job = std::make_shared<Job>(std::move(work));
+    runAbortableJob(parent, label, abortCaption, job, dialogDelayMs);
+    return std::move(*job->result);
+}
 
 // The same for work that gives a value: the value is moved back whole.
 template <class Work>

@@ -1,5 +1,6 @@
 #include "widgets/filedrop.h"
 
+#include "widgets/background.h"
 #include "widgets/errorhandler.h"
 
 #include <QDragEnterEvent>
@@ -13,8 +14,8 @@ namespace ui {
 void acceptFileDrag(QDragEnterEvent* event)
 {
     // Whatever carries links or text is taken, so that a drop that is no file
-    // can be told what it was.
-    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+    // can be told what it was; nothing while work runs aside.
+    if ((event->mimeData()->hasUrls() || event->mimeData()->hasText()) && !workRunsAside())
         event->acceptProposedAction();
 }
 
@@ -50,6 +51,12 @@ QString dropRefusal(const QMimeData& data)
 
 std::optional<DroppedFile> droppedFile(QWidget* parent, QDropEvent* event)
 {
+    // While a file is read (or other work runs aside) a drop would start a
+    // second read inside the first: it is refused.
+    if (workRunsAside()) {
+        event->ignore();
+        return std::nullopt;
+    }
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
     if (const QString refusal = dropRefusal(*event->mimeData()); !refusal.isEmpty()) {

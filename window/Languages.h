@@ -131,7 +131,8 @@ QString russianConstructCaption();
 
 // The pause button's caption while the animation runs or is paused.
 QString stopCaption(Language language, bool paused);
-// The busy dialog of a long construction, and its button.
+// The busy dialog of a long construction, and its button (also the button
+// of the dialog while a file is read).
 QString busyText(Language language);
 QString abortText(Language language);
 // The busy dialog while a file is read ("Reading NAME...").

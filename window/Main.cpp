@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -545,7 +546,11 @@ void TForm1::FormCreate(const QStringList& arguments)
         takeTable(std::move(read.table), std::move(read.untitledColumns));
         graph_->setReady(true);
     } else if (kind) {
-        takeTable(loadAside(file, *kind));
+        try {
+            takeTable(loadAside(file, *kind));
+        } catch (const ui::Aborted&) {
+            return;  // as without a file
+        }
         graph_->setReady(true);
     }
     state_->DataLoaded = true;
@@ -793,7 +798,17 @@ void TForm1::OpenActionExecute()
 
 bool TForm1::openDataFile(const QString& fileName, io::FileKind kind)
 {
-    // The new table is read aside: a file that fails to load changes nothing.
+    // The new table is read aside: a file that fails to load, or whose
+    // reading is aborted, changes nothing.
+    try {
+        return openDataFileAside(fileName, kind);
+    } catch (const ui::Aborted&) {
+        return false;
+    }
+}
+
+bool TForm1::openDataFileAside(const QString& fileName, io::FileKind kind)
+{
     io::DataTable table;
     std::vector<int> untitled;
     io::TimeBaseChoice previewTime;
@@ -846,10 +861,11 @@ QString TForm1::readingText(const QString& fileName) const
 
 // The loaders work on a table of their own, never on the window's, so they can
 // run beside the event loop; the window's own state changes only after they
-// return.
+// return. The busy dialog's Abort gives the window back at once (ui::Aborted)
+// while the reader runs on to its end, so it owns copies of what it reads.
 io::DataTable TForm1::loadAside(const QString& fileName, io::FileKind kind) const
 {
-    return ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
+    return ui::runAbortable(const_cast<TForm1*>(this), readingText(fileName), abortText(), [fileName, kind] {
         io::DataTable table;
         io::loadTable(table, fileName, kind);
         return table;
@@ -858,8 +874,13 @@ io::DataTable TForm1::loadAside(const QString& fileName, io::FileKind kind) cons
 
 io::DelimitedResult TForm1::loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const
 {
-    return ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName),
-                               [&] { return io::readDelimited(fileName, options); });
+    return ui::runAbortable(const_cast<TForm1*>(this), readingText(fileName), abortText(),
+                            [fileName, options] { return io::readDelimited(fileName, options); });
+}
+
+QString TForm1::abortText() const
+{
+    return lang::abortText(language());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
@@ -886,14 +907,26 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::ZapolnenieComboboxov()
 {
-    QStringList headers;
-    headers.reserve(state_->Grid.colCount());
+    // The nine lists show one list of headers: kept once, as strings, where
+    // each list's own items would be an item object per header and list
+    // (65,536 header-only columns made 589,824 of them). Each list keeps its
+    // own selection.
+    const QList<QComboBox*> lists = columnLists();
+    auto* shared = findChild<QStringListModel*>(QStringLiteral("columnHeaders"), Qt::FindDirectChildrenOnly);
+    if (!shared) {
+        shared = new QStringListModel(this);
+        shared->setObjectName(QStringLiteral("columnHeaders"));
+    }
+    QStringList headers = shared->stringList();
+    headers.reserve(headers.size() + state_->Grid.colCount());
     for (int c = 0; c < state_->Grid.colCount(); ++c)
         headers << state_->header(c);
-    for (QComboBox* list : columnLists()) {
-        list->addItems(headers);
+    for (QComboBox* list : lists)
+        if (list->model() != shared)
+            list->setModel(shared);
+    shared->setStringList(headers);
+    for (QComboBox* list : lists)
         list->setCurrentIndex(0);
-    }
 }
 
 void TForm1::ClearDataTable()

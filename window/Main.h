@@ -248,7 +248,7 @@ public:
 
     // Opens a data file as Open does once it is chosen: delimited text through
     // its preview (Cancel: nothing changes), any other kind read aside. False
-    // when the preview was cancelled.
+    // when the preview was cancelled or the reading aborted.
     bool openDataFile(const QString& fileName, io::FileKind kind);
     // Opens a project file as Open project does once it is chosen.
     void openProjectFile(const QString& fileName);
@@ -314,8 +314,12 @@ private:
     // Reads a file into a table on a worker thread while the window stays
     // painted (the wait cursor, and a busy dialog when it takes long); throws
     // what the loader throws.
+    // Read a table aside; ui::Aborted when the busy dialog's Abort was chosen.
     io::DataTable loadAside(const QString& fileName, io::FileKind kind) const;
     io::DelimitedResult loadDelimitedAside(const QString& fileName, const io::DelimitedOptions& options) const;
+    bool openDataFileAside(const QString& fileName, io::FileKind kind);
+    // The busy dialog's Abort in the interface language.
+    QString abortText() const;
     // The busy dialog's text for reading fileName, in the window's language.
     QString readingText(const QString& fileName) const;
     // Moves a project read aside into the window and rebuilds its curves:

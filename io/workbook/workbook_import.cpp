@@ -34,14 +34,30 @@ Kind kindOf(const QString& fileName, const std::string& path, std::string& bytes
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw FormatError("cannot open it: " + file.errorString().toStdString());
-    const QByteArray head = file.read(8);
-    if (head.isEmpty())
+    // A read that fails is no empty file: the system's reason is said.
+    char head[8];
+    const qint64 got = file.read(head, sizeof head);
+    if (got < 0)
+        throw FormatError("cannot read it: " + file.errorString().toStdString());
+    if (got == 0)
         throw FormatError("the file is empty");
-    const std::string_view start(head.constData(), static_cast<std::size_t>(head.size()));
+    const std::string_view start(head, static_cast<std::size_t>(got));
     if (isCompoundFile(start) || isBiffStream(start)) {
         bytes.resize(static_cast<std::size_t>(file.size()));
-        if (!file.seek(0) || file.read(bytes.data(), file.size()) != file.size())
+        if (!file.seek(0))
             throw FormatError("cannot read it: " + file.errorString().toStdString());
+        // Until the end or an error: a read cut short by one is followed by
+        // the read that reports it.
+        qint64 got = 0;
+        while (got < file.size()) {
+            const qint64 n = file.read(bytes.data() + got, file.size() - got);
+            if (n < 0)
+                throw FormatError("cannot read it: " + file.errorString().toStdString());
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.resize(static_cast<std::size_t>(got));
         return isCompoundFile(start) ? Kind::Xls : Kind::BiffStream;
     }
     if (!isZip(start))

@@ -91,6 +91,7 @@ struct Relationship {
 
 struct RelationshipsHandler : HandlerBase {
     std::unordered_map<std::string, Relationship> byId;
+    std::vector<Relationship> inOrder;  // as the part lists them
     std::string id, type, target;
     bool external = false;
 
@@ -107,8 +108,10 @@ struct RelationshipsHandler : HandlerBase {
     }
     void start(std::string_view, std::string_view name)
     {
-        if (name == "Relationship" && !external)
+        if (name == "Relationship" && !external) {
             byId[id] = Relationship{type, target};
+            inOrder.push_back(Relationship{type, target});
+        }
         id.clear();
         type.clear();
         target.clear();
@@ -940,15 +943,29 @@ std::vector<std::string> readXlsx(const ZipPackage& zip, SheetBuilder* sheet, co
     if (firstSheetPart.empty())
         throw FormatError("the workbook holds no worksheet");
 
+    // A workbook has one styles part and one shared strings part: of the
+    // relationships of each kind, the first in the part's order whose target
+    // the package holds names it. Each is parsed once, however many
+    // relationships name it (a thousand naming one large part would
+    // otherwise parse it a thousand times, and repeat its strings or formats
+    // in the table of each).
+    std::string stylesPart, sharedStringsPart;
+    for (const Relationship& rel : relationships.inOrder) {
+        std::string* part = endsWith(rel.type, kStyles)          ? &stylesPart
+                            : endsWith(rel.type, kSharedStrings) ? &sharedStringsPart
+                                                                 : nullptr;
+        if (part && part->empty())
+            *part = zip.find(resolve(folder, rel.target));
+    }
+    if (stylesPart == sharedStringsPart)
+        stylesPart.clear();
     StylesHandler styles;
     StringPool strings;
-    for (const auto& [id, rel] : relationships.byId) {
-        if (endsWith(rel.type, kStyles)) {
-            parsePart(zip, resolve(folder, rel.target), styles);
-        } else if (endsWith(rel.type, kSharedStrings)) {
-            SharedStringsHandler handler(strings);
-            parsePart(zip, resolve(folder, rel.target), handler);
-        }
+    if (!stylesPart.empty())
+        parsePart(zip, stylesPart, styles);
+    if (!sharedStringsPart.empty()) {
+        SharedStringsHandler handler(strings);
+        parsePart(zip, sharedStringsPart, handler);
     }
     const std::vector<NumberKind> kinds = styles.kinds();
     const int workers = core::workerThreads(std::size_t{1} << 20);

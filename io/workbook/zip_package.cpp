@@ -3,9 +3,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace io::wb {
 
@@ -64,15 +70,6 @@ constexpr std::uint32_t kMarker = 0xFFFFFFFFu;
     throw FormatError("the file is damaged (" + what + ")");
 }
 
-bool readAt(std::istream& file, std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out)
-{
-    out.resize(n);
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));
-    return file && static_cast<std::size_t>(file.gcount()) == n;
-}
-
 std::string megabytes(std::uint64_t bytes)
 {
     if (bytes < (1u << 20))
@@ -80,50 +77,93 @@ std::string megabytes(std::uint64_t bytes)
     return std::to_string((bytes + (1u << 19)) >> 20) + " MB";
 }
 
-// The bytes of an archive held in memory, read as a file.
-class MemoryBuffer final : public std::streambuf {
+// What the system says when reading fails (a bad sector, a lost network
+// share): said as such, never as damage of the file's content.
+[[noreturn]] void cannotRead(int error)
+{
+    throw FormatError(std::string("cannot read it: ") + std::strerror(error));
+}
+
+// The archive's bytes, read at offsets: from its file, or from memory (a
+// decrypted package). A read the system fails raises the read error; one
+// that meets the end early is short.
+class ArchiveInput {
 public:
-    explicit MemoryBuffer(std::string_view bytes)
+    virtual ~ArchiveInput() = default;
+    virtual std::uint64_t size() const = 0;
+    // Reads n bytes at offset into out; the count read.
+    virtual std::size_t read(std::uint64_t offset, char* out, std::size_t n) const = 0;
+};
+
+class FileInput final : public ArchiveInput {
+public:
+    explicit FileInput(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
-        char* p = const_cast<char*>(bytes.data());
-        setg(p, p, p + bytes.size());
+        if (fd_ < 0)
+            throw FormatError(std::string("cannot open it: ") + std::strerror(errno));
+    }
+    ~FileInput() override { ::close(fd_); }
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+    std::uint64_t size() const override
+    {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            cannotRead(errno);
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+    std::size_t read(std::uint64_t offset, char* out, std::size_t n) const override
+    {
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                cannotRead(errno);
+            }
+            if (r == 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        return got;
     }
 
-protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
-    {
-        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
-        if (off < -base || off > egptr() - eback() - base)
-            return pos_type(off_type(-1));
-        setg(eback(), eback() + base + off, egptr());
-        return pos_type(base + off);
-    }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
-    {
-        return seekoff(off_type(pos), std::ios_base::beg, which);
-    }
+private:
+    int fd_;
 };
 
 // Keeps the bytes while a part read from them is open.
-class MemoryInput final : public std::istream {
+class MemoryInput final : public ArchiveInput {
 public:
-    explicit MemoryInput(std::shared_ptr<const std::string> bytes)
-        : std::istream(nullptr), bytes_(std::move(bytes)), buffer_(*bytes_)
+    explicit MemoryInput(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t size() const override { return bytes_->size(); }
+    std::size_t read(std::uint64_t offset, char* out, std::size_t n) const override
     {
-        rdbuf(&buffer_);
+        if (n == 0 || offset >= bytes_->size())
+            return 0;
+        const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(n, bytes_->size() - offset));
+        std::memcpy(out, bytes_->data() + offset, got);
+        return got;
     }
 
 private:
     std::shared_ptr<const std::string> bytes_;
-    MemoryBuffer buffer_;
 };
 
 // The archive's bytes: its file, or the bytes in memory when there are some.
-std::unique_ptr<std::istream> openInput(const std::string& path, const std::shared_ptr<const std::string>& bytes)
+std::unique_ptr<ArchiveInput> openInput(const std::string& path, const std::shared_ptr<const std::string>& bytes)
 {
     if (bytes)
         return std::make_unique<MemoryInput>(bytes);
-    return std::make_unique<std::ifstream>(path, std::ios::binary);
+    return std::make_unique<FileInput>(path);
+}
+
+bool readAt(const ArchiveInput& file, std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out)
+{
+    out.resize(n);
+    return file.read(offset, reinterpret_cast<char*>(out.data()), n) == n;
 }
 
 // Unpacks one part: stored bytes as they are, deflated ones through zlib.
@@ -133,13 +173,10 @@ std::unique_ptr<std::istream> openInput(const std::string& path, const std::shar
 // ends where its deflate stream ends, up to limit bytes.
 class PartStream final : public ZipPackage::Stream {
 public:
-    PartStream(std::unique_ptr<std::istream> input, const ZipPackage::Entry& e, std::uint64_t dataOffset,
+    PartStream(std::unique_ptr<ArchiveInput> input, const ZipPackage::Entry& e, std::uint64_t dataOffset,
                std::uint64_t limit)
-        : entry_(e), source_(std::move(input)), file_(*source_), packedLeft_(e.packed), limit_(limit)
+        : entry_(e), source_(std::move(input)), at_(dataOffset), packedLeft_(e.packed), limit_(limit)
     {
-        if (!file_)
-            damaged("cannot read " + e.name);
-        file_.seekg(static_cast<std::streamoff>(dataOffset));
         if (e.method == 8) {
             zs_ = std::make_unique<z_stream>();
             *zs_ = z_stream{};
@@ -190,9 +227,9 @@ private:
             return false;
         input_.resize(std::size_t{1} << 16);
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(packedLeft_, input_.size()));
-        file_.read(reinterpret_cast<char*>(input_.data()), static_cast<std::streamsize>(want));
-        if (static_cast<std::size_t>(file_.gcount()) != want)
+        if (source_->read(at_, reinterpret_cast<char*>(input_.data()), want) != want)
             damaged(entry_.name + " is cut short");
+        at_ += want;
         packedLeft_ -= want;
         zs_->next_in = input_.data();
         zs_->avail_in = static_cast<uInt>(want);
@@ -223,9 +260,9 @@ private:
     std::size_t copyInto(char* out, std::size_t n)
     {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(packedLeft_, n));
-        file_.read(out, static_cast<std::streamsize>(want));
-        if (static_cast<std::size_t>(file_.gcount()) != want)
+        if (source_->read(at_, out, want) != want)
             damaged(entry_.name + " is cut short");
+        at_ += want;
         packedLeft_ -= want;
         if (packedLeft_ == 0)
             finished_ = true;
@@ -233,8 +270,8 @@ private:
     }
 
     const ZipPackage::Entry entry_;
-    const std::unique_ptr<std::istream> source_;
-    std::istream& file_;
+    const std::unique_ptr<ArchiveInput> source_;
+    std::uint64_t at_;  // the next packed byte's offset in the archive
     std::uint64_t packedLeft_;
     const std::uint64_t limit_;
     std::unique_ptr<z_stream> zs_;
@@ -270,11 +307,9 @@ ZipPackage::ZipPackage(std::string bytes, const std::string& name)
 
 void ZipPackage::readDirectory()
 {
-    const std::unique_ptr<std::istream> input = openInput(path_, bytes_);
-    std::istream& file = *input;
-    if (!file || !file.seekg(0, std::ios::end))
-        damaged("cannot open it as a zip archive");
-    fileSize_ = static_cast<std::uint64_t>(file.tellg());
+    const std::unique_ptr<ArchiveInput> input = openInput(path_, bytes_);
+    const ArchiveInput& file = *input;
+    fileSize_ = file.size();
     if (fileSize_ < 22)
         damaged("it is too short for a zip archive");
     const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize_, 65557));
@@ -409,7 +444,7 @@ std::unique_ptr<ZipPackage::Stream> ZipPackage::open(std::string_view name) cons
     if (e->size > limit)
         throw FormatError(e->name + " is too large (it unpacks to " + megabytes(e->size) + " from "
                           + megabytes(e->packed) + ")");
-    std::unique_ptr<std::istream> file = openInput(path_, bytes_);
+    std::unique_ptr<ArchiveInput> file = openInput(path_, bytes_);
     std::vector<unsigned char> local;
     if (!readAt(*file, e->offset, 30, local) || get32(local.data()) != 0x04034b50)
         damaged("the local header of " + e->name + " is broken");

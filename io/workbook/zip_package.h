@@ -8,14 +8,14 @@
 // more is refused as too large. A deflated part ends where its deflate stream
 // ends, even beyond the size it claims (some writers give a wrong one), but
 // never beyond that bound; one that unpacks to less than it claims, or whose
-// check sum differs, is refused as damaged.
+// check sum differs, is refused as damaged. A read the system fails (EIO) is
+// said as "cannot read it: REASON", never as damage.
 #pragma once
 
 #include "io/workbook/workbook_reader.h"
 #include "io/workbook/xml_scanner.h"
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
