@@ -351,7 +351,7 @@ TEST_F(Render, AcceptsEverySmootherForEveryViewWithTheWindowsPixels)
             for (const SmootherControls::Parameter& pc : user.smoothers->parameterControls) {
                 if (pc.method != s.method)
                     continue;
-                const QString value = parameterValue(pc.spec->kind);
+                const QString value = parameterValue(pc.parameter->kind);
                 if (pc.edit)
                     pc.edit->setText(value);
                 else

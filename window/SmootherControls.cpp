@@ -81,7 +81,7 @@ void parameterRow(SmootherControls& c, QGroupBox* g, const core::Smoother& m, in
         // The first parameter of its kind in the group has the plain name.
         QString suffix = QString::number(k);
         for (const SmootherControls::Parameter& other : c.parameterControls)
-            if (other.spec->kind == p.kind)
+            if (other.parameter->kind == p.kind)
                 suffix = QString::number(k) + QLatin1Char('_') + fromView(m.word);
         SmootherControls::Parameter pc{m.method, &p};
         const QString name = QString::fromLatin1(stem(p.kind));
@@ -185,10 +185,10 @@ SmootherControls SmootherControls::build(QGroupBox* g, ViewId view)
             c.lambdaLabel = p.label;
             c.lambdaEdit = p.edit;
             c.lambdaValue = p.value;
-        } else if (p.spec->kind == Kind::Window && !c.window) {
+        } else if (p.parameter->kind == Kind::Window && !c.window) {
             c.windowLabel = p.label;
             c.window = p.spin;
-        } else if (p.spec->kind == Kind::Order && !c.order) {
+        } else if (p.parameter->kind == Kind::Order && !c.order) {
             c.orderLabel = p.label;
             c.order = p.spin;
         }
@@ -244,7 +244,7 @@ core::SmootherSettings SmootherControls::settings(int degree) const
         if (p->edit)
             s.lambda = lambda();
         else
-            s.*p->spec->field = p->spin->value();
+            s.*p->parameter->field = p->spin->value();
     }
     return s;
 }
@@ -381,7 +381,7 @@ void SmootherControls::restore(core::Method m, const io::SmoothingParameters& pa
             own[i]->edit->setText(text.isEmpty() ? QStringLiteral("auto") : text);
         } else {
             // The project's window stays, whatever the columns propose.
-            if (own[i]->spec->kind == Kind::Window)
+            if (own[i]->parameter->kind == Kind::Window)
                 own[i]->spin->setProperty(kChosen, true);
             // Read as a project's whole numbers are (and checked when it opens).
             if (const std::optional<int> v = core::parseInteger(text.toStdString()))

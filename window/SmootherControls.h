@@ -34,7 +34,7 @@ struct SmootherControls {
     // The controls of one parameter of one method in the group.
     struct Parameter {
         core::Method method;
-        const core::SmootherParameter* spec;
+        const core::SmootherParameter* parameter;
         QLabel* label = nullptr;
         QSpinBox* spin = nullptr;    // a whole number
         QLineEdit* edit = nullptr;   // the lambda
