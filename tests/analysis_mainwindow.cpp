@@ -725,23 +725,26 @@ TEST_F(OpenData, AFileDroppedWhileAnotherIsReadIsRefused)
     const QString other = writeDataBase(dir, "other.qsdb", {{"z", "9"}});
     SlowFile slow(dir.filePath("slow.txt"), "height\n1\n2\n3\n");
     ASSERT_TRUE(slow.ok());
-    int drops = 0, taken = 0;
+    int dropsBeforeDialog = 0, taken = 0;
     bool dialogSeen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (slow.written())
             return;
         dialogSeen = dialogSeen || QApplication::activeModalWidget() != nullptr;
-        ++drops;
+        if (!dialogSeen)
+            ++dropsBeforeDialog;
         taken += dropOn(w.get(), {QUrl::fromLocalFile(other)});
         EXPECT_NE(w->windowTitle(), kCaption + " - other.qsdb");
         if (dialogSeen)
             slow.write();
     });
-    poll.start(50);
+    // Often, so that drops come before the busy dialog however slow the
+    // machine (or a sanitizer) makes the event loop.
+    poll.start(10);
     openFile(*w, dialogs, dir.filePath("slow.txt"), 2);
     poll.stop();
-    EXPECT_GE(drops, 5);
+    EXPECT_GE(dropsBeforeDialog, 1);
     EXPECT_TRUE(dialogSeen);
     EXPECT_EQ(taken, 0);
     expectOpened("slow.txt");
