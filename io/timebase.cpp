@@ -451,6 +451,16 @@ void resolveNumeric(const DataTable& table, TimeBase& base)
     if (perUnit != 1.0)
         for (double& s : base.rowSeconds)
             s *= perUnit;
+    // Times so far from the first that the difference, or its seconds, is
+    // beyond a double are gaps too.
+    int beyond = 0;
+    for (double& s : base.rowSeconds)
+        if (!std::isnan(s) && !std::isfinite(s)) {
+            s = kNaN;
+            ++beyond;
+        }
+    if (beyond)
+        base.notes << QStringLiteral("%1 time(s) too far from the first to be told in seconds are gaps").arg(beyond);
 }
 
 void resolveDateTime(const DataTable& table, TimeBase& base)

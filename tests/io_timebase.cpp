@@ -93,6 +93,17 @@ TEST(TimeBase, NumericColumnsAreReadInTheirHeadersUnit)
     EXPECT_NEAR(e.rate, 250.0, 1e-9);
 
     EXPECT_THROW(io::resolveTimeBase(tableOf({{"t", "a", "b"}}), columnChoice(0), 2.0), io::IoError);
+
+    // Times whose distance from the first is beyond a double (or its seconds,
+    // hours here) are gaps with a note, never infinite times.
+    for (const char* header : {"t", "t, h"}) {
+        SCOPED_TRACE(header);
+        const io::TimeBase far = io::resolveTimeBase(
+            tableOf({{header, "1.7e308", "-1.7e308", "1.7e308", "1e308"}}), columnChoice(0), 2.0);
+        for (double t : far.rowSeconds)
+            EXPECT_TRUE(std::isnan(t) || std::isfinite(t)) << t;
+        EXPECT_TRUE(far.notes.join(' ').contains(QStringLiteral("too far from the first"))) << far.notes.join(' ').toStdString();
+    }
 }
 
 TEST(TimeBase, StampsReadInEveryCommonForm)
