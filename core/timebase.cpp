@@ -106,7 +106,19 @@ std::optional<TimeUnit> timeUnitFromText(std::string_view text)
 
 TimeHeader timeHeader(std::string_view header)
 {
-    const HeaderUnit hu = headerUnit(header);
+    // No time header is longer than a name, a separator and a unit: a longer
+    // one (a cell of megabytes read as the header) is not looked into, which
+    // would cost a copy and a case fold of all of it for every column.
+    constexpr std::size_t kLongestTimeHeader = 256;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::string_view trimmed = header;
+    while (!trimmed.empty() && blank(trimmed.front()))
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && blank(trimmed.back()))
+        trimmed.remove_suffix(1);
+    if (trimmed.size() > kLongestTimeHeader)
+        return {};
+    const HeaderUnit hu = headerUnit(trimmed);
     std::string name = folded(hu.name);
     std::optional<TimeUnit> unit;
     if (!hu.unit.empty()) {

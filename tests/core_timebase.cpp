@@ -66,6 +66,9 @@ TEST(TimeHeaders, AreFoundByNameWithTheirUnitAndNeverByAccident)
         EXPECT_EQ(h.isTime, c.isTime) << c.header;
         EXPECT_EQ(h.unit, c.unit) << c.header;
     }
+    // Blanks around a time header do not count; a header of megabytes is none.
+    EXPECT_TRUE(core::timeHeader(std::string(300, ' ') + "Time, s" + std::string(300, ' ')).isTime);
+    EXPECT_FALSE(core::timeHeader("time, " + std::string(1 << 20, 's')).isTime);
     EXPECT_EQ(core::secondsPer(U::Millisecond), 1e-3);
     EXPECT_EQ(core::secondsPer(U::Hour), 3600.0);
     EXPECT_EQ(core::timeUnitFromText("мкс"), U::Microsecond);
