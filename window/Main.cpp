@@ -542,8 +542,12 @@ void TForm1::FormCreate(const QStringList& arguments)
         state_->ProjectFileName = file;
         graph_->setReady(true);
     } else if (kind == io::FileKind::Csv) {
-        io::DelimitedResult read = loadDelimitedAside(file, {});
-        takeTable(std::move(read.table), std::move(read.untitledColumns));
+        try {
+            io::DelimitedResult read = loadDelimitedAside(file, {});
+            takeTable(std::move(read.table), std::move(read.untitledColumns));
+        } catch (const ui::Aborted&) {
+            return;  // as without a file
+        }
         graph_->setReady(true);
     } else if (kind) {
         try {
