@@ -30,6 +30,11 @@
 //                           fastest of the five), peak memory (MB), and the
 //                           peer's median over ours; a missing peer is said
 //                           and left out.
+// BM_DelimitedTenMillionRows the same readers (pandas aside) on 1,000,000 x 4
+//                           and 10,000,000 x 4 files (points, commas) in one
+//                           run: each one's time at ten million over its time
+//                           at one million, and its peak memory there over
+//                           the numbers' own (320 MB).
 #include "io/delimited.h"
 
 #include "bench_support.h"
@@ -252,10 +257,9 @@ struct Peer {
     long peakKB = 0;
 };
 
-void BM_DelimitedVsPeers(benchmark::State& state)
+// The peers reading file as whole processes, ours first; pandas only when asked.
+std::vector<Peer> peersFor(const std::string& file, bool semicolons, bool withPandas)
 {
-    const bool semicolons = state.range(0) == 1;
-    const std::string& file = semicolons ? semicolonFile() : csvFile(1000000);
     const std::string env = "/usr/bin/env";
     const std::string nodePath = "NODE_PATH=" + bench::peers::npmFolder() + "/node_modules";
     const std::string node = bench::peers::program("node");
@@ -286,8 +290,15 @@ void BM_DelimitedVsPeers(benchmark::State& state)
         {"fread", bench::peers::r("data.table"), {rscript, "-e", fread, file}, {}},
         {"duckdb", bench::peers::npm("@duckdb/node-api"), {env, nodePath, node, "-e", duckdb, file}, {}},
         {"polars", bench::peers::npm("nodejs-polars"), {env, nodePath, node, "-e", polars, file}, {}},
-        {"pandas", bench::peers::python("pandas"), {bench::peers::python3, "-c", pandas, file}, {}},
     };
+    if (withPandas)
+        peers.push_back({"pandas", bench::peers::python("pandas"), {bench::peers::python3, "-c", pandas, file}, {}});
+    return peers;
+}
+
+// Says which peers are missing (and how to install them); the label's words.
+std::string missingPeers(benchmark::State& state, const std::vector<Peer>& peers)
+{
     const std::pair<const char*, const char*> packages[] = {
         {"fread", "r-cran-data.table"}, {"duckdb", "@duckdb/node-api"}, {"polars", "nodejs-polars"},
         {"pandas", "python3-pandas"}};
@@ -299,6 +310,21 @@ void BM_DelimitedVsPeers(benchmark::State& state)
                     bench::peers::missing(state, peer, package);
                     label += (label.empty() ? "" : ", ") + p.name + " missing";
                 }
+    return label;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_DelimitedVsPeers(benchmark::State& state)
+{
+    const bool semicolons = state.range(0) == 1;
+    const std::string& file = semicolons ? semicolonFile() : csvFile(1000000);
+    std::vector<Peer> peers = peersFor(file, semicolons, true);
+    const std::string label = missingPeers(state, peers);
     for (auto _ : state) {
         for (int run = 0; run < 5; ++run)
             for (Peer& p : peers) {
@@ -313,10 +339,6 @@ void BM_DelimitedVsPeers(benchmark::State& state)
                 p.peakKB = std::max(p.peakKB, t.peakKB);
             }
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     const double ours = median(peers[0].seconds);
     for (const Peer& p : peers) {
         if (!p.present || p.seconds.empty())
@@ -337,6 +359,85 @@ void BM_DelimitedVsPeers(benchmark::State& state)
                    (label.empty() ? "" : "; " + label));
 }
 BENCHMARK(BM_DelimitedVsPeers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// rows x 4 columns, commas and points, 17 significant digits (about 80 bytes a row).
+const std::string& fourColumnFile(long rows)
+{
+    static std::map<long, std::string> made;
+    auto it = made.find(rows);
+    if (it != made.end())
+        return it->second;
+    const std::string name = folder().filePath(QString("table%1x4.csv").arg(rows)).toStdString();
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::string text = "channel 0,channel 1,channel 2,channel 3\n";
+    char buf[40];
+    for (long r = 0; r < rows; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (c)
+                text.push_back(',');
+            const double v = std::sin(0.001 * static_cast<double>(r) + c) * (1.0 + c);
+            text.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17).ptr);
+        }
+        text.push_back('\n');
+        if (text.size() > (std::size_t{8} << 20)) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            text.clear();
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return made[rows] = name;
+}
+
+// Ten million rows against one million, 4 columns, in one run (whole
+// processes, medians of 5, the runs of both sizes taken in turn): each
+// reader's time at 10^7 over its time at 10^6 (linear reading: 10), and its
+// peak memory at 10^7 over the numbers' own (10^7 x 4 x 8 bytes). Ours as in
+// BM_DelimitedVsPeers (quorvex info, the table ready for the views), beside
+// fread, DuckDB and polars.
+void BM_DelimitedTenMillionRows(benchmark::State& state)
+{
+    const std::string& small = fourColumnFile(1000000);
+    const std::string& large = fourColumnFile(10000000);
+    std::vector<Peer> smallRuns = peersFor(small, false, false);
+    std::vector<Peer> largeRuns = peersFor(large, false, false);
+    const std::string label = missingPeers(state, smallRuns);
+    for (auto _ : state) {
+        for (int run = 0; run < 5; ++run)
+            for (std::size_t k = 0; k < smallRuns.size(); ++k)
+                for (Peer* p : {&smallRuns[k], &largeRuns[k]}) {
+                    if (!p->present)
+                        continue;
+                    const Timed t = timedProcess(p->command);
+                    if (t.seconds < 0) {
+                        state.SkipWithError((p->name + " failed on " + p->command.back()).c_str());
+                        return;
+                    }
+                    p->seconds.push_back(t.seconds);
+                    p->peakKB = std::max(p->peakKB, t.peakKB);
+                }
+    }
+    const double numbers = 1e7 * 4 * sizeof(double);
+    for (std::size_t k = 0; k < smallRuns.size(); ++k) {
+        const Peer& a = smallRuns[k];
+        const Peer& b = largeRuns[k];
+        if (!a.present || a.seconds.empty() || b.seconds.empty())
+            continue;
+        state.counters[a.name + "_1M_s"] = median(a.seconds);
+        state.counters[a.name + "_10M_s"] = median(b.seconds);
+        state.counters[a.name + "_10M_min_s"] = *std::min_element(b.seconds.begin(), b.seconds.end());
+        state.counters[a.name + "_10M_over_1M"] = median(b.seconds) / median(a.seconds);
+        state.counters[a.name + "_10M_peak_MB"] = static_cast<double>(b.peakKB) / 1e3;
+        state.counters[a.name + "_10M_peak_per_numbers"] = static_cast<double>(b.peakKB) * 1e3 / numbers;
+        if (k > 0)
+            state.counters[a.name + "_10M_over_ours"] = median(b.seconds) / median(largeRuns[0].seconds);
+    }
+    const io::DelimitedResult r = io::readDelimited(QString::fromStdString(large));
+    state.counters["table_10M_MB"] = static_cast<double>(r.table.bytesUsed()) / 1e6;
+    state.counters["numbers_10M_MB"] = numbers / 1e6;
+    state.SetLabel("1000000x4 and 10000000x4 points, commas" + (label.empty() ? "" : "; " + label));
+}
+BENCHMARK(BM_DelimitedTenMillionRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -634,11 +634,12 @@ int dump(const std::vector<std::string>& args)
     expectFiles(o, 1, "one FILE after dump");
     const io::DataTable table = load(o, o.files[0]);
     Output out;
+    io::DataTable::CellBuffer buffer;
     for (int row = 0; row < table.rowCount(); ++row) {
         for (int col = 0; col < table.colCount(); ++col) {
             if (col)
                 out.ch('\t');
-            cellText(out, table.cell(col, row));
+            cellText(out, table.cellText(col, row, buffer));
         }
         out.endLine();
     }

@@ -15,13 +15,16 @@
 
 namespace core {
 
-// Threads for a job of `pieces` independent pieces: one per core, at most 8
-// (beyond that the memory bus, not the cores, sets the pace), never more
-// than there are pieces, at least 1. setWorkerThreads(n) fixes the count for
-// the whole process (tests compare 1 thread with several); 0 returns to the
-// machine's count.
+// Threads for a job of `pieces` independent pieces: one per core, at most
+// cap (8 unless said: beyond that the memory bus, not the cores, sets the
+// pace of moving a table's texts; work that does much to each byte, such as
+// splitting and parsing text, passes kEveryCore), never more than there are
+// pieces, at least 1. setWorkerThreads(n) fixes the count for the whole
+// process (tests compare 1 thread with several); 0 returns to the machine's.
+constexpr int kDefaultThreadCap = 8;
+constexpr int kEveryCore = 0;
 void setWorkerThreads(int threads);
-int workerThreads(std::size_t pieces);
+int workerThreads(std::size_t pieces, int cap = kDefaultThreadCap);
 
 namespace detail {
 inline std::atomic<int>& fixedWorkerThreads()
@@ -33,22 +36,24 @@ inline std::atomic<int>& fixedWorkerThreads()
 
 inline void setWorkerThreads(int threads) { detail::fixedWorkerThreads() = std::max(0, threads); }
 
-inline int workerThreads(std::size_t pieces)
+inline int workerThreads(std::size_t pieces, int cap)
 {
     int n = detail::fixedWorkerThreads();
-    if (n == 0)
-        n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    if (n == 0) {
+        const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        n = cap == kEveryCore ? cores : std::min(cores, std::max(1, cap));
+    }
     return static_cast<int>(std::clamp<std::size_t>(pieces, 1, static_cast<std::size_t>(n)));
 }
 
-// Runs piece(i) for i in [0, pieces) on workerThreads(pieces) threads, the
-// calling thread among them; pieces are handed out in order as threads come
-// free. The first exception a piece throws is rethrown here after every
+// Runs piece(i) for i in [0, pieces) on workerThreads(pieces, cap) threads,
+// the calling thread among them; pieces are handed out in order as threads
+// come free. The first exception a piece throws is rethrown here after every
 // thread has stopped (pieces not yet begun are then left out).
 template <class Piece>
-void forEachPiece(std::size_t pieces, Piece&& piece)
+void forEachPiece(std::size_t pieces, Piece&& piece, int cap = kDefaultThreadCap)
 {
-    const int threads = workerThreads(pieces);
+    const int threads = workerThreads(pieces, cap);
     if (threads <= 1) {
         for (std::size_t i = 0; i < pieces; ++i)
             piece(i);

@@ -8,14 +8,20 @@
 // - the table written out as tab-separated text, every field quoted, reads
 //   back with a tab, the header on line 2 and the decimal mark found into the
 //   same cells, without a warning.
+// - read in blocks of a few bytes on several threads (where a long text's
+//   numeric columns are held as numbers and a form a row), the same bytes
+//   give the same table, notes and warnings, and each column reads the same
+//   numbers (or the same refusal).
 // A refusal is an IoError; a refusal of the second or third reading is a finding.
 #include "fuzz_support.h"
 
+#include "core/column.h"
 #include "io/delimited.h"
 #include "io/ioerror.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,17 @@ void appendQuoted(std::string& out, std::string_view cell)
         out.push_back(ch);
     }
     out.push_back('"');
+}
+
+// A column's reading: its numbers, or the refusal's message.
+std::string readingOf(const io::DataTable& t, int col)
+{
+    try {
+        const std::vector<double> v = io::readColumnNumbers(t, col, std::string(t.cell(col, 0)));
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
+    } catch (const core::CellNotANumber& e) {
+        return e.what();
+    }
 }
 
 bool isControl(char ch)
@@ -75,13 +92,30 @@ std::string asTabSeparated(const io::DataTable& t)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    io::DelimitedResult first;
+    io::DelimitedResult first, blocks;
+    std::string refused, refusedInBlocks;
     try {
         first = io::parseDelimited(bytes);
-    } catch (const io::IoError&) {
-        return 0;
+    } catch (const io::IoError& e) {
+        refused = e.what();
     }
+    io::setDelimitedBlockBytes(64);
+    try {
+        blocks = io::parseDelimited(bytes);
+    } catch (const io::IoError& e) {
+        refusedInBlocks = e.what();
+    }
+    io::setDelimitedBlockBytes(0);
+    FUZZ_CHECK(refusedInBlocks == refused);
+    if (!refused.empty())
+        return 0;
     const io::DataTable& t = first.table;
+    FUZZ_CHECK(sameCells(blocks.table, t));
+    FUZZ_CHECK(blocks.notes == first.notes);
+    FUZZ_CHECK(blocks.warnings == first.warnings);
+    FUZZ_CHECK(blocks.dataRows == first.dataRows);
+    for (int c = 0; c < t.colCount(); ++c)
+        FUZZ_CHECK(readingOf(blocks.table, c) == readingOf(t, c));
 
     // The shape the header promises.
     FUZZ_CHECK(t.rowCount() == first.dataRows + 1);

@@ -507,10 +507,15 @@ private:
 template <typename Visit>
 void forEachText(const DataTable& grid, Visit visit)
 {
+    // A column held as numbers writes each text into a buffer: two in turn,
+    // so that one cell's text never has the view of the cell before it
+    // (DataBaseLines gives the last line again for the same view).
+    DataTable::CellBuffer buffers[2];
+    int turn = 0;
     for (int col = 0; col < grid.colCount(); ++col) {
         const int rows = std::min(grid.rowCount(), grid.storedRows(col));
         for (int row = 0; row < rows; ++row) {
-            const std::string_view text = grid.cell(col, row);
+            const std::string_view text = grid.cellText(col, row, buffers[turn ^= 1]);
             if (!text.empty() && !visit(text))
                 return;
         }
@@ -567,8 +572,11 @@ bool cutIntoBlocks(const DataTable& grid, std::vector<SaveBlock>& blocks, bool& 
         int begin = 0;
         DataBaseLines lines;
         std::string_view checked;
+        // Texts of a held column in two buffers in turn (see forEachText).
+        DataTable::CellBuffer buffers[2];
+        int turn = 0;
         for (int row = 0; row < rows; ++row) {
-            const std::string_view text = grid.cell(col, row);
+            const std::string_view text = grid.cellText(col, row, buffers[turn ^= 1]);
             const std::size_t length = text.size();
             if (length >= kLongCell) {
                 longCell = true;
@@ -619,8 +627,10 @@ std::size_t blockLines(const DataTable& grid, const SaveBlock& block, char* out)
     static const PlainBytes plain;
     DataBaseLines lines;
     char* at = out;
+    DataTable::CellBuffer buffers[2];  // in turn (see forEachText)
+    int turn = 0;
     for (int row = block.begin; row < block.end; ++row) {
-        const std::string_view cell = grid.cell(block.col, row);
+        const std::string_view cell = grid.cellText(block.col, row, buffers[turn ^= 1]);
         if (cell.empty())
             continue;
         std::size_t i = 0;

@@ -3,9 +3,11 @@
 #include "io/hugepages.h"
 
 #include "core/column.h"
+#include "core/parallel.h"
 
 #include <cmath>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -29,11 +31,125 @@ std::uint64_t makeRef(std::uint64_t offset, std::uint64_t length)
 }
 }  // namespace
 
+const DataTable::Shown* DataTable::ShownTexts::publish(std::unique_ptr<Shown> texts) const
+{
+    Shown* expected = nullptr;
+    if (texts_.compare_exchange_strong(expected, texts.get(), std::memory_order_acq_rel))
+        return texts.release();
+    return expected;  // another thread's, published first
+}
+
+std::string_view DataTable::Column::heldText(std::size_t row, char* buffer) const
+{
+    if (row >= numbers.size())
+        return {};
+    const std::uint8_t f = forms.empty() ? form : forms[row];
+    if (f == numbertext::kKept || (forms.empty() && !keptRows.empty() && row <= keptRows.back())) {
+        const auto it = std::lower_bound(keptRows.begin(), keptRows.end(), static_cast<std::uint32_t>(row));
+        if (it != keptRows.end() && *it == row) {
+            const std::uint64_t ref = keptRefs[static_cast<std::size_t>(it - keptRows.begin())];
+            return std::string_view(bytes.data() + offsetOf(ref), lengthOf(ref));
+        }
+        if (f == numbertext::kKept)
+            return {};
+    }
+    if (f == numbertext::kEmpty)
+        return {};
+    return std::string_view(buffer, numbertext::writeText(numbers[row], f, mark, buffer));
+}
+
+std::unique_ptr<DataTable::Shown> DataTable::Column::writeTexts() const
+{
+    // Pieces of rows written on several threads, then put together in order.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const std::size_t rows = numbers.size();
+    const std::size_t pieces = (rows + kPiece - 1) / kPiece;
+    std::vector<std::string> texts(pieces);
+    std::vector<std::vector<std::uint32_t>> ends(pieces);
+    core::forEachPiece(pieces, [&](std::size_t p) {
+        char buffer[numbertext::kMaxText];
+        const std::size_t end = std::min(rows, (p + 1) * kPiece);
+        ends[p].reserve(end - p * kPiece);
+        for (std::size_t row = p * kPiece; row < end; ++row) {
+            texts[p] += heldText(row, buffer);
+            ends[p].push_back(static_cast<std::uint32_t>(texts[p].size()));
+        }
+    }, core::kEveryCore);
+    std::vector<std::size_t> at(pieces + 1, 0);
+    for (std::size_t p = 0; p < pieces; ++p)
+        at[p + 1] = at[p] + texts[p].size();
+    if (at[pieces] > kMaxOffset)
+        throw std::length_error("column text too large");
+    auto shown = std::make_unique<Shown>();
+    shown->bytes.resize(at[pieces]);
+    shown->refs.resize(rows);
+    core::forEachPiece(pieces, [&](std::size_t p) {
+        std::memcpy(shown->bytes.data() + at[p], texts[p].data(), texts[p].size());
+        std::uint32_t from = 0;
+        for (std::size_t k = 0; k < ends[p].size(); ++k) {
+            const std::uint32_t to = ends[p][k];
+            shown->refs[p * kPiece + k] = to == from ? 0 : makeRef(at[p] + from, to - from);
+            from = to;
+        }
+        std::string().swap(texts[p]);
+    });
+    return shown;
+}
+
+void DataTable::Column::release()
+{
+    if (!held)
+        return;
+    std::unique_ptr<Shown> texts = shown.take();
+    if (!texts)
+        texts = writeTexts();
+    bytes = std::move(texts->bytes);
+    refs = std::move(texts->refs);
+    garbage = 0;
+    held = false;
+    form = numbertext::kEmpty;
+    decltype(forms)().swap(forms);
+    std::vector<std::uint32_t>().swap(keptRows);
+    std::vector<std::uint64_t>().swap(keptRefs);
+}
+
+std::string_view DataTable::cellText(int col, int row, CellBuffer& buffer) const
+{
+    if (col < 0 || row < 0 || col >= static_cast<int>(columns_.size()))
+        return {};
+    const Column& c = columns_[static_cast<std::size_t>(col)];
+    if (c.held) {
+        if (const Shown* shown = c.shown.get()) {
+            if (static_cast<std::size_t>(row) >= shown->refs.size())
+                return {};
+            const std::uint64_t ref = shown->refs[static_cast<std::size_t>(row)];
+            return std::string_view(shown->bytes.data() + offsetOf(ref), lengthOf(ref));
+        }
+        return c.heldText(static_cast<std::size_t>(row), buffer.text);
+    }
+    return cell(col, row);
+}
+
 std::string_view DataTable::cell(int col, int row) const
 {
     if (col < 0 || row < 0 || col >= static_cast<int>(columns_.size()))
         return {};
     const Column& c = columns_[static_cast<std::size_t>(col)];
+    if (c.held) {
+        const Shown* shown = c.shown.get();
+        if (!shown) {
+            // A kept text (the header) or an empty cell needs no writing out.
+            char buffer[numbertext::kMaxText];
+            const std::string_view text = c.heldText(static_cast<std::size_t>(row), buffer);
+            if (text.empty() || text.data() != buffer)
+                return text;
+            shown = c.shown.publish(c.writeTexts());
+        }
+        if (static_cast<std::size_t>(row) >= shown->refs.size())
+            return {};
+        const std::uint64_t ref = shown->refs[static_cast<std::size_t>(row)];
+        return std::string_view(shown->bytes.data() + offsetOf(ref), lengthOf(ref));
+    }
     if (static_cast<std::size_t>(row) >= c.refs.size())
         return {};
     const std::uint64_t ref = c.refs[static_cast<std::size_t>(row)];
@@ -69,6 +185,7 @@ void DataTable::setSharedCell(int col, int row, SharedText text)
     if (ucol >= columns_.size())
         columns_.resize(ucol + 1);
     Column& c = columns_[ucol];
+    c.release();
     if (!c.numbers.empty())
         decltype(c.numbers)().swap(c.numbers);
     if (urow >= c.refs.size())
@@ -93,6 +210,13 @@ void DataTable::setCell(int col, int row, std::string_view text)
         columns_.resize(ucol + 1);
     }
     Column& c = columns_[ucol];
+    std::string copy;
+    if (c.held) {
+        // The text may be one of this column's, which its release moves.
+        copy = text;
+        text = copy;
+        c.release();
+    }
     if (!c.numbers.empty())
         decltype(c.numbers)().swap(c.numbers);
     if (urow >= c.refs.size()) {
@@ -172,6 +296,7 @@ void DataTable::reserve(int col, std::size_t rows, std::size_t bytes)
     if (ucol >= columns_.size())
         columns_.resize(ucol + 1);
     Column& c = columns_[ucol];
+    c.release();
     if (rows > c.refs.capacity()) {
         c.refs.reserve(rows);
         if (c.refs.empty())
@@ -222,7 +347,62 @@ void DataTable::squeeze()
         c.bytes.shrink_to_fit();
         c.refs.shrink_to_fit();
         c.numbers.shrink_to_fit();
+        c.forms.shrink_to_fit();
+        c.keptRows.shrink_to_fit();
+        c.keptRefs.shrink_to_fit();
     }
+}
+
+void DataTable::holdNumbers(int col, std::size_t rows, char mark)
+{
+    if (col < 0)
+        throw std::out_of_range("negative cell index");
+    if (rows > std::size_t{UINT32_MAX})
+        throw std::length_error("too many rows");
+    const auto ucol = static_cast<std::size_t>(col);
+    if (ucol >= columns_.size())
+        columns_.resize(ucol + 1);
+    Column& c = columns_[ucol];
+    c = Column();
+    c.held = true;
+    c.mark = mark;
+    c.numbers.reserve(rows);
+    adviseHugePages(c.numbers.data(), c.numbers.capacity() * sizeof(double));
+    c.numbers.resize(rows);
+}
+
+std::uint8_t* DataTable::sizeForms(int col)
+{
+    Column& c = columns_.at(static_cast<std::size_t>(col));
+    c.forms.reserve(c.numbers.size());
+    adviseHugePages(c.forms.data(), c.forms.capacity());
+    c.forms.resize(c.numbers.size());
+    return c.forms.data();
+}
+
+void DataTable::setForms(int col, std::uint8_t form)
+{
+    Column& c = columns_.at(static_cast<std::size_t>(col));
+    c.form = form;
+    decltype(c.forms)().swap(c.forms);
+}
+
+void DataTable::keepText(int col, int row, std::string_view text)
+{
+    if (text.size() > kMaxLength)
+        throw std::length_error("cell text longer than 16 MiB");
+    Column& c = columns_.at(static_cast<std::size_t>(col));
+    const std::uint64_t offset = c.bytes.size();
+    if (offset + text.size() > kMaxOffset)
+        throw std::length_error("column text too large");
+    c.bytes.insert(c.bytes.end(), text.begin(), text.end());
+    c.keptRows.push_back(static_cast<std::uint32_t>(row));
+    c.keptRefs.push_back(makeRef(offset, text.size()));
+}
+
+bool DataTable::holdsNumbers(int col) const
+{
+    return col >= 0 && col < static_cast<int>(columns_.size()) && columns_[static_cast<std::size_t>(col)].held;
 }
 
 void DataTable::sizeNumbers(int col, std::size_t rows)
@@ -233,6 +413,7 @@ void DataTable::sizeNumbers(int col, std::size_t rows)
     if (ucol >= columns_.size())
         columns_.resize(ucol + 1);
     Column& c = columns_[ucol];
+    c.release();
     decltype(c.numbers)().swap(c.numbers);
     c.numbers.reserve(rows);
     adviseHugePages(c.numbers.data(), c.numbers.capacity() * sizeof(double));
@@ -257,9 +438,11 @@ std::vector<double> readColumnNumbers(const DataTable& table, int col, std::stri
     std::vector<double> values;
     values.reserve(rows > 0 ? rows - 1 : 0);
     core::CellScratch scratch;
+    DataTable::CellBuffer buffer;
     for (std::size_t row = 1; row < rows; ++row) {
         double v = row < numbers.size() ? numbers[row] : std::nan("");
-        if (std::isnan(v) && !core::readCell(table.cell(col, static_cast<int>(row)), header, row, v, scratch))
+        if (std::isnan(v) &&
+            !core::readCell(table.cellText(col, static_cast<int>(row), buffer), header, row, v, scratch))
             break;
         values.push_back(v);
     }
@@ -270,14 +453,20 @@ int DataTable::storedRows(int col) const
 {
     if (col < 0 || col >= static_cast<int>(columns_.size()))
         return 0;
-    return static_cast<int>(columns_[static_cast<std::size_t>(col)].refs.size());
+    const Column& c = columns_[static_cast<std::size_t>(col)];
+    return static_cast<int>(c.held ? c.numbers.size() : c.refs.size());
 }
 
 std::size_t DataTable::bytesUsed() const
 {
     std::size_t total = columns_.capacity() * sizeof(Column);
-    for (const Column& c : columns_)
+    for (const Column& c : columns_) {
         total += c.bytes.capacity() + c.refs.capacity() * sizeof(std::uint64_t) + c.numbers.capacity() * sizeof(double);
+        total += c.forms.capacity() + c.keptRows.capacity() * sizeof(std::uint32_t) +
+                 c.keptRefs.capacity() * sizeof(std::uint64_t);
+        if (const Shown* shown = c.shown.get())
+            total += shown->bytes.capacity() + shown->refs.capacity() * sizeof(std::uint64_t);
+    }
     return total + sharedBytes_ + shared_.capacity() * sizeof(shared_[0]);
 }
 

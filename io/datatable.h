@@ -9,11 +9,22 @@
 // its text plus 8 bytes per cell, with no heap string per cell. A text that many
 // cells hold (a repeated or shared cell of a workbook) can be kept once for the
 // whole table (shareText) and referenced by each of those cells.
+//
+// A numeric column of a long delimited text is held as its numbers instead
+// (holdNumbers): 8 bytes a row and a one-byte form that writes the number
+// back as the file wrote it (io/numbertext.h), or none when every row has the
+// same form; the few cells no form gives back keep their text. cellText writes
+// such a cell's text on the spot; cell(), whose view must outlive the call,
+// writes out the whole column's texts the first time it is asked for one of
+// them (once, whichever thread asks).
 #pragma once
+
+#include "io/numbertext.h"
 
 #include <cstddef>
 #include <climits>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,6 +51,15 @@ public:
     // The cell's text, empty when nothing is stored there; valid until the
     // next change of that column.
     std::string_view cell(int col, int row) const;
+    // The same text, written into buffer where the column is held as numbers
+    // (then valid until the buffer is used again or the column changes; such
+    // texts are ASCII). Unlike cell(), which writes out a held column's texts
+    // the first time it gives one of its numbers' texts, it costs no memory:
+    // the data tab, the writers and the column reading use it.
+    struct CellBuffer {
+        char text[numbertext::kMaxText];
+    };
+    std::string_view cellText(int col, int row, CellBuffer& buffer) const;
     // Stores text at (col, row), wherever that lies; the text may come from
     // this table itself. Throws std::out_of_range for a negative index and
     // std::length_error for a text longer than kMaxCellBytes.
@@ -93,6 +113,22 @@ public:
     // The column's numbers; empty when it has none.
     std::span<const double> numbers(int col) const;
 
+    // Holding column col as its numbers: holdNumbers makes it hold rows rows,
+    // each to be set once by fillNumber (rows on any thread), written back
+    // with the decimal mark `mark` in each row's form: sizeForms gives room
+    // for one form a row, also filled on any thread, and setForms(col, form)
+    // gives every row the same form instead (dropping that room). A row of
+    // form numbertext::kKept has its text kept by keepText (on one thread,
+    // rows in increasing order; with one form for every row, only row 0, the
+    // header, may be kept). A change of the column (setCell...) turns it into
+    // texts first.
+    void holdNumbers(int col, std::size_t rows, char mark);
+    std::uint8_t* sizeForms(int col);
+    void setForms(int col, std::uint8_t form);
+    void keepText(int col, int row, std::string_view text);
+    // True when column col is held as numbers.
+    bool holdsNumbers(int col) const;
+
     // True when no cell and no shared text is stored (a new or cleared table).
     bool holdsNothing() const { return columns_.empty() && shared_.empty(); }
 
@@ -128,18 +164,69 @@ private:
             ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
         }
     };
+    using Bytes = std::vector<char, Uninitialized<char>>;
+    using Refs = std::vector<std::uint64_t, Uninitialized<std::uint64_t>>;
+    // A held column's texts as cell() shows them, written out on first use.
+    struct Shown {
+        Bytes bytes;
+        Refs refs;
+    };
+    // A cache of them: a copy of the column starts without it, a move keeps it.
+    class ShownTexts {
+    public:
+        ShownTexts() = default;
+        ShownTexts(const ShownTexts&) noexcept {}
+        ShownTexts& operator=(const ShownTexts&) noexcept
+        {
+            reset();
+            return *this;
+        }
+        ShownTexts(ShownTexts&& o) noexcept : texts_(o.texts_.exchange(nullptr)) {}
+        ShownTexts& operator=(ShownTexts&& o) noexcept
+        {
+            reset();
+            texts_ = o.texts_.exchange(nullptr);
+            return *this;
+        }
+        ~ShownTexts() { reset(); }
+        const Shown* get() const { return texts_.load(std::memory_order_acquire); }
+        // Publishes texts unless some were published first; returns those shown.
+        const Shown* publish(std::unique_ptr<Shown> texts) const;
+        void reset() noexcept { delete texts_.exchange(nullptr); }
+        std::unique_ptr<Shown> take() noexcept { return std::unique_ptr<Shown>(texts_.exchange(nullptr)); }
+
+    private:
+        mutable std::atomic<Shown*> texts_{nullptr};
+    };
     struct Column {
         // Texts back to back. A vector, not a string: a short string would
         // live inside the Column and move when the column list grows, and
         // views of cells must stay valid until their own column changes.
-        std::vector<char, Uninitialized<char>> bytes;
+        Bytes bytes;
         // offset << 24 | length, 0 = empty; with kShared set, the offset is
         // the index of a shared text instead
-        std::vector<std::uint64_t, Uninitialized<std::uint64_t>> refs;
+        Refs refs;
         std::size_t garbage = 0;         // bytes no reference points at any more
         // The parsed numbers, when the reader gave them (see sizeNumbers).
         std::vector<double, Uninitialized<double>> numbers;
+        // Held as numbers (holdNumbers): refs stays empty; a row's text is
+        // its number in its form (forms[row], or form for every row when
+        // forms is empty), or, for the rows in keptRows, the text kept in
+        // bytes (keptRefs: their references, in the same order).
+        bool held = false;
+        char mark = '.';
+        std::uint8_t form = numbertext::kEmpty;
+        std::vector<std::uint8_t, Uninitialized<std::uint8_t>> forms;
+        std::vector<std::uint32_t> keptRows;
+        std::vector<std::uint64_t> keptRefs;
+        ShownTexts shown;
         void compact();
+        // The text of a held row; buffer holds what is written.
+        std::string_view heldText(std::size_t row, char* buffer) const;
+        // Every row's text as cell() shows it.
+        std::unique_ptr<Shown> writeTexts() const;
+        // Turns a held column into texts (its numbers stay until changed).
+        void release();
     };
     std::vector<Column> columns_;
     // Never changed once kept, so copies of the table share them.

@@ -21,7 +21,8 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    const std::string_view text = table_->cell(index.column(), index.row());
+    DataTable::CellBuffer buffer;
+    const std::string_view text = table_->cellText(index.column(), index.row(), buffer);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

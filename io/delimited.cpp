@@ -6,6 +6,7 @@
 
 #include "io/ioerror.h"
 #include "io/loaders.h"
+#include "io/numbertext.h"
 
 #include <QFile>
 
@@ -19,11 +20,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace io {
@@ -85,6 +88,12 @@ public:
     std::size_t position() const { return pos_; }
     // The line the next record starts on, from 1.
     std::size_t line() const { return line_; }
+    // Goes on from byte pos, which starts line `line`.
+    void seek(std::size_t pos, std::size_t line)
+    {
+        pos_ = pos;
+        line_ = line;
+    }
 
     // The next record; false at the end of the text. Throws UnclosedQuote,
     // LongLine, TooManyFields.
@@ -1054,9 +1063,14 @@ std::string quoted(std::string_view s)
 // Reading the whole text with the chosen layout.
 
 std::size_t blockBytesSet = 0;
-constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+// A block: half a megabyte. Each reading thread holds one of a file's at a
+// time, so the blocks in flight are a small part of the table's memory.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 19;
 // Files from this size on are read from their mapping.
 constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
+// Bytes of a mapped file checked before detection (up to a line's end): what
+// it samples. A longer line past them would be refused as long in any encoding.
+constexpr std::size_t kCheckedFirst = kSampleBytes;
 
 struct Fill {
     Delimiter delimiter = Delimiter::None;
@@ -1067,43 +1081,12 @@ struct Fill {
     char thousands = 0;
     std::size_t maxRows = 0;
     std::vector<bool> numeric;  // the columns whose numbers are kept as read
+    char decimal = '.';
 };
 
-// A cell's value as the column reading gives it for a cell without blanks,
-// NaN for the rest (which the column reading then reads by its text).
-double cellNumber(std::string_view cell)
-{
-    if (cell.empty())
-        return std::nan("");
-    std::size_t comma = std::string_view::npos;
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const char c = cell[i];
-        if (c == ' ' || c == '\t' || c == '\xC2' || c == '\xE2')
-            return std::nan("");
-        if (c == ',')
-            comma = comma == std::string_view::npos ? i : cell.size();  // a second comma: no number
-    }
-    // A decimal comma: the same digits with a point.
-    char local[64];
-    if (comma != std::string_view::npos && comma < cell.size() && cell.size() <= sizeof local) {
-        std::memcpy(local, cell.data(), cell.size());
-        local[comma] = '.';
-        cell = std::string_view(local, cell.size());
-    }
-    // Most cells are in the form from_chars reads (a '-', digits, a point,
-    // an exponent): both it and the number test round correctly, so they
-    // give the same value. A comma, a '+', an out-of-range value and the
-    // rest go through the number test itself.
-    const char first = cell[cell[0] == '-' && cell.size() > 1 ? 1 : 0];
-    if ((first >= '0' && first <= '9') || first == '.') {
-        double v = 0;
-        const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
-        if (ec == std::errc() && end == cell.data() + cell.size())
-            return v;
-    }
-    const std::optional<double> v = core::parseNumber(cell);
-    return v ? *v : std::nan("");
-}
+// A mapped file that turns out not to be plain UTF-8 text (a NUL byte, bytes
+// that are no UTF-8) is read again through its bytes.
+struct NotPlainUtf8 {};
 
 // One block of data rows read on its own thread: first its sizes, then its cells.
 struct Block {
@@ -1111,18 +1094,71 @@ struct Block {
     std::size_t lines = 0;           // lines it spans
     std::size_t rows = 0;
     std::vector<std::size_t> bytes;  // per column
-    std::vector<std::pair<std::size_t, std::size_t>> notes;  // comment lines: begin, end
+    std::vector<std::string> notes;  // comment lines
     std::vector<std::pair<std::size_t, int>> ragged;          // line (in the block, from 1), fields
     std::size_t raggedCount = 0;
     int error = 0;  // 1 long line, 2 too many fields, 3 quote never closed
     std::size_t errorLine = 0;
+    bool quote = false;     // holds a double quote
+    bool counted = false;   // its lines only counted in the first reading
+    bool wider = false;     // it has a line of more fields than the table's columns
+    bool notUtf8 = false;   // holds a NUL byte or bytes that are no UTF-8
+    // Per held column: the form of every row when they share one, and the
+    // texts kept (row in the block, text).
+    std::vector<std::uint8_t> sameForm;
+    std::vector<bool> wroteForms;  // per held column: it wrote each row's form
+    std::vector<std::vector<std::pair<std::size_t, std::string>>> kept;
     // Where its cells go.
     std::size_t firstRow = 0;
     std::size_t firstLine = 0;
     std::vector<std::size_t> at;
 };
 
-void readText(std::string_view text, const DelimitedOptions& options, const std::string& name, bool releasable,
+// The first reading of a block of LF lines without quotes: its lines, and
+// its rows (lines that are neither blank nor a comment).
+void countLines(std::string_view part, Block& b)
+{
+    const std::size_t n = part.size();
+    std::size_t p = 0;
+    while (p < n) {
+        std::size_t q = p;
+        while (q < n && isBlank(part[q]))
+            ++q;
+        std::size_t e = part.find('\n', q);
+        if (e == std::string_view::npos)
+            e = n;
+        ++b.lines;
+        b.rows += q < e && part[q] != '#';
+        p = e + 1;
+    }
+}
+
+// Where the text comes from.
+struct Source {
+    bool mapped = false;        // a file's mapping (see readText)
+    int file = -1;              // the file, open for reading its blocks
+    std::size_t offset = 0;     // where the text starts in it (after a byte-order mark)
+    bool checkUtf8 = false;     // its bytes are still to be checked as UTF-8
+    std::size_t validated = 0;  // bytes already checked (no NUL, UTF-8)
+};
+
+// Reads bytes [at, at + size) of the file; false when it cannot.
+bool readAt(int file, char* to, std::size_t size, std::size_t at)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(file, to, size, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        at += static_cast<std::size_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void readText(std::string_view text, const DelimitedOptions& options, const std::string& name, Source& source,
               DelimitedResult& result);
 
 }  // namespace
@@ -1282,16 +1318,21 @@ DelimitedResult parseDelimited(std::string bytes, const DelimitedOptions& option
         result.notes.push_back(std::to_string(padding) + " NUL byte(s) of padding from line " +
                                std::to_string(paddingLine) + " on ignored");
 
-    readText(text, options, name, false, result);
+    Source source;
+    readText(text, options, name, source, result);
     return result;
 }
 
 namespace {
 
-// Reads the decoded text into result: the layout, then the table. With
-// releasable, the text is a file's mapping whose pages each block gives back
-// once read, so that the text and the table are not held whole at once.
-void readText(std::string_view text, const DelimitedOptions& options, const std::string& name, bool releasable,
+// Reads the decoded text into result: the layout, then the table. From a
+// file's mapping (source.mapped), what is read in one go (detection, the
+// lines above the data) comes from the mapping, whose pages then go back to
+// the system, and the blocks read on several threads are read from the file
+// into each thread's buffer, so that the text and the table are not held
+// whole at once however the system caches the file; the bytes past
+// source.validated are checked as they are read (NotPlainUtf8).
+void readText(std::string_view text, const DelimitedOptions& options, const std::string& name, Source& source,
               DelimitedResult& result)
 {
     // Detection over the first records: a sample for every delimiter.
@@ -1468,6 +1509,7 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
     result.thousandsMark = marks.thousands;
     fill.thousands = marks.thousands;
     fill.numeric = typesOf(s, markFrom).numeric;
+    fill.decimal = marks.decimal;
 
     // What was decided, and why.
     {
@@ -1586,98 +1628,149 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
     std::size_t dataLine = 0;
     int row = 1;
     const std::size_t blockBytes = blockBytesSet ? blockBytesSet : kBlockBytes;
-    try {
-        while (scanner.next(r)) {
-            if (r.kind == Kind::Blank)
-                continue;
-            if (r.line == fill.headerLine && !headerSeen) {
-                if (r.kind == Kind::Comment) {
-                    std::vector<std::string> fields;
-                    splitComment(commentText(std::string_view(text).substr(r.begin, r.end - r.begin)), fill.delimiter,
-                                 fill.quotes, &fields, nullptr);
-                    if (fields.empty())
-                        throw DelimitedError(DelimitedError::Kind::HeaderCommentWithoutNames, name,
-                                             fill.headerLine, 0,
-                                             name + ": line " + std::to_string(fill.headerLine) +
-                                                 " cannot be the header: it is a comment with no names");
-                    header = std::move(fields);
-                    result.headerIsComment = true;
-                } else {
-                    for (std::string_view f : r.fields)
-                        header.emplace_back(f);
+    bool parallelTried = false;
+    // The lines from the scanner's place on, one after another, up to where
+    // the parallel reading may start.
+    auto readLines = [&] {
+        try {
+            while (scanner.next(r)) {
+                if (r.kind == Kind::Blank)
+                    continue;
+                if (r.line == fill.headerLine && !headerSeen) {
+                    if (r.kind == Kind::Comment) {
+                        std::vector<std::string> fields;
+                        splitComment(commentText(std::string_view(text).substr(r.begin, r.end - r.begin)),
+                                     fill.delimiter, fill.quotes, &fields, nullptr);
+                        if (fields.empty())
+                            throw DelimitedError(DelimitedError::Kind::HeaderCommentWithoutNames, name,
+                                                 fill.headerLine, 0,
+                                                 name + ": line " + std::to_string(fill.headerLine) +
+                                                     " cannot be the header: it is a comment with no names");
+                        header = std::move(fields);
+                        result.headerIsComment = true;
+                    } else {
+                        for (std::string_view f : r.fields)
+                            header.emplace_back(f);
+                    }
+                    headerSeen = true;
+                    headerCount = header.size();
+                    expectedCount = headerCount;
+                    continue;
                 }
-                headerSeen = true;
-                headerCount = header.size();
-                expectedCount = headerCount;
-                continue;
+                if (r.kind == Kind::Comment || (r.line < fill.firstData && r.line != fill.headerLine)) {
+                    result.notes.emplace_back(text.data() + r.begin, r.end - r.begin);
+                    continue;
+                }
+                decideLabel(r.fields.size());
+                // A long text of data rows below its header: read on several
+                // threads, each over a block of whole lines (unless a double
+                // quote may carry a field over a block's edge).
+                if (!parallelTried && !fill.maxRows && fill.headerLine < r.line &&
+                    text.size() - r.begin > 2 * blockBytes) {
+                    dataBegin = r.begin;
+                    dataLine = r.line;
+                    return;
+                }
+                if (options.maxRows && static_cast<std::size_t>(result.dataRows) >= options.maxRows) {
+                    result.truncated = true;
+                    return;
+                }
+                if (row == DataTable::kMaxIndex)
+                    throw DelimitedError(DelimitedError::Kind::TooManyLines, name, r.line, 0,
+                                         name + ": too many lines for a table");
+                if (result.dataRows == 0)
+                    result.firstDataLine = static_cast<int>(r.line);
+                const int count = static_cast<int>(r.fields.size());
+                for (int col = 0; col < count; ++col)
+                    table.setCell(col, row,
+                                  withoutThousands(r.fields[static_cast<std::size_t>(col)], fill.thousands, normalized));
+                if (r.fields.size() != expectedCount)
+                    raggedWarning(r.line, r.fields.size());
+                columns = std::max(columns, count);
+                ++row;
+                ++result.dataRows;
             }
-            if (r.kind == Kind::Comment || (r.line < fill.firstData && r.line != fill.headerLine)) {
-                result.notes.emplace_back(text.data() + r.begin, r.end - r.begin);
-                continue;
-            }
-            decideLabel(r.fields.size());
-            // A long text of data rows below its header: read on several
-            // threads, each over a block of whole lines, when no double
-            // quote can carry a field over a block's edge.
-            if (dataBegin == std::string::npos && !fill.maxRows && fill.headerLine < r.line &&
-                text.size() - r.begin > 2 * blockBytes &&
-                (!fill.quotes || !std::memchr(text.data() + r.begin, '"', text.size() - r.begin))) {
-                dataBegin = r.begin;
-                dataLine = r.line;
-                break;
-            }
-            if (options.maxRows && static_cast<std::size_t>(result.dataRows) >= options.maxRows) {
-                result.truncated = true;
-                break;
-            }
-            if (row == DataTable::kMaxIndex)
-                throw DelimitedError(DelimitedError::Kind::TooManyLines, name, r.line, 0,
-                                     name + ": too many lines for a table");
-            if (result.dataRows == 0)
-                result.firstDataLine = static_cast<int>(r.line);
-            const int count = static_cast<int>(r.fields.size());
-            for (int col = 0; col < count; ++col)
-                table.setCell(col, row, withoutThousands(r.fields[static_cast<std::size_t>(col)], fill.thousands, normalized));
-            if (r.fields.size() != expectedCount)
-                raggedWarning(r.line, r.fields.size());
-            columns = std::max(columns, count);
-            ++row;
-            ++result.dataRows;
+        } catch (const UnclosedQuote& e) {
+            rethrow(3, e.line);
+        } catch (const LongLine& e) {
+            rethrow(1, e.line);
+        } catch (const TooManyFields& e) {
+            rethrow(2, e.line);
         }
-    } catch (const UnclosedQuote& e) {
-        rethrow(3, e.line);
-    } catch (const LongLine& e) {
-        rethrow(1, e.line);
-    } catch (const TooManyFields& e) {
-        rethrow(2, e.line);
-    }
+    };
+    // The pages of the mapping read go back to the system (read again from
+    // the page cache when touched again). All of them: the system may have
+    // mapped more around those touched.
+    auto release = [&] {
+        if (!source.mapped)
+            return;
+        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(text.data()) & ~(page - 1);
+        const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(text.data() + text.size()) + page - 1) & ~(page - 1);
+        ::madvise(reinterpret_cast<void*>(a), e - a, MADV_DONTNEED);
+    };
+    // The bytes of a block: in place, or read from the file into buffer.
+    auto bytesOf = [&](std::size_t begin, std::size_t end, std::string& buffer) -> std::string_view {
+        if (source.file < 0)
+            return text.substr(begin, end - begin);
+        buffer.resize(end - begin);
+        if (!readAt(source.file, buffer.data(), end - begin, source.offset + begin))
+            throw IoError("cannot read " + name + ": " + std::strerror(errno));
+        return buffer;
+    };
+    // A mapped file's bytes from `validated` on are checked as they are read.
+    auto checkPlain = [&](std::size_t to) {
+        if (!source.mapped || to <= source.validated)
+            return;
+        const std::string_view part = text.substr(source.validated, to - source.validated);
+        if (std::memchr(part.data(), '\0', part.size()) || (source.checkUtf8 && !isUtf8(part)))
+            throw NotPlainUtf8{};
+        source.validated = to;
+    };
 
-    if (dataBegin != std::string::npos) {
-        // A mapped file's pages of a block read go back to the system (read
-        // again from the page cache when touched again).
-        auto release = [&](std::size_t from, std::size_t to) {
-            if (!releasable)
-                return;
-            static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-            const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(text.data() + from) & ~(page - 1);
-            const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(text.data() + to) + page - 1) & ~(page - 1);
-            ::madvise(reinterpret_cast<void*>(a), e - a, MADV_DONTNEED);
+    readLines();
+    // Whether the blocks were read; false when one holds a double quote
+    // that may carry a field over a block's edge: then they are read in one go.
+    // 0 when the blocks were read; 1 when one holds a double quote that
+    // may carry a field over a block's edge (then they are read in one go);
+    // 2 when they are to be read again, each split twice.
+    auto readBlocks = [&](bool allowCounting) -> int {
+        checkPlain(dataBegin);
+        release();
+        // The buffers a file's blocks are read into: one for each thread at
+        // work, taken and given back block by block, kept for both readings.
+        std::vector<std::string> buffers;
+        std::mutex buffersLock;
+        auto takeBuffer = [&] {
+            const std::lock_guard<std::mutex> lock(buffersLock);
+            if (buffers.empty())
+                return std::string();
+            std::string b = std::move(buffers.back());
+            buffers.pop_back();
+            return b;
+        };
+        auto giveBack = [&](std::string&& b) {
+            const std::lock_guard<std::mutex> lock(buffersLock);
+            buffers.push_back(std::move(b));
         };
         // Blocks of whole lines: each cut after a line end.
         std::vector<Block> blocks;
-        const char* t = text.data();
         const std::size_t n = text.size();
+        std::string window;
         for (std::size_t at = dataBegin; at < n;) {
             std::size_t cut = n;
             if (n - at > blockBytes) {
-                const std::size_t from = at + blockBytes;
-                const void* lf = std::memchr(t + from, '\n', n - from);
-                std::size_t e = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - t) : n;
-                // A lone CR before that LF ends a line too.
-                if (const void* cr = std::memchr(t + from, '\r', e - from))
-                    e = static_cast<std::size_t>(static_cast<const char*>(cr) - t);
+                // The first line end from `from` on: an LF, a lone CR or CR LF.
+                std::size_t e = n;
+                for (std::size_t from = at + blockBytes; from < n && e == n;) {
+                    const std::string_view w = bytesOf(from, std::min(n, from + (std::size_t{1} << 12)), window);
+                    const std::size_t k = w.find_first_of("\r\n");
+                    if (k != std::string_view::npos)
+                        e = from + k;
+                    from += w.size();
+                }
                 cut = e < n ? e + 1 : n;
-                if (cut < n && t[cut - 1] == '\r' && t[cut] == '\n')
+                if (cut < n && bytesOf(e, cut + 1, window) == "\r\n")
                     ++cut;
             }
             Block b;
@@ -1686,25 +1779,92 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
             blocks.push_back(std::move(b));
             at = cut;
         }
-        // First reading: rows, bytes per column, notes and ragged lines.
-        core::forEachPiece(blocks.size(), [&](std::size_t k) {
-            Block& b = blocks[k];
-            Scanner sc(std::string_view(t + b.begin, b.end - b.begin), fill.delimiter, fill.quotes);
+        // The numeric columns most of whose cells a number and its form give
+        // back (io/numbertext.h) are held as numbers; the other numeric
+        // columns keep their texts and get their numbers beside them.
+        const std::size_t known = std::max(static_cast<std::size_t>(columns), header.size());
+        std::vector<bool> numeric(known, false), held(known, false);
+        std::vector<numbertext::Form> usual(known, numbertext::kKept);
+        {
+            std::vector<std::vector<std::string>> cells(known);
+            Scanner sc(text.substr(dataBegin, std::min(n - dataBegin, kSampleBytes)), fill.delimiter, fill.quotes);
             Record rec;
             std::string buffer;
+            std::size_t sampled = 0;
+            try {
+                while (sampled < kSampleRecords && sc.next(rec))
+                    if (rec.kind == Kind::Data) {
+                        ++sampled;
+                        for (std::size_t j = 0; j < rec.fields.size() && j < known; ++j)
+                            cells[j].emplace_back(withoutThousands(rec.fields[j], fill.thousands, buffer));
+                    }
+            } catch (...) {
+                // a line cut short by the sample's end
+            }
+            for (std::size_t c = 0; c < known && c < fill.numeric.size(); ++c) {
+                if (!fill.numeric[c])
+                    continue;
+                numeric[c] = true;
+                const std::vector<std::string_view> views(cells[c].begin(), cells[c].end());
+                const numbertext::Usual u = numbertext::usualForm(views, fill.decimal);
+                held[c] = !views.empty() && u.givenBack >= 0.9;
+                usual[c] = u.form;
+            }
+        }
+        // Every column held, one character between fields: a block without
+        // a CR needs only its lines counted first (its notes and lines of
+        // another field count are found in the second reading); one that has
+        // a line of more fields than that makes the reading start again
+        // with every block split twice.
+        const bool countOnly = allowCounting && known > 0 &&
+                               std::all_of(held.begin(), held.end(), [](bool h) { return h; }) &&
+                               fill.delimiter != Delimiter::Blanks && fill.delimiter != Delimiter::None;
+        // First reading: rows, bytes per column, notes and ragged lines; a
+        // mapped file's bytes checked.
+        std::atomic<bool> stop{false};
+        core::forEachPiece(blocks.size(), [&](std::size_t k) {
+            Block& b = blocks[k];
+            if (stop)
+                return;
+            std::string buffer = takeBuffer();
+            struct Back {
+                std::string& buffer;
+                decltype(giveBack)& to;
+                ~Back() { to(std::move(buffer)); }
+            } back{buffer, giveBack};
+            const std::string_view part = bytesOf(b.begin, b.end, buffer);
+            if (source.mapped &&
+                (std::memchr(part.data(), '\0', part.size()) || (source.checkUtf8 && !isUtf8(part)))) {
+                b.notUtf8 = true;
+                stop = true;
+                return;
+            }
+            if (fill.quotes && std::memchr(part.data(), '"', part.size())) {
+                b.quote = true;
+                stop = true;
+                return;
+            }
+            if (countOnly && !std::memchr(part.data(), '\r', part.size())) {
+                b.counted = true;
+                countLines(part, b);
+                return;
+            }
+            Scanner sc(part, fill.delimiter, fill.quotes);
+            Record rec;
+            std::string normal;
             try {
                 while (sc.next(rec)) {
                     if (rec.kind == Kind::Blank)
                         continue;
                     if (rec.kind == Kind::Comment) {
-                        b.notes.emplace_back(b.begin + rec.begin, b.begin + rec.end);
+                        b.notes.emplace_back(part.substr(rec.begin, rec.end - rec.begin));
                         continue;
                     }
                     ++b.rows;
                     if (rec.fields.size() > b.bytes.size())
                         b.bytes.resize(rec.fields.size());
                     for (std::size_t j = 0; j < rec.fields.size(); ++j)
-                        b.bytes[j] += withoutThousands(rec.fields[j], fill.thousands, buffer).size();
+                        b.bytes[j] += withoutThousands(rec.fields[j], fill.thousands, normal).size();
                     if (rec.fields.size() != expectedCount) {
                         if (b.ragged.size() < kMaxWarnings)
                             b.ragged.emplace_back(rec.line, static_cast<int>(rec.fields.size()));
@@ -1722,8 +1882,14 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
                 b.errorLine = e.line;
             }
             b.lines = sc.line() - 1;
-            release(b.begin, b.end);
-        });
+        }, core::kEveryCore);
+        for (const Block& b : blocks)
+            if (b.notUtf8)
+                throw NotPlainUtf8{};
+        for (const Block& b : blocks)
+            if (b.quote)
+                return 1;
+        source.validated = n;
         // Every block's place: its first row and line, and its bytes in each column.
         std::size_t rows = 1, line = dataLine;
         std::size_t width = static_cast<std::size_t>(columns);
@@ -1740,59 +1906,189 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
                                      name + ": too many lines for a table");
         }
         width = std::max(width, header.size());
+        numeric.resize(width, false);
+        held.resize(width, false);
+        usual.resize(width, numbertext::kKept);
         std::vector<std::size_t> columnBytes(width, 0);
         for (std::size_t c = 0; c < width; ++c)
-            columnBytes[c] = headerText(c).size();
+            columnBytes[c] = held[c] ? 0 : headerText(c).size();
         for (Block& b : blocks) {
             b.at.resize(width);
             for (std::size_t c = 0; c < width; ++c) {
                 b.at[c] = columnBytes[c];
-                if (c < b.bytes.size())
+                if (c < b.bytes.size() && !held[c])
                     columnBytes[c] += b.bytes[c];
             }
+            b.sameForm.assign(width, numbertext::kEmpty);
+            b.wroteForms.assign(width, false);
+            b.kept.resize(width);
         }
-        for (std::size_t c = 0; c < width; ++c)
-            table.sizeColumn(static_cast<int>(c), rows, columnBytes[c]);
-        // The numeric columns get their numbers as they are split.
-        std::vector<bool> numeric(width, false);
-        for (std::size_t c = 0; c < width && c < fill.numeric.size(); ++c)
-            if (fill.numeric[c]) {
-                numeric[c] = true;
-                table.sizeNumbers(static_cast<int>(c), rows);
-                table.fillNumber(static_cast<int>(c), 0, std::nan(""));
+        // A held column gets room for one form a row only when its rows do
+        // not all have the same one: the first block to find a second form
+        // asks for it.
+        std::vector<std::atomic<std::uint8_t*>> forms(width);
+        std::mutex formsLock;
+        auto formsOf = [&](std::size_t c) {
+            std::uint8_t* room = forms[c].load(std::memory_order_acquire);
+            if (room)
+                return room;
+            const std::lock_guard<std::mutex> lock(formsLock);
+            room = forms[c].load(std::memory_order_acquire);
+            if (!room) {
+                room = table.sizeForms(static_cast<int>(c));
+                forms[c].store(room, std::memory_order_release);
             }
+            return room;
+        };
+        for (std::size_t c = 0; c < width; ++c) {
+            const int col = static_cast<int>(c);
+            if (held[c]) {
+                table.holdNumbers(col, rows, fill.decimal);
+                table.fillNumber(col, 0, std::nan(""));
+                continue;
+            }
+            table.sizeColumn(col, rows, columnBytes[c]);
+            // The other numeric columns get their numbers as they are split.
+            if (numeric[c]) {
+                table.sizeNumbers(col, rows);
+                table.fillNumber(col, 0, std::nan(""));
+            }
+        }
         // Second reading: the cells in place.
         core::forEachPiece(blocks.size(), [&](std::size_t k) {
             Block& b = blocks[k];
-            Scanner sc(std::string_view(t + b.begin, b.end - b.begin), fill.delimiter, fill.quotes);
+            std::string bytes = takeBuffer();
+            struct Back {
+                std::string& buffer;
+                decltype(giveBack)& to;
+                ~Back() { to(std::move(buffer)); }
+            } back{bytes, giveBack};
+            const std::string_view part = bytesOf(b.begin, b.end, bytes);
+            Scanner sc(part, fill.delimiter, fill.quotes);
             Record rec;
             std::string buffer;
             std::size_t rowAt = b.firstRow;
             std::vector<std::size_t> at = b.at;
+            // Per held column: the block's rows so far have the form
+            // b.sameForm[j] alone, or room[j] holds each row's.
+            std::vector<std::uint8_t*> room(width, nullptr);
+            std::vector<bool> first(width, true);
+            auto setForm = [&](std::size_t j, std::uint8_t form) {
+                if (room[j]) {
+                    room[j][rowAt] = form;
+                } else if (first[j]) {
+                    b.sameForm[j] = form;
+                    first[j] = false;
+                } else if (form != b.sameForm[j]) {
+                    room[j] = formsOf(j);
+                    std::memset(room[j] + b.firstRow, b.sameForm[j], rowAt - b.firstRow);
+                    room[j][rowAt] = form;
+                }
+            };
+            try {
             while (sc.next(rec)) {
-                if (rec.kind != Kind::Data)
+                if (rec.kind != Kind::Data) {
+                    if (b.counted && rec.kind == Kind::Comment)
+                        b.notes.emplace_back(part.substr(rec.begin, rec.end - rec.begin));
                     continue;
+                }
                 const std::size_t count = rec.fields.size();
+                if (b.counted) {
+                    // Its columns are the held ones; one more holds texts
+                    // whose room this block did not count.
+                    if (count > known) {
+                        b.wider = true;
+                        break;
+                    }
+                    if (count != expectedCount) {
+                        if (b.ragged.size() < kMaxWarnings)
+                            b.ragged.emplace_back(rec.line, static_cast<int>(count));
+                        ++b.raggedCount;
+                    }
+                }
+                const int r = static_cast<int>(rowAt);
                 for (std::size_t j = 0; j < width; ++j) {
+                    const int col = static_cast<int>(j);
                     if (j >= count) {
-                        table.fillCell(static_cast<int>(j), static_cast<int>(rowAt), 0, {});
+                        if (held[j]) {
+                            table.fillNumber(col, r, std::nan(""));
+                            setForm(j, numbertext::kEmpty);
+                            continue;
+                        }
+                        table.fillCell(col, r, 0, {});
                         if (numeric[j])
-                            table.fillNumber(static_cast<int>(j), static_cast<int>(rowAt), std::nan(""));
+                            table.fillNumber(col, r, std::nan(""));
                         continue;
                     }
                     const std::string_view cell = withoutThousands(rec.fields[j], fill.thousands, buffer);
-                    table.fillCell(static_cast<int>(j), static_cast<int>(rowAt), at[j], cell);
+                    if (held[j]) {
+                        const numbertext::Read read = numbertext::readCell(cell, fill.decimal, usual[j]);
+                        table.fillNumber(col, r, read.value);
+                        setForm(j, read.form);
+                        if (read.form == numbertext::kKept)
+                            b.kept[j].emplace_back(rowAt, std::string(cell));
+                        continue;
+                    }
+                    table.fillCell(col, r, at[j], cell);
                     if (numeric[j])
-                        table.fillNumber(static_cast<int>(j), static_cast<int>(rowAt), cellNumber(cell));
+                        table.fillNumber(col, r, numbertext::readCell(cell, fill.decimal).value);
                     at[j] += cell.size();
                 }
                 ++rowAt;
             }
-            release(b.begin, b.end);
-        });
-        for (const Block& b : blocks) {
-            for (const auto& [from, to] : b.notes)
-                result.notes.emplace_back(t + from, to - from);
+            } catch (const UnclosedQuote& e) {
+                b.error = 3;
+                b.errorLine = e.line;
+            } catch (const LongLine& e) {
+                b.error = 1;
+                b.errorLine = e.line;
+            } catch (const TooManyFields& e) {
+                b.error = 2;
+                b.errorLine = e.line;
+            }
+            for (std::size_t j = 0; j < width; ++j)
+                b.wroteForms[j] = room[j] != nullptr;
+        }, core::kEveryCore);
+        // What only the second reading of a counted block finds.
+        for (const Block& b : blocks)
+            if (b.wider)
+                return 2;
+        for (const Block& b : blocks)
+            if (b.error)
+                rethrow(b.error, b.firstLine + b.errorLine - 1);
+        // A held column whose rows all have one form keeps that form alone.
+        for (std::size_t c = 0; c < width; ++c) {
+            if (!held[c])
+                continue;
+            const int col = static_cast<int>(c);
+            bool mixed = forms[c].load() != nullptr, seen = false;
+            numbertext::Form one = numbertext::kEmpty;
+            for (const Block& b : blocks)
+                if (b.rows) {
+                    mixed = mixed || (seen && b.sameForm[c] != one);
+                    one = b.sameForm[c];
+                    seen = true;
+                }
+            if (!mixed) {
+                table.setForms(col, one);
+            } else {
+                // The blocks of one form each fill their rows with it.
+                std::uint8_t* all = formsOf(c);
+                all[0] = numbertext::kKept;
+                for (const Block& b : blocks)
+                    if (b.rows && !b.wroteForms[c])
+                        std::memset(all + b.firstRow, b.sameForm[c], b.rows);
+            }
+            table.keepText(col, 0, headerText(c));
+            for (Block& b : blocks) {
+                for (const auto& [at, kept] : b.kept[c])
+                    table.keepText(col, static_cast<int>(at), kept);
+                std::vector<std::pair<std::size_t, std::string>>().swap(b.kept[c]);
+            }
+        }
+        for (Block& b : blocks) {
+            for (std::string& note : b.notes)
+                result.notes.push_back(std::move(note));
             for (const auto& [l, count] : b.ragged)
                 raggedWarning(b.firstLine + l - 1, static_cast<std::size_t>(count));
             ragged += b.raggedCount - b.ragged.size();
@@ -1801,7 +2097,21 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
         result.dataRows = static_cast<int>(rows - 1);
         row = static_cast<int>(rows);
         columns = static_cast<int>(width);
+        return 0;
+    };
+    int blocksRead = dataBegin == std::string::npos ? 0 : readBlocks(true);
+    if (blocksRead == 2)
+        blocksRead = readBlocks(false);
+    if (blocksRead == 1) {
+        // Read in one go from the first data line on.
+        parallelTried = true;
+        scanner.seek(dataBegin, dataLine);
+        dataBegin = std::string::npos;
+        readLines();
     }
+    if (dataBegin == std::string::npos)
+        checkPlain(text.size());
+    release();
 
     if (options.headerLine && *options.headerLine > 0 && !headerSeen) {
         const std::size_t lines = scanner.line() - 1;
@@ -1827,39 +2137,20 @@ void readText(std::string_view text, const DelimitedOptions& options, const std:
         const std::string name0 = headerText(static_cast<std::size_t>(col));
         if (col >= static_cast<int>(header.size()) || trimmed(header[static_cast<std::size_t>(col)]).empty())
             result.untitledColumns.push_back(col);
-        if (dataBegin != std::string::npos)
-            table.fillCell(col, 0, 0, name0);
-        else
+        if (dataBegin == std::string::npos)
             table.setCell(col, 0, name0);
+        else if (!table.holdsNumbers(col))
+            table.fillCell(col, 0, 0, name0);
     }
     if (dataBegin == std::string::npos)
         table.squeeze();
 }
 
-// isUtf8 over pieces of the text on several threads; each piece starts at a
-// character's first byte (a piece's end is the next one's start).
-bool isUtf8InParallel(std::string_view text)
-{
-    constexpr std::size_t kPiece = std::size_t{8} << 20;
-    std::vector<std::size_t> cuts{0};
-    while (cuts.back() < text.size()) {
-        std::size_t at = std::min(text.size(), cuts.back() + kPiece);
-        for (int k = 0; k < 4 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++k)
-            ++at;
-        cuts.push_back(at);
-    }
-    std::atomic<bool> valid{true};
-    core::forEachPiece(cuts.size() - 1, [&](std::size_t k) {
-        if (valid && !isUtf8(text.substr(cuts[k], cuts[k + 1] - cuts[k])))
-            valid = false;
-    });
-    return valid;
-}
-
-// A file mapped read-only into memory.
+// A file mapped read-only into memory, and kept open.
 struct Mapping {
     void* data = MAP_FAILED;
     std::size_t size = 0;
+    int fd = -1;
     Mapping() = default;
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
@@ -1867,10 +2158,12 @@ struct Mapping {
     {
         if (data != MAP_FAILED)
             ::munmap(data, size);
+        if (fd >= 0)
+            ::close(fd);
     }
     bool open(const QString& fileName)
     {
-        const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
         struct stat st {};
@@ -1878,7 +2171,6 @@ struct Mapping {
             size = static_cast<std::size_t>(st.st_size);
             data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         }
-        ::close(fd);
         return data != MAP_FAILED;
     }
 };
@@ -1896,16 +2188,33 @@ DelimitedResult readDelimited(const QString& fileName, const DelimitedOptions& o
         const bool mark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
         const std::string_view body = bytes.substr(mark ? 3 : 0);
         const bool utf8 = !options.encoding || *options.encoding == TextEncoding::Utf8;
+        Source source;
+        source.mapped = true;
+        source.file = map.fd;
+        source.offset = mark ? 3 : 0;
+        source.checkUtf8 = !mark && !options.encoding;
+        // What detection looks at is checked first; the rest as it is read
+        // (a NUL byte or bytes that are no UTF-8 anywhere: read again below).
+        std::size_t head = body.size();
+        if (head > kCheckedFirst) {
+            const void* lf = std::memchr(body.data() + kCheckedFirst, '\n', head - kCheckedFirst);
+            head = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - body.data()) + 1 : head;
+        }
+        const std::string_view first = body.substr(0, head);
         if (utf8 && !startsWith(std::string(bytes.substr(0, 2)), "\xFF\xFE") &&
             !startsWith(std::string(bytes.substr(0, 2)), "\xFE\xFF") &&
-            !utf16ByZeros(std::string(bytes.substr(0, 4096))) && !std::memchr(bytes.data(), '\0', bytes.size()) &&
-            !controlHeavy(bytes) && (mark || options.encoding || isUtf8InParallel(body))) {
+            !utf16ByZeros(std::string(bytes.substr(0, 4096))) && !std::memchr(first.data(), '\0', first.size()) &&
+            !controlHeavy(bytes) && (!source.checkUtf8 || isUtf8(first))) {
+            source.validated = head;
             DelimitedResult result;
             result.byteOrderMark = mark;
             result.decisions.push_back(std::string("encoding: UTF-8, ") +
                                        (options.encoding ? "as asked" : mark ? "its byte-order mark" : "valid UTF-8"));
-            readText(body, options, named(fileName), true, result);
-            return result;
+            try {
+                readText(body, options, named(fileName), source, result);
+                return result;
+            } catch (const NotPlainUtf8&) {
+            }
         }
     }
     return parseDelimited(readFileBytes(fileName), options, fileName);

@@ -34,8 +34,11 @@
 // quotes. Lines end at CR LF, LF or a lone CR; the last may have no end.
 // Blank lines are skipped; comment lines ('#' first) and the lines above the
 // header are kept as notes. Cells keep their text as written (a thousands
-// separator aside): the table holds texts and the column reading turns them
-// into numbers.
+// separator aside). A long text is read on every core, and its numeric
+// columns are held as the numbers parsed while splitting (DataTable::
+// holdNumbers): each cell's text is written back from its number in the
+// form the file wrote it in, or kept where no form gives it back, so the
+// table shows the file's texts and the views need not parse them again.
 //
 // The table's row 0 holds the headers ("Column N", counted from 1, where the
 // header is empty or missing); a row with fewer fields leaves empty cells, a

@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -51,6 +52,15 @@ constexpr std::uint64_t kPow10[] = {1ull,
                                     1000000000000000000ull,
                                     10000000000000000000ull};
 
+// 5^0 .. 5^27, all below 2^63.
+constexpr auto kPow5 = [] {
+    std::array<std::uint64_t, 28> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 5;
+    return p;
+}();
+
 using U128 = unsigned __int128;
 
 // The sign of x * 2^s - y.
@@ -98,18 +108,13 @@ int roundsTo(double v, std::uint64_t digits, int q)
         const int r = -q;
         if (r > 27)
             return -1;
-        U128 five = 1;
-        for (int i = 0; i < r; ++i)
-            five *= 5;
-        const U128 x = U128{m} * five;  // < 2^116
+        const U128 x = U128{m} * kPow5[r];  // < 2^116
         const int s = e + 1 + r;
         return within(compareShifted(x, s, low), compareShifted(x, s, high));
     }
     if (q > 27)
         return -1;
-    U128 five = 1;
-    for (int i = 0; i < q; ++i)
-        five *= 5;
+    const U128 five = kPow5[q];
     U128 lowFive, highFive;
     if (__builtin_mul_overflow(low, five, &lowFive) || __builtin_mul_overflow(high, five, &highFive))
         return -1;
@@ -141,61 +146,73 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // ['-'] digits [mark digits] [(e|E) [+|-] digits]; false for anything else.
 bool shapeOf(std::string_view s, Shape& sh)
 {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    if (i < n && s[i] == '-') {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    if (p < end && *p == '-') {
         sh.negative = true;
-        ++i;
+        ++p;
     }
-    bool nonzero = false;
-    auto digit = [&](char c) {
-        const unsigned d = static_cast<unsigned>(c - '0');
-        if (!nonzero && d == 0)
-            return;
-        nonzero = true;
-        ++sh.significant;
-        if (sh.significant > 19 || sh.digits > (UINT64_MAX - d) / 10)
-            sh.overflow = true;
-        else
-            sh.digits = sh.digits * 10 + d;
-    };
-    while (i < n && isDigit(s[i])) {
-        digit(s[i++]);
-        ++sh.intDigits;
-    }
+    const char* const whole = p;
+    while (p < end && isDigit(*p))
+        ++p;
+    sh.intDigits = static_cast<int>(p - whole);
     if (sh.intDigits == 0)
         return false;
-    if (i < n && (s[i] == '.' || s[i] == ',')) {
+    const char* const wholeEnd = p;
+    const char* frac = p;
+    if (p < end && (*p == '.' || *p == ',')) {
         sh.mark = true;
-        sh.markChar = s[i++];
-        const bool zeroWhole = !nonzero;
-        while (i < n && isDigit(s[i])) {
-            if (zeroWhole && !nonzero && s[i] == '0')
-                ++sh.leadingFracZeros;
-            digit(s[i++]);
-            ++sh.fracDigits;
-        }
+        sh.markChar = *p++;
+        frac = p;
+        while (p < end && isDigit(*p))
+            ++p;
+        sh.fracDigits = static_cast<int>(p - frac);
     }
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    const char* const fracEnd = p;
+    if (p < end && (*p == 'e' || *p == 'E')) {
         sh.exponent = true;
-        sh.upper = s[i] == 'E';
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            sh.expSign = s[i++];
-        const std::size_t first = i;
+        sh.upper = *p == 'E';
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            sh.expSign = *p++;
+        const char* const first = p;
         int value = 0;
-        while (i < n && isDigit(s[i])) {
+        while (p < end && isDigit(*p)) {
             if (value < 100000)
-                value = value * 10 + (s[i] - '0');
-            ++i;
+                value = value * 10 + (*p - '0');
+            ++p;
         }
-        sh.expDigits = static_cast<int>(i - first);
+        sh.expDigits = static_cast<int>(p - first);
         if (sh.expDigits == 0)
             return false;
-        sh.expLeadingZero = s[first] == '0';
+        sh.expLeadingZero = *first == '0';
         sh.exp = sh.expSign == '-' ? -value : value;
     }
-    return i == n;
+    if (p != end)
+        return false;
+    // The digits from the first nonzero one.
+    const char* d = whole;
+    while (d < wholeEnd && *d == '0')
+        ++d;
+    const bool zeroWhole = d == wholeEnd;
+    const char* f = frac;
+    if (zeroWhole) {
+        while (f < fracEnd && *f == '0')
+            ++f;
+        sh.leadingFracZeros = static_cast<int>(f - frac);
+    }
+    sh.significant = static_cast<int>((wholeEnd - d) + (zeroWhole ? fracEnd - f : fracEnd - frac));
+    if (sh.significant > 19) {
+        sh.overflow = true;
+        return true;
+    }
+    std::uint64_t digits = 0;
+    for (; d < wholeEnd; ++d)
+        digits = digits * 10 + static_cast<unsigned>(*d - '0');
+    for (const char* g = zeroWhole ? f : frac; g < fracEnd; ++g)
+        digits = digits * 10 + static_cast<unsigned>(*g - '0');
+    sh.digits = digits;  // nineteen digits stay below 2^64
+    return true;
 }
 
 // The value of a cell without blanks, as the column reading gives it; NaN
@@ -263,6 +280,9 @@ Form ownForm(const Shape& sh, double v, char mark, std::string_view cell)
         if (sh.fracDigits > kMaxFixed)
             return kKept;
         const Form f = fixedForm(sh.fracDigits);
+        // Fifteen digits or fewer always come back from a normal number.
+        if (sh.significant <= 15 && std::fabs(v) >= 0x1p-1022)
+            return f;
         return decide(exact < 0 ? -1 : roundsTo(v, sh.digits, -sh.fracDigits), v, f, mark, cell) == 1 ? f : kKept;
     }
     if (sh.intDigits != 1 || sh.fracDigits > kMaxScientific)
@@ -295,7 +315,7 @@ bool generalFits(const Shape& sh, double v, Form form, char mark, std::string_vi
 {
     const int precision = (form - kGeneral) % 17 + 1;
     const bool upper = form - kGeneral >= 17;
-    if (sh.overflow)
+    if (sh.overflow || (sh.mark && sh.fracDigits == 0))
         return false;
     if (sh.digits == 0)  // %g writes a zero as "0" or "-0"
         return !sh.exponent && !sh.mark && sh.intDigits == 1;
@@ -348,7 +368,17 @@ Read readCell(std::string_view cell, char mark, Form preferred)
         return {valueOf(cell), kKept};
     // The shape is from_chars' own but for a decimal comma.
     double v = 0;
-    {
+    // Digits and a power of ten both exact in a double: one division or
+    // multiplication rounds correctly, as from_chars does.
+    static constexpr double kExact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int q = sh.exponent ? sh.exp - sh.fracDigits : -sh.fracDigits;
+    if (!sh.overflow && sh.digits <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
+        v = static_cast<double>(sh.digits);
+        v = q < 0 ? v / kExact10[-q] : v * kExact10[q];
+        if (sh.negative)
+            v = -v;
+    } else {
         char local[64];
         std::string_view t = cell;
         if (sh.mark && sh.markChar == ',') {

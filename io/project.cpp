@@ -111,11 +111,14 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
     bool ascii = std::all_of(header.begin(), header.end(), [&](const QByteArray& b) { return isAscii(view(b)); }) &&
                  std::all_of(trailer.begin(), trailer.end(), [&](const QByteArray& b) { return isAscii(view(b)); });
     std::string_view checked;
+    // A column held as numbers writes each text into buffer (ASCII, and
+    // looked at each time: a new text in the same buffer has the same view).
+    DataTable::CellBuffer buffer;
     for (int col = 0; ascii && col < table.colCount(); ++col) {
         const int rows = std::min(table.rowCount(), table.storedRows(col));
         for (int row = 0; ascii && row < rows; ++row) {
-            const std::string_view text = table.cell(col, row);
-            if (text.data() == checked.data() && text.size() == checked.size())
+            const std::string_view text = table.cellText(col, row, buffer);
+            if (text.data() == checked.data() && text.size() == checked.size() && text.data() != buffer.text)
                 continue;
             checked = text;
             ascii = isAscii(text);
@@ -129,11 +132,16 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
     const auto trailerLines = static_cast<std::size_t>(projectline::ParameterLines);
     std::vector<std::string_view> last(trailerLines);
     std::size_t written = 0;
+    std::vector<DataTable::CellBuffer> buffers(trailerLines + 1);
+    std::size_t turn = 0;
     for (int col = 0; col < table.colCount(); ++col) {
         const int rows = std::min(table.rowCount(), table.storedRows(col));
         for (int row = 0; row < rows; ++row) {
-            const std::string_view text = table.cell(col, row);
+            // A held column's texts in buffers in turn, one more than the
+            // last cells kept, so that those stay as they were written.
+            const std::string_view text = table.cellText(col, row, buffers[turn]);
             if (!text.empty()) {
+                turn = (turn + 1) % buffers.size();
                 writer.addCell(text);
                 last[written++ % trailerLines] = text;
             }

@@ -250,8 +250,10 @@ namespace {
 int lastFilledRow(const DataTable& table, int column)
 {
     const int rows = std::min(table.rowCount(), table.storedRows(column));
+    // cellText: a column held as numbers is not written out for this.
+    DataTable::CellBuffer buffer;
     for (int r = rows - 1; r >= 1; --r)
-        if (!trimmed(table.cell(column, r)).empty())
+        if (!trimmed(table.cellText(column, r, buffer)).empty())
             return r;
     return 0;
 }
@@ -270,8 +272,9 @@ std::optional<DateOrder> detectDateOrder(const DataTable& table, int column)
     int cells = 0;
     bool dots = false;
     const int last = lastFilledRow(table, column);
+    DataTable::CellBuffer buffer;
     for (int r = 1; r <= last && cells < kDetectCells; ++r) {
-        const std::string_view cell = trimmed(table.cell(column, r));
+        const std::string_view cell = trimmed(table.cellText(column, r, buffer));
         if (cell.empty())
             continue;
         ++cells;
@@ -430,8 +433,9 @@ void resolveNumeric(const DataTable& table, TimeBase& base)
     const int last = lastFilledRow(table, column);
     base.rowSeconds.assign(static_cast<std::size_t>(std::max(0, last)), kNaN);
     GapRows unread;
+    DataTable::CellBuffer buffer;
     for (int r = 1; r <= last; ++r) {
-        const std::string_view cell = trimmed(table.cell(column, r));
+        const std::string_view cell = trimmed(table.cellText(column, r, buffer));
         if (cell.empty())
             continue;
         const std::optional<double> v = core::parseNumber(cell);
@@ -474,8 +478,9 @@ void resolveDateTime(const DataTable& table, TimeBase& base)
     std::vector<std::optional<Stamp>> stamps(static_cast<std::size_t>(std::max(0, last)));
     GapRows unread, skipped, repeated;
     long long lowest = std::numeric_limits<long long>::max(), highest = std::numeric_limits<long long>::min();
+    DataTable::CellBuffer buffer;
     for (int r = 1; r <= last; ++r) {
-        const std::string_view cell = trimmed(table.cell(column, r));
+        const std::string_view cell = trimmed(table.cellText(column, r, buffer));
         if (cell.empty())
             continue;
         std::optional<Stamp> s = parseStamp(cell, *order);
@@ -595,8 +600,9 @@ std::optional<TimeBaseChoice> suggestTimeColumn(const DataTable& table)
         if (!h.isTime)
             continue;
         std::string_view first;
+        DataTable::CellBuffer buffer;
         for (int r = 1; r < std::min(table.rowCount(), table.storedRows(c)) && first.empty(); ++r)
-            first = trimmed(table.cell(c, r));
+            first = trimmed(table.cellText(c, r, buffer));
         if (first.empty())
             continue;
         TimeBaseChoice choice;
@@ -654,8 +660,9 @@ QStringList stampPreview(const DataTable& table, const TimeBaseChoice& choice, i
             return lines;
     }
     const int last = lastFilledRow(table, choice.column);
+    DataTable::CellBuffer buffer;
     for (int r = 1; r <= last && lines.size() < count; ++r) {
-        const std::string_view cell = trimmed(table.cell(choice.column, r));
+        const std::string_view cell = trimmed(table.cellText(choice.column, r, buffer));
         if (cell.empty())
             continue;
         const std::optional<Stamp> s = parseStamp(cell, *order);

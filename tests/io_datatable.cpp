@@ -6,8 +6,12 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,96 @@ TEST(DataTable, ManyRewritesKeepEveryText)
         text += t.cell(0, r).size();
     }
     EXPECT_LE(t.bytesUsed(), text + rows * sizeof(std::uint64_t) + 256);
+}
+
+// A column held as numbers: each row written back from its number and form,
+// the kept texts as they were; cellText writes nothing out, cell() writes the
+// column once; a change turns the column into texts, every cell kept.
+io::DataTable heldColumn(const std::vector<std::string>& texts, char mark, bool oneForm)
+{
+    namespace nt = io::numbertext;
+    io::DataTable t;
+    t.holdNumbers(0, texts.size(), mark);
+    std::uint8_t* forms = oneForm ? nullptr : t.sizeForms(0);
+    nt::Form usual = nt::kEmpty;
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        const nt::Read r = row == 0 ? nt::Read{std::nan(""), nt::kKept} : nt::readCell(texts[row], mark);
+        t.fillNumber(0, static_cast<int>(row), r.value);
+        if (forms)
+            forms[row] = r.form;
+        else if (row > 0)
+            usual = r.form;
+        if (r.form == nt::kKept)
+            t.keepText(0, static_cast<int>(row), texts[row]);
+    }
+    if (!forms)
+        t.setForms(0, usual);
+    t.setColCount(1);
+    t.setRowCount(static_cast<int>(texts.size()));
+    return t;
+}
+
+TEST(DataTable, AColumnHeldAsNumbersShowsItsTextsAndBecomesTextsWhenChanged)
+{
+    const std::vector<std::string> texts = {"U, V", "1,5", "", "OVL", "-2,25", "+3", "1,0000000000000001", "7"};
+    io::DataTable t = heldColumn(texts, ',', false);
+    ASSERT_TRUE(t.holdsNumbers(0));
+    EXPECT_EQ(t.storedRows(0), 8);
+    io::DataTable::CellBuffer buffer;
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(t.cellText(0, row, buffer), texts[static_cast<std::size_t>(row)]) << row;
+    EXPECT_EQ(t.cellText(0, 8, buffer), "");
+    EXPECT_EQ(t.numbers(0)[1], 1.5);
+    EXPECT_EQ(t.numbers(0)[5], 3.0);  // a kept text keeps its number too
+    // The header and the kept texts are there without writing the column out.
+    const std::size_t before = t.bytesUsed();
+    EXPECT_EQ(t.cell(0, 0), "U, V");
+    EXPECT_EQ(t.cell(0, 3), "OVL");
+    EXPECT_EQ(t.bytesUsed(), before);
+    // A number's text, through cell(), stays valid while other cells are asked for.
+    const std::string_view first = t.cell(0, 1);
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(t.cell(0, row), texts[static_cast<std::size_t>(row)]) << row;
+    EXPECT_EQ(first, "1,5");
+    EXPECT_GT(t.bytesUsed(), before);
+
+    io::DataTable copy = t;
+    copy.setCell(0, 4, copy.cell(0, 1));  // a text of the column itself
+    EXPECT_FALSE(copy.holdsNumbers(0));
+    EXPECT_TRUE(copy.numbers(0).empty());
+    EXPECT_EQ(copy.cell(0, 4), "1,5");
+    for (int row : {0, 1, 2, 3, 5, 6, 7})
+        EXPECT_EQ(copy.cell(0, row), texts[static_cast<std::size_t>(row)]) << row;
+    EXPECT_TRUE(t.holdsNumbers(0));
+    EXPECT_EQ(t.cell(0, 4), "-2,25");
+    EXPECT_EQ(first, "1,5");
+}
+
+// One form for the whole column: 8 bytes a row and the header; many threads
+// asking for cells at once get the same texts.
+TEST(DataTable, AColumnOfOneFormCostsItsNumbersAndIsReadOnManyThreads)
+{
+    std::vector<std::string> texts = {"t"};
+    char b[40];
+    const int rows = 200000;
+    for (int i = 1; i < rows; ++i)
+        texts.emplace_back(b, std::to_chars(b, b + 40, std::sin(i * 0.01) * 100, std::chars_format::fixed, 6).ptr);
+    io::DataTable t = heldColumn(texts, '.', true);
+    EXPECT_LE(t.bytesUsed(), std::size_t{rows} * 8 + 1024);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&, k] {
+            io::DataTable::CellBuffer buffer;
+            for (int row = k; row < rows; row += 7) {
+                wrong[static_cast<std::size_t>(k)] += t.cell(0, row) != texts[static_cast<std::size_t>(row)];
+                wrong[static_cast<std::size_t>(k)] += t.cellText(0, row, buffer) != texts[static_cast<std::size_t>(row)];
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(wrong[static_cast<std::size_t>(k)], 0) << k;
 }
 
 TEST(DataTable, RejectsNegativeIndexesAndOverlongTexts)

@@ -7,8 +7,12 @@
 #include "test_support.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 #include <string>
@@ -689,6 +693,178 @@ TEST(DelimitedBlocks, ColumnsReadFromTheirNumbersAsFromTheirTexts)
     EXPECT_TRUE(edited.numbers(1).empty());
     EXPECT_EQ(io::readColumnNumbers(edited, 1, "U")[2], 9.0);
     EXPECT_FALSE(t.numbers(1).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The column reading of a table: its values, or what it refuses.
+std::string readingOf(const io::DataTable& t, int col)
+{
+    try {
+        const std::vector<double> v = io::readColumnNumbers(t, col, std::string(t.cell(col, 0)));
+        std::string out;
+        char b[40];
+        for (double x : v)
+            out.append(b, std::to_chars(b, b + 40, x).ptr).push_back(' ');
+        return out;
+    } catch (const core::CellNotANumber& e) {
+        return e.what();
+    }
+}
+
+// A long text's numeric columns are held as their numbers: the table shows
+// the file's texts, odd cells and all, as reading it in one go does, and its
+// column reading is the same; a column whose cells share one form costs its
+// numbers alone.
+TEST(DelimitedBlocks, NumericColumnsAreHeldAsNumbersAndShowTheFilesTexts)
+{
+    std::string text = "t;U;I;state\n";
+    char b[40];
+    for (int i = 0; i < 3000; ++i) {
+        std::string u(b, std::to_chars(b, b + 40, std::sin(0.01 * i) * 3, std::chars_format::general, 17).ptr);
+        std::replace(u.begin(), u.end(), '.', ',');
+        std::string v(b, std::to_chars(b, b + 40, i * 0.125 - 100, std::chars_format::fixed, 3).ptr);
+        std::replace(v.begin(), v.end(), '.', ',');
+        const char* odd = i % 97 == 5 ? "+1" : i % 89 == 3 ? " 2,5" : i % 83 == 1 ? "OVL" : i % 79 == 2 ? ""
+                        : i % 71 == 4 ? "1,0000000000000001" : i % 67 == 6 ? "1.5" : nullptr;
+        text += std::to_string(i) + ";" + u + ";" + (odd ? std::string(odd) : v) + ";ok" + (i % 61 == 9 ? "" : "\n");
+        if (i % 61 == 9)
+            text += i % 2 ? "\r\n" : "\r";
+    }
+    text += "3000;1,5\n";  // a short row: empty cells
+    const io::DelimitedResult whole = io::parseDelimited(text);
+    io::DelimitedResult blocks;
+    {
+        BlockBytes small(4096);
+        blocks = io::parseDelimited(text);
+    }
+    for (int col = 0; col < 3; ++col) {
+        EXPECT_TRUE(blocks.table.holdsNumbers(col)) << col;
+        EXPECT_FALSE(whole.table.holdsNumbers(col)) << col;
+    }
+    EXPECT_FALSE(blocks.table.holdsNumbers(3));
+    for (int col = 0; col < 4; ++col)
+        EXPECT_EQ(readingOf(blocks.table, col), readingOf(whole.table, col)) << col;
+    EXPECT_EQ(blocks.table.cell(2, 6), "+1");
+    EXPECT_EQ(blocks.table.cell(2, 4), " 2,5");
+    io::DataTable::CellBuffer buffer;
+    EXPECT_EQ(blocks.table.cellText(2, 1, buffer), "-100,000");
+    // Its numbers and forms, not the texts; cell() then writes the texts out.
+    // At most 9 bytes a row for each held column (a number, a form), the
+    // texts "ok" with their references, and the few texts kept.
+    const std::size_t tableRows = 3002;
+    EXPECT_LE(blocks.table.bytesUsed(), 3 * 9 * tableRows + 10 * tableRows + 8192);
+    EXPECT_EQ(cellsOf(blocks.table), cellsOf(whole.table));
+
+    // Integers and %.17g: one form each, 8 bytes a row.
+    std::string plain = "t;U\n";
+    const int rows = 20000;
+    for (int i = 0; i < rows; ++i)
+        plain += std::to_string(i) + ";" +
+                 std::string(b, std::to_chars(b, b + 40, std::cos(0.001 * i), std::chars_format::general, 17).ptr) +
+                 "\n";
+    io::DelimitedResult two;
+    {
+        BlockBytes small(8192);
+        two = io::parseDelimited(plain);
+    }
+    EXPECT_TRUE(two.table.holdsNumbers(0) && two.table.holdsNumbers(1));
+    EXPECT_LE(two.table.bytesUsed(), std::size_t{2} * 8 * (rows + 1) + 4096);
+    EXPECT_EQ(cellsOf(two.table), cellsOf(io::parseDelimited(plain).table));
+}
+
+// Numeric columns alone: the blocks' lines are only counted before their
+// cells are split, and what the splitting finds there (comments, blank
+// lines, short lines, a line of more fields, a line too long) is what the
+// reading in one go finds.
+TEST(DelimitedBlocks, CountedBlocksFindWhatSplitBlocksFind)
+{
+    std::string text = "x;y;z\n";
+    for (int i = 0; i < 2000; ++i) {
+        text += std::to_string(i) + ";" + std::to_string(i % 13) + "," + std::to_string(i % 7) + ";-" + std::to_string(i);
+        if (i % 311 == 17)
+            text += "\n# pause " + std::to_string(i);
+        if (i % 257 == 3)
+            text += "\n   \t";
+        if (i % 199 == 5)
+            text += "\n" + std::to_string(i) + ";1";  // a short line
+        text += "\n";
+    }
+    // More fields at the end; or in a block with a CR early (split twice),
+    // and then in a block that is counted.
+    const std::string tails[] = {"", "1;2;3;4;5\n7;8;9\n"};
+    for (int k = 0; k < 3; ++k) {
+        const bool wider = k > 0;
+        const std::string t = k == 2 ? "x;y;z\n1;2;3;4;5\r\n" + text.substr(6) + "6;7;8;9\n" : text + tails[k];
+        const io::DelimitedResult whole = io::parseDelimited(t);
+        io::DelimitedResult blocks;
+        {
+            BlockBytes small(1024);
+            blocks = io::parseDelimited(t);
+        }
+        EXPECT_EQ(cellsOf(blocks.table), cellsOf(whole.table)) << wider;
+        EXPECT_EQ(blocks.notes, whole.notes) << wider;
+        EXPECT_EQ(blocks.warnings, whole.warnings) << wider;
+        EXPECT_EQ(blocks.dataRows, whole.dataRows) << wider;
+        EXPECT_EQ(blocks.table.colCount(), wider ? 5 : 3);
+        EXPECT_TRUE(blocks.table.holdsNumbers(0));
+        EXPECT_FALSE(blocks.table.holdsNumbers(4));  // the columns past the header's hold texts
+        EXPECT_FALSE(whole.notes.empty());
+        EXPECT_FALSE(whole.warnings.empty());
+    }
+    // A line of too many fields far down is named by its line.
+    const std::string wide = text + std::string(70000, ';') + "\n1;2;3\n";
+    std::string messages[2];
+    for (int k = 0; k < 2; ++k) {
+        BlockBytes size(k ? 1024 : 0);
+        try {
+            io::parseDelimited(wide, {}, QStringLiteral("w.csv"));
+        } catch (const io::IoError& e) {
+            messages[k] = e.what();
+        }
+    }
+    EXPECT_NE(messages[0], "");
+    EXPECT_EQ(messages[1], messages[0]);
+}
+
+// A large file read from its mapping is checked as its blocks are read: a
+// byte that is no UTF-8 far into it reads the file in its own encoding, NUL
+// padding at its end is dropped, and a quoted field far into it reads the
+// file in one go; each as reading its bytes does.
+TEST(DelimitedMapped, AFileIsReadAsItsBytesAreWhateverLiesFarIntoIt)
+{
+    QTemporaryDir dir;
+    std::string body = "a,b\n";
+    for (int i = 0; i < 700000; ++i)
+        body += std::to_string(i % 1000) + ".5," + std::to_string(i % 7) + "\n";  // about 7 MB
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::string cell;  // the text of the last row's second cell
+    } cases[] = {
+        {"latin-1", "1,Stra\xDF" "e\n", ""},
+        {"padding", "1,2\n" + std::string(512, '\0'), "2"},
+        {"quote", "1,\"x,y\"\n", "x,y"},
+        {"plain", "1,2\n", "2"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.filePath(QString::fromLatin1(c.what)).toStdString();
+        testing_support::writeFile(path, body + c.tail);
+        const io::DelimitedResult mapped = io::readDelimited(QString::fromStdString(path));
+        const io::DelimitedResult bytes = io::parseDelimited(body + c.tail);
+        if (!c.cell.empty())
+            EXPECT_EQ(mapped.table.cell(1, mapped.table.rowCount() - 1), c.cell) << c.what;
+        else
+            EXPECT_NE(mapped.encoding, io::TextEncoding::Utf8);
+        EXPECT_EQ(mapped.table.rowCount(), 700002) << c.what;
+        EXPECT_EQ(mapped.encoding, bytes.encoding) << c.what;
+        EXPECT_EQ(mapped.notes, bytes.notes) << c.what;
+        EXPECT_EQ(mapped.warnings, bytes.warnings) << c.what;
+        EXPECT_EQ(cellsOf(mapped.table), cellsOf(bytes.table)) << c.what;
+        EXPECT_EQ(mapped.table.holdsNumbers(0), std::string(c.what) != "quote") << c.what;
+    }
 }
 
 }  // namespace

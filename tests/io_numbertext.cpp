@@ -104,6 +104,25 @@ TEST(NumberText, WhatAFormGivesBackIsTheTextAndPrintedNumbersAreGivenBack)
                 }
             }
     EXPECT_GT(checked, std::size_t{300000});
+
+    // Texts made of a number's characters at random: whatever form is found
+    // gives the text back.
+    const char alphabet[] = "0123456789000.-+eE,";
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof alphabet) - 2), length(1, 14), precision(1, 17);
+    std::size_t given = 0;
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        for (int k = length(random); k > 0; --k)
+            text.push_back(alphabet[pick(random)]);
+        const char mark = i % 2 ? '.' : ',';
+        const nt::Form preferred = i % 3 ? nt::generalForm(precision(random), i % 5 == 0) : nt::kKept;
+        const nt::Read r = nt::readCell(text, mark, preferred);
+        if (r.form != nt::kKept && r.form != nt::kEmpty) {
+            ASSERT_EQ(written(r.value, r.form, mark), text) << "form " << int(r.form);
+            ++given;
+        }
+    }
+    EXPECT_GT(given, std::size_t{1000});
 }
 
 // Texts no form gives back keep their text; those a form does are found.
@@ -115,6 +134,7 @@ TEST(NumberText, CellsThatNoFormGivesBackAreKept)
         bool given;
     } cases[] = {
         {"+1", '.', false},       {".5", '.', false},         {"5.", '.', false},        {"00.5", '.', false},
+        {"309.", '.', false},     {"1.e+05", '.', false},     {"1.50e-05", '.', true},   {"-0", '.', true},
         {"1e05", '.', false},     {"1.5e+5", '.', false},     {"1.5e-00", '.', false},   {" 1.5", '.', false},
         {"1,5", '.', false},      {"1.5", ',', false},        {"0.5e-05", '.', false},   {"1e400", '.', false},
         {"OVL", '.', false},      {"1.0000000000000001", '.', false},                   {"0.10000000000000000", '.', false},
@@ -124,12 +144,14 @@ TEST(NumberText, CellsThatNoFormGivesBackAreKept)
         {"0.1000000000000000055511151231257827", '.', true},   {"1e+300", '.', true},    {"4.9406564584124654e-324", '.', true},
         {"0.00e+00", '.', true},  {"0e0", '.', true},
     };
-    for (const Case& c : cases) {
-        const nt::Read r = nt::readCell(c.text, c.mark);
-        EXPECT_EQ(r.form != nt::kKept, c.given) << c.text;
-        if (r.form != nt::kKept)
-            EXPECT_EQ(written(r.value, r.form, c.mark), c.text);
-    }
+    // Whatever form a column prefers.
+    for (nt::Form preferred : {nt::kKept, nt::generalForm(17, false), nt::generalForm(3, false), nt::generalForm(6, true)})
+        for (const Case& c : cases) {
+            const nt::Read r = nt::readCell(c.text, c.mark, preferred);
+            EXPECT_EQ(r.form != nt::kKept, c.given) << c.text << " preferring " << int(preferred);
+            if (r.form != nt::kKept)
+                EXPECT_EQ(written(r.value, r.form, c.mark), c.text) << " preferring " << int(preferred);
+        }
     EXPECT_EQ(nt::readCell("", '.').form, nt::kEmpty);
     EXPECT_TRUE(std::isnan(nt::readCell("OVL", '.').value));
     EXPECT_TRUE(std::isnan(nt::readCell(" 1.5", '.').value));  // read by its text

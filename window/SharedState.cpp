@@ -85,8 +85,9 @@ std::size_t SharedState::columnLength(int c) const
     if (c < 0 || c >= Grid.colCount())
         return 0;
     std::size_t n = 0;
+    io::DataTable::CellBuffer buffer;  // a column held as numbers is not written out for this
     for (int row = 1; row < Grid.rowCount(); ++row, ++n) {
-        const std::string_view cell = Grid.cell(c, row);
+        const std::string_view cell = Grid.cellText(c, row, buffer);
         if (cell.find_first_not_of(" \t") == std::string_view::npos)
             break;
     }

@@ -88,10 +88,11 @@ std::vector<std::uint64_t> textCells(const DataTable& grid)
 {
     std::vector<std::uint64_t> cells;
     const int cols = std::min(grid.colCount(), grid.storedColumns());
+    DataTable::CellBuffer buffer;
     for (int c = 0; c < cols; ++c) {
         const int stored = std::min(grid.storedRows(c), grid.rowCount());
         for (int r = 0; r < stored; ++r)
-            if (!grid.cell(c, r).empty())
+            if (!grid.cellText(c, r, buffer).empty())
                 cells.push_back(static_cast<std::uint64_t>(r) << 32 | static_cast<std::uint32_t>(c));
     }
     std::sort(cells.begin(), cells.end());
@@ -285,13 +286,14 @@ void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cel
     const int rows = std::min(grid.rowCount(), LXW_ROW_MAX);
     const int cols = std::min(grid.colCount(), LXW_COL_MAX);
     std::size_t textBytes = 0;
+    DataTable::CellBuffer buffer;
     for (const std::uint64_t at : cells) {
         const int r = static_cast<int>(at >> 32);
         const int c = static_cast<int>(at & 0xFFFFFFFFu);
         if (r >= rows || c >= cols)
             fail(fileName, "cell " + wb::cellName(c, r) + " lies outside what a worksheet holds "
                            "(1,048,576 rows and 16,384 columns)");
-        textBytes += grid.cell(c, r).size();
+        textBytes += grid.cellText(c, r, buffer).size();
     }
 
     lxw_workbook_options options{};
@@ -343,13 +345,14 @@ void writeXlsxCells(const DataTable& grid, const std::vector<std::uint64_t>& cel
     for (const std::uint64_t at : cells) {
         const int r = static_cast<int>(at >> 32);
         const int c = static_cast<int>(at & 0xFFFFFFFFu);
-        if (const std::optional<double> number = numberUnderMark(grid.cell(c, r), mark)) {
+        const std::string_view cell = grid.cellText(c, r, buffer);
+        if (const std::optional<double> number = numberUnderMark(cell, mark)) {
             check(worksheet_write_number(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), *number,
                                          nullptr),
                   c, r);
             continue;
         }
-        literalText(grid.cell(c, r), text);
+        literalText(cell, text);
         check(worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(),
                                      nullptr),
               c, r);
@@ -385,10 +388,11 @@ void checkReadBack(const DataTable& grid, const std::vector<std::uint64_t>& cell
                 ++found;
     const wb::CellFormatter formatter;
     std::string expected;
+    DataTable::CellBuffer buffer;
     for (const std::uint64_t at : cells) {
         const int r = static_cast<int>(at >> 32);
         const int c = static_cast<int>(at & 0xFFFFFFFFu);
-        std::string_view want = grid.cell(c, r);
+        std::string_view want = grid.cellText(c, r, buffer);
         if (const std::optional<double> number = numberUnderMark(want, mark)) {
             formatter.number(storedNumber(*number), expected);
             want = expected;
