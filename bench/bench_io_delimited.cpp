@@ -29,7 +29,9 @@
 //                           numbers after. Each figure: seconds (median and
 //                           fastest of the five), peak memory (MB), and the
 //                           peer's median over ours; a missing peer is said
-//                           and left out.
+//                           and left out. Our peak over the table's own
+//                           memory, also less the program's own (its peak on
+//                           a file of three lines: ours_reading_per_table).
 // BM_DelimitedTenMillionRows the same readers (pandas aside) on 1,000,000 x 4
 //                           and 10,000,000 x 4 files (points, commas) in one
 //                           run: each one's time at ten million over its time
@@ -257,6 +259,20 @@ struct Peer {
     long peakKB = 0;
 };
 
+// The peak memory of quorvex info on a file of three lines, in kB: the
+// program's own, before any table.
+long programPeakKB()
+{
+    const std::string name = folder().filePath("three_lines.csv").toStdString();
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::fputs("a,b\n1,2\n3,4\n", f);
+    std::fclose(f);
+    long peak = 0;
+    for (int run = 0; run < 3; ++run)
+        peak = std::max(peak, bench::runForPeakMemory({QUORVEX_CLI, "info", name}));
+    return peak;
+}
+
 // The peers reading file as whole processes, ours first; pandas only when asked.
 std::vector<Peer> peersFor(const std::string& file, bool semicolons, bool withPandas)
 {
@@ -350,11 +366,16 @@ void BM_DelimitedVsPeers(benchmark::State& state)
         if (&p != &peers[0])
             state.counters[p.name + "_over_ours"] = median(p.seconds) / ours;
     }
-    // The table's own memory, and our peak over it.
+    // The table's own memory, and our peak over it; also with the program's
+    // own memory left out (its peak on a file of three lines: the libraries
+    // it is linked with), which is what the reading costs.
     const io::DelimitedResult r = io::readDelimited(QString::fromStdString(file));
     const double table = static_cast<double>(r.table.bytesUsed());
+    const double base = static_cast<double>(programPeakKB()) * 1e3;
     state.counters["table_MB"] = table / 1e6;
     state.counters["ours_peak_per_table"] = static_cast<double>(peers[0].peakKB) * 1e3 / table;
+    state.counters["ours_base_MB"] = base / 1e6;
+    state.counters["ours_reading_per_table"] = (static_cast<double>(peers[0].peakKB) * 1e3 - base) / table;
     state.SetLabel(std::string(semicolons ? "5000000x4 semicolons, decimal commas" : "1000000x10 points, commas") +
                    (label.empty() ? "" : "; " + label));
 }
@@ -435,6 +456,9 @@ void BM_DelimitedTenMillionRows(benchmark::State& state)
     const io::DelimitedResult r = io::readDelimited(QString::fromStdString(large));
     state.counters["table_10M_MB"] = static_cast<double>(r.table.bytesUsed()) / 1e6;
     state.counters["numbers_10M_MB"] = numbers / 1e6;
+    const double base = static_cast<double>(programPeakKB()) * 1e3;
+    state.counters["ours_base_MB"] = base / 1e6;
+    state.counters["ours_10M_reading_per_numbers"] = (static_cast<double>(largeRuns[0].peakKB) * 1e3 - base) / numbers;
     state.SetLabel("1000000x4 and 10000000x4 points, commas" + (label.empty() ? "" : "; " + label));
 }
 BENCHMARK(BM_DelimitedTenMillionRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
