@@ -144,6 +144,7 @@ struct Shape {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ['-'] digits [mark digits] [(e|E) [+|-] digits]; false for anything else.
+// One pass: the digits are gathered as they are met.
 bool shapeOf(std::string_view s, Shape& sh)
 {
     const char* p = s.data();
@@ -152,23 +153,41 @@ bool shapeOf(std::string_view s, Shape& sh)
         sh.negative = true;
         ++p;
     }
+    std::uint64_t digits = 0;
+    int significant = 0;
+    auto take = [&](unsigned d) {
+        if (significant == 0 && d == 0)
+            return false;  // a leading zero
+        if (++significant <= 19)
+            digits = digits * 10 + d;
+        return true;
+    };
     const char* const whole = p;
-    while (p < end && isDigit(*p))
+    while (p < end) {
+        const unsigned d = static_cast<unsigned>(*p - '0');
+        if (d > 9)
+            break;
+        take(d);
         ++p;
+    }
     sh.intDigits = static_cast<int>(p - whole);
     if (sh.intDigits == 0)
         return false;
-    const char* const wholeEnd = p;
-    const char* frac = p;
     if (p < end && (*p == '.' || *p == ',')) {
         sh.mark = true;
         sh.markChar = *p++;
-        frac = p;
-        while (p < end && isDigit(*p))
+        const char* const frac = p;
+        const bool zeroWhole = significant == 0;
+        while (p < end) {
+            const unsigned d = static_cast<unsigned>(*p - '0');
+            if (d > 9)
+                break;
+            if (!take(d) && zeroWhole)
+                ++sh.leadingFracZeros;
             ++p;
+        }
         sh.fracDigits = static_cast<int>(p - frac);
     }
-    const char* const fracEnd = p;
     if (p < end && (*p == 'e' || *p == 'E')) {
         sh.exponent = true;
         sh.upper = *p == 'E';
@@ -190,27 +209,8 @@ bool shapeOf(std::string_view s, Shape& sh)
     }
     if (p != end)
         return false;
-    // The digits from the first nonzero one.
-    const char* d = whole;
-    while (d < wholeEnd && *d == '0')
-        ++d;
-    const bool zeroWhole = d == wholeEnd;
-    const char* f = frac;
-    if (zeroWhole) {
-        while (f < fracEnd && *f == '0')
-            ++f;
-        sh.leadingFracZeros = static_cast<int>(f - frac);
-    }
-    sh.significant = static_cast<int>((wholeEnd - d) + (zeroWhole ? fracEnd - f : fracEnd - frac));
-    if (sh.significant > 19) {
-        sh.overflow = true;
-        return true;
-    }
-    std::uint64_t digits = 0;
-    for (; d < wholeEnd; ++d)
-        digits = digits * 10 + static_cast<unsigned>(*d - '0');
-    for (const char* g = zeroWhole ? f : frac; g < fracEnd; ++g)
-        digits = digits * 10 + static_cast<unsigned>(*g - '0');
+    sh.significant = significant;
+    sh.overflow = significant > 19;
     sh.digits = digits;  // nineteen digits stay below 2^64
     return true;
 }
