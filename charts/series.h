@@ -67,8 +67,14 @@ public:
     // series is an empty time curve (otherwise added as points). The caller
     // keeps the array unchanged until keepOwnCopy(y) or clear().
     void lendEven(const double* y, int n, double scale, double divisor);
-    // The samples lent from y, if the series still draws from it, taken into
-    // its own storage (the same points).
+    // n points (xs[i] / |xScale|, ys[i] / |yScale|; 0 for a scale of 0) in
+    // this order, drawn straight from the caller's two arrays without a copy
+    // when the series is an empty portrait (otherwise added as points). The
+    // caller keeps the arrays unchanged until keepOwnCopy(xs) or clear().
+    void lendPairs(const double* xs, double xScale, const double* ys, double yScale, int n);
+    // The samples lent from y (a portrait's: the arrays lent with xs = y), if
+    // the series still draws from them, taken into its own storage (the same
+    // points).
     void keepOwnCopy(const double* y);
     // Whether the series draws from an array lent to it.
     bool borrowing() const;
@@ -108,6 +114,9 @@ public:
     // copies stroke at once. (Placing and stroking at once costs up to about
     // 400 ns a point: bench_analysis_scale's StrokeAtOnce.)
     static constexpr int kStrokeAsideFrom = 1 << 17;
+    // A long portrait on screen, in a bitmap or a copy is drawn as the
+    // coverage of its segments (charts/coverage.h) rather than by the
+    // library's polyline.
     // A stroke of the current view is being drawn aside.
     bool strokePending() const;
 
