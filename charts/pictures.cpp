@@ -60,7 +60,8 @@ std::vector<Panel> panelsFor(const QList<Chart*>& charts, const QSize& layout)
     return panels;
 }
 
-void paintPanels(QCPPainter& painter, const std::vector<Panel>& panels, double sx, double sy, bool vector)
+void paintPanels(QCPPainter& painter, const std::vector<Panel>& panels, double sx, double sy, bool vector,
+                 Detail detail = Detail::Decimated)
 {
     painter.setMode(QCPPainter::pmNonCosmetic);
     painter.setMode(QCPPainter::pmNoCaching);
@@ -74,7 +75,7 @@ void paintPanels(QCPPainter& painter, const std::vector<Panel>& panels, double s
         painter.save();
         painter.translate(panel.place.topLeft());
         painter.setClipRect(QRect(QPoint(0, 0), panel.place.size()));
-        panel.chart->drawPicture(&painter, panel.place.size());
+        panel.chart->drawPicture(&painter, panel.place.size(), vector && detail == Detail::Full);
         painter.restore();
     }
 }
@@ -99,7 +100,7 @@ QImage rasterPicture(const std::vector<Panel>& panels, const Geometry& g)
     return image;
 }
 
-QByteArray svgPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title)
+QByteArray svgPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title, Detail detail)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -117,12 +118,12 @@ QByteArray svgPicture(const std::vector<Panel>& panels, const Geometry& g, const
     QCPPainter painter;
     if (!painter.begin(&generator))
         throw std::runtime_error("The SVG drawing could not be started.");
-    paintPanels(painter, panels, 1.0, 1.0, true);
+    paintPanels(painter, panels, 1.0, 1.0, true, detail);
     painter.end();
     return bytes;
 }
 
-QByteArray pdfPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title)
+QByteArray pdfPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title, Detail detail)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -141,7 +142,7 @@ QByteArray pdfPicture(const std::vector<Panel>& panels, const Geometry& g, const
         throw std::runtime_error("The PDF document could not be started.");
     const double sx = double(writer.width()) / g.layout.width();
     const double sy = double(writer.height()) / g.layout.height();
-    paintPanels(painter, panels, sx, sy, true);
+    paintPanels(painter, panels, sx, sy, true, detail);
     if (!painter.end())
         throw std::runtime_error("The PDF document could not be finished.");
     return bytes;
@@ -195,7 +196,7 @@ QImage chartsImage(const QList<Chart*>& charts, const Geometry& g)
 }
 
 QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geometry& g, const QString& name,
-                         const QString& given)
+                         const QString& given, Detail detail)
 {
     const std::vector<Panel> panels = panelsFor(charts, g.layout);
     const QString title = !given.isEmpty()       ? given
@@ -204,14 +205,19 @@ QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geome
     switch (format) {
     case Format::Bmp:
     case Format::Png: return encodeImage(rasterPicture(panels, g), rowOf(format).encoder, name);
-    case Format::Svg: return svgPicture(panels, g, title);
-    case Format::Pdf: return pdfPicture(panels, g, title);
+    case Format::Svg: return svgPicture(panels, g, title, detail);
+    case Format::Pdf: return pdfPicture(panels, g, title, detail);
     }
     return {};
 }
 
+bool isDrawing(Format format)
+{
+    return rowOf(format).encoder == nullptr;
+}
+
 void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g,
-                        const QString& title)
+                        const QString& title, Detail detail)
 {
     if (!validPixels(g.pixels))
         throw std::runtime_error(QStringLiteral("Cannot write the picture %1: a picture of %2 x %3 pixels cannot be "
@@ -221,7 +227,7 @@ void writeChartsPicture(const QString& fileName, Format format, const QList<Char
                                      .arg(g.pixels.height())
                                      .arg(kMaxPixels)
                                      .toStdString());
-    writeBytes(fileName, chartsPicture(format, charts, g, fileName, title));
+    writeBytes(fileName, chartsPicture(format, charts, g, fileName, title, detail));
 }
 
 QSize shownSize(const QList<Chart*>& charts)

@@ -282,6 +282,12 @@ void LineSeries::Portrait::paint(QCPPainter* painter)
         painter->setBrush(Qt::NoBrush);
         useDefaultAntialiasing(painter);
     }
+    if (everyPoint_ && painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        QVector<QPointF>().swap(points_);
+        valid_ = false;
+        drawn_ = inked ? strokeEveryPoint(painter, keyAxis, valueAxis) : 0;
+        return;
+    }
     const bool coverage = inked && n >= coverageFrom_ && portrait::coverable(*painter, pen());
     if (screen && n >= asideFrom_ && n >= charts::StrokeCache::kFromPoints &&
         !parentPlot()->plottingHints().testFlag(QCP::phFastPolylines) && !(viewOf(keyAxis, valueAxis) == atOnceView_)) {
@@ -394,6 +400,60 @@ void LineSeries::Portrait::askAside(const QCPPainter* painter, QCPAxis* keyAxis,
         charts::strokePolyline(p, points);
         return static_cast<int>(points.size());
     });
+}
+
+int LineSeries::Portrait::strokeEveryPoint(QCPPainter* painter, QCPAxis* keyAxis, QCPAxis* valueAxis)
+{
+    const portrait::PixelMap map = mapOf(keyAxis, valueAxis);
+    // The plot and a margin for the pen: a segment whose box lies beside it
+    // draws nothing there.
+    const double margin = std::max(2.0, pen().widthF() + 2);
+    const QRectF plot = QRectF(keyAxis->axisRect()->rect()).adjusted(-margin, -margin, margin, margin);
+    const portrait::Points all = points();
+    const int n = all.n;
+    int drawn = 0;
+    constexpr qsizetype kRun = 1 << 20;
+    QVector<QPointF> run;
+    auto flush = [&] {
+        if (run.size() >= 2) {
+            strokePoints(painter, run);
+            drawn += static_cast<int>(run.size());
+        }
+        run.clear();
+    };
+    all.visit([&](auto keyOf, auto valueOf) {
+        auto pixelOf = [&](int i) { return QPointF(map.x0 + map.ax * keyOf(i), map.y0 + map.ay * valueOf(i)); };
+        QPointF last = n > 0 ? pixelOf(0) : QPointF();
+        bool placed = std::isfinite(last.x()) && std::isfinite(last.y());
+        if (n == 1 && placed && plot.contains(last)) {
+            run = {last, last};
+            flush();
+            drawn = 1;
+        }
+        for (int i = 1; i < n; ++i) {
+            const QPointF p = pixelOf(i);
+            const bool here = std::isfinite(p.x()) && std::isfinite(p.y());
+            const bool seen = here && placed && std::max(p.x(), last.x()) >= plot.left() &&
+                              std::min(p.x(), last.x()) <= plot.right() && std::max(p.y(), last.y()) >= plot.top() &&
+                              std::min(p.y(), last.y()) <= plot.bottom();
+            if (seen) {
+                if (run.isEmpty())
+                    run.push_back(last);
+                run.push_back(p);
+                if (run.size() >= kRun) {  // stroked in parts of bounded size, each from the last one's end
+                    flush();
+                    run.push_back(p);
+                    --drawn;
+                }
+            } else {
+                flush();
+            }
+            last = p;
+            placed = here;
+        }
+        flush();
+    });
+    return drawn;
 }
 
 bool LineSeries::Portrait::snapped(QCPAxis* keyAxis, QCPAxis* valueAxis)

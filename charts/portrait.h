@@ -54,6 +54,9 @@ public:
     int drawnAside() const { return aside_.drawn(); }
     void setAsideFrom(int points);
     void setCoverageFrom(int points);
+    // Vector drawings keep every point at its place (no pixels snapped to,
+    // none left out but what lies wholly outside the plot).
+    void setEveryPointInDrawings(bool on) { everyPoint_ = on; }
     // Whether lend() may be called; off, a series takes lent arrays as
     // points in its container, as it once did.
     bool lendable() const { return lendable_; }
@@ -131,6 +134,9 @@ private:
     // Fills points_ for the current view; false when a point lies so far
     // outside it that its pixel would not be drawn exactly.
     bool snapped(QCPAxis* keyAxis, QCPAxis* valueAxis);
+    // Strokes every point at its place, as polylines broken where segments
+    // lie wholly outside the plot; the points drawn.
+    int strokeEveryPoint(QCPPainter* painter, QCPAxis* keyAxis, QCPAxis* valueAxis);
 
     quint64 version_ = 0;
     bool decimated_ = true;
@@ -145,6 +151,7 @@ private:
     int asideFrom_ = LineSeries::kStrokeAsideFrom;
     int coverageFrom_ = kCoverageFrom;
     bool lendable_ = true;
+    bool everyPoint_ = false;
     View askedView_, atOnceView_;
     int asideKept_ = 0;
     bool replotting_ = false;

@@ -46,6 +46,14 @@ void LineSeries::drawWhole(QCPPainter* painter)
         static_cast<Portrait*>(curve_)->drawWhole(painter);
 }
 
+void LineSeries::setEveryPointInDrawings(bool on)
+{
+    if (graph_)
+        static_cast<TimeGraph*>(graph_)->setEveryPointInDrawings(on);
+    else
+        static_cast<Portrait*>(curve_)->setEveryPointInDrawings(on);
+}
+
 bool LineSeries::strokePending() const
 {
     return curve_ && static_cast<Portrait*>(curve_)->pending();

@@ -119,6 +119,10 @@ public:
     // library's polyline.
     // A stroke of the current view is being drawn aside.
     bool strokePending() const;
+    // In vector drawings (SVG, PDF) every point, at its place, rather than
+    // what the drawing's pixels show (the picture of a chart sets it while
+    // it draws).
+    void setEveryPointInDrawings(bool on);
 
 signals:
     void titleChanged();

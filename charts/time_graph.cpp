@@ -208,6 +208,13 @@ QCPRange LineSeries::TimeGraph::getValueRange(bool& foundRange, QCP::SignDomain 
 void LineSeries::TimeGraph::paint(QCPPainter* painter)
 {
     reused_ = false;
+    if (everyPoint_ && painter->modes().testFlag(QCPPainter::pmVectorized) && adaptiveSampling()) {
+        // Every sample in view, drawn as the library draws a graph unsampled.
+        setAdaptiveSampling(false);
+        paint(painter);
+        setAdaptiveSampling(true);
+        return;
+    }
     const int n = dataCount();
     if (n < charts::StrokeCache::kFromPoints || !keyAxis() || !valueAxis()) {
         cache_.drop();

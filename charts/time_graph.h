@@ -31,6 +31,8 @@ public:
     void drawWhole(QCPPainter* painter) { drawAsReplot(painter); }
     void touch() { ++version_; }
     bool reused() const { return reused_; }
+    // Vector drawings keep every sample: the library's sampling is off there.
+    void setEveryPointInDrawings(bool on) { everyPoint_ = on; }
 
     bool even() const { return even_; }
     // Keeps y as the curve's samples (the container is empty).
@@ -101,6 +103,7 @@ private:
     charts::StrokeCache cache_;
     quint64 version_ = 0;
     bool reused_ = false;
+    bool everyPoint_ = false;
     bool even_ = false;
     QVector<double> evenY_;  // the samples, or empty when lent
     const double* lentY_ = nullptr;

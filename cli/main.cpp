@@ -114,7 +114,7 @@ Commands:
   render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
-        [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units]
+        [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -126,7 +126,11 @@ Commands:
       the portraits to lsm (they offer every method but none).
       --size: the picture's pixels (default: as on screen); --dpi N: drawn for
       that resolution (texts and lines keep their size on paper); SVG and PDF
-      keep curves as paths and texts as text. --units draws the axes in units
+      keep curves as paths and texts as text. In SVG and PDF a long curve
+      keeps, in each pixel column of the picture, its lowest and highest
+      point (a portrait: a point a pixel), which draws every pixel as every
+      point would; --full-detail keeps every point (larger files that show
+      more when zoomed into). --units draws the axes in units
       (time in ms, s, min, h:mm:ss or dates; values in the headers' units;
       derivatives per second) with their tick labels; without it the view is
       drawn normalised, as the window draws it by default. A project keeps
