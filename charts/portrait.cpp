@@ -1,6 +1,7 @@
 #include "charts/portrait.h"
 
 #include "charts/coverage.h"
+#include "charts/drawn_curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -416,7 +417,8 @@ int LineSeries::Portrait::strokeEveryPoint(QCPPainter* painter, QCPAxis* keyAxis
     QVector<QPointF> run;
     auto flush = [&] {
         if (run.size() >= 2) {
-            strokePoints(painter, run);
+            if (!pictures::drawLongPolyline(painter, run.constData(), static_cast<int>(run.size())))
+                strokePoints(painter, run);
             drawn += static_cast<int>(run.size());
         }
         run.clear();

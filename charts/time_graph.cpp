@@ -1,5 +1,7 @@
 #include "charts/time_graph.h"
 
+#include "charts/drawn_curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -229,6 +231,17 @@ void LineSeries::TimeGraph::paint(QCPPainter* painter)
     }
     drawData(painter);
     cache_.made(painter);
+}
+
+void LineSeries::TimeGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
+{
+    if (painter->pen().style() != Qt::NoPen && painter->pen().color().alpha() != 0 &&
+        painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        applyDefaultAntialiasingHint(painter);
+        if (pictures::drawLongPolyline(painter, lines.constData(), static_cast<int>(lines.size())))
+            return;
+    }
+    GraphBase::drawLinePlot(painter, lines);
 }
 
 int LineSeries::TimeGraph::firstNotBelow(double x) const

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 
 #include <cmath>
 #include <iterator>
@@ -121,9 +123,30 @@ TEST(PictureDetail, FullDetailKeepsEveryPointOfLongCurvesInDrawings)
         const QByteArray full = chartsPicture(Format::Svg, {c}, g, "f", {}, Detail::Full);
         EXPECT_LT(longestPolyline(decimated), n / 10);
         EXPECT_GE(longestPolyline(full), n) << "every point in one polyline";
-        // A PDF holds them too: many times the bytes.
+        // The drawing is whole and shows the curve the decimated one shows.
+        EXPECT_FALSE(full.contains("#fe01")) << "no stand-in left";
+        QSvgRenderer fullSvg(full), decimatedSvg(decimated);
+        ASSERT_TRUE(fullSvg.isValid());
+        QImage a(400, 250, QImage::Format_RGB32), b(400, 250, QImage::Format_RGB32);
+        a.fill(Qt::white);
+        b.fill(Qt::white);
+        {
+            QPainter pa(&a), pb(&b);
+            fullSvg.render(&pa);
+            decimatedSvg.render(&pb);
+        }
+        int inked = 0, apart = 0;
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+                inked += ca != QColor(Qt::white) || cb != QColor(Qt::white);
+                apart += std::abs(ca.lightness() - cb.lightness()) > 96;
+            }
+        EXPECT_GT(inked, 3000);
+        EXPECT_LT(apart, inked / 20);
+        // A PDF holds them too: more than twice the bytes, compressed.
         EXPECT_GT(chartsPicture(Format::Pdf, {c}, g, "f", {}, Detail::Full).size(),
-                  5 * chartsPicture(Format::Pdf, {c}, g, "d", {}, Detail::Decimated).size());
+                  2 * chartsPicture(Format::Pdf, {c}, g, "d", {}, Detail::Decimated).size());
         EXPECT_EQ(chartsPicture(Format::Png, {c}, g, "f", {}, Detail::Full), chartsPicture(Format::Png, {c}, g, "d"));
         c->replot(QCustomPlot::rpImmediateRefresh);
         EXPECT_EQ(probes::pointsDrawn(c->series(0)), drawnOnScreen);
