@@ -233,15 +233,10 @@ void LineSeries::TimeGraph::paint(QCPPainter* painter)
     cache_.made(painter);
 }
 
-void LineSeries::TimeGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
+bool LineSeries::TimeGraph::takeLine(QCPPainter* painter, const QVector<QPointF>& lines) const
 {
-    if (painter->pen().style() != Qt::NoPen && painter->pen().color().alpha() != 0 &&
-        painter->modes().testFlag(QCPPainter::pmVectorized)) {
-        applyDefaultAntialiasingHint(painter);
-        if (pictures::drawLongPolyline(painter, lines.constData(), static_cast<int>(lines.size())))
-            return;
-    }
-    GraphBase::drawLinePlot(painter, lines);
+    return painter->modes().testFlag(QCPPainter::pmVectorized) &&
+           pictures::drawLongPolyline(painter, lines.constData(), static_cast<int>(lines.size()));
 }
 
 int LineSeries::TimeGraph::firstNotBelow(double x) const

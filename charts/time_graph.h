@@ -75,9 +75,8 @@ public:
 
 protected:
     void paint(QCPPainter* painter) override;
-    // The line as the library strokes it; a long one of a full-detail
-    // drawing through charts/drawn_curves.h.
-    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
+    // A long line of a full-detail drawing through charts/drawn_curves.h.
+    bool takeLine(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 
 private:
     double evenKey(int i) const { return static_cast<double>(i) / divisor_; }

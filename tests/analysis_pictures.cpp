@@ -64,6 +64,26 @@ QString pdfText(const QString& file)
 }
 
 
+// The line segments a PDF's pages draw: its streams inflated (zlib), the
+// "x y l" operators counted.
+qsizetype pdfLines(const QString& file)
+{
+    const QByteArray pdf = QByteArray::fromStdString(testing_support::readFile(file.toStdString()));
+    qsizetype lines = 0;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        QByteArray packed = pdf.mid(at + 7, end - at - 7);
+        // qUncompress takes the unpacked size first, big-endian: a bound will do.
+        packed.prepend(QByteArray::fromHex("04000000"));
+        const QByteArray content = qUncompress(packed);
+        lines += content.count(" l\n");
+        at = end;
+    }
+    return lines;
+}
+
 // Whether any pixel of the rectangle has exactly this colour.
 bool holdsColour(const QImage& image, const QRect& rect, const QColor& colour)
 {
@@ -327,7 +347,8 @@ TEST_F(SavedPictures, FullDetailIsOfferedForDrawingsAndKeepsEveryPoint)
     EXPECT_EQ(detailOffered, (std::vector<bool>{true, false, true, true, true}));
     EXPECT_LT(polylinePoints(dir.filePath("pixels.svg")), n / 5);
     EXPECT_GE(polylinePoints(dir.filePath("every.svg")), n);
-    EXPECT_GT(QFileInfo(dir.filePath("every.pdf")).size(), 4 * QFileInfo(dir.filePath("decimated.pdf")).size());
+    EXPECT_GE(pdfLines(dir.filePath("every.pdf")), n);
+    EXPECT_LT(pdfLines(dir.filePath("decimated.pdf")), n / 5);
     // Full detail chosen for the last SVG is proposed for the next picture.
     ASSERT_GE(proposed.size(), 4u);
     EXPECT_FALSE(proposed[2].fullDetail);
