@@ -112,11 +112,10 @@ public:
     // stays live); the replot shows the chart without the curve until its
     // pixels come, then one replot puts them back. Pictures, prints and
     // copies stroke at once. (Placing and stroking at once costs up to about
-    // 400 ns a point: bench_analysis_scale's StrokeAtOnce.)
+    // 400 ns a point: bench_analysis_scale's StrokeAtOnce; a long portrait on
+    // screen, in a bitmap or a copy is drawn as the coverage of its segments,
+    // charts/coverage.h, in a few nanoseconds a segment.)
     static constexpr int kStrokeAsideFrom = 1 << 17;
-    // A long portrait on screen, in a bitmap or a copy is drawn as the
-    // coverage of its segments (charts/coverage.h) rather than by the
-    // library's polyline.
     // A stroke of the current view is being drawn aside.
     bool strokePending() const;
     // In vector drawings (SVG, PDF) every point, at its place, rather than
