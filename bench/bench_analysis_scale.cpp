@@ -18,7 +18,16 @@
 //                               points a portrait kept, resident MB before
 //                               the construction, after it and after clearing
 //                               the view (on the Graph tab also after
-//                               constructing again and Undo)
+//                               constructing again and Undo), the peak
+//                               resident MB from Construct until shown, the
+//                               CPU seconds of every thread from Construct
+//                               until shown and for one notch of the wheel
+//                               until the curve is shown again, and that
+//                               notch's wall time
+//   Million/<portrait>/spline/1000000/former  the same with the portrait
+//                               drawn as before in the same run: its points
+//                               copied into the library's container and
+//                               stroked as the library's polyline
 //   Redraw/<portrait>/spline/1000000  the first stroke after a resize and a
 //                               zoom, drawn at once in the replot and drawn
 //                               aside: the window's thread blocked, its
@@ -47,6 +56,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -56,12 +66,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -72,6 +84,36 @@ namespace {
 
 using bench_window::find;
 using bench_window::windowWithColumn;
+
+// The process's peak resident memory since the last resetPeak() (VmHWM).
+long peakKb()
+{
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+void resetPeak()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// CPU seconds of the whole process (every thread) so far.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 long residentKb()
 {
@@ -161,36 +203,72 @@ void animate(benchmark::State& state, const ViewControls& v, const std::string& 
 
 // Construct at once, replot, then clear as the view does (Clear on the Graph
 // tab, a new table's clearing for the portraits).
-void million(benchmark::State& state, const ViewControls& v, bool repaint)
+void million(benchmark::State& state, const ViewControls& v, bool repaint, bool former = false)
 {
     const int n = 1000000;
     auto w = windowWithColumn(n);
     choose(*w, v, "spline");
     find<QCheckBox>(*w, v.animate)->setChecked(false);
     Chart* chart = find<Chart>(*w, v.chart);
+    if (former) {
+        // A portrait as drawn before: its points copied into the library's
+        // container, stroked as the library's polyline.
+        probes::setLendable(chart->series(0), false);
+        probes::setCoverageFrom(chart->series(0), std::numeric_limits<int>::max());
+    }
     double before = 0, built = 0, cleared = 0, undone = 0, resized = 0, same = 0, reused = 0, kept = 0;
-    double resizedShown = 0, construct = 0, constructShown = 0;
-    // A portrait stroked aside: until its pixels are put back.
+    double resizedShown = 0, construct = 0, constructShown = 0, peak = 0, constructCpu = 0;
+    double wheelCpu = 0, wheelShown = 0;
+    // A portrait stroked aside: until its pixels are put back, the window's
+    // thread asleep meanwhile (processEvents with a time never waits), so
+    // that the CPU time measured is the drawing's.
+    auto wait = [] {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
     auto untilShown = [&] {
         LineSeries* s = chart->series(0);
         if (!s->strokePending())
             return;
         while (s->strokePending())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            wait();
         while (!probes::strokeReused(s))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            wait();
     };
     for (auto _ : state) {
         before = residentKb() / 1024.0;
+        resetPeak();
         QElapsedTimer clock;
         clock.start();
+        double cpu = cpuSeconds();
         find<QPushButton>(*w, v.construct)->click();
         chart->replot(QCustomPlot::rpImmediateRefresh);
         QApplication::processEvents();
         construct = clock.nsecsElapsed() / 1e9;
         untilShown();
         constructShown = clock.nsecsElapsed() / 1e9;
+        constructCpu = cpuSeconds() - cpu;
         built = residentKb() / 1024.0;
+        // A notch of the wheel at the plot's middle, until the curve is shown
+        // again: the CPU time of every thread, and the wall time.
+        {
+            const QPointF at = QRectF(chart->axisRect()->rect()).center() + QPointF(23, -17);
+            QWheelEvent e(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            cpu = cpuSeconds();
+            clock.restart();
+            QApplication::sendEvent(chart, &e);
+            QApplication::processEvents();
+            chart->replot(QCustomPlot::rpImmediateRefresh);
+            untilShown();
+            wheelShown = clock.nsecsElapsed() / 1e6;
+            wheelCpu = cpuSeconds() - cpu;
+            chart->undoZoom();
+            chart->replot(QCustomPlot::rpImmediateRefresh);
+            untilShown();
+        }
+        peak = peakKb() / 1024.0;
         // A replot after a resize places every point again; one of the same
         // view draws what was placed.
         const QSize size = chart->size();
@@ -236,6 +314,10 @@ void million(benchmark::State& state, const ViewControls& v, bool repaint)
     }
     state.counters["rss_before_MB"] = before;
     state.counters["rss_built_MB"] = built;
+    state.counters["rss_peak_MB"] = peak;
+    state.counters["construct_cpu_s"] = constructCpu;
+    state.counters["wheel_cpu_s"] = wheelCpu;
+    state.counters["wheel_shown_ms"] = wheelShown;
     state.counters["rss_cleared_MB"] = cleared;
     if (undone > 0)
         state.counters["rss_undone_MB"] = undone;
@@ -579,12 +661,20 @@ int main(int argc, char** argv)
         }
     }
     const std::pair<const char*, const ViewControls*> views[] = {{"Graph", &kGraph}, {"Phase", &kPhase}, {"PseudoPhase", &kPseudo}};
-    for (auto [name, v] : views)
+    for (auto [name, v] : views) {
         benchmark::RegisterBenchmark((std::string("Million/") + name + "/spline/1000000").c_str(),
                                      [v](benchmark::State& s) { million(s, *v, false); })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+        if (v == &kGraph)
+            continue;
+        benchmark::RegisterBenchmark((std::string("Million/") + name + "/spline/1000000/former").c_str(),
+                                     [v](benchmark::State& s) { million(s, *v, false, true); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("StrokeAtOnce/scribble", strokeCost)
         ->RangeMultiplier(2)
         ->Range(1 << 16, 1 << 21)

@@ -7,7 +7,21 @@
 // cubic spline, reading the file and printing the same lines): peer_s is the
 // peer's seconds, peer_ratio the peer's time over ours. Without numpy (or
 // scipy) the row says so and has our figures only.
+//
+// CliSplineMillion: the spline of 1,000,000 values (50 million lines), the
+// tool's peak memory (peak_MB) and wall time, and beside it in the same run
+// the way the tool printed it before it sampled the curve as it prints: the
+// whole curve made first, then printed (this program run again as a child on
+// the same file, the same reading and formatting; former_s, former_peak_MB,
+// and time_ratio = ours / former).
 #include "bench_support.h"
+
+#include "core/parallel.h"
+#include "core/smoother_list.h"
+#include "io/datatable.h"
+#include "io/filekinds.h"
+
+#include <QString>
 
 #include <benchmark/benchmark.h>
 
@@ -132,6 +146,97 @@ BENCHMARK(BM_CliSmoothSpline)->Arg(65535)->Unit(benchmark::kMillisecond)->UseRea
 void BM_CliRawValues(benchmark::State& state) { smooth(state, "none", nullptr, nullptr); }
 BENCHMARK(BM_CliRawValues)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+std::string selfPath;
+
+// The spline's lines as the tool printed them before: the whole curve made
+// by the list's entry, then formatted on several threads a round of blocks at
+// a time and written (to standard output).
+int printWholeSpline(const char* file)
+{
+    io::DataTable table;
+    io::loadTable(table, QString::fromLocal8Bit(file), *io::kindFromExtension(QString::fromLocal8Bit(file)));
+    const TArray values = io::readColumnNumbers(table, 0, table.cell(0, 0));
+    core::LsmResult samples;
+    core::SplineResult intervals;
+    core::SplineCoefficients coefficients;
+    core::SmoothingOutput out{&samples, &intervals, &coefficients};
+    core::smoother(core::Method::Spline).smooth(values, core::SmootherSettings{}, out);
+    std::fputs("index\tvalue\tderivative\n", stdout);
+    std::fflush(stdout);
+    const TArray& v = intervals.values;
+    const TArray& d = intervals.derivs;
+    constexpr std::size_t kBlock = std::size_t{1} << 15;
+    const std::size_t blocks = (v.size() + kBlock - 1) / kBlock;
+    const std::size_t perRound = static_cast<std::size_t>(core::workerThreads(blocks));
+    std::vector<std::string> texts(perRound);
+    for (std::size_t round = 0; round < blocks; round += perRound) {
+        const std::size_t count = std::min(perRound, blocks - round);
+        core::forEachPiece(count, [&](std::size_t k) {
+            const std::size_t first = (round + k) * kBlock, end = std::min(v.size(), first + kBlock);
+            std::string& text = texts[k];
+            text.clear();
+            char line[96];
+            for (std::size_t i = first; i < end; ++i) {
+                char* p = std::to_chars(line, line + 24, static_cast<long long>(i)).ptr;
+                *p++ = '\t';
+                p = std::to_chars(p, p + 32, v[i], std::chars_format::general, 17).ptr;
+                *p++ = '\t';
+                p = std::to_chars(p, p + 32, d[i], std::chars_format::general, 17).ptr;
+                *p++ = '\n';
+                text.append(line, static_cast<std::size_t>(p - line));
+            }
+        });
+        for (std::size_t k = 0; k < count; ++k)
+            if (::write(STDOUT_FILENO, texts[k].data(), texts[k].size()) < 0)
+                return 1;
+    }
+    return 0;
+}
+
+void BM_CliSplineMillion(benchmark::State& state)
+{
+#ifdef QUORVEX_CLI
+    const fs::path file = makeTextFile(1000000);
+    auto timed = [](const std::vector<std::string>& command, double& seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        const long kb = bench::runForPeakMemory(command);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return kb;
+    };
+    double ours = 0, former = 0;
+    long oursKb = 0, formerKb = 0;
+    for (auto _ : state) {
+        oursKb = timed({QUORVEX_CLI, "smooth", file.string(), "--method", "spline"}, ours);
+        formerKb = timed({selfPath, "--print-whole-spline", file.string()}, former);
+        if (oursKb < 0 || formerKb < 0) {
+            state.SkipWithError("a measured process failed");
+            break;
+        }
+        state.SetIterationTime(ours);
+    }
+    state.counters["peak_MB"] = static_cast<double>(oursKb) / 1024.0;
+    state.counters["former_s"] = former;
+    state.counters["former_peak_MB"] = static_cast<double>(formerKb) / 1024.0;
+    if (former > 0)
+        state.counters["time_ratio"] = ours / former;
+    fs::remove(file);
+#else
+    state.SkipWithError("built without the quorvex tool");
+    for (auto _ : state) {
+    }
+#endif
+}
+BENCHMARK(BM_CliSplineMillion)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    selfPath = fs::canonical("/proc/self/exe").string();
+    if (argc == 3 && std::string(argv[1]) == "--print-whole-spline")
+        return printWholeSpline(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,7 +7,9 @@
 //          numbers are text cells there (shared strings).
 //
 //   .ods:  content.xml written here (deflated with zlib), float cells with
-//          their value and shown text, as spreadsheets write them.
+//          their value and shown text, as spreadsheets write them; its row
+//          has the .xlsx of the same table and the .ods on one thread (as
+//          it was read before) beside it.
 // Beside the 1,000,000-row .xlsx, in the same run, LibreOffice headless
 // converts the same file to CSV (peer_s, peer_peak_MB, peer_ratio = its time
 // over ours); without soffice on the PATH the row says so and has ours only.
@@ -15,6 +17,7 @@
 //   build/bench/bench_io_workbook --benchmark_filter=...
 //   build/bench/bench_io_workbook --load FILE   (loads FILE once and prints
 //        the time; run it under /usr/bin/time -v for the peak memory by hand)
+#include "core/parallel.h"
 #include "io/datatable.h"
 #include "io/loaders.h"
 
@@ -216,7 +219,32 @@ void load(benchmark::State& state, const std::string& file)
 void BM_ImportXlsx(benchmark::State& state) { load(state, xlsxFile(state.range(0))); }
 BENCHMARK(BM_ImportXlsx)->Arg(65535)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ImportOds(benchmark::State& state) { load(state, odsFile(state.range(0))); }
+// The seconds of one load of file, on `threads` worker threads (0: the
+// machine's).
+double loadSeconds(const std::string& file, int threads)
+{
+    core::setWorkerThreads(threads);
+    const auto start = std::chrono::steady_clock::now();
+    io::DataTable t;
+    io::ImportWorkbook(t, QString::fromStdString(file));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    core::setWorkerThreads(0);
+    return seconds;
+}
+
+// Beside the .ods, in the same run: the .xlsx of the same table (xlsx_s,
+// and ods_over_xlsx, our .ods time over it) and the .ods read on one thread,
+// as it was before its content was parsed in pieces (one_thread_s).
+void BM_ImportOds(benchmark::State& state)
+{
+    const std::string& ods = odsFile(state.range(0));
+    load(state, ods);
+    const double ours = loadSeconds(ods, 0), xlsx = loadSeconds(xlsxFile(state.range(0)), 0);
+    state.counters["xlsx_s"] = xlsx;
+    state.counters["ods_s"] = ours;
+    state.counters["ods_over_xlsx"] = ours / xlsx;
+    state.counters["one_thread_s"] = loadSeconds(ods, 1);
+}
 BENCHMARK(BM_ImportOds)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportXls(benchmark::State& state) { load(state, xlsFile(state.range(0))); }

@@ -14,19 +14,34 @@
 // Counters: peer_s (matplotlib's seconds, best of three), peer_ratio (its time
 // over ours), bytes (our file), peer_bytes (matplotlib's SVG). Without
 // python3-matplotlib the rows say so and have ours only.
+//
+//   Picture/svg-full, Picture/pdf-full  the same picture in full detail
+//                               (every point), beside gnuplot drawing the
+//                               same column's points to SVG or PDF (cairo)
+//                               of the same size, its whole run on the text
+//                               file (best of three)
+//   Command/svg-full, Command/pdf-full  quorvex render --full-detail from the
+//                               text file, beside the same gnuplot run
+//   Counters: points_in_file (SVG: the points of the longest polyline),
+//   bytes, gnuplot_s, gnuplot_ratio (its time over ours), gnuplot_bytes.
+//   Without gnuplot (gnuplot-nox) the rows say so and have ours only.
 #include "window/PictureDialog.h"
 #include "bench_analysis_window.h"
 #include "bench_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -112,6 +127,111 @@ void picture(benchmark::State& state, pictures::Format format)
         state.counters["peer_bytes"] = peer().at("svg_bytes");
 }
 
+// gnuplot drawing the text file's points with lines into format ("svg",
+// "pdf"), 1600 x 1000 pixels at 96 dots per inch: the best of three runs'
+// seconds, and its file's bytes; none without gnuplot.
+struct GnuplotRun {
+    double seconds = -1;
+    double bytes = 0;
+};
+
+std::optional<GnuplotRun> gnuplot(const std::string& format)
+{
+    static std::map<std::string, std::optional<GnuplotRun>> known;
+    if (const auto it = known.find(format); it != known.end())
+        return it->second;
+    const std::string program = bench::peers::program("gnuplot");
+    if (program.empty())
+        return known[format] = std::nullopt;
+    const QString out = outFolder().filePath(QStringLiteral("gnuplot.") + QString::fromStdString(format));
+    const std::string terminal = format == "svg" ? "set terminal svg size 1600,1000"
+                                                 : "set terminal pdfcairo size 16.6667in,10.4167in";
+    const std::string script = terminal + "; set output '" + out.toStdString() + "'; plot '" +
+                               textFile().toStdString() + "' every ::1 using 0:1 with lines notitle";
+    GnuplotRun run;
+    for (int k = 0; k < 3; ++k) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess p;
+        p.start(QString::fromStdString(program), {QStringLiteral("-e"), QString::fromStdString(script)});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            return known[format] = std::nullopt;
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        run.seconds = run.seconds < 0 ? seconds : std::min(run.seconds, seconds);
+    }
+    run.bytes = static_cast<double>(QFileInfo(out).size());
+    return known[format] = run;
+}
+
+// The points of an SVG's longest polyline.
+double polylinePoints(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray svg = f.readAll();
+    qsizetype most = 0;
+    for (qsizetype at = svg.indexOf("points=\""); at >= 0; at = svg.indexOf("points=\"", at + 1)) {
+        const qsizetype end = svg.indexOf('"', at + 8);
+        most = std::max(most, svg.mid(at + 8, end - at - 8).count(','));
+    }
+    return static_cast<double>(most);
+}
+
+void reportGnuplot(benchmark::State& state, const std::string& format, double ours, const QString& file)
+{
+    state.counters["bytes"] = static_cast<double>(QFileInfo(file).size());
+    if (format == "svg")
+        state.counters["points_in_file"] = polylinePoints(file);
+    const std::optional<GnuplotRun> peer = gnuplot(format);
+    if (!peer) {
+        bench::peers::missing(state, "gnuplot", "gnuplot-nox");
+        return;
+    }
+    state.counters["gnuplot_s"] = peer->seconds;
+    state.counters["gnuplot_bytes"] = peer->bytes;
+    if (ours > 0)
+        state.counters["gnuplot_ratio"] = peer->seconds / ours;
+}
+
+void fullPicture(benchmark::State& state, pictures::Format format)
+{
+    TForm1& w = constructedWindow();
+    pictures::Choice choice;
+    choice.screenSize = false;
+    choice.widthPx = 1600;
+    choice.heightPx = 1000;
+    choice.fullDetail = true;
+    const QString file = outFolder().filePath(QStringLiteral("full.") + pictures::extension(format));
+    double best = -1;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        w.savePicture(file, format, choice);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        best = best < 0 ? seconds : std::min(best, seconds);
+    }
+    reportGnuplot(state, pictures::extension(format).toStdString(), best, file);
+}
+
+void fullCommand(benchmark::State& state, const char* format)
+{
+    const QString out = outFolder().filePath(QStringLiteral("command-full.") + QLatin1String(format));
+    double best = -1;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess p;
+        p.start(QStringLiteral(QUORVEX_CLI),
+                {"render", textFile(), "--out", out, "--size", "1600x1000", "--full-detail"});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            state.SkipWithError("quorvex render failed");
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        best = best < 0 ? seconds : std::min(best, seconds);
+    }
+    reportGnuplot(state, format, best, out);
+}
+
 void command(benchmark::State& state)
 {
     const QString out = outFolder().filePath("command.png");
@@ -142,6 +262,20 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("Picture/svg-full/1000000", [](benchmark::State& s) { fullPicture(s, pictures::Format::Svg); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Picture/pdf-full/1000000", [](benchmark::State& s) { fullPicture(s, pictures::Format::Pdf); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
+    for (const char* format : {"svg", "pdf"})
+        benchmark::RegisterBenchmark((std::string("Command/") + format + "-full/1000000").c_str(),
+                                     [format](benchmark::State& s) { fullCommand(s, format); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

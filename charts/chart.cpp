@@ -453,7 +453,7 @@ bool Chart::saveBitmap(const QString& fileName, int width, int height)
     return saveBmp(fileName, width, height);
 }
 
-void Chart::drawPicture(QCPPainter* painter, const QSize& size)
+void Chart::drawPicture(QCPPainter* painter, const QSize& size, bool everyPoint)
 {
     const QSize shown = size.isValid() && !size.isEmpty() ? size : this->size();
     struct Depth {
@@ -462,8 +462,12 @@ void Chart::drawPicture(QCPPainter* painter, const QSize& size)
         {
             chart->pictureWidth_ = 0;
             chart->applyDepth();  // the screen's layout again at the next replot
+            for (LineSeries* s : chart->series_)
+                s->setEveryPointInDrawings(false);
         }
     } depth{this};
+    for (LineSeries* s : series_)
+        s->setEveryPointInDrawings(everyPoint);
     pictureWidth_ = shown.width();
     applyDepth();
     painter->save();

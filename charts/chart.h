@@ -171,8 +171,9 @@ public:
     // cached label pictures), the 3D depth in proportion to the picture's
     // width, and the captions shown over the chart (its labels) at their place
     // relative to the chart's centre. The painter's modes say whether it is a
-    // vector picture.
-    void drawPicture(QCPPainter* painter, const QSize& size = QSize());
+    // vector picture; everyPoint: in a vector picture long curves keep every
+    // point (pictures::Detail::Full) rather than what their pixels show.
+    void drawPicture(QCPPainter* painter, const QSize& size = QSize(), bool everyPoint = false);
 
 signals:
     void zoomed();

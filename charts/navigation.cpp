@@ -207,26 +207,23 @@ std::optional<Chart::Nearest> Chart::nearestPoint(const QPointF& pixel) const
         const int n = s->count();
         if (n < 2)
             continue;  // a single point has no place in time to read
-        if (auto* curve = qobject_cast<QCPCurve*>(s->plottable())) {
-            const QCPCurveData* d = &*curve->data()->constBegin();
+        if (!s->sortedByX()) {
             // Every stride-th point of a long portrait, then every point
             // around the nearest of those (neighbours on a curve lie close).
             const int stride = std::max(1, n / kPortraitScan);
             bool found = false;
             for (int i = 0; i < n; i += stride) {
                 const std::optional<Nearest> before = best;
-                consider(s, i, d[i].key, d[i].value);
+                consider(s, i, s->drawnX(i), s->drawnY(i));
                 found = found || best != before;
             }
             if (stride > 1 && found) {
                 const int around = best->index;
                 for (int i = std::max(0, around - stride); i < std::min(n, around + stride); ++i)
-                    consider(s, i, d[i].key, d[i].value);
+                    consider(s, i, s->drawnX(i), s->drawnY(i));
             }
             continue;
         }
-        if (!s->sortedByX())
-            continue;
         // Outward from the point nearest in X while X alone is no farther than
         // the nearest point found, and over a bounded number of points (where
         // thousands share a pixel column, the nearest of those near the

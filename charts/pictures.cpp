@@ -1,6 +1,8 @@
 #include "charts/pictures.h"
 
 #include "charts/chart.h"
+#include "charts/drawn_curves.h"
+#include "core/parallel.h"
 #include "io/savefile.h"
 
 #include <QBuffer>
@@ -10,8 +12,11 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pictures {
@@ -60,7 +65,8 @@ std::vector<Panel> panelsFor(const QList<Chart*>& charts, const QSize& layout)
     return panels;
 }
 
-void paintPanels(QCPPainter& painter, const std::vector<Panel>& panels, double sx, double sy, bool vector)
+void paintPanels(QCPPainter& painter, const std::vector<Panel>& panels, double sx, double sy, bool vector,
+                 Detail detail = Detail::Decimated)
 {
     painter.setMode(QCPPainter::pmNonCosmetic);
     painter.setMode(QCPPainter::pmNoCaching);
@@ -74,7 +80,7 @@ void paintPanels(QCPPainter& painter, const std::vector<Panel>& panels, double s
         painter.save();
         painter.translate(panel.place.topLeft());
         painter.setClipRect(QRect(QPoint(0, 0), panel.place.size()));
-        panel.chart->drawPicture(&painter, panel.place.size());
+        panel.chart->drawPicture(&painter, panel.place.size(), vector && detail == Detail::Full);
         painter.restore();
     }
 }
@@ -99,30 +105,169 @@ QImage rasterPicture(const std::vector<Panel>& panels, const Geometry& g)
     return image;
 }
 
-QByteArray svgPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title)
+// The long polylines of the full-detail picture being drawn on this thread.
+struct LongCurves {
+    QPaintDevice* device = nullptr;
+    bool svg = false;
+    struct Curve {
+        QVector<QPointF> points;
+        QColor colour;   // the pen's
+        QString marker;  // the stand-in's colour as the SVG writes it
+    };
+    std::vector<Curve> curves;
+};
+thread_local LongCurves* longCurves = nullptr;
+
+// Polylines of fewer points are the engine's to write.
+constexpr int kLongFrom = 4096;
+
+struct Collecting {
+    LongCurves curves;
+    Collecting(QPaintDevice* device, bool svg, bool on)
+    {
+        curves.device = device;
+        curves.svg = svg;
+        if (on)
+            longCurves = &curves;
+    }
+    ~Collecting() { longCurves = nullptr; }
+};
+
+// The stand-in colours: a colour no chart draws with, one for each curve.
+QColor markerColour(std::size_t k)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // Drawn in the layout's units at the screen's resolution, so texts sized
-    // in points keep their proportions; the drawing's physical size is that
-    // of the pixels at the chosen resolution.
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(g.layout);
-    generator.setViewBox(QRect(QPoint(0, 0), g.layout));
-    generator.setResolution(kScreenDpi);
-    generator.setTitle(title);
-    generator.setDescription(QStringLiteral("QUORVEX system"));
-    QCPPainter painter;
-    if (!painter.begin(&generator))
-        throw std::runtime_error("The SVG drawing could not be started.");
-    paintPanels(painter, panels, 1.0, 1.0, true);
-    painter.end();
-    return bytes;
+    return QColor(0xFE, 0x01 + static_cast<int>(k / 250 % 250), 0x02 + static_cast<int>(k % 250));
 }
 
-QByteArray pdfPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title)
+// The points of a polyline as an SVG writes them: "x,y " each, with two
+// decimals, formatted on the worker threads.
+std::string svgPoints(const QVector<QPointF>& points)
+{
+    const std::size_t n = static_cast<std::size_t>(points.size());
+    const std::size_t parts = static_cast<std::size_t>(core::workerThreads(n / 65536 + 1));
+    std::vector<std::string> texts(parts);
+    core::forEachPiece(parts, [&](std::size_t t) {
+        const std::size_t from = n * t / parts, to = n * (t + 1) / parts;
+        std::string& text = texts[t];
+        text.reserve((to - from) * 20);
+        char buf[64];
+        for (std::size_t i = from; i < to; ++i) {
+            char* p = std::to_chars(buf, buf + 30, points[qsizetype(i)].x(), std::chars_format::fixed, 2).ptr;
+            *p++ = ',';
+            p = std::to_chars(p, p + 30, points[qsizetype(i)].y(), std::chars_format::fixed, 2).ptr;
+            *p++ = ' ';
+            text.append(buf, static_cast<std::size_t>(p - buf));
+        }
+    });
+    std::string all;
+    std::size_t size = 0;
+    for (const std::string& t : texts)
+        size += t.size();
+    all.reserve(size);
+    for (const std::string& t : texts)
+        all += t;
+    return all;
+}
+
+// Puts every long curve's points into the SVG in place of its stand-in's,
+// and its colour in place of the stand-in's; false when a stand-in is not
+// found once and once only (the picture is then drawn again without them).
+bool putLongCurves(QByteArray& svg, const LongCurves& curves)
+{
+    for (const LongCurves::Curve& c : curves.curves) {
+        const QByteArray marker = QByteArrayLiteral("stroke=\"") + c.marker.toLatin1() + '"';
+        const qsizetype at = svg.indexOf(marker);
+        if (at < 0 || svg.indexOf(marker, at + 1) >= 0)
+            return false;
+        const QByteArray colour = QByteArrayLiteral("stroke=\"") + c.colour.name(QColor::HexRgb).toLatin1() + '"';
+        svg.replace(at, marker.size(), colour);
+        static const QByteArray kPoints = QByteArrayLiteral("points=\"");
+        const qsizetype from = svg.indexOf(kPoints, at);
+        const qsizetype to = from < 0 ? -1 : svg.indexOf('"', from + kPoints.size());
+        const qsizetype next = svg.indexOf("<g", at + colour.size());
+        if (from < 0 || to < 0 || (next >= 0 && next < from))
+            return false;
+        const std::string points = svgPoints(c.points);
+        svg.replace(from + kPoints.size(), to - from - kPoints.size(), QByteArray(points.data(), qsizetype(points.size())));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool drawLongPolyline(QCPPainter* painter, const QPointF* points, int count)
+{
+    LongCurves* curves = longCurves;
+    if (!curves || count < kLongFrom || painter->device() != curves->device)
+        return false;
+    const QPen pen = painter->pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x()) || !std::isfinite(points[i].y()))
+            return false;  // gaps: the library's polyline breaks there
+    if (!curves->svg) {
+        // On a grid of 1/8 of a pixel the PDF's numbers are short.
+        QVector<QPointF> grid(count);
+        for (int i = 0; i < count; ++i)
+            grid[i] = QPointF(std::round(points[i].x() * 8) / 8, std::round(points[i].y() * 8) / 8);
+        painter->drawPolyline(grid.constData(), count);
+        return true;
+    }
+    // A stand-in of the first and last point in a colour of its own, the
+    // pen's alpha kept (the SVG says it apart from the colour).
+    LongCurves::Curve c;
+    c.points = QVector<QPointF>(points, points + count);
+    c.colour = pen.color();
+    QColor marker = markerColour(curves->curves.size());
+    marker.setAlpha(pen.color().alpha());
+    c.marker = marker.name(QColor::HexRgb);
+    QPen stand = pen;
+    stand.setColor(marker);
+    painter->setPen(stand);
+    const QPointF ends[2] = {points[0], points[count - 1]};
+    painter->drawPolyline(ends, 2);
+    painter->setPen(pen);
+    curves->curves.push_back(std::move(c));
+    return true;
+}
+
+namespace {
+
+QByteArray svgPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title, Detail detail)
+{
+    // Drawn in the layout's units at the screen's resolution, so texts sized
+    // in points keep their proportions; the drawing's physical size is that
+    // of the pixels at the chosen resolution. Long curves of a full-detail
+    // drawing put in afterwards (charts/drawn_curves.h), or, should that
+    // fail, drawn by the engine.
+    auto draw = [&](bool longCurvesAside) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(g.layout);
+        generator.setViewBox(QRect(QPoint(0, 0), g.layout));
+        generator.setResolution(kScreenDpi);
+        generator.setTitle(title);
+        generator.setDescription(QStringLiteral("QUORVEX system"));
+        QCPPainter painter;
+        if (!painter.begin(&generator))
+            throw std::runtime_error("The SVG drawing could not be started.");
+        const Collecting collecting(&generator, true, longCurvesAside);
+        paintPanels(painter, panels, 1.0, 1.0, true, detail);
+        painter.end();
+        if (!collecting.curves.curves.empty() && !putLongCurves(bytes, collecting.curves))
+            return std::optional<QByteArray>();
+        return std::optional<QByteArray>(std::move(bytes));
+    };
+    if (std::optional<QByteArray> bytes = draw(detail == Detail::Full))
+        return *bytes;
+    return *draw(false);
+}
+
+QByteArray pdfPicture(const std::vector<Panel>& panels, const Geometry& g, const QString& title, Detail detail)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -141,7 +286,8 @@ QByteArray pdfPicture(const std::vector<Panel>& panels, const Geometry& g, const
         throw std::runtime_error("The PDF document could not be started.");
     const double sx = double(writer.width()) / g.layout.width();
     const double sy = double(writer.height()) / g.layout.height();
-    paintPanels(painter, panels, sx, sy, true);
+    const Collecting collecting(&writer, false, detail == Detail::Full);
+    paintPanels(painter, panels, sx, sy, true, detail);
     if (!painter.end())
         throw std::runtime_error("The PDF document could not be finished.");
     return bytes;
@@ -195,7 +341,7 @@ QImage chartsImage(const QList<Chart*>& charts, const Geometry& g)
 }
 
 QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geometry& g, const QString& name,
-                         const QString& given)
+                         const QString& given, Detail detail)
 {
     const std::vector<Panel> panels = panelsFor(charts, g.layout);
     const QString title = !given.isEmpty()       ? given
@@ -204,14 +350,19 @@ QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geome
     switch (format) {
     case Format::Bmp:
     case Format::Png: return encodeImage(rasterPicture(panels, g), rowOf(format).encoder, name);
-    case Format::Svg: return svgPicture(panels, g, title);
-    case Format::Pdf: return pdfPicture(panels, g, title);
+    case Format::Svg: return svgPicture(panels, g, title, detail);
+    case Format::Pdf: return pdfPicture(panels, g, title, detail);
     }
     return {};
 }
 
+bool isDrawing(Format format)
+{
+    return rowOf(format).encoder == nullptr;
+}
+
 void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g,
-                        const QString& title)
+                        const QString& title, Detail detail)
 {
     if (!validPixels(g.pixels))
         throw std::runtime_error(QStringLiteral("Cannot write the picture %1: a picture of %2 x %3 pixels cannot be "
@@ -221,7 +372,7 @@ void writeChartsPicture(const QString& fileName, Format format, const QList<Char
                                      .arg(g.pixels.height())
                                      .arg(kMaxPixels)
                                      .toStdString());
-    writeBytes(fileName, chartsPicture(format, charts, g, fileName, title));
+    writeBytes(fileName, chartsPicture(format, charts, g, fileName, title, detail));
 }
 
 QSize shownSize(const QList<Chart*>& charts)

@@ -78,6 +78,15 @@ Geometry geometryForPixels(const QSize& pixels, int dpi);
 // Whether a size in pixels can be made (1 to kMaxPixels on each side).
 bool validPixels(const QSize& size);
 
+// What an SVG or PDF picture keeps of a long curve. Decimated: a time
+// curve's lowest and highest point (and its first and last) in each pixel
+// column of the picture, a portrait's points on pixels with a point on the
+// pixel of the one before left out, which draws every pixel as every point
+// would at the picture's size and keeps the file small; zoomed into, the
+// drawing shows no more. Full: every point at its place, as a path.
+// Bitmaps are made of pixels either way.
+enum class Detail { Decimated, Full };
+
 // The charts' picture as an image (white under the charts, the geometry's
 // resolution), and as a file's bytes in format; name is the file the errors
 // speak of, title what an SVG or PDF picture is titled (empty: the chart's
@@ -85,10 +94,13 @@ bool validPixels(const QSize& size);
 // std::runtime_error when the picture cannot be made.
 QImage chartsImage(const QList<Chart*>& charts, const Geometry& g);
 QByteArray chartsPicture(Format format, const QList<Chart*>& charts, const Geometry& g, const QString& name,
-                         const QString& title = {});
+                         const QString& title = {}, Detail detail = Detail::Decimated);
 // One picture file of the charts in format at geometry g; whole or not at all.
 void writeChartsPicture(const QString& fileName, Format format, const QList<Chart*>& charts, const Geometry& g,
-                        const QString& title = {});
+                        const QString& title = {}, Detail detail = Detail::Decimated);
+// Whether a format is drawn as a vector picture (SVG, PDF), where the detail
+// of long curves is chosen.
+bool isDrawing(Format format);
 // The size the charts take on screen, stacked.
 QSize shownSize(const QList<Chart*>& charts);
 

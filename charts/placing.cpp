@@ -8,8 +8,11 @@
 
 namespace portrait {
 
-bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int parts, QVector<QPointF>& out,
-           const std::function<bool()>& going)
+namespace {
+
+template <class KeyOf, class ValueOf>
+bool placeEach(KeyOf keyOf, ValueOf valueOf, int n, const PixelMap& map, bool skip, int parts, QVector<QPointF>& out,
+               const std::function<bool()>& going)
 {
     out = QVector<QPointF>();
     if (n <= 0)
@@ -34,8 +37,8 @@ bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int 
                 QVector<QPointF>().swap(part.points);
                 return;
             }
-            const double px = map.x0 + map.ax * data[i].key;
-            const double py = map.y0 + map.ay * data[i].value;
+            const double px = map.x0 + map.ax * keyOf(i);
+            const double py = map.y0 + map.ay * valueOf(i);
             if (!(std::abs(px) < kFar && std::abs(py) < kFar)) {
                 part.ok = false;
                 return;
@@ -83,6 +86,15 @@ bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int 
     for (std::size_t t = 0; t < placed.size(); ++t)
         to = std::copy(placed[t].points.cbegin() + first[t], placed[t].points.cend(), to);
     return true;
+}
+
+}  // namespace
+
+bool place(const Points& points, const PixelMap& map, bool skip, int parts, QVector<QPointF>& out,
+           const std::function<bool()>& going)
+{
+    return points.visit(
+        [&](auto keyOf, auto valueOf) { return placeEach(keyOf, valueOf, points.n, map, skip, parts, out, going); });
 }
 
 }  // namespace portrait

@@ -21,6 +21,41 @@ struct PixelMap {
     double x0 = 0, ax = 1, y0 = 0, ay = 1;
 };
 
+// The points of a portrait as it draws them: the library's curve data, or
+// two arrays whose i-th values divided by the magnitudes of their divisors
+// are the i-th point (a divisor of 0 gives 0), as the views scale a
+// smoothing's values and derivatives for drawing.
+struct Points {
+    int n = 0;
+    const QCPCurveData* data = nullptr;
+    const double* xs = nullptr;
+    const double* ys = nullptr;
+    double xDivisor = 1, yDivisor = 1;  // magnitudes (0: every coordinate 0)
+
+    static Points of(const QCPCurveData* data, int n)
+    {
+        Points p;
+        p.n = n;
+        p.data = data;
+        return p;
+    }
+    double x(int i) const { return data ? data[i].key : xDivisor == 0.0 ? 0.0 : xs[i] / xDivisor; }
+    double y(int i) const { return data ? data[i].value : yDivisor == 0.0 ? 0.0 : ys[i] / yDivisor; }
+    // Calls f(x, y) with two callables giving the coordinates of point i, made
+    // for the kind of storage (the loops over millions of points are compiled
+    // once for each).
+    template <class F>
+    decltype(auto) visit(F&& f) const
+    {
+        if (data)
+            return f([d = data](int i) { return d[i].key; }, [d = data](int i) { return d[i].value; });
+        auto scaled = [](const double* a, double divisor) {
+            return [a, divisor](int i) { return divisor == 0.0 ? 0.0 : a[i] / divisor; };
+        };
+        return f(scaled(xs, xDivisor), scaled(ys, yDivisor));
+    }
+};
+
 // Curves of this many points or more are placed in parts when no count of
 // parts is given: one per worker thread (core::workerThreads).
 constexpr int kPartsFrom = 1 << 20;
@@ -30,7 +65,12 @@ constexpr int kPartsFrom = 1 << 20;
 // that its pixel would not be drawn exactly, or when going, asked now and then
 // by every part, says to stop (a placing nobody wants any more lets its memory
 // go at once).
-bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int parts, QVector<QPointF>& out,
+bool place(const Points& points, const PixelMap& map, bool skip, int parts, QVector<QPointF>& out,
            const std::function<bool()>& going = {});
+inline bool place(const QCPCurveData* data, int n, const PixelMap& map, bool skip, int parts, QVector<QPointF>& out,
+                  const std::function<bool()>& going = {})
+{
+    return place(Points::of(data, n), map, skip, parts, out, going);
+}
 
 }  // namespace portrait

@@ -49,6 +49,18 @@ void setStrokeAsideFrom(LineSeries* series, int points)
         p->setAsideFrom(points);
 }
 
+void setCoverageFrom(LineSeries* series, int points)
+{
+    if (auto* p = Access::portrait(series))
+        p->setCoverageFrom(points);
+}
+
+void setLendable(LineSeries* series, bool on)
+{
+    if (auto* p = Access::portrait(series))
+        p->setLendable(on);
+}
+
 int strokesDrawnAside(const LineSeries* series)
 {
     const auto* p = Access::portrait(series);
@@ -70,7 +82,8 @@ qsizetype capacity(const LineSeries* series)
 {
     if (const auto* g = Access::timeGraph(series))
         return g->containerCapacity() + g->evenCapacity();
-    return Access::portrait(series)->containerCapacity();
+    const auto* p = Access::portrait(series);
+    return p->containerCapacity() + p->arraysCapacity();
 }
 
 LineSeries* incrementalSeries(const Chart* chart)

@@ -26,6 +26,13 @@ bool strokeReused(const LineSeries* series);
 // Portraits of this many points or more are stroked aside
 // (LineSeries::kStrokeAsideFrom by default).
 void setStrokeAsideFrom(LineSeries* series, int points);
+// Portraits of this many points or more are drawn as coverage where the
+// painter takes it (LineSeries::Portrait::kCoverageFrom by default; more than
+// the curve's length: the library's polyline, as before).
+void setCoverageFrom(LineSeries* series, int points);
+// Portraits: off, arrays lent to the series (LineSeries::lendPairs) are
+// taken as points into its own storage, as they were before lending.
+void setLendable(LineSeries* series, bool on);
 // The strokes drawn aside to their end so far (one asked for is not drawn
 // when a newer one is asked for before its stroke starts).
 int strokesDrawnAside(const LineSeries* series);
@@ -35,7 +42,7 @@ int strokesDrawnAsideByAll();
 // (a time curve made of readyEven points and nothing else).
 bool evenlySpaced(const LineSeries* series);
 // The number of points the series' storage can hold without growing (for
-// samples lent to it, their number).
+// samples or arrays lent to it, their number).
 qsizetype capacity(const LineSeries* series);
 // The series the chart draws incrementally (Chart::beginIncremental), if any.
 LineSeries* incrementalSeries(const Chart* chart);

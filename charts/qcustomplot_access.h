@@ -121,6 +121,9 @@ protected:
     {
         QCPGraph::getOptimizedLineData(&out, begin, end);
     }
+    // Draws the line of a pen that inks, the painter's antialiasing set as
+    // the library's line drawing sets it; false leaves it to the library.
+    virtual bool takeLine(QCPPainter*, const QVector<QPointF>&) const { return false; }
 
 private:
     void getOptimizedLineData(QVector<QCPGraphData>* lineData, const DataIterator& begin,
@@ -128,6 +131,16 @@ private:
     {
         if (lineData && begin != end)
             lineThrough(*lineData, begin, end);
+    }
+    // The library's line drawing, with takeLine() first.
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const final
+    {
+        if (painter->pen().style() != Qt::NoPen && painter->pen().color().alpha() != 0) {
+            this->applyDefaultAntialiasingHint(painter);
+            if (takeLine(painter, lines))
+                return;
+        }
+        QCPGraph::drawLinePlot(painter, lines);
     }
 };
 

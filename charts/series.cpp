@@ -46,6 +46,14 @@ void LineSeries::drawWhole(QCPPainter* painter)
         static_cast<Portrait*>(curve_)->drawWhole(painter);
 }
 
+void LineSeries::setEveryPointInDrawings(bool on)
+{
+    if (graph_)
+        static_cast<TimeGraph*>(graph_)->setEveryPointInDrawings(on);
+    else
+        static_cast<Portrait*>(curve_)->setEveryPointInDrawings(on);
+}
+
 bool LineSeries::strokePending() const
 {
     return curve_ && static_cast<Portrait*>(curve_)->pending();
@@ -66,8 +74,32 @@ void LineSeries::lendEven(const double* y, int n, double scale, double divisor)
     graph->setLent(y, n, scale, divisor);
 }
 
+void LineSeries::lendPairs(const double* xs, double xScale, const double* ys, double yScale, int n)
+{
+    if (n <= 0)
+        return;
+    if (!curve_ || count() > 0 || !static_cast<Portrait*>(curve_)->lendable()) {
+        const double mx = std::fabs(xScale), my = std::fabs(yScale);
+        addPointsFrom(n, [&](int i) {
+            return std::pair{mx == 0.0 ? 0.0 : xs[i] / mx, my == 0.0 ? 0.0 : ys[i] / my};
+        });
+        return;
+    }
+    changed();
+    curve_->setData(QSharedPointer<QCPCurveDataContainer>::create());
+    static_cast<Portrait*>(curve_)->lend(xs, xScale, ys, yScale, n);
+}
+
 void LineSeries::keepOwnCopy(const double* y)
 {
+    if (curve_) {
+        auto* portrait = static_cast<Portrait*>(curve_);
+        if (!portrait->lent(y))
+            return;
+        portrait->ownCopy();
+        ++version_;  // the same points in other storage
+        return;
+    }
     auto* graph = static_cast<TimeGraph*>(graph_);
     if (!graph || !graph->lent(y))
         return;
@@ -77,6 +109,8 @@ void LineSeries::keepOwnCopy(const double* y)
 
 bool LineSeries::borrowing() const
 {
+    if (curve_)
+        return static_cast<Portrait*>(curve_)->borrowing();
     return graph_ && static_cast<TimeGraph*>(graph_)->borrowing();
 }
 
@@ -84,6 +118,8 @@ void LineSeries::plainStorage()
 {
     if (graph_)
         static_cast<TimeGraph*>(graph_)->plain();
+    else
+        static_cast<Portrait*>(curve_)->plain();
 }
 
 void LineSeries::addXY(double x, double y)
@@ -162,18 +198,20 @@ void LineSeries::clear()
     if (graph_) {
         static_cast<TimeGraph*>(graph_)->forget();
         graph_->setData(QSharedPointer<QCPGraphDataContainer>::create());
-    } else
+    } else {
+        static_cast<Portrait*>(curve_)->forget();
         curve_->setData(QSharedPointer<QCPCurveDataContainer>::create());
+    }
 }
 
 double LineSeries::drawnX(int i) const
 {
-    return graph_ ? static_cast<TimeGraph*>(graph_)->key(i) : curve_->data()->at(i)->key;
+    return graph_ ? static_cast<TimeGraph*>(graph_)->key(i) : static_cast<Portrait*>(curve_)->key(i);
 }
 
 double LineSeries::drawnY(int i) const
 {
-    return graph_ ? static_cast<TimeGraph*>(graph_)->value(i) : curve_->data()->at(i)->value;
+    return graph_ ? static_cast<TimeGraph*>(graph_)->value(i) : static_cast<Portrait*>(curve_)->value(i);
 }
 
 int LineSeries::count() const

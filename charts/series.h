@@ -67,8 +67,14 @@ public:
     // series is an empty time curve (otherwise added as points). The caller
     // keeps the array unchanged until keepOwnCopy(y) or clear().
     void lendEven(const double* y, int n, double scale, double divisor);
-    // The samples lent from y, if the series still draws from it, taken into
-    // its own storage (the same points).
+    // n points (xs[i] / |xScale|, ys[i] / |yScale|; 0 for a scale of 0) in
+    // this order, drawn straight from the caller's two arrays without a copy
+    // when the series is an empty portrait (otherwise added as points). The
+    // caller keeps the arrays unchanged until keepOwnCopy(xs) or clear().
+    void lendPairs(const double* xs, double xScale, const double* ys, double yScale, int n);
+    // The samples lent from y (a portrait's: the arrays lent with xs = y), if
+    // the series still draws from them, taken into its own storage (the same
+    // points).
     void keepOwnCopy(const double* y);
     // Whether the series draws from an array lent to it.
     bool borrowing() const;
@@ -106,10 +112,16 @@ public:
     // stays live); the replot shows the chart without the curve until its
     // pixels come, then one replot puts them back. Pictures, prints and
     // copies stroke at once. (Placing and stroking at once costs up to about
-    // 400 ns a point: bench_analysis_scale's StrokeAtOnce.)
+    // 400 ns a point: bench_analysis_scale's StrokeAtOnce; a long portrait on
+    // screen, in a bitmap or a copy is drawn as the coverage of its segments,
+    // charts/coverage.h, in a few nanoseconds a segment.)
     static constexpr int kStrokeAsideFrom = 1 << 17;
     // A stroke of the current view is being drawn aside.
     bool strokePending() const;
+    // In vector drawings (SVG, PDF) every point, at its place, rather than
+    // what the drawing's pixels show (the picture of a chart sets it while
+    // it draws).
+    void setEveryPointInDrawings(bool on);
 
 signals:
     void titleChanged();

@@ -62,10 +62,13 @@ public:
     // reuse() of the same inputs onto the same pixels.
     void take(const StrokeInputs& inputs, const QRect& rect, const QImage& before, const QImage& after);
 
-private:
-    // The device pixels the painter may change. The painter may be moved by
-    // half a pixel (antialiased drawing) but not scaled.
+    // The device pixels the painter may change, when it draws onto a pixmap
+    // or an image at one device pixel a pixel, clipped to at most one
+    // rectangle on whole pixels. The painter may be moved by half a pixel
+    // (antialiased drawing) but not scaled.
     static bool rasterRect(const QCPPainter* painter, QRect& rect);
+
+private:
     static QImage pixels(const QCPPainter* painter, const QRect& rect);
 
     StrokeInputs inputs_;

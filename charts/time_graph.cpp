@@ -1,5 +1,7 @@
 #include "charts/time_graph.h"
 
+#include "charts/drawn_curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -208,6 +210,13 @@ QCPRange LineSeries::TimeGraph::getValueRange(bool& foundRange, QCP::SignDomain 
 void LineSeries::TimeGraph::paint(QCPPainter* painter)
 {
     reused_ = false;
+    if (everyPoint_ && painter->modes().testFlag(QCPPainter::pmVectorized) && adaptiveSampling()) {
+        // Every sample in view, drawn as the library draws a graph unsampled.
+        setAdaptiveSampling(false);
+        paint(painter);
+        setAdaptiveSampling(true);
+        return;
+    }
     const int n = dataCount();
     if (n < charts::StrokeCache::kFromPoints || !keyAxis() || !valueAxis()) {
         cache_.drop();
@@ -222,6 +231,12 @@ void LineSeries::TimeGraph::paint(QCPPainter* painter)
     }
     drawData(painter);
     cache_.made(painter);
+}
+
+bool LineSeries::TimeGraph::takeLine(QCPPainter* painter, const QVector<QPointF>& lines) const
+{
+    return painter->modes().testFlag(QCPPainter::pmVectorized) &&
+           pictures::drawLongPolyline(painter, lines.constData(), static_cast<int>(lines.size()));
 }
 
 int LineSeries::TimeGraph::firstNotBelow(double x) const

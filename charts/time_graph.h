@@ -31,6 +31,8 @@ public:
     void drawWhole(QCPPainter* painter) { drawAsReplot(painter); }
     void touch() { ++version_; }
     bool reused() const { return reused_; }
+    // Vector drawings keep every sample: the library's sampling is off there.
+    void setEveryPointInDrawings(bool on) { everyPoint_ = on; }
 
     bool even() const { return even_; }
     // Keeps y as the curve's samples (the container is empty).
@@ -73,6 +75,8 @@ public:
 
 protected:
     void paint(QCPPainter* painter) override;
+    // A long line of a full-detail drawing through charts/drawn_curves.h.
+    bool takeLine(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 
 private:
     double evenKey(int i) const { return static_cast<double>(i) / divisor_; }
@@ -101,6 +105,7 @@ private:
     charts::StrokeCache cache_;
     quint64 version_ = 0;
     bool reused_ = false;
+    bool everyPoint_ = false;
     bool even_ = false;
     QVector<double> evenY_;  // the samples, or empty when lent
     const double* lentY_ = nullptr;

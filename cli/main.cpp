@@ -114,7 +114,7 @@ Commands:
   render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
-        [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units]
+        [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -126,7 +126,11 @@ Commands:
       the portraits to lsm (they offer every method but none).
       --size: the picture's pixels (default: as on screen); --dpi N: drawn for
       that resolution (texts and lines keep their size on paper); SVG and PDF
-      keep curves as paths and texts as text. --units draws the axes in units
+      keep curves as paths and texts as text. In SVG and PDF a long curve
+      keeps, in each pixel column of the picture, its lowest and highest
+      point (a portrait: a point a pixel), which draws every pixel as every
+      point would; --full-detail keeps every point (larger files that show
+      more when zoomed into). --units draws the axes in units
       (time in ms, s, min, h:mm:ss or dates; values in the headers' units;
       derivatives per second) with their tick labels; without it the view is
       drawn normalised, as the window draws it by default. A project keeps
@@ -265,21 +269,23 @@ struct PointTimes {
     }
 };
 
-// Appends "index<TAB>value<TAB>derivative<LF>" for points [first, end) (the
-// time in seconds for the index on a time base), the numbers with 17
-// significant digits; the derivative stays empty without d.
-void appendPoints(std::string& text, const TArray& v, const TArray* d, std::size_t first, std::size_t end,
+// Appends "index<TAB>value<TAB>derivative<LF>" for points first ..
+// first+n-1 (the time in seconds for the index on a time base), their values
+// v[0 .. n-1] and derivatives d[0 .. n-1], the numbers with 17 significant
+// digits; the derivative stays empty without d.
+void appendPoints(std::string& text, const double* v, const double* d, std::size_t first, std::size_t n,
                   const PointTimes& time)
 {
     char line[128];
-    for (std::size_t i = first; i < end; ++i) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = first + k;
         char* p = time.given ? std::to_chars(line, line + 32, time.at(i), std::chars_format::general, 17).ptr
                              : std::to_chars(line, line + 24, static_cast<long long>(i)).ptr;
         *p++ = '\t';
-        p = std::to_chars(p, p + 32, v[i], std::chars_format::general, 17).ptr;
+        p = std::to_chars(p, p + 32, v[k], std::chars_format::general, 17).ptr;
         *p++ = '\t';
         if (d)
-            p = std::to_chars(p, p + 32, time.perSecond == 1 ? (*d)[i] : (*d)[i] * time.perSecond,
+            p = std::to_chars(p, p + 32, time.perSecond == 1 ? d[k] : d[k] * time.perSecond,
                               std::chars_format::general, 17)
                     .ptr;
         *p++ = '\n';
@@ -287,25 +293,53 @@ void appendPoints(std::string& text, const TArray& v, const TArray* d, std::size
     }
 }
 
-// The points' lines, formatted on several threads in blocks of lines and
-// written in order: a round of one block per thread at a time, so memory
-// stays a few MB whatever the column's length.
-void printPoints(Output& out, const TArray& v, const TArray* d, const PointTimes& time)
+// The lines of `blocks` blocks, block k's text made by format(k, text) on one
+// of several threads and written in order: a round of one block per thread
+// at a time, so memory stays a few MB whatever the curve's length.
+template <class Format>
+void printBlocks(Output& out, std::size_t blocks, Format&& format)
 {
-    constexpr std::size_t kBlock = std::size_t{1} << 15;
-    const std::size_t blocks = (v.size() + kBlock - 1) / kBlock;
     const std::size_t perRound = static_cast<std::size_t>(core::workerThreads(blocks));
     std::vector<std::string> texts(perRound);
     for (std::size_t round = 0; round < blocks; round += perRound) {
         const std::size_t count = std::min(perRound, blocks - round);
         core::forEachPiece(count, [&](std::size_t k) {
-            const std::size_t first = (round + k) * kBlock;
             texts[k].clear();
-            appendPoints(texts[k], v, d, first, std::min(v.size(), first + kBlock), time);
+            format(round + k, texts[k]);
         });
         for (std::size_t k = 0; k < count; ++k)
             out.block(texts[k]);
     }
+}
+
+// The points' lines, in blocks of lines.
+void printPoints(Output& out, const TArray& v, const TArray* d, const PointTimes& time)
+{
+    constexpr std::size_t kBlock = std::size_t{1} << 15;
+    printBlocks(out, (v.size() + kBlock - 1) / kBlock, [&](std::size_t k, std::string& text) {
+        const std::size_t first = k * kBlock, n = std::min(v.size(), first + kBlock) - first;
+        appendPoints(text, v.data() + first, d ? d->data() + first : nullptr, first, n, time);
+    });
+}
+
+// The spline's 50 samples per interval of evenly spaced values and their
+// derivatives, sampled from its coefficients a block of intervals at a time as
+// they are printed: the whole curve (50 times the column) is never held.
+void printSplineSamples(Output& out, const core::SplineCoefficients& s, const PointTimes& time)
+{
+    constexpr std::size_t kIntervals = 640;  // 32,000 lines a block
+    constexpr std::size_t kRun = 16;         // intervals sampled at once
+    constexpr std::size_t S = core::kSamplesPerInterval;
+    const std::size_t intervals = s.a.size() > 1 ? s.a.size() - 1 : 0;
+    printBlocks(out, (intervals + kIntervals - 1) / kIntervals, [&](std::size_t k, std::string& text) {
+        const std::size_t last = std::min(intervals + 1, 1 + (k + 1) * kIntervals);
+        double values[kRun * S], derivs[kRun * S];
+        for (std::size_t first = 1 + k * kIntervals; first < last; first += kRun) {
+            const std::size_t end = std::min(last, first + kRun);
+            core::sampleIntervals(s, first, end, values, derivs);
+            appendPoints(text, values, derivs, S * (first - 1), S * (end - first), time);
+        }
+    });
 }
 
 // "a, b, c or d".
@@ -558,7 +592,10 @@ int smooth(const std::vector<std::string>& args)
     core::SplineResult intervals;
     core::SplineCoefficients coefficients;
     core::SmoothingSplineChoice choice;
-    core::SmoothingOutput smoothed{&samples, &intervals, &coefficients, &choice};
+    // Over evenly spaced values the spline's coefficients alone: its samples
+    // are made as they are printed.
+    const bool sampledAsPrinted = smoother.perInterval && times.empty();
+    core::SmoothingOutput smoothed{&samples, sampledAsPrinted ? nullptr : &intervals, &coefficients, &choice};
     try {
         // A lambda chosen by cross-validation is said, as the window shows it,
         // and on a quantised column whose steps it followed, that it was raised.
@@ -586,6 +623,8 @@ int smooth(const std::vector<std::string>& args)
     auto print = [&out, &pointTimes](const TArray& v, const TArray* d) { printPoints(out, v, d, pointTimes); };
     if (!smoother.smooths)
         print(values, nullptr);
+    else if (sampledAsPrinted)
+        printSplineSamples(out, coefficients, pointTimes);
     else if (smoother.perInterval)
         print(intervals.values, &intervals.derivs);
     else

@@ -67,6 +67,12 @@ render::Request parse(const std::vector<std::string>& args)
             r.units = true;
             continue;
         }
+        if (name == "--full-detail") {
+            if (value)
+                throw Usage{"--full-detail takes no value"};
+            r.fullDetail = true;
+            continue;
+        }
         static const std::vector<std::string> smoothingOptions = cli::smoothingOptions();
         static const std::vector<std::string> timeOptions = cli::timeBaseOptions();
         static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang", "--fps",

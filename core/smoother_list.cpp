@@ -23,7 +23,10 @@ std::optional<double> leastSquares(const TArray& y, const SmootherSettings& s, S
 
 std::optional<double> naturalSpline(const TArray& y, const SmootherSettings&, SmoothingOutput& out)
 {
-    spline(y, *out.intervals, *out.coefficients);
+    if (!out.intervals)
+        SetSystem3D(y, *out.coefficients);  // the caller samples them (sampleIntervals)
+    else
+        spline(y, *out.intervals, *out.coefficients);
     return std::nullopt;
 }
 

@@ -65,7 +65,9 @@ struct SmoothingOutput {
     // values and derivatives at x = 0 .. n-1.
     LsmResult* samples = nullptr;
     // Per interval (the spline): the 50 samples of every interval, with the
-    // coefficients kept between calls.
+    // coefficients kept between calls. Without intervals only the
+    // coefficients are made, and sampleIntervals (core/spline.h) gives the
+    // samples a block of intervals at a time.
     SplineResult* intervals = nullptr;
     SplineCoefficients* coefficients = nullptr;
     // When given, what the smoothing spline's automatic lambda found (the

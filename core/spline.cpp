@@ -99,37 +99,22 @@ double F3p(const SplineCoefficients& s, std::size_t i, double u)
     return scaledBack(pieceSlope(s.b[i], s.c[i], s.d[i], t, t * t), s.scale);
 }
 
-void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
+void sampleIntervals(const SplineCoefficients& s, std::size_t first, std::size_t end, double* values, double* derivs)
 {
-    const std::size_t N = y.size();
-    if (N < 2) {
-        r.values.clear();
-        r.derivs.clear();
-        r.valuesMax = 0.0;
-        r.derivsMax = 0.0;
-        return;
-    }
-    SetSystem3D(y, s);
-
     // The offsets t = u - i of the 50 samples are the same for every interval
     // whose left knot i - 1 lies in the same binade [2^e, 2^(e+1)): the integer
     // i - 1 is a multiple of both rounding grids there, so rounding u depends only
     // on s * 0.02 and e. They (and their squares and cubes) are therefore formed
-    // once per binade, from sampleAbscissa itself, and every sample equals
-    // F3(i, sampleAbscissa(i, step)) and F3p(...) to the last bit.
+    // once per binade (and at the block's first interval), from sampleAbscissa
+    // itself, and every sample equals F3(i, sampleAbscissa(i, step)) and
+    // F3p(...) to the last bit.
     constexpr int S = kSamplesPerInterval;
     double t[S], t2[S], t3[S];
-
-    const std::size_t count = static_cast<std::size_t>(S) * (N - 1);
-    resizeForOverwrite(r.values, count);
-    resizeForOverwrite(r.derivs, count);
-    double* __restrict values = r.values.data();
-    double* __restrict derivs = r.derivs.data();
     const double scale = s.scale;
     const bool scaled = scale != 1.0;
-    for (std::size_t i = 1; i < N; ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         const std::size_t left = i - 1;
-        if ((left & (left - 1)) == 0) {  // 0 or a power of two: a new binade
+        if (i == first || (left & (left - 1)) == 0) {  // 0 or a power of two: a new binade
             for (int k = 0; k < S; ++k) {
                 t[k] = sampleAbscissa(i, k + 1) - static_cast<double>(i);
                 t2[k] = t[k] * t[k];
@@ -137,8 +122,8 @@ void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
             }
         }
         const double a = s.a[i], b = s.b[i], c = s.c[i], d = s.d[i];
-        double* __restrict v = values + left * S;
-        double* __restrict dv = derivs + left * S;
+        double* __restrict v = values + (i - first) * S;
+        double* __restrict dv = derivs + (i - first) * S;
         if (!scaled) {
             for (int k = 0; k < S; ++k) {
                 v[k] = pieceValue(a, b, c, d, t[k], t2[k], t3[k]);
@@ -153,6 +138,23 @@ void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
             v[S - 1] = a;  // step 50 is the knot (t = 0)
         }
     }
+}
+
+void spline(const TArray& y, SplineResult& r, SplineCoefficients& s)
+{
+    const std::size_t N = y.size();
+    if (N < 2) {
+        r.values.clear();
+        r.derivs.clear();
+        r.valuesMax = 0.0;
+        r.derivsMax = 0.0;
+        return;
+    }
+    SetSystem3D(y, s);
+    const std::size_t count = static_cast<std::size_t>(kSamplesPerInterval) * (N - 1);
+    resizeForOverwrite(r.values, count);
+    resizeForOverwrite(r.derivs, count);
+    sampleIntervals(s, 1, N, r.values.data(), r.derivs.data());
     r.valuesMax = Maxa(r.values, count);
     r.derivsMax = Maxa(r.derivs, count);
 }

@@ -48,6 +48,11 @@ inline double sampleAbscissa(std::size_t i, int step)
     return static_cast<double>(static_cast<long double>(step) * static_cast<long double>(0.02) +
                                static_cast<long double>(i - 1));
 }
+// The 50 samples of each interval first .. end-1 (1 <= first <= end <= N) into
+// values and derivs, 50 * (end - first) of each: bit for bit those that
+// spline() gives at offset 50 * (first - 1). A long curve is sampled a block of
+// intervals at a time from its coefficients, never held whole.
+void sampleIntervals(const SplineCoefficients& s, std::size_t first, std::size_t end, double* values, double* derivs);
 // Samples 50 per interval; one value (or none) gives no samples. Every finite
 // column gives finite samples.
 SplineResult spline(const TArray& y);

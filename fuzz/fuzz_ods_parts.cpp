@@ -1,11 +1,54 @@
 // The content part of an .ods spreadsheet: the input is content.xml (and,
 // after a NUL byte, the manifest), packed with the spreadsheet's mimetype into
-// a package and read.
+// a package and read, on one thread and again on three in pieces of a few
+// hundred bytes, which must give the same sheet names and cells, or fail too.
 #include "fuzz_support.h"
 #include "tables.h"
 #include "zip_writer.h"
 
+#include "core/parallel.h"
 #include "io/workbook/workbook_reader.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Read {
+    std::vector<std::string> names;
+    io::DataTable table;
+};
+
+std::optional<Read> readWith(const std::string& path, const io::wb::CellFormatter& format, int threads,
+                             std::size_t pieceBytes)
+{
+    core::setWorkerThreads(threads);
+    io::wb::setSheetPieceBytes(pieceBytes);
+    io::wb::SheetBuilder sheet;
+    std::optional<Read> read;
+    try {
+        std::vector<std::string> names = io::wb::readOds(path, &sheet, format);
+        read = Read{std::move(names), sheet.take()};
+    } catch (const io::wb::FormatError&) {
+    }
+    core::setWorkerThreads(0);
+    io::wb::setSheetPieceBytes(0);
+    return read;
+}
+
+bool sameCells(const io::DataTable& a, const io::DataTable& b)
+{
+    if (a.rowCount() != b.rowCount() || a.colCount() != b.colCount())
+        return false;
+    for (int col = 0; col < a.colCount(); ++col)
+        for (int row = 0; row < a.rowCount(); ++row)
+            if (a.cell(col, row) != b.cell(col, row))
+                return false;
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string archive = zip.finish();
     file.write(archive.data(), archive.size());
 
-    io::wb::SheetBuilder sheet;
-    try {
-        io::wb::readOds(file.path(), &sheet, format);
-    } catch (const io::wb::FormatError&) {
+    const std::optional<Read> one = readWith(file.path(), format, 1, 0);
+    const std::optional<Read> pieces = readWith(file.path(), format, 3, 300);
+    FUZZ_CHECK(one.has_value() == pieces.has_value());
+    if (!one)
         return 0;
-    }
-    const io::DataTable table = sheet.take();
-    (void)fuzz::touchCells(table);
-    FUZZ_CHECK(table.rowCount() >= 3);
+    (void)fuzz::touchCells(one->table);
+    FUZZ_CHECK(one->table.rowCount() >= 3);
+    FUZZ_CHECK(one->names == pieces->names);
+    FUZZ_CHECK(sameCells(one->table, pieces->table));
     return 0;
 }

@@ -540,6 +540,74 @@ TEST_F(ViewWindow, TheLastGraphCurveDrawsFromTheSharedResults)
     EXPECT_FALSE(second.empty());
 }
 
+// The phase portrait drawn at once draws from the smoothing's values and
+// derivatives themselves: the points are theirs scaled, nothing is copied;
+// another tab's construction makes it take its copy, with the same points and
+// pixels; constructing it again or on a column without a number copies
+// nothing (the portrait before it is let go, or kept and still lent), and
+// clearing gives everything back.
+TEST_F(ViewWindow, ThePhasePortraitDrawsFromTheSharedResults)
+{
+    Chart* chart = find<Chart>(obj(w), "Chart2");
+    chart->resize(420, 300);
+    auto* series = find<LineSeries>(obj(w), "Series6");
+    auto points = [](const LineSeries* s) {
+        std::vector<std::pair<double, double>> p;
+        for (int i = 0; i < s->count(); ++i)
+            p.emplace_back(s->drawnX(i), s->drawnY(i));
+        return p;
+    };
+    for (const bool spline : {true, false}) {
+        SCOPED_TRACE(spline ? "spline" : "least squares");
+        phase(kSineFivePeriods, spline);
+        ASSERT_TRUE(series->borrowing());
+        EXPECT_EQ(state(w).lent(), 1);
+        const SharedState& s = state(w);
+        const TArray& values = spline ? s.SplineValues : s.LsmValues;
+        const TArray& derivs = spline ? s.SplineDerivs : s.LsmDerivs;
+        const double vm = spline ? s.SplineValuesMax : s.LsmValuesMax;
+        const double dm = spline ? s.SplineDerivsMax : s.LsmDerivsMax;
+        const auto lent = points(series);
+        ASSERT_EQ(lent.size(), values.size());
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            ASSERT_EQ(lent[k].first, Normir(values, k, vm)) << k;
+            ASSERT_EQ(lent[k].second, Normir(derivs, k, dm)) << k;
+        }
+        EXPECT_EQ(probes::capacity(series), series->count()) << "no points of its own";
+        const QImage before = shown(chart);
+
+        // A column without a number keeps the portrait, still lent.
+        phase(kEmpty, spline);
+        EXPECT_TRUE(series->borrowing());
+        EXPECT_EQ(points(series), lent);
+        // Another tab's construction: its own copy, the same picture.
+        chooseGraph(*w, kRamp, Smooth::Lsm);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        EXPECT_FALSE(series->borrowing());
+        EXPECT_EQ(points(series), lent);
+        EXPECT_EQ(differing(shown(chart), before), 0);
+        execute(w->ClearAction);
+        // Constructing again draws from the new results.
+        phase(kSineOnePeriod, spline);
+        EXPECT_TRUE(series->borrowing());
+        phase(kSineFivePeriods, spline);
+        EXPECT_TRUE(series->borrowing());
+        EXPECT_EQ(state(w).lent(), 1);
+        EXPECT_EQ(points(series), lent);
+        EXPECT_EQ(differing(shown(chart), before), 0);
+        view<PhaseView>(w)->clearPortrait();
+        EXPECT_FALSE(series->borrowing());
+        EXPECT_EQ(state(w).lent(), 0);
+        EXPECT_EQ(probes::capacity(series), 0);
+    }
+    // Animated, the portrait keeps the points it is given.
+    phase(kSineOnePeriod, true, Draw::Animated);
+    EXPECT_FALSE(series->borrowing());
+    stepToEnd([&] { view<PhaseView>(w)->Timer2Timer(); }, [&] { return view<PhaseView>(w)->animating(); });
+    EXPECT_FALSE(series->borrowing());
+    EXPECT_EQ(state(w).lent(), 0);
+}
+
 // The five graphs keep the values they animate from only while the animation
 // runs: at its end the charts hold their points and the values go.
 TEST_F(ViewWindow, TheFiveGraphsLetTheirValuesGoAtTheEnd)

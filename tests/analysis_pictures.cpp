@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTabWidget>
 
@@ -63,6 +64,26 @@ QString pdfText(const QString& file)
 }
 
 
+// The line segments a PDF's pages draw: its streams inflated (zlib), the
+// "x y l" operators counted.
+qsizetype pdfLines(const QString& file)
+{
+    const QByteArray pdf = QByteArray::fromStdString(testing_support::readFile(file.toStdString()));
+    qsizetype lines = 0;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        QByteArray packed = pdf.mid(at + 7, end - at - 7);
+        // qUncompress takes the unpacked size first, big-endian: a bound will do.
+        packed.prepend(QByteArray::fromHex("04000000"));
+        const QByteArray content = qUncompress(packed);
+        lines += content.count(" l\n");
+        at = end;
+    }
+    return lines;
+}
+
 // Whether any pixel of the rectangle has exactly this colour.
 bool holdsColour(const QImage& image, const QRect& rect, const QColor& colour)
 {
@@ -90,6 +111,8 @@ protected:
         pictures::pictureDialogHook() = [this](pictures::PictureDialog& dialog) -> std::optional<Choice> {
             proposed.push_back(dialog.choice());
             dialogTexts.push_back(dialog.ChartRadio->text());
+            detailOffered.push_back(dialog.FullDetailCheck->isEnabled());
+            detailTexts.push_back(dialog.FullDetailCheck->text());
             if (pictureAnswers.empty())
                 return std::nullopt;
             const Choice c = pictureAnswers.front();
@@ -128,6 +151,8 @@ protected:
     std::deque<Choice> pictureAnswers;
     std::vector<Choice> proposed;
     QStringList dialogTexts;
+    std::vector<bool> detailOffered;
+    QStringList detailTexts;
 };
 
 TEST(PictureChoice, ReadsBackWhatItWritesAndKeepsDefaultsForWhatItCannotRead)
@@ -142,6 +167,8 @@ TEST(PictureChoice, ReadsBackWhatItWritesAndKeepsDefaultsForWhatItCannotRead)
     c.heightMm = 60;
     c.dpi = 600;
     EXPECT_EQ(Choice::fromText(c.toText()), c);
+    c.fullDetail = true;
+    EXPECT_EQ(Choice::fromText(c.toText()), c);
     const Choice defaults;
     struct Case {
         const char* text;
@@ -152,9 +179,14 @@ TEST(PictureChoice, ReadsBackWhatItWritesAndKeepsDefaultsForWhatItCannotRead)
     Choice px = defaults;
     px.widthPx = 20000;
     px.heightPx = 1;
+    Choice full = defaults;
+    full.fullDetail = true;
     const Case cases[] = {
         {"", defaults},
         {"garbage", defaults},
+        {"detail=full", full},
+        {"detail=every;what=three", three},
+        {"what=chart;unit=px;screen=1;px=1600x1000;mm=160x100;dpi=300", defaults},  // a store from before
         {"what=three", three},
         {"what=everything;dpi=1;px=0x10;mm=-5x3", defaults},
         {"px=20000x1", px},
@@ -273,6 +305,59 @@ TEST_F(SavedPictures, SvgAndPdfAreTitledWithTheViewAndItsColumns)
     ASSERT_TRUE(errors().empty());
     m->PageControl1->setCurrentWidget(m->TabSheet2);
     EXPECT_EQ(titles("graph-ru"), "График — sine, ramp | График — sine, ramp");
+}
+
+// The dialog offers full detail for SVG and PDF alone, says what the
+// drawings keep otherwise, in the interface language; an SVG or PDF of a long
+// curve keeps every point only in full detail, and the choice is proposed
+// again.
+TEST_F(SavedPictures, FullDetailIsOfferedForDrawingsAndKeepsEveryPoint)
+{
+    const int n = 30000;
+    QStringList column{"noise"};
+    for (int i = 0; i < n; ++i)
+        column << QString::number(std::sin(i * 1.9) + 0.01 * (i % 17), 'g', 12);
+    const QString file = analysis_test::writeDataBase(dir, "long.qsdb", {column});
+    installStore();
+    TForm1* m = makeWindow();
+    m->show();
+    answerFileDialog(file, 1);
+    m->OpenAction->trigger();
+    ASSERT_TRUE(errors().empty());
+    find<QPushButton>(obj(m), "consGraph")->click();
+    Choice c;
+    c.screenSize = false;
+    c.widthPx = 900;
+    c.heightPx = 500;
+    auto polylinePoints = [](const QString& svg) {
+        const QString text = QString::fromStdString(testing_support::readFile(svg.toStdString()));
+        qsizetype most = 0;
+        static const QRegularExpression points(QStringLiteral("<polyline[^>]* points=\"([^\"]*)\""));
+        for (auto it = points.globalMatch(text); it.hasNext();)
+            most = std::max(most, it.next().captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+        return most;
+    };
+    save(m, dir.filePath("pixels.svg"), 2, c);
+    save(m, dir.filePath("pixels.png"), 1, c);
+    c.fullDetail = true;
+    save(m, dir.filePath("every.svg"), 2, c);
+    save(m, dir.filePath("every.pdf"), 3, c);
+    save(m, dir.filePath("decimated.pdf"), 3, [&] { Choice d = c; d.fullDetail = false; return d; }());
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    EXPECT_EQ(detailOffered, (std::vector<bool>{true, false, true, true, true}));
+    EXPECT_LT(polylinePoints(dir.filePath("pixels.svg")), n / 5);
+    EXPECT_GE(polylinePoints(dir.filePath("every.svg")), n);
+    EXPECT_GE(pdfLines(dir.filePath("every.pdf")), n);
+    EXPECT_LT(pdfLines(dir.filePath("decimated.pdf")), n / 5);
+    // Full detail chosen for the last SVG is proposed for the next picture.
+    ASSERT_GE(proposed.size(), 4u);
+    EXPECT_FALSE(proposed[2].fullDetail);
+    EXPECT_TRUE(proposed[3].fullDetail);
+    EXPECT_EQ(detailTexts.front(), "Full detail: every point (larger files, slower to open)");
+    Form4->RadioButton4->click();  // Russian
+    ASSERT_TRUE(errors().empty());
+    save(m, dir.filePath("ru.svg"), 2, c);
+    EXPECT_EQ(detailTexts.back(), QString::fromUtf8("Все точки: каждая точка кривой (файлы больше, открываются дольше)"));
 }
 
 TEST_F(SavedPictures, ThePhasePortraitsAxisCaptionsArePartOfThePicture)
@@ -629,6 +714,20 @@ TEST(PictureDialogControls, ShowTheProposedChoiceAndGiveBackWhatIsSet)
     EXPECT_EQ(QSize(stacked.WidthSpin->value(), stacked.HeightSpin->value()), QSize(700, 150));
     stacked.ViewRadio->setChecked(true);
     EXPECT_EQ(stacked.choice().heightPx, 750);
+
+    // Full detail: proposed as stored, offered for drawings alone.
+    Choice detailed = proposed;
+    detailed.fullDetail = true;
+    pictures::PictureDialog drawing(detailed, QSize(700, 450), true);
+    EXPECT_TRUE(drawing.FullDetailCheck->isChecked());
+    drawing.setDrawing(false);
+    EXPECT_FALSE(drawing.FullDetailCheck->isEnabled());
+    drawing.setDrawing(true);
+    EXPECT_TRUE(drawing.FullDetailCheck->isEnabled());
+    drawing.FullDetailCheck->setChecked(false);
+    EXPECT_FALSE(drawing.choice().fullDetail);
+    EXPECT_EQ(pictures::detailFor(detailed, pictures::Format::Pdf), pictures::Detail::Full);
+    EXPECT_EQ(pictures::detailFor(detailed, pictures::Format::Png), pictures::Detail::Decimated);
 
     // On the data tab there is no chart of the tab: three charts it is.
     pictures::PictureDialog data(proposed, QSize(700, 450), false);

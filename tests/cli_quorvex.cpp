@@ -1,10 +1,13 @@
 // The quorvex command-line tool, end to end through its binary.
 #include "test_support.h"
 
+#include "core/spline.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -229,6 +232,41 @@ TEST(Quorvex, PrintsSeventeenSignificantDigits)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "index\tvalue\tderivative\n0\t0.10000000000000001\t\n1\t-1e-300\t\n"
                      "2\t123456789.12345679\t\n");
+}
+
+// The spline is printed as it is sampled, a block of intervals at a time:
+// every line of a curve longer than a block (and past several binades of the
+// knots, where the samples' abscissae round otherwise) is the sample the core
+// gives for the whole curve, digit for digit, and none is missing or doubled.
+TEST(Quorvex, TheSplineIsPrintedSampleForSampleAsTheWholeCurve)
+{
+    REQUIRE_CLI();
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("walk.txt").toStdString();
+    TArray y;
+    std::string text = "walk\n";
+    double v = 0;
+    for (int k = 0; k < 2100; ++k) {
+        v += std::sin(k * 0.37) + 0.3 * std::cos(k * 1.91);
+        y.push_back(v);
+        char digits[40];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 17).ptr);
+        text += "\n";
+    }
+    writeFile(file, text);
+    const ProcessResult r = quorvex({"smooth", file, "--method", "spline"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const core::SplineResult whole = core::spline(y);
+    const std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), whole.count() + 1);
+    EXPECT_EQ(lines[0], "index\tvalue\tderivative");
+    auto digits = [](double x) {
+        char t[40];
+        return std::string(t, std::to_chars(t, t + sizeof t, x, std::chars_format::general, 17).ptr);
+    };
+    for (std::size_t k = 0; k < whole.count(); ++k)
+        ASSERT_EQ(lines[k + 1], std::to_string(k) + "\t" + digits(whole.values[k]) + "\t" + digits(whole.derivs[k]))
+            << k;
 }
 
 TEST(Quorvex, ColumnsByIndexOrHeaderInAnyInputKind)

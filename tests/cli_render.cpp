@@ -3,9 +3,11 @@
 // road (the views' code offscreen, the picture writers) under its checks.
 #include "test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -74,4 +76,46 @@ TEST(CliRender, EveryViewIntoEveryFormat)
             EXPECT_EQ(bytes.compare(0, 2, "BM"), 0);
         }
     }
+}
+
+// --full-detail keeps every point of a long curve in an SVG or PDF (without
+// it, what each pixel column shows), and is refused for bitmaps.
+TEST(CliRender, FullDetailKeepsEveryPointInDrawingsAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int n = 20000;
+    std::string text = "noise\n";
+    for (int i = 0; i < n; ++i)
+        text += std::to_string(std::sin(i * 2.3)) + "\n";
+    const std::string input = dir.filePath("noise.txt").toStdString();
+    testing_support::writeFile(input, text);
+    const std::string config = "XDG_CONFIG_HOME=" + dir.filePath("config").toStdString();
+    auto render = [&](const std::string& out, bool full) {
+        std::vector<std::string> args{config, QUORVEX_CLI, "render", input, "--out", out, "--size", "600x400"};
+        if (full)
+            args.push_back("--full-detail");
+        return testing_support::run("/usr/bin/env", args);
+    };
+    // The points of the SVG's longest polyline.
+    auto longest = [](const std::string& svg) {
+        std::size_t most = 0;
+        for (std::size_t at = svg.find("points=\""); at != std::string::npos; at = svg.find("points=\"", at + 1)) {
+            const std::size_t end = svg.find('"', at + 8);
+            const std::string list = svg.substr(at + 8, end - at - 8);
+            most = std::max<std::size_t>(most, std::count(list.begin(), list.end(), ','));
+        }
+        return most;
+    };
+    const std::string pixels = dir.filePath("pixels.svg").toStdString(), every = dir.filePath("every.svg").toStdString();
+    ASSERT_EQ(render(pixels, false).exitCode, 0);
+    const auto r = render(every, true);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(longest(readFile(pixels)), static_cast<std::size_t>(n / 4));
+    EXPECT_GE(longest(readFile(every)), static_cast<std::size_t>(n));
+    ASSERT_EQ(render(dir.filePath("every.pdf").toStdString(), true).exitCode, 0);
+    const auto png = render(dir.filePath("every.png").toStdString(), true);
+    EXPECT_EQ(png.exitCode, 2);
+    EXPECT_NE(png.err.find("--full-detail is for SVG and PDF drawings"), std::string::npos) << png.err;
+    EXPECT_FALSE(QFile::exists(dir.filePath("every.png")));
 }

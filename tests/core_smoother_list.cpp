@@ -255,6 +255,19 @@ TEST(SmootherList, EveryEntrySmoothsAsItsMethodsCoreFunction)
                 EXPECT_EQ(coefficients.a, want.coefficients.a);
                 EXPECT_EQ(coefficients.d, want.coefficients.d);
                 EXPECT_EQ(samples.values, TArray(3, 99.0)) << "a per-interval method writes no samples";
+                // Without intervals the entry makes the coefficients alone, and
+                // sampling them gives the same curve.
+                core::SplineCoefficients only;
+                core::SmoothingOutput coefficientsOnly{&samples, nullptr, &only};
+                EXPECT_EQ(s.smooth(y, c.settings, coefficientsOnly), want.lambda);
+                EXPECT_EQ(only.a, want.coefficients.a);
+                EXPECT_EQ(only.b, want.coefficients.b);
+                EXPECT_EQ(only.c, want.coefficients.c);
+                EXPECT_EQ(only.d, want.coefficients.d);
+                TArray v(intervals.count()), d(intervals.count());
+                core::sampleIntervals(only, 1, y.size(), v.data(), d.data());
+                EXPECT_EQ(v, want.intervals.values);
+                EXPECT_EQ(d, want.intervals.derivs);
             } else {
                 ASSERT_EQ(samples.values.size(), y.size());
                 EXPECT_EQ(samples.values, want.samples.values);

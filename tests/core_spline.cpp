@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -119,6 +120,45 @@ TEST(Spline, EverySampleIsF3AndF3pAtItsAbscissa)
         const double u = core::sampleAbscissa(i, step);
         ASSERT_EQ(r.values[k], core::F3(s, i, u)) << k;
         ASSERT_EQ(r.derivs[k], core::F3p(s, i, u)) << k;
+    }
+}
+
+// A curve sampled a block of intervals at a time, in blocks that begin and
+// end anywhere (inside a binade of the knots, on its first interval, one
+// interval long), is the curve spline() gives, bit for bit: for an ordinary
+// column and for one solved in units of a power of two.
+TEST(Spline, SamplingInBlocksGivesTheWholeCurve)
+{
+    TArray tinyValues = noise(700, 4);
+    for (double& v : tinyValues)
+        v *= 0x1p-960;
+    const TArray& tiny = tinyValues;
+    const TArray ordinary = noise(4500, 3);
+    for (const TArray* column : {&ordinary, &tiny}) {
+        const TArray& y = *column;
+        const core::SplineResult whole = core::spline(y);
+        const core::SplineCoefficients s = core::SetSystem3D(y);
+        EXPECT_EQ(s.scale != 1.0, column == &tiny);
+        const std::size_t n = y.size();
+        std::vector<std::size_t> cuts{1, 2, 3, 4, 5, 9, 100, 129, 130, 513, 514, 515, 699};
+        for (std::size_t k = 1000; k < n; k += 777)
+            cuts.push_back(k);
+        cuts.push_back(n);
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), std::upper_bound(cuts.begin(), cuts.end(), n)), cuts.end());
+        TArray values, derivs;
+        for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const std::size_t first = cuts[c], end = cuts[c + 1];
+            TArray v(50 * (end - first)), d(50 * (end - first));
+            core::sampleIntervals(s, first, end, v.data(), d.data());
+            values.insert(values.end(), v.begin(), v.end());
+            derivs.insert(derivs.end(), d.begin(), d.end());
+        }
+        ASSERT_EQ(values.size(), whole.count());
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            ASSERT_EQ(values[k], whole.values[k]) << k;
+            ASSERT_EQ(derivs[k], whole.derivs[k]) << k;
+        }
     }
 }
 

@@ -297,6 +297,126 @@ TEST_F(ParallelReading, SheetsThatCannotBeCutAsTheyStandReadAsOnOneThread)
     }
 }
 
+// The content of an .ods cut between table rows: its pieces are parsed on
+// worker threads while each begins between two rows of the first table, and
+// read in order on one thread from where one does not (the first table
+// ends, a row holds a table of its own, a cut falls inside a comment or an
+// attribute). Each gives the table, the sheets' names or the error of one
+// thread, with pieces of every size; the content that can be cut is read in
+// pieces, the damaged one in one go.
+TEST_F(ParallelReading, OdsContentReadsAsOnOneThread)
+{
+    auto repeat = [](int count, const auto& row) {
+        std::string s;
+        for (int r = 1; r <= count; ++r)
+            s += row(r);
+        return s;
+    };
+    auto cells = [](int r, const std::string& prefix = "table") {
+        const std::string n = std::to_string(r);
+        return "<" + prefix + ":table-row><" + prefix + ":table-cell office:value-type=\"float\" office:value=\"" + n +
+               "\"><text:p>" + n + "</text:p></" + prefix + ":table-cell><" + prefix +
+               ":table-cell office:value-type=\"string\"><text:p>row " + n + "</text:p></" + prefix + ":table-cell></" +
+               prefix + ":table-row>";
+    };
+    auto table = [](const std::string& name, const std::string& rows) {
+        return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
+    };
+    enum class Pieces { No, Yes, Either };
+    struct Case {
+        const char* what;
+        std::string spreadsheet;
+        const char* expectedPart;  // in the one-thread result
+        Pieces inPieces;           // read in pieces, not again in one go
+    };
+    const std::string longText(70, 'L');
+    const std::vector<Case> cases = {
+        {"rows, repeated rows and cells, long texts shared", table("One", repeat(300, [&](int r) {
+             return "<table:table-row" + std::string(r % 7 == 0 ? " table:number-rows-repeated=\"3\"" : "") +
+                    "><table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"string\"><text:p>" +
+                    (r % 5 ? std::to_string(r) : longText) + "</text:p></table:table-cell><table:table-cell/>"
+                    "<table:table-cell office:value-type=\"float\" office:value=\"" + std::to_string(r) +
+                    ".5\"><text:p>x</text:p></table:table-cell></table:table-row>";
+         })),
+         "3,383\t300.5\n", Pieces::Yes},
+        {"two sheets: the second's rows are not read",
+         table("First", repeat(250, [&](int r) { return cells(r); })) +
+             table("Second", repeat(250, [&](int r) { return cells(1000 + r); })),
+         "0,249\t250\n", Pieces::Yes},
+        {"a table inside a cell",
+         table("Outer", repeat(150, [&](int r) { return cells(r); }) +
+                            "<table:table-row><table:table-cell><table:table table:name=\"Inner\">" +
+                            repeat(40, [&](int r) { return cells(500 + r); }) +
+                            "</table:table><text:p>outer</text:p></table:table-cell></table:table-row>" +
+                            repeat(150, [&](int r) { return cells(200 + r); })),
+         "0,150\touter\n", Pieces::Either},
+        {"</table:table-row> inside a comment",
+         table("C", repeat(150, [&](int r) { return cells(r); }) + "<!-- </table:table-row>" + std::string(2000, '-') +
+                        " </table:table-row> -->" + repeat(150, [&](int r) { return cells(300 + r); })),
+         "0,299\t450\n", Pieces::Either},
+        {"</table:table-row> inside an attribute",
+         table("A", repeat(300, [&](int r) {
+             return r == 140 ? "<table:table-row table:style-name=\"</table:table-row>\"/>" : cells(r);
+         })),
+         "0,299\t300\n", Pieces::Either},
+        {"a cell's annotation with paragraphs",
+         table("N", repeat(300, [&](int r) {
+             return "<table:table-row><table:table-cell office:value-type=\"string\"><office:annotation><text:p>note " +
+                    std::to_string(r) + "</text:p></office:annotation><text:p>v" + std::to_string(r) +
+                    "</text:p></table:table-cell></table:table-row>";
+         })),
+         "0,299\tv300\n", Pieces::Yes},
+        {"the first table after many bytes of other elements",
+         repeat(200, [](int r) { return "<table:named-expressions name=\"n" + std::to_string(r) + "\"/>"; }) +
+             table("Late", repeat(300, [&](int r) { return cells(r); })),
+         "1,299\trow 300\n", Pieces::Either},
+        {"rows of another prefix",
+         "<t:table xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" t:name=\"P\">" +
+             repeat(300, [&](int r) { return cells(r, "t"); }) + "</t:table>",
+         "0,299\t300\n", Pieces::Yes},
+        {"an end tag that closes no open element in a later piece",
+         table("E", repeat(300, [&](int r) { return cells(r) + (r == 250 ? "</text:p>" : ""); })), "error: ", Pieces::No},
+        {"a document that ends too early", table("T", repeat(300, [&](int r) { return cells(r); })), "error: ",
+         Pieces::No},
+    };
+    for (const Case& c : cases) {
+        std::string ods = wbtest::makeOds(c.spreadsheet);
+        std::vector<std::pair<std::string, std::string>> parts = storedParts(ods);
+        for (auto& [name, data] : parts)
+            if (name == "content.xml" && std::string(c.what) == "a document that ends too early")
+                data.erase(data.find("</office:spreadsheet>"));
+        const QString file = write("cut.ods", makeDeflatedZip(parts));
+        const std::string one = importWith(file, 1);
+        EXPECT_NE(one.find(c.expectedPart), std::string::npos) << c.what << ":\n" << one.substr(0, 300);
+        std::vector<std::string> names;
+        {
+            ThreadsScope scope(1);
+            const io::wb::CellFormatter format;
+            io::wb::SheetBuilder sheet;
+            try {
+                names = io::wb::readOds(file.toStdString(), &sheet, format);
+            } catch (const std::exception&) {
+            }
+        }
+        for (const std::size_t piece : {std::size_t{64}, std::size_t{500}, std::size_t{3000}}) {
+            const std::size_t before = io::wb::sheetsReadInPieces();
+            EXPECT_EQ(importWith(file, 4, piece), one) << c.what << ", pieces of " << piece;
+            if (c.inPieces != Pieces::Either)
+                EXPECT_EQ(io::wb::sheetsReadInPieces() - before, c.inPieces == Pieces::Yes ? 1u : 0u)
+                    << c.what << ", pieces of " << piece;
+            ThreadsScope scope(4, piece);
+            const io::wb::CellFormatter format;
+            io::wb::SheetBuilder sheet;
+            std::vector<std::string> got;
+            try {
+                got = io::wb::readOds(file.toStdString(), &sheet, format);
+            } catch (const std::exception&) {
+            }
+            EXPECT_EQ(got, names) << c.what << ", pieces of " << piece;
+        }
+    }
+}
+
 // --- data base files ----------------------------------------------------------
 
 std::string readBytes(const QString& file) { return testing_support::readFile(file.toStdString()); }

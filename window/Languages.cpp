@@ -428,6 +428,16 @@ const std::vector<Row>& pictureTable()
         same(G, "ScreenSizeCheck", C, "As on screen", "Как на экране"),
         same(G, "MillimetresRadio", C, "Millimetres", "Миллиметры"),
         same(G, "DpiLabel", C, "dots per inch", "точек на дюйм"),
+        same(G, "DetailGroup", C, "Detail of SVG and PDF drawings", "Подробность рисунков SVG и PDF"),
+        same(G, "DetailNote", C,
+             "A long curve keeps, in each column of the picture's pixels, its lowest and highest point (a portrait: "
+             "a point a pixel): every pixel is drawn as with every point and the file stays small, but zooming "
+             "into it shows no more.",
+             "Длинная кривая хранит в каждом столбце пикселей рисунка свою наименьшую и наибольшую точку "
+             "(портрет — точку на пиксель): каждый пиксель нарисован как со всеми точками и файл мал, но при "
+             "увеличении в нём не видно больше."),
+        same(G, "FullDetailCheck", C, "Full detail: every point (larger files, slower to open)",
+             "Все точки: каждая точка кривой (файлы больше, открываются дольше)"),
         same(G, "OkButton", C, "OK", "OK"),
         same(G, "CancelButton", C, "Cancel", "Отмена"),
     };

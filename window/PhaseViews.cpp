@@ -248,9 +248,9 @@ void PhaseView::clearCaptions()
 
 void PhaseView::clearPortrait()
 {
+    Series6->clear();  // first: the arrays it draws from are not copied to be let go
     if (!lock_.busy())
         S.releaseResults();  // no construction reads them any more
-    Series6->clear();
     Series6->setTitle(" ");
     clearCaptions();
     shownX_ = shownY_ = QCPRange(-1, 1);
@@ -299,12 +299,17 @@ void PhaseView::Button5Click()
     Chart2->undoZoom();
     Timer2->setInterval(TrackBar2->value());
 
+    // The portrait may draw from the smoothing's arrays: reading the column
+    // leaves its loan, and it is let go before the smoothing replaces them
+    // (not copied only to be replaced); a column without a number keeps it.
     S.NoNumber = false;
-    S.CM(column);
+    S.CM(column, Series6);
     if (S.NoNumber) {
         scope.done();
         return;
     }
+    if (Series6->borrowing())
+        Series6->clear();
     const int n = S.PointCount;
 
     Smoothers.setEnabled(false);
@@ -365,10 +370,12 @@ void PhaseView::Button5Click()
         animation_->start(scope, Timer2, TrackBar2, [this]() { return drawStep(); },
                           [this](bool) { ended(); }, {{Chart2, Series6}});
     } else {
+        // Drawn from the smoothing's arrays themselves until they change.
         const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
-        Series6->addReady(construction::aside(window_, S.Language, n, [&] {
-            return portraitPoints(values, animXScale_, derivs, animYScale_, count);
-        }));
+        const int drawn = std::min({count, static_cast<int>(values.size()), static_cast<int>(derivs.size())});
+        Series6->lendPairs(values.data(), animXScale_, derivs.data(), animYScale_, drawn);
+        if (Series6->borrowing())
+            S.lend(Series6, [series = Series6, xs = values.data()] { series->keepOwnCopy(xs); });
         S.PointIndex = count;
         RadioButton4->setEnabled(true);
         RadioButton5->setEnabled(true);

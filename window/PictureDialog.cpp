@@ -22,14 +22,15 @@ namespace pictures {
 QString Choice::toText() const
 {
     const char* what = subject == Subject::ThreeCharts ? "three" : subject == Subject::WholeView ? "view" : "chart";
-    return QStringLiteral("what=%1;unit=%2;screen=%3;px=%4x%5;mm=%6x%7;dpi=%8")
+    return QStringLiteral("what=%1;unit=%2;screen=%3;px=%4x%5;mm=%6x%7;dpi=%8;detail=%9")
         .arg(QLatin1String(what), millimetres ? QStringLiteral("mm") : QStringLiteral("px"),
              screenSize ? QStringLiteral("1") : QStringLiteral("0"))
         .arg(widthPx)
         .arg(heightPx)
         .arg(widthMm, 0, 'g', 8)
         .arg(heightMm, 0, 'g', 8)
-        .arg(dpi);
+        .arg(dpi)
+        .arg(fullDetail ? QStringLiteral("full") : QStringLiteral("decimated"));
 }
 
 Choice Choice::fromText(const QString& text)
@@ -70,6 +71,9 @@ Choice Choice::fromText(const QString& text)
             pair([](const QString& s, bool* ok) { return s.toInt(ok); }, c.widthPx, c.heightPx, 1, kMaxPixels);
         } else if (key == QLatin1String("mm")) {
             pair([](const QString& s, bool* ok) { return s.toDouble(ok); }, c.widthMm, c.heightMm, 1.0, 5000.0);
+        } else if (key == QLatin1String("detail")) {
+            if (value == QLatin1String("full") || value == QLatin1String("decimated"))
+                c.fullDetail = value == QLatin1String("full");
         } else if (key == QLatin1String("dpi")) {
             bool ok = false;
             const int d = value.toInt(&ok);
@@ -91,6 +95,11 @@ Geometry geometryFor(const Choice& choice, const QSize& onScreen)
     }
     const auto px = [&](double mm) { return std::max(1, int(std::lround(mm / 25.4 * choice.dpi))); };
     return geometryForPixels(QSize(px(choice.widthMm), px(choice.heightMm)), choice.dpi);
+}
+
+Detail detailFor(const Choice& choice, Format format)
+{
+    return choice.fullDetail && isDrawing(format) ? Detail::Full : Detail::Decimated;
 }
 
 // ------------------------------------------------------------------ dialog
@@ -160,6 +169,21 @@ PictureDialog::PictureDialog(const Choice& proposed, const QSize& onScreen, bool
     grid->addWidget(DpiSpin, 3, 1);
     grid->addWidget(dpiLabel, 3, 2, 1, 2);
 
+    auto* detail = new QGroupBox("Detail of SVG and PDF drawings", this);
+    detail->setObjectName("DetailGroup");
+    auto* detailLayout = new QVBoxLayout(detail);
+    DetailNote = new QLabel("A long curve keeps, in each column of the picture's pixels, its lowest and highest "
+                            "point (a portrait: a point a pixel): every pixel is drawn as with every point and the "
+                            "file stays small, but zooming into it shows no more.",
+                            detail);
+    DetailNote->setObjectName("DetailNote");
+    DetailNote->setWordWrap(true);
+    FullDetailCheck = new QCheckBox("Full detail: every point (larger files, slower to open)", detail);
+    FullDetailCheck->setObjectName("FullDetailCheck");
+    FullDetailCheck->setChecked(proposed.fullDetail);
+    detailLayout->addWidget(DetailNote);
+    detailLayout->addWidget(FullDetailCheck);
+
     OkButton = new QPushButton("OK", this);
     OkButton->setObjectName("OkButton");
     OkButton->setDefault(true);
@@ -172,6 +196,7 @@ PictureDialog::PictureDialog(const Choice& proposed, const QSize& onScreen, bool
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(what);
     layout->addWidget(size);
+    layout->addWidget(detail);
     layout->addLayout(buttons);
 
     ChartRadio->setEnabled(chartAvailable);
@@ -218,6 +243,12 @@ void PictureDialog::setWholeViewSize(const QSize& size)
     follow();
 }
 
+void PictureDialog::setDrawing(bool drawing)
+{
+    FullDetailCheck->setEnabled(drawing);
+    DetailNote->setEnabled(drawing);
+}
+
 Choice PictureDialog::choice() const
 {
     Choice c;
@@ -231,6 +262,7 @@ Choice PictureDialog::choice() const
     c.widthMm = WidthMmSpin->value();
     c.heightMm = HeightMmSpin->value();
     c.dpi = DpiSpin->value();
+    c.fullDetail = FullDetailCheck->isChecked();
     return c;
 }
 

@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QLabel;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
@@ -42,6 +43,9 @@ struct Choice {
     double widthMm = 160;
     double heightMm = 100;
     int dpi = 300;
+    // SVG and PDF: every point of a long curve, not only what the picture's
+    // pixels show (pictures::Detail).
+    bool fullDetail = false;
 
     // One line for the settings store, and back (fields it does not know,
     // or out of range, keep their defaults).
@@ -52,12 +56,15 @@ struct Choice {
 
 // The geometry of a picture chosen so, of charts of size onScreen as shown.
 Geometry geometryFor(const Choice& choice, const QSize& onScreen);
+// What a picture chosen so keeps of long curves in format.
+Detail detailFor(const Choice& choice, Format format);
 
 // The dialog: what, and the size. Its texts are set by the language table
 // (lang::applyPicture); objectNames: PictureDialog, ChartRadio, ThreeRadio,
 // ViewRadio, PixelsRadio, ScreenSizeCheck, WidthSpin, HeightSpin,
-// MillimetresRadio, WidthMmSpin, HeightMmSpin, DpiSpin, OkButton,
-// CancelButton, and the group boxes WhatGroup and SizeGroup.
+// MillimetresRadio, WidthMmSpin, HeightMmSpin, DpiSpin, the note DetailNote
+// and FullDetailCheck (enabled for SVG and PDF), OkButton, CancelButton, and
+// the group boxes WhatGroup, SizeGroup and DetailGroup.
 class PictureDialog : public QDialog {
     Q_OBJECT
 public:
@@ -68,6 +75,8 @@ public:
     // The size of the whole view on screen, shown "as on screen" while the
     // whole view is chosen (else the chart's, onScreen).
     void setWholeViewSize(const QSize& size);
+    // The picture is an SVG or PDF drawing: its detail can be chosen.
+    void setDrawing(bool drawing);
 
     QRadioButton* ChartRadio = nullptr;
     QRadioButton* ThreeRadio = nullptr;
@@ -80,6 +89,8 @@ public:
     QDoubleSpinBox* WidthMmSpin = nullptr;
     QDoubleSpinBox* HeightMmSpin = nullptr;
     QSpinBox* DpiSpin = nullptr;
+    QLabel* DetailNote = nullptr;
+    QCheckBox* FullDetailCheck = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
 

@@ -139,6 +139,7 @@ void TForm1::SaveToBitmapActionExecute()
                                    !shown.isEmpty(), this);
     if (!shown.isEmpty())
         dialog.setWholeViewSize(pictures::shownSize(shown));
+    dialog.setDrawing(pictures::isDrawing(format));
     lang::applyPicture(language, &dialog);
     const std::optional<pictures::Choice> picked = pictures::runPictureDialog(dialog);
     if (!picked)
@@ -242,7 +243,7 @@ QStringList TForm1::savePicture(const QString& name, pictures::Format format, co
     QStringList written;
     for (std::size_t i = 0; i < files.size(); ++i) {
         pictures::writeChartsPicture(files[i].name, format, files[i].charts, geometries[i],
-                                     pictureTitle(files[i].charts));
+                                     pictureTitle(files[i].charts), pictures::detailFor(choice, format));
         written << files[i].name;
     }
     return written;

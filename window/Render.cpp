@@ -168,6 +168,9 @@ void checkRequest(const Request& r)
                                 .arg(pictures::kMaxPixels)));
     if (r.dpi != 0 && (r.dpi < 30 || r.dpi > 2400))
         throw Error(2, "--dpi is from 30 to 2400");
+    if (r.fullDetail && (r.animate || !pictures::formatOfName(r.output) ||
+                         !pictures::isDrawing(*pictures::formatOfName(r.output))))
+        throw Error(2, text(QStringLiteral("--full-detail is for SVG and PDF drawings, not %1").arg(r.output)));
     try {
         core::checkSettings(r.method, r.settings);
     } catch (const core::BadSmoothingParameter& e) {
@@ -368,7 +371,8 @@ void drawPicture(const Request& r)
     const pictures::Geometry g = geometryOf(r, charts);
     const pictures::Format format = *pictures::formatOfName(r.output);
     try {
-        pictures::writeChartsPicture(r.output, format, charts, g, window.pictureTitle(charts));
+        pictures::writeChartsPicture(r.output, format, charts, g, window.pictureTitle(charts),
+                                     r.fullDetail ? pictures::Detail::Full : pictures::Detail::Decimated);
     } catch (const std::exception& e) {
         throw Error(1, io::errorText(e));
     }

@@ -43,6 +43,7 @@ struct Request {
     bool derivative = false;
     QSize size;      // pixels; not valid: the view's size on screen
     int dpi = 0;     // 0: the screen's (96)
+    bool fullDetail = false;  // SVG and PDF: every point of long curves
     QString language;  // "eng", "rus", or empty for the stored one
     // An animation of the construction: fps frames a second, for a length
     // in seconds or (none) at the animation's own pace.

@@ -57,13 +57,16 @@ void SharedState::lend(QObject* borrower, std::function<void()> takeCopy)
     lent_.push_back({borrower, std::move(takeCopy)});
 }
 
-void SharedState::reclaim()
+void SharedState::reclaim(const QObject* except)
 {
     std::vector<Loan> loans;
     loans.swap(lent_);
-    for (Loan& loan : loans)
-        if (loan.borrower)
+    for (Loan& loan : loans) {
+        if (except && loan.borrower == except)
+            lent_.push_back(std::move(loan));
+        else if (loan.borrower)
             loan.takeCopy();
+    }
 }
 
 void SharedState::reclaimHere()
@@ -126,9 +129,9 @@ double SharedState::columnDuration() const
     return PointCount > 1 && ColumnRate > 0 ? (PointCount - 1) / ColumnRate : 0.0;
 }
 
-void SharedState::CM(int Combo)
+void SharedState::CM(int Combo, const QObject* keepLoansOf)
 {
-    reclaim();  // ColumnValues, and then the results, change
+    reclaim(keepLoansOf);  // ColumnValues, and then the results, change
     if (readRows_ != Grid.rowCount() || readCols_ != Grid.colCount()) {
         read_.clear();
         readRows_ = Grid.rowCount();

@@ -99,8 +99,10 @@ public:
     // Column `Combo` of the table into ColumnValues, PointCount, ColumnMax; a
     // column without a number sets NoNumber and says so. A cell that is not a
     // number raises core::CellNotANumber; too little memory raises an error
-    // that says so in words.
-    void CM(int Combo);
+    // that says so in words. The loans of keepLoansOf (a view constructing
+    // again, which lets its borrowing series go before it smooths, or keeps
+    // it when the column has no number) are not taken back.
+    void CM(int Combo, const QObject* keepLoansOf = nullptr);
     // Smooths ColumnValues by method (the list of smoothers): a method with a
     // value per sample into LsmValues, LsmDerivs and their maxima, the spline
     // into SplineValues, SplineDerivs, SplineCount; "none" leaves everything.
@@ -171,8 +173,8 @@ private:
         std::function<void()> takeCopy;
     };
     std::vector<Loan> lent_;
-    // Every borrower takes its copy; none is left.
-    void reclaim();
+    // Every borrower (but `except`) takes its copy; none of theirs is left.
+    void reclaim(const QObject* except = nullptr);
     void reclaimHere();
     // The spline's working arrays, kept between constructions.
     core::SplineResult splineWork_;

@@ -151,12 +151,16 @@ std::vector<std::string> readXlsx(const ZipPackage& zip, SheetBuilder* sheet, co
 std::vector<std::string> readOds(const std::string& path, SheetBuilder* sheet,
                                  const CellFormatter& format);
 
-// A big worksheet of an .xlsx is parsed on several threads (core/parallel.h)
-// in pieces of about this many bytes (1 MiB; 0 restores it); tests set small
-// pieces to read small workbooks so. The cells are the same either way.
+// A big worksheet of an .xlsx, and the content of an .ods, is parsed on
+// several threads (core/parallel.h) in pieces of about this many bytes (1 MiB;
+// 0 restores it); tests set small pieces to read small workbooks so. The
+// cells are the same either way.
 void setSheetPieceBytes(std::size_t bytes);
-// How many worksheets were read in pieces so far (not again in one go).
+std::size_t sheetPieceBytes();
+// How many worksheets were read in pieces so far (not again in one go), and
+// one more.
 std::size_t sheetsReadInPieces();
+void countSheetReadInPieces();
 
 // The names of a workbook's worksheets in order, whatever its kind (for
 // checks and listings); raises io::IoError naming the file.

@@ -678,6 +678,10 @@ void setSheetPieceBytes(std::size_t bytes)
     pieceBytesSetting() = bytes == 0 ? std::size_t{1} << 20 : bytes;
 }
 
+std::size_t sheetPieceBytes() { return pieceBytesSetting(); }
+
+void countSheetReadInPieces() { ++readInPieces; }
+
 namespace {
 
 // Reads the worksheet part on several threads: one unpacks it and cuts it
