@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -93,6 +95,57 @@ QStringList projectTimeBaseLines(const ProjectState& state)
     return lines;
 }
 
+bool isBlockName(QStringView name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               c == QLatin1Char('-');
+    });
+}
+
+namespace {
+
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The whole number after prefix that makes the rest of line, if it does.
+std::optional<std::size_t> countAfter(std::string_view line, std::string_view prefix)
+{
+    if (line.size() <= prefix.size() || line.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    const std::string_view digits = line.substr(prefix.size());
+    if (digits.size() > 12 || (digits.size() > 1 && digits[0] == '0'))
+        return std::nullopt;
+    std::size_t n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+QStringList projectBlockLines(const QList<ProjectBlock>& blocks)
+{
+    QStringList lines;
+    QStringList names;
+    for (const ProjectBlock& b : blocks) {
+        if (!isBlockName(b.name) || names.contains(b.name))
+            throw std::invalid_argument("no name for a project block: '" + b.name.toStdString() + "'");
+        names << b.name;
+        lines << latin1(kBlockMark) + b.name + QLatin1Char(' ') + QString::number(b.lines.size());
+        for (QString line : b.lines)
+            lines << line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    if (!lines.isEmpty())
+        lines << latin1(kBlocksEndMark) + QString::number(lines.size());
+    return lines;
+}
+
 void WriteProjectFile(const DataTable& table, const ProjectState& state, const QString& fileName)
 {
     std::vector<QByteArray> header;
@@ -102,6 +155,9 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
     for (const QString& line : projectParameterLines(state))
         trailer.push_back(line.toUtf8());
     for (const QString& line : projectTimeBaseLines(state))
+        trailer.push_back(line.toUtf8());
+    const QStringList blockLines = projectBlockLines(state.blocks);
+    for (const QString& line : blockLines)
         trailer.push_back(line.toUtf8());
     auto view = [](const QByteArray& bytes) {
         return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -165,6 +221,18 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
         while (trailer.size() < trailerLines)
             trailer.push_back(QByteArrayLiteral("-1"));
     }
+    // A last line that reads as the blocks' end line would be taken for it:
+    // an end line of no blocks after it keeps it what it is.
+    if (blockLines.isEmpty()) {
+        std::string_view lastLine = trailer.empty() ? std::string_view() : view(trailer.back());
+        if (trailer.empty() && written > 0)
+            lastLine = last[(written - 1) % trailerLines];
+        std::string flat(lastLine);
+        std::replace(flat.begin(), flat.end(), '\r', ' ');
+        std::replace(flat.begin(), flat.end(), '\n', ' ');
+        if (countAfter(flat, kBlocksEndMark))
+            trailer.push_back(QByteArray(kBlocksEndMark.data(), static_cast<qsizetype>(kBlocksEndMark.size())) + '0');
+    }
     for (const QByteArray& line : trailer)
         writer.addCell(view(line));
     writer.commit();
@@ -173,6 +241,46 @@ void WriteProjectFile(const DataTable& table, const ProjectState& state, const Q
 ProjectLines::ProjectLines(TextLines lines, QString fileName)
     : lines_(std::move(lines)), fileName_(std::move(fileName))
 {
+    // The named blocks are the file's last lines, ended by their end line;
+    // the lines they count are theirs only when they are headed blocks that
+    // fill them exactly.
+    if (const std::size_t n = lines_.size(); n > static_cast<std::size_t>(projectline::FirstCell)) {
+        const std::optional<std::size_t> m = countAfter(lines_[n - 1], kBlocksEndMark);
+        if (m && *m <= n - 1 - static_cast<std::size_t>(projectline::FirstCell)) {
+            const std::size_t first = n - 1 - *m;
+            QList<ProjectBlock> blocks;
+            QList<int> firsts;
+            std::size_t i = first;
+            bool whole = true;
+            while (whole && i < n - 1) {
+                const std::string_view header = lines_[i];
+                const std::size_t space = header.rfind(' ');
+                const std::optional<std::size_t> count =
+                    header.substr(0, kBlockMark.size()) == kBlockMark && space != std::string_view::npos
+                        ? countAfter(header.substr(space), " ")
+                        : std::nullopt;
+                const QString name = count && space > kBlockMark.size()
+                                         ? QString::fromUtf8(header.data() + kBlockMark.size(),
+                                                             static_cast<qsizetype>(space - kBlockMark.size()))
+                                         : QString();
+                if (!count || !isBlockName(name) || *count > n - 2 - i) {
+                    whole = false;
+                    break;
+                }
+                ProjectBlock b{name, {}};
+                for (std::size_t k = i + 1; k <= i + *count; ++k)
+                    b.lines << QString::fromUtf8(lines_[k].data(), static_cast<qsizetype>(lines_[k].size()));
+                firsts << static_cast<int>(i + 1);
+                blocks << std::move(b);
+                i += 1 + *count;
+            }
+            if (whole) {
+                blocks_ = std::move(blocks);
+                blockFirstLines_ = std::move(firsts);
+                lines_.truncate(first);
+            }
+        }
+    }
     // The time base is the file's last lines, after the cells and the
     // parameters, starting with its mark.
     {
@@ -203,6 +311,22 @@ ProjectLines::ProjectLines(TextLines lines, QString fileName)
             parameters_.push_back({text(i), text(i + 1)});
         lines_.truncate(n - size);
     }
+}
+
+const ProjectBlock* ProjectLines::block(QStringView name) const
+{
+    for (const ProjectBlock& b : blocks_)
+        if (b.name == name)
+            return &b;
+    return nullptr;
+}
+
+int ProjectLines::blockFirstLine(QStringView name) const
+{
+    for (qsizetype i = 0; i < blocks_.size(); ++i)
+        if (blocks_[i].name == name)
+            return blockFirstLines_[i];
+    return -1;
 }
 
 SmoothingParameters ProjectLines::parameters(int record) const

@@ -28,6 +28,12 @@
 //             the rate, the time column, its unit (s, ms, us, ns, min, h), the
 //             time zone, and the words of the views whose axes are in units
 //             separated by spaces; "-1" for each that has no value
+//   then, only when something beyond these keeps settings of its own, the
+//             named blocks (ProjectBlock): each block's header line
+//             "QUORVEX block NAME N" and its N lines, and after the last the
+//             line "QUORVEX blocks M" (the file's last; M the lines of all the
+//             blocks with their headers). A file whose cells end in a line
+//             that reads as that last line gets "QUORVEX blocks 0".
 // Encoding and line ends as every text file of the toolset (textlines.h).
 //
 // Reading is lazy: the window rebuilds the project step by step, reading each
@@ -117,6 +123,23 @@ static_assert(portraitRecordCode(Smoothing::Lsm) == 1 && portraitRecordCode(Smoo
               "the portrait record codes are a file format");
 
 // The parameters of a smoothing spline (lambda: "auto" or a number) or of
+// The header of a named block and the line after the blocks (projectline
+// comment above).
+inline constexpr std::string_view kBlockMark = "QUORVEX block ";
+inline constexpr std::string_view kBlocksEndMark = "QUORVEX blocks ";
+
+// Settings kept after everything else of a project, under a name of their
+// own (one word of a-z, 0-9 and '-': "spectrum", "runs"); one text per line,
+// a line break in one written as a space.
+struct ProjectBlock {
+    QString name;
+    QStringList lines;
+    bool operator==(const ProjectBlock&) const = default;
+};
+
+// The name can head a block.
+bool isBlockName(QStringView name);
+
 // Savitzky-Golay (window, order), as the two lines of their record; empty
 // strings for a record without them.
 struct SmoothingParameters {
@@ -152,7 +175,14 @@ struct ProjectState {
     // units ("graph", "phase"); saved only when either is set.
     TimeBaseChoice timeBase;
     QStringList axesInUnits;
+    // Named blocks, written in this order after everything else.
+    QList<ProjectBlock> blocks;
 };
+
+// The lines of the named blocks with their headers and the end line, or
+// none when there are no blocks. std::invalid_argument for a name that
+// isBlockName refuses or a name used twice.
+QStringList projectBlockLines(const QList<ProjectBlock>& blocks);
 
 // The time base's lines for this state, or none when there is no time base
 // chosen and no view in units.
@@ -215,6 +245,14 @@ public:
     TimeBaseChoice timeBase() const;
     QStringList axesInUnits() const { return axesInUnits_; }
 
+    // The named block the file keeps, or null; names it does not know are
+    // kept and not looked at. A block's lines are not counted as cells.
+    const ProjectBlock* block(QStringView name) const;
+    // The index of a block's first line in the file (for "NAME: line N"
+    // messages, N = index + 1), -1 when there is no such block.
+    int blockFirstLine(QStringView name) const;
+    const QList<ProjectBlock>& blocks() const { return blocks_; }
+
     const QString& fileName() const { return fileName_; }
 
 private:
@@ -226,6 +264,8 @@ private:
     std::vector<std::string> timeBaseLines_;
     int firstTimeBaseLine_ = -1;
     QStringList axesInUnits_;
+    QList<ProjectBlock> blocks_;
+    QList<int> blockFirstLines_;
 };
 
 }  // namespace io

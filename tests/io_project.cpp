@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -479,4 +480,90 @@ TEST_F(Project, WithoutSmoothersWithParametersAProjectIsWhatItWasByteForByte)
     EXPECT_EQ(p.count(), 40);
     EXPECT_TRUE(p.parameters(0).empty());
     EXPECT_TRUE(p.parameters(6).empty());
+}
+
+// Named blocks follow everything else, each headed by its name and count and
+// all of them ended by one line; they come back as written, their lines are
+// no cells, and the other parts read as without them.
+TEST_F(Project, NamedBlocksComeBackAfterTheParametersAndTheTimeBase)
+{
+    io::ProjectState s;
+    s.graphHistory = {"0", "4", "0", "7"};
+    s.graphParameters = {{"auto", ""}};
+    s.timeBase.kind = io::TimeBaseChoice::Kind::Rate;
+    s.timeBase.rate = 500;
+    s.blocks = {{"spectrum", {"hann", "1024", "QUORVEX blocks 2", "ends\nhere"}}, {"runs", {}}, {"limits-2", {"-1"}}};
+    io::WriteProjectFile(twoByFour(), s, qpath("p.qsp"));
+    const std::vector<std::string> lines = splitLines(readFile(path("p.qsp")));
+    const std::vector<std::string> tail = {"QUORVEX block spectrum 4", "hann", "1024", "QUORVEX blocks 2", "ends here",
+                                           "QUORVEX block runs 0", "QUORVEX block limits-2 1", "-1",
+                                           "QUORVEX blocks 8"};
+    ASSERT_GT(lines.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(tail.size()), lines.end()), tail);
+
+    const io::ProjectLines p = io::ProjectLines::read(qpath("p.qsp"));
+    EXPECT_EQ(p.count(), 33 + 7);
+    EXPECT_EQ(p.parameters(0).first, "auto");
+    EXPECT_EQ(p.timeBase().kind, io::TimeBaseChoice::Kind::Rate);
+    EXPECT_EQ(p.timeBase().rate, 500);
+    ASSERT_EQ(p.blocks().size(), 3);
+    ASSERT_NE(p.block(u"spectrum"), nullptr);
+    EXPECT_EQ(p.block(u"spectrum")->lines, (QStringList{"hann", "1024", "QUORVEX blocks 2", "ends here"}));
+    EXPECT_TRUE(p.block(u"runs")->lines.isEmpty());
+    EXPECT_EQ(p.block(u"nothing"), nullptr);
+    EXPECT_EQ(p.blockFirstLine(u"nothing"), -1);
+    const int first = p.blockFirstLine(u"limits-2");
+    EXPECT_EQ(lines[static_cast<std::size_t>(first)], "-1");
+    EXPECT_EQ(lines[static_cast<std::size_t>(first - 1)], "QUORVEX block limits-2 1");
+
+    // Without blocks the file is what it was; a bad or doubled name is refused.
+    io::ProjectState none = s;
+    none.blocks.clear();
+    io::WriteProjectFile(twoByFour(), none, qpath("none.qsp"));
+    EXPECT_EQ(splitLines(readFile(path("none.qsp"))).size(), lines.size() - tail.size());
+    for (const QList<io::ProjectBlock>& bad :
+         {QList<io::ProjectBlock>{{"Spectrum", {}}}, QList<io::ProjectBlock>{{"", {}}},
+          QList<io::ProjectBlock>{{"a b", {}}}, QList<io::ProjectBlock>{{"x", {}}, {"x", {}}}})
+        EXPECT_THROW(io::projectBlockLines(bad), std::invalid_argument);
+}
+
+// Cells that end like blocks stay cells: the end line is looked for only as
+// the file's last, its count must be filled by headed blocks exactly, and a
+// last cell that reads as the end line gets an end line of no blocks after it.
+TEST_F(Project, CellsThatEndLikeBlocksStayCells)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> columns;  // after a column "a", 1
+    };
+    const Case cases[] = {
+        {"an end line", {{"QUORVEX blocks 0"}}},
+        {"an end line with a line break", {{"QUORVEX blocks\n0"}}},
+        {"a block and its end", {{"QUORVEX block x 1", "7"}, {"QUORVEX blocks 2"}}},
+        {"a count the blocks do not fill", {{"QUORVEX block x 5", "7"}, {"QUORVEX blocks 2"}}},
+        {"a count past the cells", {{"QUORVEX blocks 99"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        io::DataTable t;
+        t.setColCount(static_cast<int>(c.columns.size()) + 1);
+        t.setRowCount(2);
+        t.setCell(0, 0, "a");
+        t.setCell(0, 1, "1");
+        for (std::size_t col = 0; col < c.columns.size(); ++col)
+            for (std::size_t r = 0; r < c.columns[col].size(); ++r)
+                t.setCell(static_cast<int>(col) + 1, static_cast<int>(r), c.columns[col][r]);
+        io::WriteProjectFile(t, io::ProjectState{}, qpath("p.qsp"));
+        const io::ProjectLines p = io::ProjectLines::read(qpath("p.qsp"));
+        EXPECT_TRUE(p.blocks().isEmpty());
+        io::DataTable back;
+        p.loadTable(back);
+        ASSERT_EQ(back.storedColumns(), t.colCount());
+        for (std::size_t col = 0; col < c.columns.size(); ++col) {
+            std::string header = c.columns[col][0];
+            std::replace(header.begin(), header.end(), '\n', ' ');
+            EXPECT_EQ(back.cell(static_cast<int>(col) + 1, 0), header);
+            EXPECT_EQ(back.storedRows(static_cast<int>(col) + 1), static_cast<int>(c.columns[col].size()));
+        }
+    }
 }

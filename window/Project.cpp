@@ -130,6 +130,9 @@ void TForm1::WriteProjectFile(const QString& fileName)
     for (View* v : views_)
         if (v->inUnits())
             project.axesInUnits << QString::fromLatin1(v->info().word.data(), static_cast<qsizetype>(v->info().word.size()));
+    // The views' own blocks, in the list's order.
+    for (View* v : views_)
+        project.blocks << v->projectBlocks();
     io::WriteProjectFile(state_->Grid, project, fileName);
 }
 
@@ -151,6 +154,8 @@ TForm1::ReadProject TForm1::readProject(const QString& fileName) const
         } catch (const io::IoError& e) {
             throw io::IoError(io::displayName(fileName) + ": " + e.what());
         }
+        for (const View* v : views_)
+            v->checkProjectBlocks(read.lines);
         return read;
     });
     return project;
@@ -210,6 +215,8 @@ void TForm1::OpenProjPostr(ReadProject&& project)
     // The records are those of the curves the project draws again.
     state_->Project = io::ProjectState{};
     state_->GraphHistory.clear();
+    for (View* v : views_)
+        v->takeProjectBlocks(project.lines);
     // Every view draws its curves at once, and records them again.
     for (View* v : views_)
         v->rebuild(project.curves[static_cast<std::size_t>(v->id())]);

@@ -130,6 +130,19 @@ public:
     // The records of the curves shown, in order.
     virtual QList<CurveRecord> records() const = 0;
 
+    // Settings of its own a project keeps in named blocks after its other
+    // lines (io::ProjectBlock); none by default, so a project is what it
+    // was unless the view has something to keep.
+    virtual QList<io::ProjectBlock> projectBlocks() const { return {}; }
+    // While a project is read aside, before anything changes: throws
+    // io::IoError naming the file and line to refuse a block it cannot use.
+    // Runs on a worker thread: looks at the lines only, never at widgets.
+    virtual void checkProjectBlocks(const io::ProjectLines& /*lines*/) const {}
+    // Once the project's table, time base and axes are set and before
+    // rebuild(): takes the settings of its blocks (a project without them
+    // gives the view's defaults).
+    virtual void takeProjectBlocks(const io::ProjectLines& /*lines*/) {}
+
     // Saving the construction as an animation file (window/AnimationExport.h):
     // the view's one animation; construct as construct() does but animated,
     // the animation left running for the caller to step (hand-stepped, see
