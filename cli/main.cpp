@@ -14,6 +14,7 @@
 #include "core/spline.h"
 #include "core/timebase.h"
 #include "core/units.h"
+#include "core/words.h"
 #include "io/delimited.h"
 #include "io/filekinds.h"
 #include "io/ioerror.h"
@@ -342,25 +343,13 @@ void printSplineSamples(Output& out, const core::SplineCoefficients& s, const Po
     });
 }
 
-// "a, b, c or d".
-std::string listed(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i)
-            text += i + 1 == items.size() ? " or " : ", ";
-        text += items[i];
-    }
-    return text;
-}
-
 // The words --as takes and the extensions read, from the table of file kinds.
 std::string kindWords()
 {
     std::vector<std::string> words;
     for (const io::FileKindEntry& e : io::fileKinds())
         words.push_back(e.word);
-    return listed(words);
+    return core::listWords(words);
 }
 
 std::string readExtensions()
@@ -369,7 +358,7 @@ std::string readExtensions()
     for (const io::FileKindEntry& e : io::fileKinds())
         for (const char* ext : e.extensions)
             extensions.push_back(std::string(".") + ext);
-    return listed(extensions);
+    return core::listWords(extensions);
 }
 
 // The kinds convert writes, in the order the converter offers them.
@@ -384,7 +373,7 @@ std::string targetExtensions()
     std::vector<std::string> extensions;
     for (io::FileKind kind : targetKinds())
         extensions.push_back(std::string(".") + io::fileKind(kind).extensions.front());
-    return listed(extensions);
+    return core::listWords(extensions);
 }
 
 struct Options {

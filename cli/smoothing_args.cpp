@@ -1,6 +1,7 @@
 #include "cli/smoothing_args.h"
 
 #include "core/numbers.h"
+#include "core/words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +40,6 @@ bool takes(const core::Smoother& s, const std::string& option)
         if (optionName(p) == option)
             return true;
     return false;
-}
-
-std::string joined(const std::vector<std::string>& words)
-{
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        text += (i == 0 ? "" : " and ") + words[i];
-    return text;
 }
 
 }  // namespace
@@ -141,10 +134,8 @@ void checkSmoothingChoice(const SmoothingChoice& c)
                 if (p.onlyWithItsMethod)
                     options.push_back(optionName(p));
         }
-        std::string words;
-        for (std::size_t i = 0; i < methods.size(); ++i)
-            words += (i == 0 ? "" : " or ") + methods[i];
-        throw SmoothingUsage{joined(options) + (options.size() > 1 ? " go" : " goes") + " with --method " + words};
+        throw SmoothingUsage{core::listWords(options, "and") + (options.size() > 1 ? " go" : " goes") +
+                             " with --method " + core::listWords(methods)};
     }
     std::vector<std::string> needed;
     bool missing = false;
@@ -155,7 +146,7 @@ void checkSmoothingChoice(const SmoothingChoice& c)
         missing = missing || !c.has(optionName(p));
     }
     if (missing)
-        throw SmoothingUsage{"--method " + std::string(chosen.word) + " needs " + joined(needed)};
+        throw SmoothingUsage{"--method " + std::string(chosen.word) + " needs " + core::listWords(needed, "and")};
 }
 
 }  // namespace cli

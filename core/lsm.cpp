@@ -37,11 +37,14 @@ namespace {
 constexpr int kMaxDegree = 10;
 constexpr std::size_t kBlock = 128;
 
+// A basis of polynomials by its three-term recurrence, Q_0 = 1, Q_1 = t,
+// Q_{j+1} = alpha_j t Q_j - beta_j Q_{j-1}; the numbers are the Gram
+// polynomials' (makeRecurrence) or Legendre's (legendreRecurrence).
 struct Recurrence {
     int degree = 0;
     std::array<double, kMaxDegree + 1> alpha{};  // (2j+1)/(j+1)
-    std::array<double, kMaxDegree + 1> beta{};   // j (n^2 - j^2) / ((j+1) (n-1)^2)
-    std::array<double, kMaxDegree + 1> norm{};   // sum_k Q_j(t_k)^2
+    std::array<double, kMaxDegree + 1> beta{};   // j (n^2 - j^2) / ((j+1) (n-1)^2); Legendre's j/(j+1)
+    std::array<double, kMaxDegree + 1> norm{};   // sum_k Q_j(t_k)^2 (Gram's only)
 };
 
 Recurrence makeRecurrence(std::size_t n, int degree)
@@ -158,19 +161,26 @@ Projections projections(const TArray& y, const Recurrence& rec, double unit, dou
 // slope, not a slope of rounding noise that the views would scale up to +-1.
 constexpr double kNoiseFactor = 64.0 * std::numeric_limits<double>::epsilon();
 
-// values[k] = (center + sum_j coef_j Q_j(t_k)) * scale;
-// derivs[k] = sum_j coef_j Q_j'(t_k) * dt/dk * scale.
-void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n, double center,
-              const ColumnScale& unit, double* values, double* derivs)
+double beyondNoise(double sum, double magnitude)
+{
+    return std::fabs(sum) <= kNoiseFactor * magnitude ? 0.0 : sum;
+}
+
+// The series sum_j coef_j Q_j(t) of a basis that the three-term recurrence
+// rec gives (Q_0 = 1, Q_1 = t, Q_{j+1} = alpha_j t Q_j - beta_j Q_{j-1}) and
+// its derivative in t, over blocks of Block points: abscissaOf(start, len, t)
+// gives the block's t, and put(start, len, v, dv) takes its series and
+// derivatives. Both fits evaluate their polynomial so.
+template <std::size_t Block, class Abscissa, class Put>
+void evaluateSeries(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n, Abscissa abscissaOf,
+                    Put put)
 {
     const int d = rec.degree;
-    const double inv = 1.0 / static_cast<double>(n - 1);
-    const double slope = 2.0 * inv;  // dt/dk
-    alignas(64) double t[kBlock], qa[kBlock], qb[kBlock], qc[kBlock], pa[kBlock], pb[kBlock],
-        pc[kBlock], v[kBlock], dv[kBlock];
-    for (std::size_t start = 0; start < n; start += kBlock) {
-        const std::size_t len = std::min(kBlock, n - start);
-        abscissa(start, len, n, inv, t);
+    alignas(64) double t[Block], qa[Block], qb[Block], qc[Block], pa[Block], pb[Block], pc[Block], v[Block],
+        dv[Block];
+    for (std::size_t start = 0; start < n; start += Block) {
+        const std::size_t len = std::min(Block, n - start);
+        abscissaOf(start, len, t);
         double* __restrict prev = qa;
         double* __restrict cur = qb;
         double* __restrict next = qc;
@@ -205,37 +215,65 @@ void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n,
             dcur = dnext;
             dnext = dspare;
         }
-        double* __restrict outV = values + start;
-        double* __restrict outD = derivs + start;
-        if (!unit.scaled()) {
-            for (std::size_t k = 0; k < len; ++k) {
-                outV[k] = v[k] + center;
-                outD[k] = dv[k] * slope;
-            }
-        } else {
-            for (std::size_t k = 0; k < len; ++k) {
-                outV[k] = scaledBack(v[k] + center, unit.scale);
-                outD[k] = scaledBack(dv[k] * slope, unit.scale);
-            }
-        }
+        put(start, len, static_cast<const double*>(v), static_cast<const double*>(dv));
     }
+}
+
+// values[k] = (center + sum_j coef_j Q_j(t_k)) * scale;
+// derivs[k] = sum_j coef_j Q_j'(t_k) * dt/dk * scale.
+void evaluate(const Eigen::VectorXd& coef, const Recurrence& rec, std::size_t n, double center,
+              const ColumnScale& unit, double* values, double* derivs)
+{
+    const double inv = 1.0 / static_cast<double>(n - 1);
+    const double slope = 2.0 * inv;  // dt/dk
+    evaluateSeries<kBlock>(
+        coef, rec, n, [&](std::size_t start, std::size_t len, double* t) { abscissa(start, len, n, inv, t); },
+        [&](std::size_t start, std::size_t len, const double* v, const double* dv) {
+            double* __restrict outV = values + start;
+            double* __restrict outD = derivs + start;
+            if (!unit.scaled()) {
+                for (std::size_t k = 0; k < len; ++k) {
+                    outV[k] = v[k] + center;
+                    outD[k] = dv[k] * slope;
+                }
+            } else {
+                for (std::size_t k = 0; k < len; ++k) {
+                    outV[k] = scaledBack(v[k] + center, unit.scale);
+                    outD[k] = scaledBack(dv[k] * slope, unit.scale);
+                }
+            }
+        });
+}
+
+// A column of one value (or none) is its own curve, with no slope: true when
+// r holds it so.
+bool ownCurve(const TArray& y, LsmResult& r)
+{
+    const std::size_t n = y.size();
+    r.valuesMax = 0.0;
+    r.derivsMax = 0.0;
+    if (n > 1)
+        return false;
+    r.values.assign(y.begin(), y.end());
+    r.derivs.assign(n, 0.0);
+    r.valuesMax = Maxa(r.values, n);
+    return true;
+}
+
+// The degree of a fit to n > 1 values: m held to 1 .. kMaxDegree and below n.
+int fitDegree(int m, std::size_t n)
+{
+    m = std::clamp(m, 1, kMaxDegree);
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), n - 1));
 }
 }  // namespace
 
 void mnk(const TArray& y, int m, LsmResult& r)
 {
-    const std::size_t n = y.size();
-    r.valuesMax = 0.0;
-    r.derivsMax = 0.0;
-    if (n <= 1) {
-        // One value is its own curve, with no slope.
-        r.values.assign(y.begin(), y.end());
-        r.derivs.assign(n, 0.0);
-        r.valuesMax = Maxa(r.values, n);
+    if (ownCurve(y, r))
         return;
-    }
-    m = std::clamp(m, 1, kMaxDegree);
-    const int d = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), n - 1));
+    const std::size_t n = y.size();
+    const int d = fitDegree(m, n);
     const Recurrence rec = makeRecurrence(n, d);
 
     const ColumnScale unit = columnScale(y);
@@ -245,7 +283,7 @@ void mnk(const TArray& y, int m, LsmResult& r)
     const Projections p = projections(y, rec, unit.inverse, center);
     Eigen::VectorXd rhs(d + 1), gram(d + 1);
     for (int j = 0; j <= d; ++j) {
-        rhs[j] = std::fabs(p.sum[j]) <= kNoiseFactor * p.magnitude[j] ? 0.0 : p.sum[j];
+        rhs[j] = beyondNoise(p.sum[j], p.magnitude[j]);
         gram[j] = rec.norm[j];
     }
     const Eigen::VectorXd coef = gram.asDiagonal().inverse() * rhs;
@@ -283,15 +321,27 @@ inline void scaledAbscissa(const double* x, std::size_t start, std::size_t len, 
     }
 }
 
+// Legendre's recurrence: (j+1) P_{j+1} = (2j+1) t P_j - j P_{j-1}.
+Recurrence legendreRecurrence(int degree)
+{
+    Recurrence r;
+    r.degree = degree;
+    for (int j = 0; j <= degree; ++j) {
+        r.alpha[j] = (2.0 * j + 1.0) / (j + 1.0);
+        r.beta[j] = static_cast<double>(j) / (j + 1.0);
+    }
+    return r;
+}
+
 // The Legendre values P_0 .. P_d at the block's t.
-inline void legendre(const double* t, std::size_t len, int d, double (*q)[kUnevenBlock])
+inline void legendre(const double* t, std::size_t len, const Recurrence& rec, double (*q)[kUnevenBlock])
 {
     for (std::size_t k = 0; k < len; ++k) {
         q[0][k] = 1.0;
         q[1][k] = t[k];
     }
-    for (int j = 1; j < d; ++j) {
-        const double a = (2.0 * j + 1.0) / (j + 1.0), b = static_cast<double>(j) / (j + 1.0);
+    for (int j = 1; j < rec.degree; ++j) {
+        const double a = rec.alpha[j], b = rec.beta[j];
         const double* __restrict cur = q[j];
         const double* __restrict prev = q[j - 1];
         double* __restrict next = q[j + 1];
@@ -307,8 +357,9 @@ struct UnevenSums {
 
 // G = sum P_j P_l and b = sum r_k P_j with r_k = values[k] (already centred),
 // and sum |r_k P_j|, over all samples. With gramToo false only b.
-UnevenSums unevenSums(const double* r, const double* x, std::size_t n, int d, bool gramToo)
+UnevenSums unevenSums(const double* r, const double* x, std::size_t n, const Recurrence& rec, bool gramToo)
 {
+    const int d = rec.degree;
     const double first = x[0], last = x[n - 1], inv = 1.0 / (last - first);
     alignas(64) double pairLanes[kPairs][kUnevenBlock] = {};
     alignas(64) double rhsLanes[kMaxDegree + 1][kUnevenBlock] = {};
@@ -318,7 +369,7 @@ UnevenSums unevenSums(const double* r, const double* x, std::size_t n, int d, bo
     for (std::size_t start = 0; start < n; start += kUnevenBlock) {
         const std::size_t len = std::min(kUnevenBlock, n - start);
         scaledAbscissa(x, start, len, first, last, inv, t);
-        legendre(t, len, d, q);
+        legendre(t, len, rec, q);
         const double* __restrict rk = r + start;
         for (int j = 0; j <= d; ++j) {
             double* __restrict lane = rhsLanes[j];
@@ -367,51 +418,20 @@ UnevenSums unevenSums(const double* r, const double* x, std::size_t n, int d, bo
 
 // values[k] = center + sum_j c_j P_j(t_k) (unscaled), derivs[k] = sum_j c_j
 // P_j'(t_k) dt/dx, both in working units.
-void evaluateUneven(const Eigen::VectorXd& coef, int d, const double* x, std::size_t n, double center,
-                    double* values, double* derivs)
+void evaluateUneven(const Eigen::VectorXd& coef, const Recurrence& rec, const double* x, std::size_t n,
+                    double center, double* values, double* derivs)
 {
     const double first = x[0], last = x[n - 1], inv = 1.0 / (last - first);
     const double slope = 2.0 * inv;
-    alignas(64) double t[kUnevenBlock], qa[kUnevenBlock], qb[kUnevenBlock], qc[kUnevenBlock], pa[kUnevenBlock],
-        pb[kUnevenBlock], pc[kUnevenBlock], v[kUnevenBlock], dv[kUnevenBlock];
-    for (std::size_t start = 0; start < n; start += kUnevenBlock) {
-        const std::size_t len = std::min(kUnevenBlock, n - start);
-        scaledAbscissa(x, start, len, first, last, inv, t);
-        double* __restrict prev = qa;
-        double* __restrict cur = qb;
-        double* __restrict next = qc;
-        double* __restrict dprev = pa;
-        double* __restrict dcur = pb;
-        double* __restrict dnext = pc;
-        const double c0 = coef[0], c1 = coef[1];
-        for (std::size_t k = 0; k < len; ++k) {
-            prev[k] = 1.0;
-            cur[k] = t[k];
-            dprev[k] = 0.0;
-            dcur[k] = 1.0;
-            v[k] = c0 + c1 * t[k];
-            dv[k] = c1;
-        }
-        for (int j = 1; j < d; ++j) {
-            const double a = (2.0 * j + 1.0) / (j + 1.0), b = static_cast<double>(j) / (j + 1.0), c = coef[j + 1];
+    evaluateSeries<kUnevenBlock>(
+        coef, rec, n,
+        [&](std::size_t start, std::size_t len, double* t) { scaledAbscissa(x, start, len, first, last, inv, t); },
+        [&](std::size_t start, std::size_t len, const double* v, const double* dv) {
             for (std::size_t k = 0; k < len; ++k) {
-                const double qn = a * t[k] * cur[k] - b * prev[k];
-                const double dq = a * (cur[k] + t[k] * dcur[k]) - b * dprev[k];
-                next[k] = qn;
-                dnext[k] = dq;
-                v[k] += c * qn;
-                dv[k] += c * dq;
+                values[start + k] = v[k] + center;
+                derivs[start + k] = dv[k] * slope;
             }
-            std::swap(prev, cur);
-            std::swap(cur, next);
-            std::swap(dprev, dcur);
-            std::swap(dcur, dnext);
-        }
-        for (std::size_t k = 0; k < len; ++k) {
-            values[start + k] = v[k] + center;
-            derivs[start + k] = dv[k] * slope;
-        }
-    }
+        });
 }
 
 // The normal equations are refined once beyond this ratio of the largest to
@@ -425,16 +445,10 @@ void mnk(const TArray& y, std::span<const double> x, int m, LsmResult& r)
 {
     const std::size_t n = y.size();
     checkAbscissa(x, n);
-    r.valuesMax = 0.0;
-    r.derivsMax = 0.0;
-    if (n <= 1) {
-        r.values.assign(y.begin(), y.end());
-        r.derivs.assign(n, 0.0);
-        r.valuesMax = Maxa(r.values, n);
+    if (ownCurve(y, r))
         return;
-    }
-    m = std::clamp(m, 1, kMaxDegree);
-    const int d = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), n - 1));
+    const int d = fitDegree(m, n);
+    const Recurrence rec = legendreRecurrence(d);
     const ColumnScale unit = columnScale(y);
     const double center = scaledMean(y, unit.inverse);
 
@@ -447,10 +461,9 @@ void mnk(const TArray& y, std::span<const double> x, int m, LsmResult& r)
     for (std::size_t k = 0; k < n; ++k)
         centred[k] = y[k] * unit.inverse - center;
 
-    UnevenSums sums = unevenSums(centred, x.data(), n, d, true);
+    UnevenSums sums = unevenSums(centred, x.data(), n, rec, true);
     for (int j = 0; j <= d; ++j)
-        if (std::fabs(sums.rhs[j]) <= kNoiseFactor * sums.magnitude[j])
-            sums.rhs[j] = 0.0;
+        sums.rhs[j] = beyondNoise(sums.rhs[j], sums.magnitude[j]);
     const Eigen::LDLT<Eigen::MatrixXd> ldlt(sums.gram);
     Eigen::VectorXd coef = ldlt.solve(sums.rhs);
     const Eigen::VectorXd pivots = ldlt.vectorD().cwiseAbs();
@@ -459,14 +472,14 @@ void mnk(const TArray& y, std::span<const double> x, int m, LsmResult& r)
         TArray residual(n);
         {
             TArray fit(n), slope(n);
-            evaluateUneven(coef, d, x.data(), n, 0.0, fit.data(), slope.data());
+            evaluateUneven(coef, rec, x.data(), n, 0.0, fit.data(), slope.data());
             for (std::size_t k = 0; k < n; ++k)
                 residual[k] = centred[k] - fit[k];
         }
-        const UnevenSums correction = unevenSums(residual.data(), x.data(), n, d, false);
+        const UnevenSums correction = unevenSums(residual.data(), x.data(), n, rec, false);
         coef += ldlt.solve(correction.rhs);
     }
-    evaluateUneven(coef, d, x.data(), n, center, r.values.data(), r.derivs.data());
+    evaluateUneven(coef, rec, x.data(), n, center, r.values.data(), r.derivs.data());
     if (unit.scaled())
         for (std::size_t k = 0; k < n; ++k) {
             r.values[k] = scaledBack(r.values[k], unit.scale);

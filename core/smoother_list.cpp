@@ -1,6 +1,7 @@
 #include "core/smoother_list.h"
 
 #include "core/smoothers.h"
+#include "core/words.h"
 
 #include <cmath>
 
@@ -115,13 +116,7 @@ std::string smootherWords(bool portraitsOnly)
     for (const Smoother& s : list())
         if (!portraitsOnly || s.inPortraits)
             words.push_back(s.word);
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == words.size() ? " or " : ", ";
-        text += words[i];
-    }
-    return text;
+    return listWords(words);
 }
 
 void checkSettings(Method method, const SmootherSettings& settings)

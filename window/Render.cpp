@@ -11,6 +11,7 @@
 
 #include "core/numbers.h"
 #include "core/smoothers.h"
+#include "core/words.h"
 #include "io/filekinds.h"
 #include "io/ioerror.h"
 #include "widgets/delimitedpreview.h"
@@ -46,11 +47,11 @@ QString wordOf(ViewId view)
 // The views that offer a derivative, as words ("graph").
 QString derivativeViews()
 {
-    QStringList words;
+    std::vector<std::string_view> words;
     for (const ViewInfo& v : viewList())
         if (v.offersDerivative)
-            words << QString::fromLatin1(v.word.data(), static_cast<qsizetype>(v.word.size()));
-    return words.join(QStringLiteral(" or "));
+            words.push_back(v.word);
+    return QString::fromStdString(core::listWords(words));
 }
 
 

@@ -7,6 +7,8 @@
 #include "window/Construction.h"
 #include "window/Languages.h"
 
+#include "core/words.h"
+
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -61,13 +63,10 @@ const ViewInfo* viewByWord(std::string_view word)
 
 std::string viewWords()
 {
-    std::string text;
-    for (std::size_t i = 0; i < list().size(); ++i) {
-        if (i > 0)
-            text += i + 1 == list().size() ? " or " : ", ";
-        text += list()[i].word;
-    }
-    return text;
+    std::vector<std::string_view> words;
+    for (const ViewInfo& v : list())
+        words.push_back(v.word);
+    return core::listWords(words);
 }
 
 View::View(ViewId id, QWidget* tab, QObject* parent) : QObject(parent), id_(id), tab_(tab)

@@ -4,24 +4,17 @@
 // stand for several equal ones (number-rows-repeated, number-columns-repeated);
 // a cell's value is in its attributes by value type, and its shown text in
 // paragraphs.
+#include "io/workbook/part_pieces.h"
 #include "io/workbook/zip_package.h"
 
 #include "core/parallel.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 
 namespace io::wb {
 
@@ -430,299 +423,77 @@ bool isEncrypted(const ZipPackage& zip)
     return text.find("encryption-data") != std::string_view::npos;
 }
 
-// Where a piece of content.xml may end: right after the last end tag of a
-// table row ("</table:table-row>", whatever the prefix) in bytes, or npos.
-std::size_t afterLastRowEnd(std::string_view bytes)
-{
-    static constexpr std::string_view kName = "table-row>";
-    std::size_t at = bytes.size();
-    while (at >= kName.size() + 2) {
-        const std::size_t found = bytes.rfind(kName, at - kName.size());
-        if (found == std::string_view::npos || found < 2)
-            return std::string_view::npos;
-        std::size_t k = found;
-        if (bytes[k - 1] == ':') {  // a prefix before the colon
-            --k;
-            while (k > 0 && bytes[k - 1] != '/' && bytes[k - 1] != '<' && bytes[k - 1] != '>' &&
-                   !xml::isSpace(bytes[k - 1]) && bytes[k - 1] != ':')
-                --k;
-            if (k == found - 1)
-                k = 0;  // no prefix before the colon
-        }
-        if (k >= 2 && bytes[k - 1] == '/' && bytes[k - 2] == '<')
-            return found + kName.size();
-        at = found + kName.size() - 1;
-        if (found == 0)
-            break;
-    }
-    return std::string_view::npos;
-}
-
 // A piece of content.xml and, once parsed on a worker, the rows of the first
 // table it holds and how it ended.
-struct ContentPiece {
-    std::string bytes;
-    std::uint32_t crc = 0;  // of bytes
+struct ContentPiece : PartPiece {
     RecordedRows rows;
     std::unique_ptr<ContentHandler> handler;
-    xml::Fragment fragment;
     bool betweenRows = false;  // it ended between two rows of the first table
-    bool failed = false;
-    bool parsed = false;  // or passed over: parsed is false then, skipped true
-    bool skipped = false;
 };
 
-// Reads content.xml on several threads: one unpacks it and cuts it into
-// pieces after the end of a table row, workers parse the pieces as if each
-// began between two rows of the first table, recording its rows, and this
-// thread puts the rows into the sheet in order, while each piece begins where
-// the one before ended (between two rows of the first table, inside the same
-// elements). From the first piece that does not (the first table ends in it,
-// or starts late, or a row holds a table of its own), this thread reads the
-// pieces itself, in order, with the state the pieces before left (the other
-// tables are only named). A document that cannot be read so (a cut inside
-// markup, UTF-16, damage of any kind) gives none: the caller reads it again
-// in one go, which gives its table or its error. Memory: a few pieces per
-// thread.
+// The pieces of content.xml, parsed as if each began between two rows of the
+// first table; their rows go into the sheet while each piece begins where the
+// one before ended. From the first piece that does not (the first table ends
+// in it, or starts late, or a row holds a table of its own), this thread
+// parses the pieces itself, in order, with the state the pieces before left
+// (the other tables are only named).
+class ContentPieces : public PieceParser {
+public:
+    ContentPieces(SheetBuilder& sheet, const CellFormatter& format)
+        : content(&sheet, format), format_(format)
+    {
+    }
+
+    std::unique_ptr<PartPiece> newPiece() const override { return std::make_unique<ContentPiece>(); }
+    void parse(PartPiece& p, std::size_t number) const override
+    {
+        auto& piece = static_cast<ContentPiece&>(p);
+        piece.handler = std::make_unique<ContentHandler>(&piece.rows, format_, number > 0);
+        parseXmlFragment(piece.bytes, *piece.handler, kPart, piece.fragment);
+        piece.betweenRows = piece.handler->betweenRowsOfFirstTable();
+    }
+    bool fits(const PartPiece& piece, std::size_t) const override
+    {
+        return static_cast<const ContentPiece&>(piece).betweenRows;
+    }
+    void apply(PartPiece& p, std::size_t number) override
+    {
+        auto& piece = static_cast<ContentPiece&>(p);
+        if (number == 0)
+            content.continueFirstTable(*piece.handler);
+        content.replay(piece.rows);
+    }
+    bool readsOnInOrder() const override { return true; }
+    void readInOrder(std::string_view bytes, xml::Fragment& fragment) override
+    {
+        parseXmlFragment(bytes, content, kPart, fragment);
+    }
+
+    static constexpr const char* kPart = "content.xml";
+    ContentHandler content;  // the sheet's
+
+private:
+    const CellFormatter& format_;
+};
+
+// Reads content.xml on several threads (part_pieces.h); a document that
+// cannot be read so (a cut inside markup, UTF-16, damage of any kind) gives
+// none: the caller reads it again in one go, which gives its table or its
+// error.
 std::optional<std::vector<std::string>> readContentInPieces(const ZipPackage& zip, SheetBuilder& sheet,
                                                             const CellFormatter& format, int workers)
 {
-    const std::size_t pieceBytes = sheetPieceBytes();
-    const std::size_t maxPieceBytes = std::max<std::size_t>(pieceBytes * 16, std::size_t{64} << 20);
-    const std::size_t inFlight = static_cast<std::size_t>(workers) + 2;
-    const char* const part = "content.xml";
-
-    std::unique_ptr<ZipPackage::Stream> stream = zip.open(part);
+    std::unique_ptr<ZipPackage::Stream> stream = zip.open(ContentPieces::kPart);
     if (!stream)
         return std::nullopt;
-    // The workers sum the pieces' bytes; this thread puts the sums together.
-    const std::uint32_t expectedCrc = stream->leaveCheckSum();
-
-    std::mutex mutex;
-    // Each waits on its own: the workers for pieces, this thread for the
-    // next piece parsed, the unpacking thread for room.
-    std::condition_variable work, parsed, room;
-    std::deque<std::unique_ptr<ContentPiece>> pieces;  // pieces[0] is piece number `applied`
-    std::size_t applied = 0, produced = 0, nextToParse = 0;
-    bool allProduced = false, giveUp = false, stop = false, passOver = false;
-    // The storage of pieces applied, for the next ones (fresh pages cost the
-    // unpacking thread their faults).
-    std::vector<std::string> spare;
-
-    auto producer = [&] {
-        try {
-            std::string carry;
-            bool first = true;
-            bool atEnd = false;
-            while (!atEnd) {
-                std::string bytes;
-                {
-                    std::lock_guard lock(mutex);
-                    if (!spare.empty()) {
-                        bytes = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
-                bytes.assign(carry);
-                carry.clear();
-                auto readMore = [&](std::size_t want) {
-                    while (bytes.size() < want && !atEnd) {
-                        const std::size_t at = bytes.size();
-                        bytes.resize(want);
-                        const std::size_t got = stream->read(bytes.data() + at, want - at);
-                        bytes.resize(at + got);
-                        if (got == 0)
-                            atEnd = true;
-                    }
-                };
-                readMore(pieceBytes);
-                if (first) {
-                    const auto b0 = bytes.size() > 0 ? static_cast<unsigned char>(bytes[0]) : 0;
-                    const auto b1 = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
-                    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || (b0 == '<' && b1 == 0) ||
-                        (b0 == 0 && b1 == '<'))
-                        throw FormatError("UTF-16");
-                    first = false;
-                }
-                std::size_t cut = atEnd ? bytes.size() : afterLastRowEnd(bytes);
-                while (cut == std::string::npos) {
-                    // No row ends in the piece yet: it grows to twice its
-                    // size, and only what is new is searched.
-                    if (bytes.size() >= maxPieceBytes)
-                        throw FormatError("no row ends");
-                    const std::size_t searched = bytes.size() > 16 ? bytes.size() - 16 : 0;
-                    readMore(std::max(bytes.size() * 2, pieceBytes));
-                    if (atEnd) {
-                        cut = bytes.size();
-                    } else {
-                        const std::size_t found = afterLastRowEnd(std::string_view(bytes).substr(searched));
-                        cut = found == std::string::npos ? found : searched + found;
-                    }
-                }
-                carry.assign(bytes, cut, std::string::npos);
-                bytes.resize(cut);
-                auto piece = std::make_unique<ContentPiece>();
-                piece->bytes = std::move(bytes);
-                std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return stop || produced - applied < inFlight; });
-                if (stop)
-                    return;
-                pieces.push_back(std::move(piece));
-                ++produced;
-                work.notify_one();
-            }
-            std::lock_guard lock(mutex);
-            allProduced = true;
-            work.notify_all();
-            parsed.notify_all();
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            giveUp = true;
-            work.notify_all();
-            parsed.notify_all();
-        }
-    };
-
-    auto worker = [&] {
-        for (;;) {
-            ContentPiece* piece = nullptr;
-            std::size_t number = 0;
-            bool pass = false;
-            {
-                std::unique_lock lock(mutex);
-                work.wait(lock, [&] { return stop || giveUp || nextToParse < produced || allProduced; });
-                if (stop || giveUp || nextToParse >= produced)
-                    return;
-                number = nextToParse++;
-                piece = pieces[number - applied].get();
-                pass = passOver;
-            }
-            if (!pass) {
-                try {
-                    piece->fragment.atDocumentStart = number == 0;
-                    piece->handler = std::make_unique<ContentHandler>(&piece->rows, format, number > 0);
-                    piece->crc = static_cast<std::uint32_t>(
-                        crc32(0, reinterpret_cast<const Bytef*>(piece->bytes.data()), static_cast<uInt>(piece->bytes.size())));
-                    parseXmlFragment(piece->bytes, *piece->handler, part, piece->fragment);
-                    piece->betweenRows = piece->handler->betweenRowsOfFirstTable();
-                } catch (...) {
-                    piece->failed = true;
-                }
-            }
-            std::lock_guard lock(mutex);
-            piece->parsed = !pass;
-            piece->skipped = pass;
-            if (number == applied)
-                parsed.notify_one();
-        }
-    };
-
-    std::vector<std::thread> threads;
-    auto finish = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-            work.notify_all();
-            parsed.notify_all();
-            room.notify_all();
-        }
-        for (std::thread& t : threads)
-            t.join();
-        threads.clear();
-    };
-
     try {
-        threads.emplace_back(producer);
-        for (int w = 0; w < workers; ++w)
-            threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-        finish();
-        return std::nullopt;  // no threads to be had: read in one go
-    }
-    auto recycle = [&](ContentPiece& piece) {
-        std::lock_guard lock(mutex);
-        if (spare.size() < inFlight)
-            spare.push_back(std::move(piece.bytes));
-    };
-    bool whole = true;
-    std::vector<std::string> names;
-    try {
-        ContentHandler content(&sheet, format);
-        bool inOrder = false;  // this thread reads the pieces itself from here on
-        std::vector<std::string> open;  // the elements open where the next piece begins
-        std::size_t elements = 0;
-        uLong crc = crc32(0, nullptr, 0);
-        // The elements a piece closed and left open, checked against those
-        // open before it.
-        auto nests = [&](const xml::Fragment& f) {
-            bool fits = f.complete && f.closedBefore.size() <= open.size() &&
-                        static_cast<long long>(open.size()) + f.deepest < static_cast<long long>(kMaxXmlDepth);
-            for (std::size_t k = 0; fits && k < f.closedBefore.size(); ++k)
-                fits = f.closedBefore[k] == open[open.size() - 1 - k];
-            if (!fits)
-                return false;
-            open.resize(open.size() - f.closedBefore.size());
-            open.insert(open.end(), f.open.begin(), f.open.end());
-            elements += f.elements;
-            return true;
-        };
-        for (std::size_t number = 0;; ++number) {
-            std::unique_ptr<ContentPiece> piece;
-            {
-                std::unique_lock lock(mutex);
-                parsed.wait(lock, [&] {
-                    return giveUp || (!pieces.empty() && (pieces.front()->parsed || pieces.front()->skipped)) ||
-                           (allProduced && applied == produced);
-                });
-                if (giveUp) {
-                    whole = false;
-                    break;
-                }
-                if (pieces.empty())
-                    break;  // every piece applied
-                piece = std::move(pieces.front());
-                pieces.pop_front();
-                ++applied;
-                room.notify_one();
-            }
-            if (!inOrder && piece->parsed && !piece->failed && piece->betweenRows && nests(piece->fragment)) {
-                if (number == 0)
-                    content.continueFirstTable(*piece->handler);
-                content.replay(piece->rows);
-                crc = crc32_combine(crc, piece->crc, static_cast<z_off_t>(piece->bytes.size()));
-                recycle(*piece);
-                continue;
-            }
-            if (!inOrder) {
-                inOrder = true;
-                std::lock_guard lock(mutex);
-                passOver = true;  // the pieces still to come are read here
-            }
-            xml::Fragment f;
-            f.atDocumentStart = number == 0;
-            parseXmlFragment(piece->bytes, content, part, f);
-            if (!nests(f)) {
-                whole = false;
-                break;
-            }
-            crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(piece->bytes.data()),
-                                           static_cast<uInt>(piece->bytes.size())),
-                                static_cast<z_off_t>(piece->bytes.size()));
-            recycle(*piece);
-        }
-        // An incomplete document, or bytes that fail the check sum: reading
-        // the part in one go says so.
-        if (whole && (!open.empty() || elements == 0 || crc != expectedCrc))
-            whole = false;
-        names = std::move(content.names);
+        ContentPieces pieces(sheet, format);
+        if (!readPartInPieces(*stream, ContentPieces::kPart, RowEnd{"table-row>", 16}, workers, pieces))
+            return std::nullopt;
+        return std::move(pieces.content.names);
     } catch (...) {
-        whole = false;
-    }
-    finish();
-    if (!whole)
         return std::nullopt;
-    countSheetReadInPieces();
-    return names;
+    }
 }
 
 }  // namespace

@@ -157,10 +157,8 @@ std::vector<std::string> readOds(const std::string& path, SheetBuilder* sheet,
 // cells are the same either way.
 void setSheetPieceBytes(std::size_t bytes);
 std::size_t sheetPieceBytes();
-// How many worksheets were read in pieces so far (not again in one go), and
-// one more.
+// How many worksheets were read in pieces so far (not again in one go).
 std::size_t sheetsReadInPieces();
-void countSheetReadInPieces();
 
 // The names of a workbook's worksheets in order, whatever its kind (for
 // checks and listings); raises io::IoError naming the file.

@@ -6,19 +6,14 @@
 // worksheet and where it lies), the styles (which cell formats show dates),
 // the shared strings, and then stream the first worksheet's cells straight
 // into the table.
+#include "io/workbook/part_pieces.h"
 #include "io/workbook/zip_package.h"
 
 #include "core/parallel.h"
 
-#include <zlib.h>
-
-#include <atomic>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace io::wb {
@@ -619,292 +614,67 @@ void readSheetInOneGo(const ZipPackage& zip, const std::string& part, SheetBuild
         throw FormatError("the file is damaged (the first worksheet's part " + part + " is missing)");
 }
 
-// Where a piece of sheet XML may end: right after the last end tag of a row
-// (</row>, or with a prefix, </x:row>) in bytes, or npos.
-std::size_t afterLastRowEnd(std::string_view bytes)
-{
-    std::size_t at = bytes.size();
-    while (at >= 6) {
-        const std::size_t found = bytes.rfind("row>", at - 4);
-        if (found == std::string_view::npos || found < 2)
-            return std::string_view::npos;
-        std::size_t k = found;
-        if (bytes[k - 1] == ':') {
-            --k;
-            while (k > 0 && bytes[k - 1] != '/' && bytes[k - 1] != '<' && bytes[k - 1] != '>'
-                   && !xml::isSpace(bytes[k - 1]) && bytes[k - 1] != ':')
-                --k;
-            if (k == found - 1)
-                k = 0;  // no prefix before the colon
-        }
-        if (k >= 2 && bytes[k - 1] == '/' && bytes[k - 2] == '<')
-            return found + 4;
-        at = found + 3;
-        if (found == 0)
-            break;
-    }
-    return std::string_view::npos;
-}
-
 // A piece of the worksheet part and, once parsed, its cells and how it ended.
-struct SheetPiece {
-    std::string bytes;
-    std::uint32_t crc = 0;  // of bytes
-    std::size_t length = 0;  // of bytes
+struct SheetPiece : PartPiece {
     RecordedCells cells;
-    xml::Fragment fragment;
     BetweenRows end{};
     bool needsBefore = false;
-    bool failed = false;
-    bool parsed = false;
 };
 
-}  // namespace
+// The pieces of the worksheet part (part_pieces.h), cut after the end of a
+// row: each must begin between two rows of the sheet data, and a row or cell
+// without its reference needs the pieces before it. A part that cannot be
+// read so (a piece that ends inside markup, a row without its reference, a
+// part in UTF-16, damage of any kind) is read again in one go, which gives
+// the table, or the error, of reading it in one go.
+class SheetPieces : public PieceParser {
+public:
+    SheetPieces(SheetBuilder& sheet, const CellFormatter& format, const StringPool& strings,
+                const std::vector<NumberKind>& kinds, bool epoch1904, const std::string& part)
+        : format_(format), kinds_(kinds), part_(part), cells_(sheet, format, strings, epoch1904)
+    {
+    }
 
-namespace {
-std::atomic<std::size_t>& pieceBytesSetting()
-{
-    static std::atomic<std::size_t> bytes{std::size_t{1} << 20};
-    return bytes;
-}
-}  // namespace
+    std::unique_ptr<PartPiece> newPiece() const override { return std::make_unique<SheetPiece>(); }
+    void parse(PartPiece& p, std::size_t number) const override
+    {
+        auto& piece = static_cast<SheetPiece&>(p);
+        SheetHandler<RecordedCells> handler(piece.cells, format_, kinds_, number > 0);
+        parseXmlFragment(piece.bytes, handler, part_.c_str(), piece.fragment);
+        piece.end = handler.state();
+        piece.needsBefore = handler.needsWhatCameBefore();
+    }
+    bool fits(const PartPiece& p, std::size_t number) const override
+    {
+        const auto& piece = static_cast<const SheetPiece&>(p);
+        return !piece.needsBefore && (number == 0 || state_ == kBetweenRows);
+    }
+    void apply(PartPiece& p, std::size_t) override
+    {
+        auto& piece = static_cast<SheetPiece&>(p);
+        state_ = piece.end;
+        piece.cells.replay(cells_);
+    }
 
-static std::atomic<std::size_t> readInPieces{0};
+private:
+    const CellFormatter& format_;
+    const std::vector<NumberKind>& kinds_;
+    const std::string& part_;
+    SheetCells cells_;
+    BetweenRows state_{};  // where the piece applied last ended
+};
 
-std::size_t sheetsReadInPieces() { return readInPieces; }
-
-void setSheetPieceBytes(std::size_t bytes)
-{
-    pieceBytesSetting() = bytes == 0 ? std::size_t{1} << 20 : bytes;
-}
-
-std::size_t sheetPieceBytes() { return pieceBytesSetting(); }
-
-void countSheetReadInPieces() { ++readInPieces; }
-
-namespace {
-
-// Reads the worksheet part on several threads: one unpacks it and cuts it
-// into pieces after the end of a row, workers parse the pieces, and this
-// thread puts their cells into the table in order, after checking that each
-// piece begins where the one before it ended (between two rows of the sheet
-// data, inside the same elements). A part that cannot be read so (a piece
-// that ends inside markup, a row without its reference, a part in UTF-16,
-// damage of any kind) is read again in one go, which gives the table, or the
-// error, of reading it in one go. Memory: a few pieces per thread.
-void readSheetInPieces(const ZipPackage& zip, const std::string& part, SheetBuilder& sheet,
+// Reads the worksheet part on several threads; false when it must be read
+// again in one go.
+bool readSheetInPieces(const ZipPackage& zip, const std::string& part, SheetBuilder& sheet,
                        const CellFormatter& format, const StringPool& strings, const std::vector<NumberKind>& kinds,
                        bool epoch1904, int workers)
 {
-    const std::size_t pieceBytes = pieceBytesSetting();
-    const std::size_t maxPieceBytes = std::max<std::size_t>(pieceBytes * 16, std::size_t{64} << 20);
-    const std::size_t inFlight = static_cast<std::size_t>(workers) + 2;
-
     std::unique_ptr<ZipPackage::Stream> stream = zip.open(part);
     if (!stream)
         throw FormatError("the file is damaged (the first worksheet's part " + part + " is missing)");
-    // The workers sum the pieces' bytes; this thread puts the sums together.
-    const std::uint32_t expectedCrc = stream->leaveCheckSum();
-    std::vector<std::string> spare;  // buffers of applied pieces, for the next ones
-
-    std::mutex mutex;
-    // Each waits on its own: the workers for pieces, this thread for the
-    // next piece parsed, the unpacking thread for room.
-    std::condition_variable work, parsed, room;
-    std::deque<std::unique_ptr<SheetPiece>> pieces;  // pieces[0] is piece number `applied`
-    std::size_t applied = 0, produced = 0, nextToParse = 0;
-    bool allProduced = false, giveUp = false, stop = false;
-
-    auto producer = [&] {
-        try {
-            std::string carry;
-            bool first = true;
-            bool atEnd = false;
-            while (!atEnd) {
-                std::string bytes;
-                {
-                    std::lock_guard lock(mutex);
-                    if (!spare.empty()) {
-                        bytes = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
-                bytes.assign(carry);
-                carry.clear();
-                auto readMore = [&](std::size_t want) {
-                    while (bytes.size() < want && !atEnd) {
-                        const std::size_t at = bytes.size();
-                        bytes.resize(want);
-                        const std::size_t got = stream->read(bytes.data() + at, want - at);
-                        bytes.resize(at + got);
-                        if (got == 0)
-                            atEnd = true;
-                    }
-                };
-                readMore(pieceBytes);
-                if (first) {
-                    const auto b0 = bytes.size() > 0 ? static_cast<unsigned char>(bytes[0]) : 0;
-                    const auto b1 = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
-                    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || (b0 == '<' && b1 == 0)
-                        || (b0 == 0 && b1 == '<'))
-                        throw FormatError("UTF-16");
-                    first = false;
-                }
-                std::size_t cut = atEnd ? bytes.size() : afterLastRowEnd(bytes);
-                while (cut == std::string::npos) {
-                    // No row ends in the piece yet: it grows to twice its
-                    // size, and only what is new is searched.
-                    if (bytes.size() >= maxPieceBytes)
-                        throw FormatError("no row ends");
-                    const std::size_t searched = bytes.size() > 8 ? bytes.size() - 8 : 0;
-                    readMore(std::max(bytes.size() * 2, pieceBytes));
-                    if (atEnd) {
-                        cut = bytes.size();
-                    } else {
-                        const std::size_t found = afterLastRowEnd(std::string_view(bytes).substr(searched));
-                        cut = found == std::string::npos ? found : searched + found;
-                    }
-                }
-                carry.assign(bytes, cut, std::string::npos);
-                bytes.resize(cut);
-                auto piece = std::make_unique<SheetPiece>();
-                piece->bytes = std::move(bytes);
-                std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return stop || produced - applied < inFlight; });
-                if (stop)
-                    return;
-                pieces.push_back(std::move(piece));
-                ++produced;
-                work.notify_one();
-            }
-            std::lock_guard lock(mutex);
-            allProduced = true;
-            work.notify_all();
-            parsed.notify_all();
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            giveUp = true;
-            work.notify_all();
-            parsed.notify_all();
-        }
-    };
-
-    auto worker = [&] {
-        for (;;) {
-            SheetPiece* piece = nullptr;
-            std::size_t number = 0;
-            {
-                std::unique_lock lock(mutex);
-                work.wait(lock, [&] { return stop || giveUp || nextToParse < produced || allProduced; });
-                if (stop || giveUp || nextToParse >= produced)
-                    return;
-                number = nextToParse++;
-                piece = pieces[number - applied].get();
-            }
-            try {
-                piece->fragment.atDocumentStart = number == 0;
-                SheetHandler<RecordedCells> handler(piece->cells, format, kinds, number > 0);
-                piece->length = piece->bytes.size();
-                piece->crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(piece->bytes.data()),
-                                                              static_cast<uInt>(piece->bytes.size())));
-                parseXmlFragment(piece->bytes, handler, part.c_str(), piece->fragment);
-                piece->end = handler.state();
-                piece->needsBefore = handler.needsWhatCameBefore();
-            } catch (...) {
-                piece->failed = true;
-            }
-            std::lock_guard lock(mutex);
-            if (spare.size() < inFlight)
-                spare.push_back(std::move(piece->bytes));
-            std::string().swap(piece->bytes);
-            piece->parsed = true;
-            if (number == applied)
-                parsed.notify_one();
-        }
-    };
-
-    std::vector<std::thread> threads;
-    auto finish = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-            work.notify_all();
-            parsed.notify_all();
-            room.notify_all();
-        }
-        for (std::thread& t : threads)
-            t.join();
-        threads.clear();
-    };
-
-    try {
-        threads.emplace_back(producer);
-        for (int w = 0; w < workers; ++w)
-            threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-        // No threads to be had: this thread reads the part.
-        finish();
-        readSheetInOneGo(zip, part, sheet, format, strings, kinds, epoch1904);
-        return;
-    }
-    bool inOneGo = false;
-    try {
-
-        SheetCells cells(sheet, format, strings, epoch1904);
-        std::vector<std::string> open;  // the elements open where the next piece begins
-        BetweenRows state{};
-        std::size_t elements = 0;
-        uLong crc = crc32(0, nullptr, 0);
-        for (std::size_t number = 0;; ++number) {
-            std::unique_ptr<SheetPiece> piece;
-            {
-                std::unique_lock lock(mutex);
-                parsed.wait(lock, [&] {
-                    return giveUp || (!pieces.empty() && pieces.front()->parsed) || (allProduced && applied == produced);
-                });
-                if (giveUp) {
-                    inOneGo = true;
-                    break;
-                }
-                if (pieces.empty())
-                    break;  // every piece applied
-                piece = std::move(pieces.front());
-                pieces.pop_front();
-                ++applied;
-                room.notify_one();
-            }
-            const xml::Fragment& f = piece->fragment;
-            bool fits = !piece->failed && !piece->needsBefore && f.complete && (number == 0 || state == kBetweenRows)
-                && f.closedBefore.size() <= open.size()
-                && static_cast<long long>(open.size()) + f.deepest < static_cast<long long>(kMaxXmlDepth);
-            for (std::size_t k = 0; fits && k < f.closedBefore.size(); ++k)
-                fits = f.closedBefore[k] == open[open.size() - 1 - k];
-            if (!fits) {
-                inOneGo = true;
-                break;
-            }
-            open.resize(open.size() - f.closedBefore.size());
-            open.insert(open.end(), f.open.begin(), f.open.end());
-            state = piece->end;
-            elements += f.elements;
-            crc = crc32_combine(crc, piece->crc, static_cast<z_off_t>(piece->length));
-            piece->cells.replay(cells);
-        }
-        // An incomplete document, or bytes that fail the check sum: reading
-        // the part in one go says so.
-        if (!inOneGo && (!open.empty() || elements == 0 || crc != expectedCrc))
-            inOneGo = true;
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-    if (inOneGo) {
-        sheet.clear();
-        readSheetInOneGo(zip, part, sheet, format, strings, kinds, epoch1904);
-    } else {
-        ++readInPieces;
-    }
+    SheetPieces pieces(sheet, format, strings, kinds, epoch1904, part);
+    return readPartInPieces(*stream, part.c_str(), RowEnd{"row>", 8}, workers, pieces);
 }
 
 }  // namespace
@@ -973,10 +743,12 @@ std::vector<std::string> readXlsx(const ZipPackage& zip, SheetBuilder* sheet, co
     }
     const std::vector<NumberKind> kinds = styles.kinds();
     const int workers = core::workerThreads(std::size_t{1} << 20);
-    if (workers > 1 && zip.partSize(firstSheetPart) > 2 * pieceBytesSetting())
-        readSheetInPieces(zip, firstSheetPart, *sheet, format, strings, kinds, workbook.epoch1904, workers);
-    else
-        readSheetInOneGo(zip, firstSheetPart, *sheet, format, strings, kinds, workbook.epoch1904);
+    if (workers > 1 && zip.partSize(firstSheetPart) > 2 * sheetPieceBytes()) {
+        if (readSheetInPieces(zip, firstSheetPart, *sheet, format, strings, kinds, workbook.epoch1904, workers))
+            return names;
+        sheet->clear();  // read again in one go
+    }
+    readSheetInOneGo(zip, firstSheetPart, *sheet, format, strings, kinds, workbook.epoch1904);
     return names;
 }
 
