@@ -3,6 +3,7 @@
 #include "window/Construction.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
@@ -61,6 +62,10 @@ struct Paced {
 // one step. However many are due, the animation ends on its last step.
 TEST(AnimationPace, ATickDrawsTheStepsDueByTheTimeRun)
 {
+    // The upper bounds follow the time that did pass: a loaded machine
+    // sleeps and ticks late, and then more steps are due.
+    QElapsedTimer clock;
+    clock.start();
     Paced p(5, 1000);
     p.animation.tick();
     p.animation.tick();
@@ -69,18 +74,20 @@ TEST(AnimationPace, ATickDrawsTheStepsDueByTheTimeRun)
     QThread::msleep(100);  // the window busy: about 20 steps fall due
     const int late = p.oneTick();
     EXPECT_GE(late, 15);
-    EXPECT_LE(late, 40);
+    EXPECT_LE(late, clock.elapsed() / 5 + 2);
 
     p.animation.toggle();  // a pause of 100 ms
     EXPECT_TRUE(p.animation.paused());
     QThread::msleep(100);
     QApplication::processEvents();
+    clock.restart();
     p.animation.toggle();
-    EXPECT_LE(p.oneTick(), 3) << "the pause counted";
+    EXPECT_LE(p.oneTick(), clock.elapsed() / 5 + 3) << "the pause counted";
 
+    clock.restart();
     p.speed.setValue(50);  // 50 ms a step from now on
     QThread::msleep(100);
-    EXPECT_LE(p.oneTick(), 4) << "the new speed counted from the start";
+    EXPECT_LE(p.oneTick(), clock.elapsed() / 50 + 4) << "the new speed counted from the start";
     p.speed.setValue(1);
 
     while (p.animation.running())
