@@ -32,6 +32,8 @@
 //                           and left out. Our peak over the table's own
 //                           memory, also less the program's own (its peak on
 //                           a file of three lines: ours_reading_per_table).
+//                           With QUORVEX_CLI_BEFORE naming another build of
+//                           the tool, it too, as "before".
 // BM_CliStartup             the tool before it reads anything: libraries
 //                           loaded, startup time and memory, and its peak on
 //                           the 1,000,000 x 10 file over the table; beside
@@ -314,6 +316,9 @@ std::vector<Peer> peersFor(const std::string& file, bool semicolons, bool withPa
     };
     if (withPandas)
         peers.push_back({"pandas", bench::peers::python("pandas"), {bench::peers::python3, "-c", pandas, file}, {}});
+    // Another build of the tool (QUORVEX_CLI_BEFORE), as a peer.
+    if (const char* before = std::getenv("QUORVEX_CLI_BEFORE"); before && *before)
+        peers.push_back({"before", true, {before, "info", file}, {}});
     return peers;
 }
 

@@ -4,9 +4,8 @@
 #include "encoders/encoder.h"
 
 #include "encoders/encoders_inner.h"
+#include "io/modules.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <mutex>
@@ -65,27 +64,14 @@ QString moduleFileName()
 
 QStringList moduleFolders()
 {
-    // The program itself, past the links to it (the launchers start the one in libexec).
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString here = QFileInfo(program).absolutePath();
-    QStringList folders;
-    for (const QString& folder : {here + QStringLiteral("/" QUORVEX_ENCODERS_FROM_BIN),
-                                  here + QStringLiteral("/" QUORVEX_ENCODERS_FROM_LIBEXEC),
-                                  QStringLiteral(QUORVEX_ENCODERS_INSTALLED)}) {
-        const QString clean = QDir::cleanPath(folder);
-        if (!folders.contains(clean))
-            folders << clean;
-    }
-    return folders;
+    return io::moduleFolders();
 }
 
 QString findModule(const QStringList& folders)
 {
-    for (const QString& folder : folders) {
-        const QString path = folder + QLatin1Char('/') + moduleFileName();
-        if (QFileInfo(path).isFile())
-            return path;
-    }
+    const QString path = io::findModule(moduleFileName(), folders);
+    if (!path.isEmpty())
+        return path;
     throw EncodeError(text(QStringLiteral("Animations cannot be made: the animation encoders (%1) are not installed; "
                                           "they were looked for in %2")
                                .arg(moduleFileName(), folders.join(QStringLiteral(", ")))));

@@ -151,6 +151,7 @@ TEST_F(Package, HoldsEveryFileTheDesktopNeedsAndNothingOutsideUsr)
         "usr/lib/x86_64-linux-gnu/libQVX.so",
         "usr/lib/x86_64-linux-gnu/libQVX.so.1",
         "usr/lib/x86_64-linux-gnu/quorvex/quorvex-encoders.so",
+        "usr/lib/x86_64-linux-gnu/quorvex/quorvex-graphics.so",
         "usr/share/quorvex/Help/Eng/QUORVEX system help eng.htm",
         "usr/share/quorvex/Help/Rus/QUORVEX system help rus.htm",
         "usr/share/mime/packages/quorvex.xml",
@@ -475,10 +476,11 @@ TEST_F(Package, PackagedProgramsFindTheirOwnLibraryAndTellTheVersion)
             EXPECT_TRUE(ldd.out.contains(QStringLiteral("libQVX.so.1 => ") + root)) << program << "\n"
                                                                                       << ldd.out.toStdString();
     }
-    // The animation encoders are no library of the programs: the unpacked tool
-    // loads their module from the package's folder when it makes an animation.
+    // The animation encoders are no library of the programs, nor the windows'
+    // libraries of the tool: the unpacked tool loads the drawing commands'
+    // module and the encoders' from the package's folder when it makes an animation.
     const Outcome tool = run(QStringLiteral("ldd"), {installed(QStringLiteral("usr/bin/quorvex"))});
-    for (const char* library : {"libavcodec", "libavformat", "libgif", "libwebp"})
+    for (const char* library : {"libavcodec", "libavformat", "libgif", "libwebp", "libQt6Widgets", "libQt6Gui"})
         EXPECT_FALSE(tool.out.contains(QLatin1String(library))) << library << "\n" << tool.out.toStdString();
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("wave.txt"));
