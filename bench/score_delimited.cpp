@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -174,7 +175,10 @@ std::map<std::string, Found> peerLines(const std::string& command)
             }
         }
         f.numeric = indexes(fields[3]);
-        f.rows = std::stol(fields[4]);
+        char* end = nullptr;
+        f.rows = std::strtol(fields[4].c_str(), &end, 10);
+        if (fields.size() != 5 || end == fields[4].c_str() || *end != '\0')
+            f.refused = true;  // a line it could not give whole
         out[fields[0]] = f;
     }
     return out;
