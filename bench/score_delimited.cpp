@@ -4,7 +4,8 @@
 // nothing), data.table's fread and DuckDB's sniffer and read_csv (told
 // nothing; bash scripts/setup-bench installs them, a missing one is said and
 // left out) find: the delimiter, the header (its names, or none), the numeric
-// columns and the number of data rows, each right or wrong; then each
+// columns and the data rows (their number, and the sums of numeric columns
+// the truth gives: a row lost, shifted or misread changes one), each right or wrong; then each
 // reader's count of files right per fact, and whether ours is ahead of the
 // best of the two peers in each.
 //
@@ -23,7 +24,10 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +47,7 @@ struct Found {
     std::vector<std::string> names;
     std::set<int> numeric;
     long rows = -1;
+    std::map<int, double> sums;  // numeric column -> the sum of its numbers over the rows
 };
 
 constexpr int kFacts = 4;
@@ -93,6 +98,12 @@ Found readTruth(const std::string& path)
             t.numeric = indexes(value);
         } else if (key == "rows") {
             t.rows = std::stol(value);
+        } else if (key == "sum") {
+            std::istringstream in(value);
+            int c;
+            double v;
+            if (in >> c >> v)
+                t.sums[c] = v;
         }
     }
     return t;
@@ -116,10 +127,15 @@ Found ours(const std::string& path)
                 if (text.empty())
                     continue;
                 ++cells;
-                numbers += core::isNumber(text) ? 1 : 0;
+                if (const std::optional<double> v = core::parseNumber(text)) {
+                    ++numbers;
+                    f.sums[c] += *v;
+                }
             }
             if (numbers * 2 > cells)
                 f.numeric.insert(c);
+            else
+                f.sums.erase(c);
         }
         f.rows = r.dataRows;
     } catch (const std::exception&) {
@@ -177,8 +193,17 @@ std::map<std::string, Found> peerLines(const std::string& command)
         f.numeric = indexes(fields[3]);
         char* end = nullptr;
         f.rows = std::strtol(fields[4].c_str(), &end, 10);
-        if (fields.size() != 5 || end == fields[4].c_str() || *end != '\0')
+        if (fields.size() != 6 || end == fields[4].c_str() || *end != '\0')
             f.refused = true;  // a line it could not give whole
+        else {
+            std::istringstream sums(fields[5]);
+            std::string pair;
+            while (sums >> pair) {
+                const std::size_t colon = pair.find(':');
+                if (colon != std::string::npos)
+                    f.sums[std::atoi(pair.substr(0, colon).c_str())] = std::strtod(pair.c_str() + colon + 1, nullptr);
+            }
+        }
         out[fields[0]] = f;
     }
     return out;
@@ -199,8 +224,15 @@ std::array<bool, kFacts> score(const Found& truth, const Found& f)
         const bool right = truth.refused && f.refused;
         return {right, right, right, right};
     }
+    // The rows are right when there are as many as there should be and every
+    // sum the truth gives is the reader's sum of that column's numbers.
+    bool rows = f.rows == truth.rows;
+    for (const auto& [c, sum] : truth.sums) {
+        const auto it = f.sums.find(c);
+        rows = rows && it != f.sums.end() && std::fabs(it->second - sum) <= 1e-9 * std::max(1.0, std::fabs(sum));
+    }
     return {f.delimiter == truth.delimiter, f.header == truth.header && (!truth.header || f.names == truth.names),
-            f.numeric == truth.numeric, f.rows == truth.rows};
+            f.numeric == truth.numeric, rows};
 }
 
 }  // namespace

@@ -9,12 +9,14 @@ const numericTypes = /^(TINYINT|SMALLINT|INTEGER|BIGINT|HUGEINT|UTINYINT|USMALLI
     const quoted = f.replace(/'/g, "''");
     try {
       const s = (await c.runAndReadAll(`SELECT Delimiter, HasHeader, Columns FROM sniff_csv('${quoted}')`)).getRowsJson()[0];
-      const n = (await c.runAndReadAll(`SELECT count(*) FROM read_csv('${quoted}')`)).getRowsJson()[0][0];
+      const rows = (await c.runAndReadAll(`SELECT * FROM read_csv('${quoted}')`)).getRowsJson();
+      const n = rows.length;
       const columns = s[2];
       const numeric = columns.map((col, i) => (numericTypes.test(col.type) ? i : -1)).filter((i) => i >= 0);
+      const sums = numeric.map((i) => `${i}:${rows.reduce((t, r) => (r[i] === null ? t : t + Number(r[i])), 0)}`);
       const sep = columns.length === 1 ? 'none' : s[0];
       const names = s[1] ? columns.map((col) => col.name).join('\x1f') : '';
-      console.log([f, sep, names, numeric.join(' '), n].join('\t').replace(/\n/g, ' '));
+      console.log([f, sep, names, numeric.join(' '), n, sums.join(' ')].join('\t').replace(/\n/g, ' '));
     } catch (e) {
       console.log(`${f}\tERROR`);
     }

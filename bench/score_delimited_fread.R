@@ -1,7 +1,8 @@
 # What data.table's fread finds in each file named on the command line, told
 # nothing: one line a file, tab-separated: the file, the separator, the names
 # joined by \x1f (empty without a header), the numeric columns from 0 joined
-# by blanks, the rows; or the file and ERROR.
+# by blanks, the rows, and each numeric column's sum over the rows as
+# "column:sum" joined by blanks; or the file and ERROR.
 suppressMessages(library(data.table))
 for (f in commandArgs(TRUE)) {
   line <- tryCatch({
@@ -11,8 +12,9 @@ for (f in commandArgs(TRUE)) {
     header <- grep("'header' determined to be (true|false)", said, value = TRUE)
     has <- if (length(header)) grepl("determined to be true", header[1]) else !all(grepl("^V[0-9]+$", names(x)))
     numeric <- which(sapply(x, function(col) is.numeric(col) || inherits(col, "integer64"))) - 1
+    sums <- sapply(numeric, function(c) sprintf("%d:%.17g", c, sum(as.numeric(x[[c + 1]]), na.rm = TRUE)))
     paste(f, if (ncol(x) == 1) "none" else sep, if (has) paste(names(x), collapse = "\x1f") else "",
-          paste(numeric, collapse = " "), nrow(x), sep = "\t")
+          paste(numeric, collapse = " "), nrow(x), paste(sums, collapse = " "), sep = "\t")
   }, error = function(e) paste(f, "ERROR", sep = "\t"))
   cat(gsub("\n", " ", line), "\n", sep = "")
 }
