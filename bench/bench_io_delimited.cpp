@@ -32,6 +32,12 @@
 //                           and left out. Our peak over the table's own
 //                           memory, also less the program's own (its peak on
 //                           a file of three lines: ours_reading_per_table).
+//                           With QUORVEX_CLI_BEFORE naming another build of
+//                           the tool, it too, as "before".
+// BM_CliStartup             the tool before it reads anything: libraries
+//                           loaded, startup time and memory, and its peak on
+//                           the 1,000,000 x 10 file over the table; beside
+//                           another build of it (QUORVEX_CLI_BEFORE)
 // BM_DelimitedTenMillionRows the same readers (pandas aside) on 1,000,000 x 4
 //                           and 10,000,000 x 4 files (points, commas) in one
 //                           run: each one's time at ten million over its time
@@ -49,6 +55,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -309,6 +316,9 @@ std::vector<Peer> peersFor(const std::string& file, bool semicolons, bool withPa
     };
     if (withPandas)
         peers.push_back({"pandas", bench::peers::python("pandas"), {bench::peers::python3, "-c", pandas, file}, {}});
+    // Another build of the tool (QUORVEX_CLI_BEFORE), as a peer.
+    if (const char* before = std::getenv("QUORVEX_CLI_BEFORE"); before && *before)
+        peers.push_back({"before", true, {before, "info", file}, {}});
     return peers;
 }
 
@@ -380,6 +390,90 @@ void BM_DelimitedVsPeers(benchmark::State& state)
                    (label.empty() ? "" : "; " + label));
 }
 BENCHMARK(BM_DelimitedVsPeers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The shared libraries a process loads (its own and those it opens on the
+// way: the dynamic loader's "calling init" lines), -1 when it fails.
+long librariesLoaded(const std::vector<std::string>& command)
+{
+    std::string line = "LD_DEBUG=files";
+    for (const std::string& a : command)
+        line += " '" + a + "'";
+    line += " 2>&1 >/dev/null";
+    std::FILE* p = popen(line.c_str(), "r");
+    if (!p)
+        return -1;
+    long count = 0;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p))
+        if (std::strstr(buf, "calling init:"))
+            ++count;
+    return pclose(p) == 0 ? count : -1;
+}
+
+// What the tool costs before it reads anything, and its peak on the
+// 1,000,000 x 10 file, in one run: quorvex info on a file of three lines
+// (shared libraries loaded, startup seconds as the median and fastest of 11,
+// peak memory) and quorvex info and smooth (--method none, the column
+// printed) on the large file (peak memory over the table's own). With
+// QUORVEX_CLI_BEFORE naming another build of the tool (its binary, say of
+// the main branch), the same figures of it, taken in turn with ours, and
+// ours over its.
+void BM_CliStartup(benchmark::State& state)
+{
+    const std::string& large = csvFile(1000000);
+    const std::string small = folder().filePath("three_lines.csv").toStdString();
+    {
+        std::FILE* f = std::fopen(small.c_str(), "wb");
+        std::fputs("a,b\n1,2\n3,4\n", f);
+        std::fclose(f);
+    }
+    struct Tool {
+        std::string name, path;
+        long libraries = 0, startKB = 0, infoKB = 0, smoothKB = 0;
+        std::vector<double> seconds;
+    };
+    std::vector<Tool> tools = {{"ours", QUORVEX_CLI}};
+    if (const char* before = std::getenv("QUORVEX_CLI_BEFORE"); before && *before)
+        tools.push_back({"before", before});
+    for (auto _ : state) {
+        for (Tool& t : tools)
+            t.libraries = librariesLoaded({t.path, "info", small});
+        for (int run = 0; run < 11; ++run)
+            for (Tool& t : tools) {
+                const Timed r = timedProcess({t.path, "info", small});
+                if (r.seconds < 0) {
+                    state.SkipWithError((t.name + " failed on " + small).c_str());
+                    return;
+                }
+                t.seconds.push_back(r.seconds);
+                t.startKB = std::max(t.startKB, r.peakKB);
+            }
+        for (int run = 0; run < 3; ++run)
+            for (Tool& t : tools) {
+                t.infoKB = std::max(t.infoKB, bench::runForPeakMemory({t.path, "info", large}));
+                t.smoothKB = std::max(t.smoothKB, bench::runForPeakMemory({t.path, "smooth", large, "--column",
+                                                                           "channel 1", "--method", "none"}));
+            }
+    }
+    const io::DelimitedResult r = io::readDelimited(QString::fromStdString(large));
+    const double table = static_cast<double>(r.table.bytesUsed());
+    state.counters["table_MB"] = table / 1e6;
+    for (const Tool& t : tools) {
+        state.counters[t.name + "_libraries"] = static_cast<double>(t.libraries);
+        state.counters[t.name + "_start_s"] = median(t.seconds);
+        state.counters[t.name + "_start_min_s"] = *std::min_element(t.seconds.begin(), t.seconds.end());
+        state.counters[t.name + "_start_MB"] = static_cast<double>(t.startKB) / 1e3;
+        state.counters[t.name + "_info_peak_per_table"] = static_cast<double>(t.infoKB) * 1e3 / table;
+        state.counters[t.name + "_smooth_peak_per_table"] = static_cast<double>(t.smoothKB) * 1e3 / table;
+    }
+    if (tools.size() > 1) {
+        const Tool &a = tools[0], &b = tools[1];
+        state.counters["start_s_ours_over_before"] = median(a.seconds) / median(b.seconds);
+        state.counters["start_MB_ours_over_before"] = static_cast<double>(a.startKB) / static_cast<double>(b.startKB);
+    }
+    state.SetLabel(tools.size() > 1 ? "beside " + tools[1].path : "QUORVEX_CLI_BEFORE not set");
+}
+BENCHMARK(BM_CliStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // rows x 4 columns, commas and points, 17 significant digits (about 80 bytes a row).
 const std::string& fourColumnFile(long rows)

@@ -2,8 +2,7 @@
 // numeric core: smooth a column, dump or describe a table, convert a table,
 // digitize a picture of a graph, render a view of the analysis program.
 #include "cli/args.h"
-#include "cli/digitize.h"
-#include "cli/render.h"
+#include "cli/graphics.h"
 #include "cli/smoothing_args.h"
 #include "cli/timebase_args.h"
 #include "core/column.h"
@@ -843,11 +842,17 @@ int run(const std::vector<std::string>& args)
         return info(args);
     if (command == "convert")
         return convert(args);
-    if (command == "digitize")
-        return cli::digitize(args);
-    if (command == "render") {
+    if (command == "digitize" || command == "render") {
+        const cli::GraphicsEntry* drawing = nullptr;
+        try {
+            drawing = &cli::graphics();
+        } catch (const std::exception& e) {
+            throw Failure{command + " cannot run: " + e.what()};
+        }
+        if (command == "digitize")
+            return drawing->digitize(args);
         std::string message;
-        const int status = cli::render(args, message);
+        const int status = drawing->render(args, message);
         if (status == 2)
             throw UsageError{message};
         if (status != 0)

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <iterator>
@@ -101,7 +102,25 @@ public:
 // The largest side of an animation's frames.
 constexpr int kMaxSide = 8192;
 
+// A new encoder of the format. The encoders and the libraries under them
+// (giflib, libwebp, libavcodec and libavformat: more than a hundred shared
+// libraries) are a module of their own, loaded the first time an encoder is
+// made, so a program that makes no animation never loads them. EncodeError
+// when the module cannot be found or loaded, naming where it was looked for.
 std::unique_ptr<Encoder> makeEncoder(Format format);
+
+// The module's file name, and the folders it is looked for in, in order: from
+// the program's own folder, where the build tree and the package put it
+// (lib/<arch>/quorvex beside bin/ and two levels above libexec/quorvex/), then
+// the installed folder itself.
+QString moduleFileName();
+QStringList moduleFolders();
+// The module's path in the first of the folders that holds it; EncodeError
+// naming every folder when none does.
+QString findModule(const QStringList& folders);
+// Loads the module at path and checks its entry; EncodeError when it cannot
+// be loaded or is not this program's module. A module once loaded stays.
+void loadModule(const QString& path);
 
 // The video codec the format is written with on this system: for MP4 H.264
 // (libx264) when the library has its encoder, else MPEG-4 part 2; for WebM

@@ -297,7 +297,7 @@ std::unique_ptr<Encoder> makeVideoEncoder(Format format)
     return std::make_unique<VideoEncoder>(format);
 }
 
-QString videoCodec(Format format)
+QString moduleVideoCodec(Format format)
 {
     if (format != Format::Mp4 && format != Format::Webm)
         return {};

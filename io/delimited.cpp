@@ -1335,11 +1335,16 @@ namespace {
 void readText(std::string_view text, const DelimitedOptions& options, const std::string& name, Source& source,
               DelimitedResult& result)
 {
-    // Detection over the first records: a sample for every delimiter.
-    std::vector<Sample> samples;
+    // Detection over the first records: a sample for every delimiter, each
+    // on a thread of its own when the text is long enough to fill them.
+    std::vector<Delimiter> sampled;
     for (Delimiter d : kCandidates)
         if (!(d == Delimiter::Comma && options.decimalMark == ',') || options.delimiter == Delimiter::Comma)
-            samples.push_back(sample(text, d));
+            sampled.push_back(d);
+    std::vector<Sample> samples(sampled.size());
+    core::forEachPiece(
+        sampled.size(), [&](std::size_t k) { samples[k] = sample(text, sampled[k]); },
+        text.size() >= kMappedBytes ? core::kEveryCore : 1);
     const Sample* plain = &samples.back();
     if (plain->data.empty()) {
         if (plain->longLine)

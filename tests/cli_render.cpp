@@ -3,7 +3,9 @@
 // road (the views' code offscreen, the picture writers) under its checks.
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,4 +120,82 @@ TEST(CliRender, FullDetailKeepsEveryPointInDrawingsAlone)
     EXPECT_EQ(png.exitCode, 2);
     EXPECT_NE(png.err.find("--full-detail is for SVG and PDF drawings"), std::string::npos) << png.err;
     EXPECT_FALSE(QFile::exists(dir.filePath("every.png")));
+}
+
+// The drawing commands (the windows' libraries: Qt Widgets, Qt Gui, the chart
+// layer) and the animation encoders (giflib, libwebp, libavcodec and what they
+// pull in) are modules loaded only when their work is asked for: reading a
+// table loads none of them, an animation loads both; a tool without a module
+// says which is missing and where it looked, and writes nothing.
+TEST(CliRender, TheDrawingAndEncodingModulesAreLoadedOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string input = dir.filePath("wave.txt").toStdString();
+    std::string table = "wave\r\n";
+    for (int i = 0; i < 30; ++i)
+        table += std::to_string(std::sin(i / 5.0)) + "\r\n";
+    testing_support::writeFile(input, table);
+    const std::string config = "XDG_CONFIG_HOME=" + dir.filePath("config").toStdString();
+    const std::string gif = dir.filePath("wave.gif").toStdString();
+    const std::vector<std::string> animate = {"render", input, "--animate", "--out", gif, "--size", "120x80",
+                                              "--seconds", "1", "--fps", "5"};
+    const auto loads = [&](const std::string& program, std::vector<std::string> args) {
+        args.insert(args.begin(), {config, "LD_DEBUG=files", "QT_QPA_PLATFORM=offscreen", program});
+        return testing_support::run("/usr/bin/env", args);
+    };
+    const std::vector<const char*> drawing = {"quorvex-graphics.so", "libQt6Widgets", "libQt6Gui", "libQCustomPlot"};
+    const std::vector<const char*> encoding = {"quorvex-encoders.so", "libavcodec", "libavformat", "libgif", "libwebp"};
+
+    const auto info = loads(QUORVEX_CLI, {"info", input});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    for (const auto* group : {&drawing, &encoding})
+        for (const char* library : *group)
+            EXPECT_EQ(info.err.find(library), std::string::npos) << library << " loaded to read a table";
+
+    const auto picture = loads(QUORVEX_CLI, {"render", input, "--out", dir.filePath("wave.png").toStdString()});
+    ASSERT_EQ(picture.exitCode, 0) << picture.err.substr(picture.err.size() > 2000 ? picture.err.size() - 2000 : 0);
+    for (const char* library : drawing)
+        EXPECT_NE(picture.err.find(library), std::string::npos) << library << " not loaded for a picture";
+    for (const char* library : encoding)
+        EXPECT_EQ(picture.err.find(library), std::string::npos) << library << " loaded for a still picture";
+
+    const auto made = loads(QUORVEX_CLI, animate);
+    ASSERT_EQ(made.exitCode, 0) << made.err.substr(made.err.size() > 2000 ? made.err.size() - 2000 : 0);
+    for (const char* library : {"quorvex-graphics.so", "quorvex-encoders.so", "libavcodec", "libgif"})
+        EXPECT_NE(made.err.find(library), std::string::npos) << library << " not loaded for an animation";
+    EXPECT_EQ(readFile(gif).substr(0, 6), "GIF89a");
+
+    // The tool alone in a folder of its own, beside its own library; then
+    // with the drawing module and without the encoders.
+    const QString alone = dir.filePath("alone/bin/quorvex");
+    const QString modules = dir.filePath("alone/lib/x86_64-linux-gnu/quorvex");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("alone/bin")) && QDir().mkpath(modules));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEX_CLI), alone));
+    const QString built = QFileInfo(QStringLiteral(QUORVEX_CLI)).absolutePath() + "/..";
+    for (const QFileInfo& f : QDir(built + "/lib").entryInfoList({QStringLiteral("libQVX.so*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(f.absoluteFilePath(), dir.filePath("alone/lib/" + f.fileName())));
+    if (QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/quorvex")))
+        GTEST_SKIP() << "the package is installed here: the tool alone finds its modules";
+    const std::string lost = dir.filePath("lost.gif").toStdString();
+    std::vector<std::string> args = animate;
+    args[4] = lost;
+    args.insert(args.begin(), {config, "QT_QPA_PLATFORM=offscreen", alone.toStdString()});
+    struct Case {
+        const char* module;  // copied beside the tool first, or none
+        const char* says;
+    } cases[] = {
+        {nullptr, "quorvex: render cannot run: the drawing commands (quorvex-graphics.so) are not installed; they "
+                  "were looked for in "},
+        {"quorvex-graphics.so", "the animation encoders (quorvex-encoders.so) are not installed; they were looked for in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        if (c.module)
+            ASSERT_TRUE(QFile::copy(built + "/lib/x86_64-linux-gnu/quorvex/" + c.module, modules + "/" + c.module));
+        const auto missing = testing_support::run("/usr/bin/env", args);
+        EXPECT_EQ(missing.exitCode, 1) << missing.err;
+        EXPECT_NE(missing.err.find(std::string(c.says) + modules.toStdString()), std::string::npos) << missing.err;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(lost)));
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
@@ -253,6 +254,56 @@ TEST(AnimationEncoders, RefuseWhatCannotBeMade)
         EXPECT_THROW(encoders::makeEncoder(row.format)->addFrame(QImage(10, 10, QImage::Format_RGB32), 40),
                      std::logic_error);
     }
+}
+
+// The encoders are a module loaded when the first encoder is made: found
+// from the program's folder where the build puts it, and a folder without it,
+// a file that is no library or a library without the module's entry refused
+// with a message that says so and where it looked.
+TEST(AnimationEncoders, TheModuleIsFoundBesideTheProgramAndAMissingOrWrongOneIsNamed)
+{
+    const QString found = encoders::findModule(encoders::moduleFolders());
+    EXPECT_TRUE(found.endsWith(QStringLiteral("/quorvex/") + encoders::moduleFileName())) << found.toStdString();
+    EXPECT_EQ(encoders::findModule(encoders::moduleFolders()), encoders::findModule({encoders::moduleFolders().first()}))
+        << "the build tree's module comes first";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    try {
+        encoders::findModule({empty, dir.filePath(QStringLiteral("none"))});
+        ADD_FAILURE() << "a folder without the module gave one";
+    } catch (const encoders::EncodeError& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find("the animation encoders (quorvex-encoders.so) are not installed"), std::string::npos) << said;
+        EXPECT_NE(said.find(empty.toStdString() + ", " + dir.filePath(QStringLiteral("none")).toStdString()),
+                  std::string::npos)
+            << said;
+    }
+    const QString garbage = writeTemporary(dir, encoders::moduleFileName(), QByteArray("not a library\n"));
+    EXPECT_EQ(encoders::findModule({empty, dir.path()}), garbage);
+    struct Case {
+        QString path;
+        const char* says;
+    } cases[] = {
+        {garbage, "could not be loaded"},
+        // A shared library of the build that is not the module.
+        {QFileInfo(QStringLiteral(QVX_LIBRARY)).canonicalFilePath(), "is not the animation encoders of this program (it "
+                                                                     "has no entry quorvex_encoders_entry)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            encoders::loadModule(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const encoders::EncodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path.toStdString()), std::string::npos) << e.what();
+        }
+    }
+    // The refusals left the module to be loaded: an encoder is made.
+    EXPECT_NO_THROW(make(Format::Gif, QSize(8, 8), 10, 1, 100));
 }
 
 // ------------------------------------------------------------------ pipeline

@@ -112,8 +112,10 @@ TEST_F(Package, ControlFieldsNameTheToolsetItsVersionAndTheLibrariesItNeeds)
     EXPECT_EQ(field(QStringLiteral("Architecture")), "amd64");
     const QString depends = field(QStringLiteral("Depends"));
     // Found in the binaries by dpkg-shlibdeps, and the platform plugins.
+    // The animation encoders' libraries come from their module, which no program links.
     for (const char* package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6", "libqt6svg6",
-                                "libqcustomplot2.1-qt6", "libxlsxwriter4", "zlib1g", "libc6", "qt6-qpa-plugins"})
+                                "libqcustomplot2.1-qt6", "libxlsxwriter4", "zlib1g", "libc6", "qt6-qpa-plugins",
+                                "libavcodec59", "libavformat59", "libgif7", "libwebp7"})
         EXPECT_TRUE(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(
             QRegularExpression::escape(QLatin1String(package))))))
             << package << " missing from Depends: " << depends.toStdString();
@@ -148,6 +150,8 @@ TEST_F(Package, HoldsEveryFileTheDesktopNeedsAndNothingOutsideUsr)
         "usr/bin/quorvex-install-settings",
         "usr/lib/x86_64-linux-gnu/libQVX.so",
         "usr/lib/x86_64-linux-gnu/libQVX.so.1",
+        "usr/lib/x86_64-linux-gnu/quorvex/quorvex-encoders.so",
+        "usr/lib/x86_64-linux-gnu/quorvex/quorvex-graphics.so",
         "usr/share/quorvex/Help/Eng/QUORVEX system help eng.htm",
         "usr/share/quorvex/Help/Rus/QUORVEX system help rus.htm",
         "usr/share/mime/packages/quorvex.xml",
@@ -472,6 +476,27 @@ TEST_F(Package, PackagedProgramsFindTheirOwnLibraryAndTellTheVersion)
             EXPECT_TRUE(ldd.out.contains(QStringLiteral("libQVX.so.1 => ") + root)) << program << "\n"
                                                                                       << ldd.out.toStdString();
     }
+    // The animation encoders are no library of the programs, nor the windows'
+    // libraries of the tool: the unpacked tool loads the drawing commands'
+    // module and the encoders' from the package's folder when it makes an animation.
+    const Outcome tool = run(QStringLiteral("ldd"), {installed(QStringLiteral("usr/bin/quorvex"))});
+    for (const char* library : {"libavcodec", "libavformat", "libgif", "libwebp", "libQt6Widgets", "libQt6Gui"})
+        EXPECT_FALSE(tool.out.contains(QLatin1String(library))) << library << "\n" << tool.out.toStdString();
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("wave.txt"));
+    testing_support::writeFile(input.toStdString(), "wave\r\n0\r\n1\r\n0.5\r\n-1\r\n0\r\n");
+    const QString webm = dir.filePath(QStringLiteral("wave.webm"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    const Outcome animated = run(installed(QStringLiteral("usr/bin/quorvex")),
+                                 {QStringLiteral("render"), input, QStringLiteral("--animate"), QStringLiteral("--out"), webm,
+                                  QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--seconds"),
+                                  QStringLiteral("1"), QStringLiteral("--fps"), QStringLiteral("5")},
+                                 env);
+    EXPECT_EQ(animated.exitCode, 0) << animated.err.toStdString();
+    EXPECT_EQ(testing_support::readFile(webm.toStdString()).substr(0, 4), "\x1a\x45\xdf\xa3") << "a WebM (Matroska) file";
+
     const Outcome version = run(installed(QStringLiteral("usr/bin/quorvex")), {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("quorvex " QUORVEX_VERSION "\n"));
