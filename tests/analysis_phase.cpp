@@ -58,7 +58,7 @@ TEST_F(PhasePortrait, TitleCaptionsRecordsAndSaveProject)
     find<UpDown>(obj(w), "UpDown3")->setPosition(4);
     view<PhaseView>(w)->UpDown3MouseDown();  // the user's click shows the degree
     phase(kShort, false, Draw::AtOnce, 4);
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short (LSM 4)");
     EXPECT_EQ(find<QLabel>(obj(w), "Label1")->text(), "d(short)");
     EXPECT_EQ(find<QLabel>(obj(w), "Label2")->text(), "short");
     EXPECT_TRUE(state(w).Project.phaseBuilt);
@@ -219,7 +219,7 @@ TEST_F(PhasePortrait, ColumnWithoutANumberKeepsThePreviousPortrait)
     phase(kEmpty, true);
     EXPECT_EQ(dialogs.messages, QStringList{"There is no number in column!"});
     EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 4);
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short (LSM 2)");
     EXPECT_EQ(state(w).Project.phaseColumn, kShort);
     EXPECT_EQ(state(w).Project.phaseSmoothing, 1);
     EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
@@ -252,7 +252,7 @@ TEST_F(PhasePortrait, TypedTextThatIsNoColumnIsRefusedAndAHeaderIsTaken)
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.front().contains("pick a column")) << dialogs.messages.front().toStdString();
     EXPECT_TRUE(dialogs.messages.front().contains("no such column"));
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");  // nothing changed
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short (LSM 7)");  // nothing changed
     EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 4);
     EXPECT_TRUE(find<QPushButton>(obj(w), "Button5")->isEnabled());
     EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
@@ -270,7 +270,7 @@ TEST_F(PhasePortrait, TypedTextThatIsNoColumnIsRefusedAndAHeaderIsTaken)
     find<QPushButton>(obj(w), "Button5")->click();
     EXPECT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(list->currentIndex(), kRamp);
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "ramp");
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "ramp (LSM 7)");
     EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 10);
 }
 

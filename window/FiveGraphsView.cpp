@@ -369,7 +369,10 @@ void FiveGraphsView::Button9Click()
         readout::SeriesUnits u{{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
                                smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0, header};
         u.unit = curveUnit(header, false);
-        u.description = curveName(header, smoothing, false, false, S.Language);
+        QList<UsedLambda> usedLambda;
+        if (used)
+            usedLambda.append({QString(), *used});
+        u.description = curveName(header, smoothingText(smoothing, settings, usedLambda, S.Language), false, false);
         // The times of this column, kept for the animation (the next column
         // read replaces the shared ones).
         fiveTimes_[k] = S.ColumnTimes;
