@@ -28,6 +28,7 @@ enum class Text {
     NotFinished, NothingInPlotArea, NothingOfTheColour,
     LogMark,                         // after a logarithmic axis's range
     TableFilter,
+    BitmapFilter, PictureFilter,     // the Open picture dialog's filters
     // The plot area and the zoom.
     PlotAreaTool, PlotAreaHint, MarkArea,
     ZoomFit, ZoomFitHint, ZoomActual, ZoomActualHint,

@@ -36,8 +36,6 @@ namespace {
 const QColor kPen(255, 0, 0);
 
 const QStringList kSaveFilters = {QStringLiteral("TXT (*.txt)")};
-const QStringList kPictureFilters = {QStringLiteral("Bitmap file (*.bmp)"),
-                                     QStringLiteral("PNG and JPEG pictures (*.png *.jpg *.jpeg)")};
 
 // A file dialog of this window; a name typed without an extension gets the
 // default suffix, or the suffix of the filter chosen when each has its own.
@@ -417,7 +415,8 @@ void TForm1::About1Click()
 
 void TForm1::ToolButton1Click()
 {
-    const QString fileName = askFile(this, QFileDialog::AcceptOpen, QString(), kPictureFilters, QString());
+    const QString fileName = askFile(this, QFileDialog::AcceptOpen, QString(),
+                                     {t(sketch::Text::BitmapFilter), t(sketch::Text::PictureFilter)}, QString());
     if (fileName.isEmpty())
         return;
     QImageReader reader(fileName);

@@ -931,8 +931,23 @@ TEST_F(OpenData, TheLastFilterNamesEverySupportedFileInTheInterfaceLanguage)
         ASSERT_EQ(r.filters.size(), 6);
     EXPECT_EQ(dialogs.requests[0].filters.last(), "Все поддерживаемые файлы " + all);
     EXPECT_EQ(dialogs.requests[1].filters.last(), "All supported files " + all);
-    // The filters of the kinds are the same in both languages.
-    EXPECT_EQ(dialogs.requests[0].filters.mid(0, 5), dialogs.requests[1].filters.mid(0, 5));
+    // The filters of the kinds in the interface's language, with the same patterns.
+    EXPECT_EQ(dialogs.requests[0].filters.mid(0, 5),
+              (QStringList{"Файлы Excel (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "База данных QUORVEX system (*.qsdb)",
+                           "TXT (*.txt)", "Текст с разделителями (*.csv *.tsv *.dat *.txt)",
+                           "Электронная таблица OpenDocument (*.ods)"}));
+    EXPECT_EQ(dialogs.requests[1].filters.mid(0, 5),
+              (QStringList{"Excel files (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "QUORVEX system data base (*.qsdb)",
+                           "TXT (*.txt)", "Delimited text (*.csv *.tsv *.dat *.txt)",
+                           "OpenDocument spreadsheet (*.ods)"}));
+    // The project dialogs too.
+    w->setLanguage(lang::Language::Russian);
+    execute(w->OpenProjectAction);
+    w->setLanguage(lang::Language::English);
+    execute(w->OpenProjectAction);
+    ASSERT_EQ(dialogs.requests.size(), 4u);
+    EXPECT_EQ(dialogs.requests[2].filters, QStringList{"Проект QUORVEX system(*.qsp)"});
+    EXPECT_EQ(dialogs.requests[3].filters, QStringList{"QUORVEX system project(*.qsp)"});
 }
 
 TEST_F(OpenData, EveryFileDialogStartsInTheFolderOfTheLastFileChosen)

@@ -335,3 +335,44 @@ TEST_F(PhasePortrait, SmallHandlers)
     EXPECT_EQ(find<QLabel>(obj(w), "Label14")->text(), "37 ms/p");
     EXPECT_EQ(find<QTimer>(obj(w), "Timer2")->interval(), 37);
 }
+
+// In the Russian interface the views' messages of a column are Russian: a
+// column without a number, nothing chosen in a list, typed text that is no
+// column (each list named as its message names it).
+TEST_F(PhasePortrait, MessagesOfAColumnAreSaidInTheInterfacesLanguage)
+{
+    w->setLanguage(lang::Language::Russian);
+    phase(kEmpty, true);
+    EXPECT_EQ(dialogs.messages, QStringList{"В столбце нет ни одного числа!"});
+
+    QComboBox* list = find<QComboBox>(obj(w), "ComboBox2");
+    list->setCurrentIndex(kShort);
+    list->setEditText("no such column");
+    find<QPushButton>(obj(w), "Button5")->click();
+    list->setCurrentIndex(kShort);
+    list->setEditText("");
+    find<QPushButton>(obj(w), "Button5")->click();
+    QComboBox* y = find<QComboBox>(obj(w), "ComboBox4");
+    y->setCurrentIndex(kRamp);
+    y->setEditText("humidity");
+    find<QPushButton>(obj(w), "Button6")->click();
+    QComboBox* third = find<QComboBox>(obj(w), "ComboBox7");
+    third->setCurrentIndex(kRamp);
+    third->setEditText("");
+    find<QPushButton>(obj(w), "Button9")->click();
+    EXPECT_EQ(dialogs.messages.mid(1),
+              (QStringList{"«no such column» — не столбец таблицы: выберите столбец из списка фазового портрета.",
+                           "Выберите столбец из списка фазового портрета.",
+                           "«humidity» — не столбец таблицы: выберите столбец из списка Y псевдо-фазового портрета.",
+                           "Выберите столбец из списка графика 3."}));
+
+    // English again.
+    dialogs.messages.clear();
+    w->setLanguage(lang::Language::English);
+    phase(kEmpty, true);
+    list->setCurrentIndex(kShort);
+    list->setEditText("");
+    find<QPushButton>(obj(w), "Button5")->click();
+    EXPECT_EQ(dialogs.messages, (QStringList{"There is no number in column!",
+                                             "Pick a column from the list of the phase portrait."}));
+}

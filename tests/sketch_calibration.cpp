@@ -484,7 +484,7 @@ TEST_F(Calibrating, BothLanguages)
     pickPoint({660, 420}, "10");
     EXPECT_EQ(form.Label3->text(), "Откалибровано: x 0…10, y 0…5; область графика: рамка осей, найденная в картинке");
     // Every text of the table has both languages, and they differ.
-    for (int i = 0; i <= static_cast<int>(sketch::Text::TableFilter); ++i) {
+    for (int i = 0; i <= static_cast<int>(sketch::Text::PictureFilter); ++i) {
         const auto which = static_cast<sketch::Text>(i);
         EXPECT_FALSE(sketch::text(sketch::Language::English, which).isEmpty()) << i;
         EXPECT_NE(sketch::text(sketch::Language::English, which), sketch::text(sketch::Language::Russian, which))

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "io/ioerror.h"
+#include "widgets/filedialogwords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,6 +134,7 @@ inline std::optional<FileChoice> runFileDialog(QFileDialog& dialog)
 {
     if (const QString folder = lastFolder(); !folder.isEmpty() && QDir(folder).exists())
         dialog.setDirectory(folder);
+    localiseFileDialog(dialog);
     std::optional<FileChoice> choice;
     if (fileDialogHook()) {
         choice = fileDialogHook()(dialog);

@@ -313,7 +313,7 @@ void FiveGraphsView::Button9Click()
     int columns[5];
     for (int k = 0; k < 5; ++k) {
         const std::optional<int> chosen =
-            chosenColumn(lists[k], QStringLiteral("of chart %1").arg(k + 1), window_);
+            chosenColumn(lists[k], lang::ColumnList::FiveChart, k + 1, S.Language, window_);
         if (!chosen) {
             scope.done();
             return;

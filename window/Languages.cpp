@@ -461,10 +461,31 @@ QStringList pictureFilters(Language language)
 
 QStringList openFilters(Language language)
 {
-    // The filters of the kinds are the same in both languages.
-    return io::openFilters(QStringLiteral("TXT"), language == Language::Russian
-                                                      ? QStringLiteral("Все поддерживаемые файлы")
-                                                      : QStringLiteral("All supported files"));
+    if (language != Language::Russian)
+        return io::openFilters(QStringLiteral("TXT"));
+    return io::openFilters(QStringLiteral("TXT"), [](io::OpenFilter filter, const QString& english) {
+        switch (filter) {
+        case io::OpenFilter::Workbook:
+            return QStringLiteral("Файлы Excel");
+        case io::OpenFilter::DataBase:
+            return QStringLiteral("База данных QUORVEX system");
+        case io::OpenFilter::Text:
+            return english;  // "TXT"
+        case io::OpenFilter::Delimited:
+            return QStringLiteral("Текст с разделителями");
+        case io::OpenFilter::Ods:
+            return QStringLiteral("Электронная таблица OpenDocument");
+        case io::OpenFilter::AllSupported:
+            return QStringLiteral("Все поддерживаемые файлы");
+        }
+        return english;
+    });
+}
+
+QString projectFilter(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Проект QUORVEX system(*.qsp)")
+                                         : QStringLiteral("QUORVEX system project(*.qsp)");
 }
 
 const std::vector<Row>& animationTable()
@@ -649,6 +670,45 @@ QString smootherName(Language language, core::Method method)
             if (m.word == w.word)
                 return QString::fromUtf8(w.caption);
     return QString::fromUtf8(m.caption.data(), static_cast<qsizetype>(m.caption.size()));
+}
+
+QString noNumberText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("В столбце нет ни одного числа!")
+                                         : QStringLiteral("There is no number in column!");
+}
+
+QString noTimedValueText(Language language, const QString& header)
+{
+    return (language == Language::Russian ? QStringLiteral("Ни у одного значения столбца «%1» нет времени.")
+                                          : QStringLiteral("No value of column \"%1\" has a time."))
+        .arg(header);
+}
+
+QString pickColumnText(Language language, ColumnList list, int chart, const QString& typed)
+{
+    const bool ru = language == Language::Russian;
+    QString which;
+    switch (list) {
+    case ColumnList::Phase:
+        which = ru ? QStringLiteral("фазового портрета") : QStringLiteral("of the phase portrait");
+        break;
+    case ColumnList::PseudoX:
+        which = ru ? QStringLiteral("X псевдо-фазового портрета") : QStringLiteral("X of the pseudo-phase portrait");
+        break;
+    case ColumnList::PseudoY:
+        which = ru ? QStringLiteral("Y псевдо-фазового портрета") : QStringLiteral("Y of the pseudo-phase portrait");
+        break;
+    case ColumnList::FiveChart:
+        which = (ru ? QStringLiteral("графика %1") : QStringLiteral("of chart %1")).arg(chart);
+        break;
+    }
+    if (typed.isEmpty())
+        return (ru ? QStringLiteral("Выберите столбец из списка %1.") : QStringLiteral("Pick a column from the list %1."))
+            .arg(which);
+    return (ru ? QStringLiteral("«%1» — не столбец таблицы: выберите столбец из списка %2.")
+               : QStringLiteral("\"%1\" is not a column of the table: pick a column from the list %2."))
+        .arg(typed, which);
 }
 
 QString russianConstructCaption()

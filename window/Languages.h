@@ -72,6 +72,8 @@ QStringList pictureFilters(Language language);
 // The filters of OpenDialog1 in that language: those of the file kinds, the
 // same in both, then "All supported files".
 QStringList openFilters(Language language);
+// The filter of the project dialogs (Open project, Save project as).
+QString projectFilter(Language language);
 
 // The control of that name in a window: the window itself when the name is its
 // own, otherwise the first object of that name that belongs to it (not to a
@@ -142,5 +144,15 @@ QString readingText(Language language, const QString& fileName);
 QString helpNotOpenedText(Language language, const QString& page);
 // The Options dialog's samples per second typed as something it cannot use.
 QString badSamplesPerSecondText(Language language, const QString& typed);
+
+// A column read for a construction that holds no number, or (on the table's
+// times) no value with a time.
+QString noNumberText(Language language);
+QString noTimedValueText(Language language, const QString& header);
+// The column lists a construction reads, as its messages name them.
+enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart };
+// Nothing chosen in a column list, or typed text that is no column's header
+// (typed empty: nothing); chart: 1 to 5, for FiveChart.
+QString pickColumnText(Language language, ColumnList list, int chart, const QString& typed);
 
 }  // namespace lang

@@ -289,7 +289,7 @@ void PhaseView::Button5Click()
     });
     if (!scope.acquired())
         return;
-    const std::optional<int> chosen = chosenColumn(ComboBox2, QStringLiteral("of the phase portrait"), window_);
+    const std::optional<int> chosen = chosenColumn(ComboBox2, lang::ColumnList::Phase, 0, S.Language, window_);
     if (!chosen) {
         scope.done();
         return;
@@ -616,13 +616,13 @@ void PseudoPhaseView::Button6Click()
     if (!scope.acquired())
         return;
     const std::optional<int> xChosen =
-        chosenColumn(ComboBox3, QStringLiteral("X of the pseudo-phase portrait"), window_);
+        chosenColumn(ComboBox3, lang::ColumnList::PseudoX, 0, S.Language, window_);
     if (!xChosen) {
         scope.done();
         return;
     }
     const std::optional<int> yChosen =
-        chosenColumn(ComboBox4, QStringLiteral("Y of the pseudo-phase portrait"), window_);
+        chosenColumn(ComboBox4, lang::ColumnList::PseudoY, 0, S.Language, window_);
     if (!yChosen) {
         scope.done();
         return;
