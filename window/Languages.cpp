@@ -18,10 +18,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <span>
 
 namespace lang {
 
@@ -386,11 +388,158 @@ LimitsWords limitsWords(Language language)
     return w;
 }
 
+namespace {
+
+// What the delimited text reader and the time base say of a file, in Russian:
+// each row replaces the English phrase its pattern matches, in order (longer
+// phrases before the words they hold). A phrase the table does not know stays
+// English (a test runs the reader's lines through it).
+struct ReportPhrase {
+    const char* english;  // a regular expression
+    const char* russian;  // its replacement (\1 ... the captures)
+};
+constexpr ReportPhrase kReportPhrases[] = {
+    // The encoding.
+    {"^encoding: ", "кодировка: "},
+    {"its byte-order mark", "по метке порядка байтов"},
+    {"every other byte is zero", "каждый второй байт нулевой"},
+    {"not UTF-8; uchardet finds (.+) likeliest", "не UTF-8; по uchardet вероятнее всего \\1"},
+    {"not UTF-8, and uchardet cannot tell: Windows-1251, the toolset's 8-bit encoding",
+     "не UTF-8, и uchardet не может определить: Windows-1251, 8-битная кодировка программ"},
+    {"valid UTF-8", "корректный UTF-8"},
+    // The delimiter.
+    {"^delimiter: tab", "разделитель: табуляция"},
+    {"^delimiter: semicolon", "разделитель: точка с запятой"},
+    {"^delimiter: comma", "разделитель: запятая"},
+    {"^delimiter: pipe", "разделитель: вертикальная черта"},
+    {"^delimiter: blanks", "разделитель: пробелы"},
+    {"^delimiter: none", "разделитель: нет"},
+    {"(\\d+) field\\(s\\) on (\\d+) of (\\d+) sampled data lines",
+     "полей: \\1 в \\2 из \\3 просмотренных строк данных"},
+    {"(\\d+) numeric column\\(s\\)", "числовых столбцов: \\1"},
+    {"; double quotes read as text", "; двойные кавычки читаются как текст"},
+    // The header.
+    {"^header: line (\\d+)", "заголовок: строка \\1"},
+    {"^header: none", "заголовок: нет"},
+    {"its cells are text where the columns below hold numbers",
+     "в её ячейках текст там, где в столбцах ниже числа"},
+    {"every column holds text, and the first line is taken as the names",
+     "во всех столбцах текст, и первая строка взята как названия"},
+    {"the last comment line above the data has a name for every column",
+     "в последней строке комментария над данными есть название каждого столбца"},
+    {"the first data line holds numbers where the lines below do",
+     "в первой строке данных числа там же, где в строках ниже"},
+    {"no line above the data names the columns", "ни одна строка над данными не называет столбцы"},
+    // The decimal mark and the thousands separator.
+    {"^decimal mark \"(.)\"", "десятичный знак «\\1»"},
+    {": (\\d+) sampled number\\(s\\) with a decimal point, (\\d+) with a decimal comma",
+     ": чисел с десятичной точкой в выборке: \\1, с десятичной запятой: \\2"},
+    {"; thousands separator \"(.)\" in (\\d+) sampled cell\\(s\\) such as (\\S+), read without it",
+     "; разделитель тысяч «\\1» в ячейках выборки (\\2), например \\3, читается без него"},
+    {"^cells such as \"1,000\" may hold a thousands separator or a decimal comma, and no other number tells: read "
+     "with a decimal comma \\(choose the decimal mark \"\\.\" to read them as thousands\\)$",
+     "в ячейках вида «1,000» может быть разделитель тысяч или десятичная запятая, и другие числа этого не "
+     "решают: прочитаны с десятичной запятой (выберите десятичный знак «.», чтобы читать их как тысячи)"},
+    // Warnings.
+    {"^a close choice: the (\\w+) split explains the lines as well as the (\\w+) split \\((\\d+) against "
+     "(\\d+)\\); choose the delimiter if the columns look wrong$",
+     "выбор был близким: разбиение «\\1» объясняет строки так же хорошо, как разбиение «\\2» (\\3 против \\4); "
+     "выберите разделитель, если столбцы выглядят неверно"},
+    {"^a close choice: the (\\w+) split explains the lines nearly as well as the (\\w+) split \\((\\d+) against "
+     "(\\d+)\\); choose the delimiter if the columns look wrong$",
+     "выбор был близким: разбиение «\\1» объясняет строки почти так же хорошо, как разбиение «\\2» (\\3 "
+     "против \\4); выберите разделитель, если столбцы выглядят неверно"},
+    {"«tab»", "«табуляция»"},
+    {"«semicolon»", "«точка с запятой»"},
+    {"«comma»", "«запятая»"},
+    {"«pipe»", "«вертикальная черта»"},
+    {"«blanks»", "«пробелы»"},
+    {"^line (\\d+) has (\\d+) field\\(s\\), the header (\\d+)$",
+     "в строке \\1 полей: \\2, в заголовке: \\3"},
+    {"^line (\\d+) has (\\d+) field\\(s\\), most lines (\\d+)$",
+     "в строке \\1 полей: \\2, в большинстве строк: \\3"},
+    {"^and (\\d+) more line\\(s\\) with another number of fields$", "и ещё строк с другим числом полей: \\1"},
+    // "as asked" after any choice.
+    {", as asked", ", как задано"},
+    // The time base's report.
+    {"^(\\S+) samples per second, step ", "\\1 отсчётов в секунду, шаг "},
+    {"^(\\d+) times over (\\S+ \\S+), median step ", "отметок времени: \\1 за \\2, медианный шаг "},
+    {", evenly spaced", ", равномерно"},
+    {", jitter (\\S+ \\S+) \\(", ", разброс \\1 ("},
+    {", (\\d+) gap\\(s\\) of (\\S+ \\S+) in all", ", пропусков: \\1, всего \\2"},
+    {", no gaps", ", без пропусков"},
+    {", (\\d+) row\\(s\\) without a time", ", строк без времени: \\1"},
+    {"^(\\d+) time\\(s\\) not after the one before \\((.+)\\) are gaps$",
+     "отметки времени не позже предыдущей (\\1; \\2) считаются пропусками"},
+    {"^(\\d+) time\\(s\\) that are no number \\((.+), the first \"(.*)\"\\) are gaps$",
+     "отметки времени, которые не число (\\1; \\2, первая «\\3»), считаются пропусками"},
+    {"^(\\d+) time\\(s\\) too far from the first to be told in seconds are gaps$",
+     "отметки времени, слишком далёкие от первой, чтобы выразить их в секундах (\\1), считаются пропусками"},
+    {"^(\\d+) stamp\\(s\\) that cannot be read \\((.+), the first \"(.*)\"\\) are gaps$",
+     "нечитаемые отметки времени (\\1; \\2, первая «\\3») считаются пропусками"},
+    {"^(\\d+) time\\(s\\) in the hour the clock of (\\S+) skips \\((.+)\\) do not exist there and are gaps$",
+     "отметки времени в час, который часы пояса \\2 пропускают (\\1; \\3), там не существуют и считаются "
+     "пропусками"},
+    {"^(\\d+) time\\(s\\) in the hour the clock of (\\S+) shows twice \\((.+)\\) are ambiguous there and are "
+     "gaps$",
+     "отметки времени в час, который часы пояса \\2 показывают дважды (\\1; \\3), там неоднозначны и считаются "
+     "пропусками"},
+    {"rows (\\d+) to (\\d+)", "строки \\1–\\2"},
+    {"row (\\d+)", "строка \\1"},
+    {" -> \\(cannot be read\\)", " -> (не читается)"},
+    {" -> \\(does not exist\\)", " -> (не существует)"},
+    {" -> \\(ambiguous\\)", " -> (неоднозначно)"},
+    {"^a rate of samples per second is a number above 0$", "число отсчётов в секунду должно быть больше 0"},
+    {"^the table has no column (\\d+) for its time$", "в таблице нет столбца \\1 для времени"},
+    {"^column \"(.*)\" holds no time that can be read$", "в столбце «\\1» нет читаемого времени"},
+    // Durations: "500 ms", "1.5 s".
+    {"(\\d) us\\b", "\\1 мкс"},
+    {"(\\d) ms\\b", "\\1 мс"},
+    {"(\\d) s\\b", "\\1 с"},
+    {"(\\d) min\\b", "\\1 мин"},
+    {"(\\d) h\\b", "\\1 ч"},
+};
+
+// The notes: only the reader's own lines, whole (the file's lines stay as written).
+constexpr ReportPhrase kNotePhrases[] = {
+    {"^(\\d+) NUL byte\\(s\\) of padding from line (\\d+) on ignored$",
+     "NUL-байты заполнения (\\1) со строки \\2 и дальше пропущены"},
+    {"^header label (.+) left out$", "метка заголовка \\1 опущена"},
+};
+
+using CompiledPhrases = std::vector<std::pair<QRegularExpression, QString>>;
+
+CompiledPhrases compiled(std::span<const ReportPhrase> phrases)
+{
+    CompiledPhrases all;
+    for (const ReportPhrase& p : phrases)
+        all.emplace_back(QRegularExpression(QString::fromUtf8(p.english)), QString::fromUtf8(p.russian));
+    return all;
+}
+
+QString replacePhrases(const QString& text, const CompiledPhrases& phrases)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        for (const auto& [pattern, russian] : phrases)
+            line.replace(pattern, russian);
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString russianReport(const QString& text, bool note)
+{
+    static const CompiledPhrases report = compiled(kReportPhrases), notes = compiled(kNotePhrases);
+    return replacePhrases(text, note ? notes : report);
+}
+
 ui::TimeBaseBox::Words timeBaseWords(Language language)
 {
     ui::TimeBaseBox::Words w;  // English
     if (language == Language::English)
         return w;
+    w.report = [](const QString& text) { return russianReport(text, false); };
     w.optionsRate = QStringLiteral("Отсчётов в секунду по опциям (%1)");
     w.ownRate = QStringLiteral("Отсчётов в секунду:");
     w.column = QStringLiteral("Столбец \"%1\"");
@@ -405,8 +554,11 @@ void applyPreview(Language language, QWidget* preview)
 {
     if (!preview)
         return;
-    if (auto* dialog = qobject_cast<ui::DelimitedPreview*>(preview))
+    if (auto* dialog = qobject_cast<ui::DelimitedPreview*>(preview)) {
         dialog->setDelimiterCaptions(language == Language::Russian);
+        dialog->setReportWords(language == Language::Russian ? ui::DelimitedPreview::ReportWords(russianReport)
+                                                             : ui::DelimitedPreview::ReportWords());
+    }
     if (auto* box = preview->findChild<ui::TimeBaseBox*>()) {
         box->setWords(timeBaseWords(language));
         box->updateReport();

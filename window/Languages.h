@@ -124,6 +124,9 @@ QString smootherName(Language language, core::Method method);
 // The typed limits dialog's words in that language.
 LimitsWords limitsWords(Language language);
 
+// What the delimited text reader (its decisions and warnings; with note, a
+// line of its notes) and the time base's report say, in Russian.
+QString russianReport(const QString& text, bool note);
 // The words of the time base's list and report in that language; apply()
 // and applyPreview() give them to the time base boxes.
 ui::TimeBaseBox::Words timeBaseWords(Language language);
