@@ -558,3 +558,37 @@ TEST_F(Smoothers, SavitzkyGolaysWindowFollowsTheColumnUntilTheUserSetsIt)
     EXPECT_EQ(find<QSpinBox>(obj(other), "WindowSpin1")->value(), 11);
     EXPECT_EQ(find<QSpinBox>(obj(other), "OrderSpin1")->value(), 2);
 }
+
+// The lambda field says "auto" in the interface's language and reads the word
+// of either; a project keeps "auto"; a number typed stays as it is.
+TEST_F(Smoothers, TheLambdaFieldSaysAutoInTheInterfacesLanguage)
+{
+    auto* edit = find<QLineEdit>(obj(w), "LambdaEdit1");
+    // As the Options dialog switches it: the state's language and the tables.
+    auto language = [&](lang::Language l) {
+        w->setLanguage(l);
+        lang::apply(l, lang::Windows{w.get(), nullptr, nullptr});
+    };
+    EXPECT_EQ(edit->text(), "auto");
+    language(lang::Language::Russian);
+    EXPECT_EQ(edit->text(), "авто");
+    EXPECT_EQ(edit->toolTip(), "авто или положительное число");
+    chooseSmoothingSpline("авто");
+    construct();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(slot(0)->count(), kNoisy);
+    ASSERT_FALSE(state(w).Project.graphParameters.isEmpty());
+    EXPECT_EQ(state(w).Project.graphParameters[0].first, "auto");
+    edit->setText("250");
+    language(lang::Language::English);
+    EXPECT_EQ(edit->text(), "250");
+    EXPECT_EQ(edit->toolTip(), "auto, or a positive number");
+    // The Russian word typed in the English interface is read too.
+    chooseSmoothingSpline("АВТО");
+    construct();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(slot(1)->count(), kNoisy);
+    language(lang::Language::Russian);
+    language(lang::Language::English);
+    EXPECT_EQ(edit->text(), "auto");
+}

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -316,6 +317,15 @@ void apply(Language language, const Windows& windows)
         for (QLabel* readout : windows.main->findChildren<QLabel*>())
             if (readout->objectName().startsWith(QStringLiteral("LambdaValue")))
                 SmootherControls::sayLambdas(readout, language);
+    // The lambda fields say "auto" in the language (a number stays as typed).
+    if (windows.main)
+        for (QLineEdit* edit : windows.main->findChildren<QLineEdit*>())
+            if (edit->objectName().startsWith(QStringLiteral("LambdaEdit"))) {
+                edit->setProperty(SmootherControls::kAutoWord, autoLambdaWord(language));
+                edit->setToolTip(lambdaHint(language));
+                if (isAutoLambda(edit->text()))
+                    edit->setText(autoLambdaWord(language));
+            }
     if (windows.main) {
         for (Chart* chart : windows.main->findChildren<Chart*>()) {
             chart->setWords(readoutWords(language));
@@ -861,6 +871,24 @@ QString pickColumnText(Language language, ColumnList list, int chart, const QStr
     return (ru ? QStringLiteral("«%1» — не столбец таблицы: выберите столбец из списка %2.")
                : QStringLiteral("\"%1\" is not a column of the table: pick a column from the list %2."))
         .arg(typed, which);
+}
+
+QString autoLambdaWord(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("авто") : QStringLiteral("auto");
+}
+
+bool isAutoLambda(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QStringLiteral("авто"), Qt::CaseInsensitive) == 0;
+}
+
+QString lambdaHint(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("авто или положительное число")
+                                         : QStringLiteral("auto, or a positive number");
 }
 
 QString russianConstructCaption()

@@ -131,6 +131,13 @@ QString russianReport(const QString& text, bool note);
 // and applyPreview() give them to the time base boxes.
 ui::TimeBaseBox::Words timeBaseWords(Language language);
 
+// The word a lambda field takes for a lambda chosen by cross-validation
+// ("auto", "авто"), either read in both languages (any case), and the
+// field's hint. Projects keep "auto".
+QString autoLambdaWord(Language language);
+bool isAutoLambda(const QString& text);
+QString lambdaHint(Language language);
+
 // The Graph tab's "Construct" caption in Russian.
 QString russianConstructCaption();
 
