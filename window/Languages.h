@@ -132,7 +132,7 @@ QString russianReport(const QString& text, bool note);
 ui::TimeBaseBox::Words timeBaseWords(Language language);
 
 // The word a lambda field takes for a lambda chosen by cross-validation
-// ("auto", "авто"), either read in both languages (any case), and the
+// ("auto", or its Russian word), either read in both languages (any case), and the
 // field's hint. Projects keep "auto".
 QString autoLambdaWord(Language language);
 bool isAutoLambda(const QString& text);
