@@ -847,5 +847,14 @@ void TForm1::setLanguage(sketch::Language language)
     CheckBox2->setText(t(Text::LogY));
     Label1->setText(t(Text::Tolerance));
     TrackBar1->setToolTip(t(Text::Tolerance));
+    // The About box made over this window: its caption, credit lines and version.
+    if (auto* box = findChild<TAboutBox*>(QStringLiteral("AboutBox"), Qt::FindDirectChildrenOnly)) {
+        box->setWindowTitle(t(Text::AboutTitle));
+        const Text credits[] = {Text::AboutIdea, Text::AboutCode, Text::AboutDigitizing, Text::AboutTests};
+        for (int i = 0; i < 4 && i < box->lines().size(); ++i)
+            box->lines()[i]->setText(t(credits[i]));
+        if (box->VersionLine)
+            box->VersionLine->setText(ui::versionText(language == sketch::Language::Russian));
+    }
     showCalibration();
 }

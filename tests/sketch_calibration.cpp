@@ -3,6 +3,7 @@
 // calibrated by clicks and traced back to their functions; the marks and the
 // redoing of points; the colour tolerance; refused input that keeps the picture
 // and the picks; the save dialog's table filter; both languages.
+#include "sketch/About.h"
 #include "sketch/Languages.h"
 #include "sketch/PictureView.h"
 #include "sketch/Unit1.h"
@@ -538,3 +539,22 @@ TEST(SkorvelLanguage, IsTheToolsetsStoredLanguage)
 }
 
 }  // namespace
+
+// The About box follows the language: its caption, credit lines and version.
+TEST_F(Calibrating, TheAboutBoxSpeaksTheInterfacesLanguage)
+{
+    auto* box = new TAboutBox(&form);
+    form.setLanguage(sketch::Language::Russian);
+    EXPECT_EQ(box->windowTitle(), "О программе");
+    QStringList lines;
+    for (const QLabel* l : box->lines())
+        lines << l->text();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Идея: команда QUORVEX", "Программа: команда QUORVEX",
+                                            "Оцифровка: команда QUORVEX", "Тесты: команда QUORVEX"}));
+    ASSERT_NE(box->VersionLine, nullptr);
+    EXPECT_TRUE(box->VersionLine->text().startsWith("Версия")) << box->VersionLine->text().toStdString();
+    form.setLanguage(sketch::Language::English);
+    EXPECT_EQ(box->windowTitle(), "About");
+    EXPECT_EQ(box->lines()[2]->text(), "Digitizing: QUORVEX team");
+    EXPECT_TRUE(box->VersionLine->text().startsWith("Version"));
+}
