@@ -592,3 +592,36 @@ TEST_F(Smoothers, TheLambdaFieldSaysAutoInTheInterfacesLanguage)
     language(lang::Language::English);
     EXPECT_EQ(edit->text(), "auto");
 }
+
+// In the Russian interface the smoothers' refusals are said in Russian.
+TEST_F(Smoothers, BadParametersAreRefusedInTheInterfacesLanguage)
+{
+    w->setLanguage(lang::Language::Russian);
+    struct Case {
+        int column;
+        bool spline;
+        const char* lambda;
+        int window, order;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0, true, "smooth", 0, 0, "λ сглаживающего сплайна «smooth» — не «авто» и не число."},
+        {0, true, "0", 0, 0, "λ сглаживающего сплайна должна быть положительным числом, а не 0"},
+        {1, true, "auto", 0, 0, "сглаживающему сплайну нужно не меньше 3 значений; в столбце их 2"},
+        {0, false, "", 10, 3, "окно Савицкого-Голея должно быть нечётным числом отсчётов, не меньше 3, а не 10"},
+        {0, false, "", 5, 5, "порядок Савицкого-Голея (5) должен быть меньше окна (5)"},
+        {1, false, "", 5, 1, "окно Савицкого-Голея в 5 отсчётов длиннее столбца (значений: 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        dialogs.errors.clear();
+        dialogs.messages.clear();
+        if (c.spline)
+            chooseSmoothingSpline(c.lambda);
+        else
+            chooseSavgol(c.window, c.order);
+        find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(c.column);
+        construct();
+        EXPECT_EQ(dialogs.errors + dialogs.messages, QStringList{QString::fromUtf8(c.said)});
+    }
+}

@@ -114,6 +114,8 @@ QString errorText(const std::exception& error, bool russian)
                  QString::number(cell->row()));
     if (const auto* delimited = dynamic_cast<const io::DelimitedError*>(&error))
         return russianDelimitedText(*delimited);
+    if (russianErrorHook())
+        return russianErrorHook()(QString::fromUtf8(error.what()));
     return QString::fromUtf8(error.what());
 }
 

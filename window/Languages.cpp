@@ -536,7 +536,34 @@ QString replacePhrases(const QString& text, const CompiledPhrases& phrases)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The smoothers' refusals, whole.
+constexpr ReportPhrase kErrorPhrases[] = {
+    {"^the Savitzky-Golay window must be an odd number of samples, at least 3, not (-?\\d+)$",
+     "окно Савицкого-Голея должно быть нечётным числом отсчётов, не меньше 3, а не \\1"},
+    {"^the Savitzky-Golay window of (\\d+) samples is longer than the column \\((\\d+) values\\)$",
+     "окно Савицкого-Голея в \\1 отсчётов длиннее столбца (значений: \\2)"},
+    {"^the Savitzky-Golay order must be from 0 to (\\d+), not (-?\\d+)$",
+     "порядок Савицкого-Голея должен быть от 0 до \\1, а не \\2"},
+    {"^the Savitzky-Golay order \\((-?\\d+)\\) must be less than the window \\((\\d+)\\)$",
+     "порядок Савицкого-Голея (\\1) должен быть меньше окна (\\2)"},
+    {"^the smoothing spline needs at least 3 values; the column has (\\d+)$",
+     "сглаживающему сплайну нужно не меньше 3 значений; в столбце их \\1"},
+    {"^the smoothing spline's lambda must be a positive number, not (.+)$",
+     "λ сглаживающего сплайна должна быть положительным числом, а не \\1"},
+    {"^the smoothing spline's lambda \"(.*)\" is neither \"auto\" nor a number\\.$",
+     "λ сглаживающего сплайна «\\1» — не «авто» и не число."},
+    {"^the column has (\\d+) values but (\\d+) times$", "в столбце значений: \\1, а отметок времени: \\2"},
+    {"^the time of sample (\\d+) is not a number$", "время отсчёта \\1 — не число"},
+    {"^the time of sample (\\d+) is not after the one before it$", "время отсчёта \\1 не позже предыдущего"},
+};
+
 }  // namespace
+
+QString russianError(const QString& english)
+{
+    static const CompiledPhrases errors = compiled(kErrorPhrases);
+    return replacePhrases(english, errors);
+}
 
 QString russianReport(const QString& text, bool note)
 {

@@ -127,6 +127,9 @@ LimitsWords limitsWords(Language language);
 // What the delimited text reader (its decisions and warnings; with note, a
 // line of its notes) and the time base's report say, in Russian.
 QString russianReport(const QString& text, bool note);
+// An error the window raises or passes on (the smoothers' refusals of their
+// parameters or of a column) in Russian; any other text as it is.
+QString russianError(const QString& english);
 // The words of the time base's list and report in that language; apply()
 // and applyPreview() give them to the time base boxes.
 ui::TimeBaseBox::Words timeBaseWords(Language language);

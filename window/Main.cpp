@@ -117,6 +117,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     ui::russianInterfaceHook() = [w = QPointer<TForm1>(this)] {
         return w && w->language() == lang::Language::Russian;
     };
+    ui::russianErrorHook() = [](const QString& english) { return lang::russianError(english); };
 
     setAcceptDrops(true);
     buildActions();
