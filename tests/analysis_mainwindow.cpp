@@ -1013,6 +1013,18 @@ TEST_F(OpenData, DroppingSeveralFilesOrAnUnknownKindIsRefusedInWords)
     EXPECT_NE(dialogs.errors[2].indexOf("broken.csv"), -1) << dialogs.errors[2].toStdString();
     EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
     expectLists({"x"});
+    // In the Russian interface they are said in Russian.
+    w->setLanguage(lang::Language::Russian);
+    dialogs.errors.clear();
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(db), QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(dropOn(w.get(), {QUrl("https://example.org/run.csv")}));
+    EXPECT_EQ(dialogs.errors,
+              (QStringList{"Перетаскивайте по одному файлу.",
+                           "Не удаётся открыть notes.xyz: программа не читает файлы этого вида.",
+                           "Перетащена веб-ссылка (https://example.org/run.csv), а не файл: сохраните файл на этом "
+                           "компьютере и перетащите или откройте его."}));
+    w->setLanguage(lang::Language::English);
 }
 
 // ------------------------------------------------------------ command line
