@@ -171,3 +171,24 @@ TEST(RussianReport, ThePreviewShowsTheReadersLinesInTheInterfacesLanguage)
     lang::applyPreview(lang::Language::English, &preview);
     EXPECT_TRUE(preview.DecisionsLabel->text().startsWith("encoding: UTF-8, valid UTF-8"));
 }
+
+// The errors the window's tables know, whole; any other text comes back as it is.
+TEST(RussianReport, ErrorsTheTablesKnowAreSaidInRussian)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"cannot open /tmp/a.txt: No such file or directory", "не удаётся открыть /tmp/a.txt: No such file or directory"},
+        {"cannot write /tmp/b.qsp: Permission denied", "не удаётся записать /tmp/b.qsp: Permission denied"},
+        {"/tmp/c.qsdb: line 3 is not a whole number", "/tmp/c.qsdb: строка 3 — не целое число"},
+        {"\"Mars/Olympus\" is no time zone (a name such as Europe/Berlin, or UTC)",
+         "«Mars/Olympus» — не часовой пояс (название вроде Europe/Berlin или UTC)"},
+        {"A picture of 0 x 20 pixels cannot be made: each side is from 1 to 20000 pixels.",
+         "Нельзя сделать рисунок 0 × 20 пикселей: каждая сторона — от 1 до 20000 пикселей."},
+        {"Printing on office failed: the print job was not accepted.",
+         "Печать на office не удалась: задание печати не принято."},
+        {"the Savitzky-Golay order (5) must be less than the window (5)",
+         "порядок Савицкого-Голея (5) должен быть меньше окна (5)"},
+        {"something no table knows", "something no table knows"},
+    };
+    for (const auto& [english, russian] : cases)
+        EXPECT_EQ(lang::russianError(QString::fromUtf8(english)), QString::fromUtf8(russian)) << english;
+}

@@ -1142,3 +1142,17 @@ TEST(CommandLine, TheOptionsDialogStandsInWhileTheWindowIsMade)
     auto* lasting = new TForm4(w.get());
     EXPECT_EQ(optionsOf(w), lasting);
 }
+
+// A file that cannot be read is said in Russian in the Russian interface.
+TEST_F(OpenData, AFileThatCannotBeReadIsSaidInTheInterfacesLanguage)
+{
+    w->setLanguage(lang::Language::Russian);
+    openFile(*w, dialogs, dir.filePath("absent.txt"), 2);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("не удаётся открыть ")) << dialogs.errors[0].toStdString();
+    w->setLanguage(lang::Language::English);
+    dialogs.errors.clear();
+    openFile(*w, dialogs, dir.filePath("absent.txt"), 2);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("cannot open ")) << dialogs.errors[0].toStdString();
+}

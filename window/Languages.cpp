@@ -555,6 +555,29 @@ constexpr ReportPhrase kErrorPhrases[] = {
     {"^the column has (\\d+) values but (\\d+) times$", "в столбце значений: \\1, а отметок времени: \\2"},
     {"^the time of sample (\\d+) is not a number$", "время отсчёта \\1 — не число"},
     {"^the time of sample (\\d+) is not after the one before it$", "время отсчёта \\1 не позже предыдущего"},
+    // Files that cannot be opened, read or written (the system's reason as it says it).
+    {"^cannot open (.+): (.*)$", "не удаётся открыть \\1: \\2"},
+    {"^cannot read (.+): (.*)$", "не удаётся прочитать \\1: \\2"},
+    {"^cannot write (.+): (.*)$", "не удаётся записать \\1: \\2"},
+    {"^(.+): too many lines for a table$", "\\1: слишком много строк для таблицы"},
+    {"^(.+): line (\\d+) is missing$", "\\1: нет строки \\2"},
+    {"^(.+): line (\\d+) is not a whole number$", "\\1: строка \\2 — не целое число"},
+    {"^(.+): line (\\d+) is longer than 16 MiB$", "\\1: строка \\2 длиннее 16 МиБ"},
+    {"^(.+): line (\\d+) lies beyond the largest table$", "\\1: строка \\2 лежит за пределами самой большой таблицы"},
+    // A time base that cannot be used.
+    {"^a rate of samples per second is a number above 0$", "число отсчётов в секунду должно быть больше 0"},
+    {"^the table has no column (\\d+) for its time$", "в таблице нет столбца \\1 для времени"},
+    {"^column \"(.*)\" holds no time that can be read$", "в столбце «\\1» нет читаемого времени"},
+    {"^column \"(.*)\" holds no dates or times that can be read$", "в столбце «\\1» нет читаемых дат и времени"},
+    {"^\"(.*)\" is no time zone \\(a name such as Europe/Berlin, or UTC\\)$",
+     "«\\1» — не часовой пояс (название вроде Europe/Berlin или UTC)"},
+    // Pictures and printing.
+    {"^A picture of (\\d+) x (\\d+) pixels cannot be made: each side is from 1 to (\\d+) pixels\\.$",
+     "Нельзя сделать рисунок \\1 × \\2 пикселей: каждая сторона — от 1 до \\3 пикселей."},
+    {"^Printing on (.+) failed: the printer could not be started\\.$", "Печать на \\1 не удалась: принтер не запустился."},
+    {"^Printing on (.+) failed: no new page for (.+)\\.$", "Печать на \\1 не удалась: нет новой страницы для \\2."},
+    {"^Printing on (.+) failed: the print job was not accepted\\.$",
+     "Печать на \\1 не удалась: задание печати не принято."},
 };
 
 }  // namespace
