@@ -176,8 +176,6 @@ TEST(RussianReport, ThePreviewShowsTheReadersLinesInTheInterfacesLanguage)
 TEST(RussianReport, ErrorsTheTablesKnowAreSaidInRussian)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"cannot open /tmp/a.txt: No such file or directory", "не удаётся открыть /tmp/a.txt: No such file or directory"},
-        {"cannot write /tmp/b.qsp: Permission denied", "не удаётся записать /tmp/b.qsp: Permission denied"},
         {"/tmp/c.qsdb: line 3 is not a whole number", "/tmp/c.qsdb: строка 3 — не целое число"},
         {"\"Mars/Olympus\" is no time zone (a name such as Europe/Berlin, or UTC)",
          "«Mars/Olympus» — не часовой пояс (название вроде Europe/Berlin или UTC)"},

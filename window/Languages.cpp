@@ -555,10 +555,8 @@ constexpr ReportPhrase kErrorPhrases[] = {
     {"^the column has (\\d+) values but (\\d+) times$", "в столбце значений: \\1, а отметок времени: \\2"},
     {"^the time of sample (\\d+) is not a number$", "время отсчёта \\1 — не число"},
     {"^the time of sample (\\d+) is not after the one before it$", "время отсчёта \\1 не позже предыдущего"},
-    // Files that cannot be opened, read or written (the system's reason as it says it).
-    {"^cannot open (.+): (.*)$", "не удаётся открыть \\1: \\2"},
-    {"^cannot read (.+): (.*)$", "не удаётся прочитать \\1: \\2"},
-    {"^cannot write (.+): (.*)$", "не удаётся записать \\1: \\2"},
+    // Files (a file that cannot be opened, read or written: the error boxes of
+    // every program, widgets/errorhandler.cpp).
     {"^(.+): too many lines for a table$", "\\1: слишком много строк для таблицы"},
     {"^(.+): line (\\d+) is missing$", "\\1: нет строки \\2"},
     {"^(.+): line (\\d+) is not a whole number$", "\\1: строка \\2 — не целое число"},
