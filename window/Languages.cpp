@@ -472,7 +472,7 @@ constexpr ReportPhrase kReportPhrases[] = {
     // "as asked" after any choice.
     {", as asked", ", как задано"},
     // The time base's report.
-    {"^(\\S+) samples per second, step ", "\\1 отсчётов в секунду, шаг "},
+    {"^(\\S+) samples per second, step ", "Отсчётов в секунду: \\1, шаг "},
     {"^(\\d+) times over (\\S+ \\S+), median step ", "отметок времени: \\1 за \\2, медианный шаг "},
     {", evenly spaced", ", равномерно"},
     {", jitter (\\S+ \\S+) \\(", ", разброс \\1 ("},
