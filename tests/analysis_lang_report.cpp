@@ -185,6 +185,9 @@ TEST(RussianReport, ErrorsTheTablesKnowAreSaidInRussian)
          "Печать на office не удалась: задание печати не принято."},
         {"the Savitzky-Golay order (5) must be less than the window (5)",
          "порядок Савицкого-Голея (5) должен быть меньше окна (5)"},
+        {"/tmp/p.qsp: line 12 is no smoothing code (9)", "/tmp/p.qsp: строка 12 — не код сглаживания (9)"},
+        {"/tmp/p.qsp: 'spectrum' is no view (graph, phase, pseudo or five)",
+         "/tmp/p.qsp: «spectrum» — не вид (graph, phase, pseudo or five)"},
         {"something no table knows", "something no table knows"},
     };
     for (const auto& [english, russian] : cases)

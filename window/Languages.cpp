@@ -562,6 +562,11 @@ constexpr ReportPhrase kErrorPhrases[] = {
     {"^(.+): line (\\d+) is not a whole number$", "\\1: строка \\2 — не целое число"},
     {"^(.+): line (\\d+) is longer than 16 MiB$", "\\1: строка \\2 длиннее 16 МиБ"},
     {"^(.+): line (\\d+) lies beyond the largest table$", "\\1: строка \\2 лежит за пределами самой большой таблицы"},
+    // A project that cannot be opened.
+    {"^(.+): line (\\d+) is no smoothing code \\((-?\\d+)\\)$", "\\1: строка \\2 — не код сглаживания (\\3)"},
+    {"^(.+): line (\\d+): '(.*)' is no (.+) for (.+)$", "\\1: строка \\2: «\\3» — недопустимое значение \\4 для \\5"},
+    {"^(.+): line (\\d+): (.+) without its (\\S+)$", "\\1: строка \\2: \\3 без параметра \\4"},
+    {"^(.+): '(.*)' is no view \\((.+)\\)$", "\\1: «\\2» — не вид (\\3)"},
     // A time base that cannot be used.
     {"^a rate of samples per second is a number above 0$", "число отсчётов в секунду должно быть больше 0"},
     {"^the table has no column (\\d+) for its time$", "в таблице нет столбца \\1 для времени"},
