@@ -188,6 +188,13 @@ TEST(RussianReport, ErrorsTheTablesKnowAreSaidInRussian)
         {"/tmp/p.qsp: line 12 is no smoothing code (9)", "/tmp/p.qsp: строка 12 — не код сглаживания (9)"},
         {"/tmp/p.qsp: 'spectrum' is no view (graph, phase, pseudo or five)",
          "/tmp/p.qsp: «spectrum» — не вид (graph, phase, pseudo or five)"},
+        {"Cannot read the workbook \"/tmp/w.xls\": it is neither an Excel workbook (.xls, .xlsx) nor an "
+         "OpenDocument spreadsheet (.ods).",
+         "Не удаётся прочитать книгу «/tmp/w.xls»: это не книга Excel (.xls, .xlsx) и не электронная таблица "
+         "OpenDocument (.ods)."},
+        {"Cannot read the workbook \"/tmp/e.xlsx\": the workbook is password-protected (encrypted).",
+         "Не удаётся прочитать книгу «/tmp/e.xlsx»: книга защищена паролем (зашифрована)."},
+        {"Cannot read the workbook \"/tmp/z.xlsx\": the file is empty.", "Не удаётся прочитать книгу «/tmp/z.xlsx»: файл пуст."},
         {"something no table knows", "something no table knows"},
     };
     for (const auto& [english, russian] : cases)

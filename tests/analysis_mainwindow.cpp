@@ -1150,8 +1150,15 @@ TEST_F(OpenData, AFileThatCannotBeReadIsSaidInTheInterfacesLanguage)
     openFile(*w, dialogs, dir.filePath("absent.txt"), 2);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith("не удаётся открыть ")) << dialogs.errors[0].toStdString();
-    w->setLanguage(lang::Language::English);
+    // A file the workbook reader refuses, with its reason.
     dialogs.errors.clear();
+    openFile(*w, dialogs, writeBytes(dir, "junk.xls", "no workbook at all\n"), 0);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("Не удаётся прочитать книгу «")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].endsWith("»: это не книга Excel (.xls, .xlsx) и не электронная таблица OpenDocument (.ods)."))
+        << dialogs.errors[0].toStdString();
+    dialogs.errors.clear();
+    w->setLanguage(lang::Language::English);
     openFile(*w, dialogs, dir.filePath("absent.txt"), 2);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith("cannot open ")) << dialogs.errors[0].toStdString();
