@@ -227,6 +227,19 @@ QStringList openFilters(const QString& textCaption, const QString& allCaption)
     return filters;
 }
 
+QStringList openFilters(const QString& textCaption,
+                        const std::function<QString(OpenFilter filter, const QString& english)>& caption)
+{
+    QStringList filters;
+    for (const OpenFilterEntry& f : kOpenFilters) {
+        const QString english = f.filter == OpenFilter::AllSupported ? QStringLiteral("All supported files")
+                                : f.caption                          ? QString::fromUtf8(f.caption)
+                                                                     : textCaption;
+        filters << caption(f.filter, english) + QStringLiteral(" (") + patterns(f) + QLatin1Char(')');
+    }
+    return filters;
+}
+
 FileKind kindForOpenFilter(int filterIndex, const QString& fileName)
 {
     const OpenFilterEntry& f = openFilter(filterIndex);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -94,6 +95,11 @@ const char* kindName(FileKind kind);
 // "OpenDocument spreadsheet (*.ods)", and last every kind's extensions under
 // allCaption ("All supported files", or its words in the interface language).
 QStringList openFilters(const QString& textCaption, const QString& allCaption = QStringLiteral("All supported files"));
+// The same filters, each captioned as caption says from the filter and its
+// English caption (the text group's textCaption, "All supported files"):
+// the filters in another language, their patterns as they are.
+QStringList openFilters(const QString& textCaption,
+                        const std::function<QString(OpenFilter filter, const QString& english)>& caption);
 // The kind a file chosen under open filter index is read as. A name the
 // filter lists, or a name of no known kind, is read as the filter says: the
 // workbook filter reads .xls and .xlsx by their extension (the reader looks at

@@ -75,6 +75,14 @@ Entry entry(Text which)
                 "В картинке нет пикселей цвета графика в пределах допуска."};
     case Text::LogMark: return {" (log)", " (лог.)"};
     case Text::TableFilter: return {"Tab-separated values (*.tsv)", "Значения через табуляцию (*.tsv)"};
+    case Text::AboutTitle: return {"About", "О программе"};
+    case Text::AboutIdea: return {"Idea: QUORVEX team", "Идея: команда QUORVEX"};
+    case Text::AboutCode: return {"Code: QUORVEX team", "Программа: команда QUORVEX"};
+    case Text::AboutDigitizing: return {"Digitizing: QUORVEX team", "Оцифровка: команда QUORVEX"};
+    case Text::AboutTests: return {"Tests: QUORVEX team", "Тесты: команда QUORVEX"};
+    case Text::BitmapFilter: return {"Bitmap file (*.bmp)", "Точечный рисунок (*.bmp)"};
+    case Text::PictureFilter:
+        return {"PNG and JPEG pictures (*.png *.jpg *.jpeg)", "Картинки PNG и JPEG (*.png *.jpg *.jpeg)"};
     case Text::PlotAreaTool: return {"Plot area", "Область графика"};
     case Text::PlotAreaHint:
         return {"Drag a rectangle over the part of the picture to trace; a click without dragging goes back to "

@@ -28,6 +28,7 @@ enum class Text {
     NotFinished, NothingInPlotArea, NothingOfTheColour,
     LogMark,                         // after a logarithmic axis's range
     TableFilter,
+    BitmapFilter, PictureFilter,     // the Open picture dialog's filters
     // The plot area and the zoom.
     PlotAreaTool, PlotAreaHint, MarkArea,
     ZoomFit, ZoomFitHint, ZoomActual, ZoomActualHint,
@@ -37,6 +38,8 @@ enum class Text {
     LeftOut,                         // %1 the ranges and reasons
     OutsideArea, NoColour, AtEdge,   // why columns were left out
     AndMore,                         // %1 ranges not listed
+    // The About box: its caption and its four credit lines.
+    AboutTitle, AboutIdea, AboutCode, AboutDigitizing, AboutTests,
 };
 
 QString text(Language language, Text which);

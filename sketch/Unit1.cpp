@@ -36,8 +36,6 @@ namespace {
 const QColor kPen(255, 0, 0);
 
 const QStringList kSaveFilters = {QStringLiteral("TXT (*.txt)")};
-const QStringList kPictureFilters = {QStringLiteral("Bitmap file (*.bmp)"),
-                                     QStringLiteral("PNG and JPEG pictures (*.png *.jpg *.jpeg)")};
 
 // A file dialog of this window; a name typed without an extension gets the
 // default suffix, or the suffix of the filter chosen when each has its own.
@@ -417,7 +415,8 @@ void TForm1::About1Click()
 
 void TForm1::ToolButton1Click()
 {
-    const QString fileName = askFile(this, QFileDialog::AcceptOpen, QString(), kPictureFilters, QString());
+    const QString fileName = askFile(this, QFileDialog::AcceptOpen, QString(),
+                                     {t(sketch::Text::BitmapFilter), t(sketch::Text::PictureFilter)}, QString());
     if (fileName.isEmpty())
         return;
     QImageReader reader(fileName);
@@ -848,5 +847,14 @@ void TForm1::setLanguage(sketch::Language language)
     CheckBox2->setText(t(Text::LogY));
     Label1->setText(t(Text::Tolerance));
     TrackBar1->setToolTip(t(Text::Tolerance));
+    // The About box made over this window: its caption, credit lines and version.
+    if (auto* box = findChild<TAboutBox*>(QStringLiteral("AboutBox"), Qt::FindDirectChildrenOnly)) {
+        box->setWindowTitle(t(Text::AboutTitle));
+        const Text credits[] = {Text::AboutIdea, Text::AboutCode, Text::AboutDigitizing, Text::AboutTests};
+        for (int i = 0; i < 4 && i < box->lines().size(); ++i)
+            box->lines()[i]->setText(t(credits[i]));
+        if (box->VersionLine)
+            box->VersionLine->setText(ui::versionText(language == sketch::Language::Russian));
+    }
     showCalibration();
 }

@@ -931,8 +931,23 @@ TEST_F(OpenData, TheLastFilterNamesEverySupportedFileInTheInterfaceLanguage)
         ASSERT_EQ(r.filters.size(), 6);
     EXPECT_EQ(dialogs.requests[0].filters.last(), "Все поддерживаемые файлы " + all);
     EXPECT_EQ(dialogs.requests[1].filters.last(), "All supported files " + all);
-    // The filters of the kinds are the same in both languages.
-    EXPECT_EQ(dialogs.requests[0].filters.mid(0, 5), dialogs.requests[1].filters.mid(0, 5));
+    // The filters of the kinds in the interface's language, with the same patterns.
+    EXPECT_EQ(dialogs.requests[0].filters.mid(0, 5),
+              (QStringList{"Файлы Excel (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "База данных QUORVEX system (*.qsdb)",
+                           "TXT (*.txt)", "Текст с разделителями (*.csv *.tsv *.dat *.txt)",
+                           "Электронная таблица OpenDocument (*.ods)"}));
+    EXPECT_EQ(dialogs.requests[1].filters.mid(0, 5),
+              (QStringList{"Excel files (*.xls *.xlsx *.xlsm *.xltx *.xltm)", "QUORVEX system data base (*.qsdb)",
+                           "TXT (*.txt)", "Delimited text (*.csv *.tsv *.dat *.txt)",
+                           "OpenDocument spreadsheet (*.ods)"}));
+    // The project dialogs too.
+    w->setLanguage(lang::Language::Russian);
+    execute(w->OpenProjectAction);
+    w->setLanguage(lang::Language::English);
+    execute(w->OpenProjectAction);
+    ASSERT_EQ(dialogs.requests.size(), 4u);
+    EXPECT_EQ(dialogs.requests[2].filters, QStringList{"Проект QUORVEX system(*.qsp)"});
+    EXPECT_EQ(dialogs.requests[3].filters, QStringList{"QUORVEX system project(*.qsp)"});
 }
 
 TEST_F(OpenData, EveryFileDialogStartsInTheFolderOfTheLastFileChosen)
@@ -998,6 +1013,18 @@ TEST_F(OpenData, DroppingSeveralFilesOrAnUnknownKindIsRefusedInWords)
     EXPECT_NE(dialogs.errors[2].indexOf("broken.csv"), -1) << dialogs.errors[2].toStdString();
     EXPECT_EQ(w->windowTitle(), kCaption + " - m.qsdb");
     expectLists({"x"});
+    // In the Russian interface they are said in Russian.
+    w->setLanguage(lang::Language::Russian);
+    dialogs.errors.clear();
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(db), QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(dropOn(w.get(), {QUrl("https://example.org/run.csv")}));
+    EXPECT_EQ(dialogs.errors,
+              (QStringList{"Перетаскивайте по одному файлу.",
+                           "Не удаётся открыть notes.xyz: программа не читает файлы этого вида.",
+                           "Перетащена веб-ссылка (https://example.org/run.csv), а не файл: сохраните файл на этом "
+                           "компьютере и перетащите или откройте его."}));
+    w->setLanguage(lang::Language::English);
 }
 
 // ------------------------------------------------------------ command line
@@ -1114,4 +1141,25 @@ TEST(CommandLine, TheOptionsDialogStandsInWhileTheWindowIsMade)
     // The dialog the frame acts on follows the Options dialog made last.
     auto* lasting = new TForm4(w.get());
     EXPECT_EQ(optionsOf(w), lasting);
+}
+
+// A file that cannot be read is said in Russian in the Russian interface.
+TEST_F(OpenData, AFileThatCannotBeReadIsSaidInTheInterfacesLanguage)
+{
+    w->setLanguage(lang::Language::Russian);
+    openFile(*w, dialogs, dir.filePath("absent.txt"), 2);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("не удаётся открыть ")) << dialogs.errors[0].toStdString();
+    // A file the workbook reader refuses, with its reason.
+    dialogs.errors.clear();
+    openFile(*w, dialogs, writeBytes(dir, "junk.xls", "no workbook at all\n"), 0);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("Не удаётся прочитать книгу «")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].endsWith("»: это не книга Excel (.xls, .xlsx) и не электронная таблица OpenDocument (.ods)."))
+        << dialogs.errors[0].toStdString();
+    dialogs.errors.clear();
+    w->setLanguage(lang::Language::English);
+    openFile(*w, dialogs, dir.filePath("absent.txt"), 2);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("cannot open ")) << dialogs.errors[0].toStdString();
 }

@@ -58,7 +58,7 @@ TEST_F(PhasePortrait, TitleCaptionsRecordsAndSaveProject)
     find<UpDown>(obj(w), "UpDown3")->setPosition(4);
     view<PhaseView>(w)->UpDown3MouseDown();  // the user's click shows the degree
     phase(kShort, false, Draw::AtOnce, 4);
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short (LSM 4)");
     EXPECT_EQ(find<QLabel>(obj(w), "Label1")->text(), "d(short)");
     EXPECT_EQ(find<QLabel>(obj(w), "Label2")->text(), "short");
     EXPECT_TRUE(state(w).Project.phaseBuilt);
@@ -219,7 +219,7 @@ TEST_F(PhasePortrait, ColumnWithoutANumberKeepsThePreviousPortrait)
     phase(kEmpty, true);
     EXPECT_EQ(dialogs.messages, QStringList{"There is no number in column!"});
     EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 4);
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short (LSM 2)");
     EXPECT_EQ(state(w).Project.phaseColumn, kShort);
     EXPECT_EQ(state(w).Project.phaseSmoothing, 1);
     EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
@@ -252,7 +252,7 @@ TEST_F(PhasePortrait, TypedTextThatIsNoColumnIsRefusedAndAHeaderIsTaken)
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.front().contains("pick a column")) << dialogs.messages.front().toStdString();
     EXPECT_TRUE(dialogs.messages.front().contains("no such column"));
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short");  // nothing changed
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "short (LSM 7)");  // nothing changed
     EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 4);
     EXPECT_TRUE(find<QPushButton>(obj(w), "Button5")->isEnabled());
     EXPECT_TRUE(optionsOf(w)->GroupBox3->isEnabled());
@@ -270,7 +270,7 @@ TEST_F(PhasePortrait, TypedTextThatIsNoColumnIsRefusedAndAHeaderIsTaken)
     find<QPushButton>(obj(w), "Button5")->click();
     EXPECT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(list->currentIndex(), kRamp);
-    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "ramp");
+    EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->title(), "ramp (LSM 7)");
     EXPECT_EQ(find<LineSeries>(obj(w), "Series6")->count(), 10);
 }
 
@@ -334,4 +334,45 @@ TEST_F(PhasePortrait, SmallHandlers)
     find<QSlider>(obj(w), "TrackBar2")->setValue(37);
     EXPECT_EQ(find<QLabel>(obj(w), "Label14")->text(), "37 ms/p");
     EXPECT_EQ(find<QTimer>(obj(w), "Timer2")->interval(), 37);
+}
+
+// In the Russian interface the views' messages of a column are Russian: a
+// column without a number, nothing chosen in a list, typed text that is no
+// column (each list named as its message names it).
+TEST_F(PhasePortrait, MessagesOfAColumnAreSaidInTheInterfacesLanguage)
+{
+    w->setLanguage(lang::Language::Russian);
+    phase(kEmpty, true);
+    EXPECT_EQ(dialogs.messages, QStringList{"В столбце нет ни одного числа!"});
+
+    QComboBox* list = find<QComboBox>(obj(w), "ComboBox2");
+    list->setCurrentIndex(kShort);
+    list->setEditText("no such column");
+    find<QPushButton>(obj(w), "Button5")->click();
+    list->setCurrentIndex(kShort);
+    list->setEditText("");
+    find<QPushButton>(obj(w), "Button5")->click();
+    QComboBox* y = find<QComboBox>(obj(w), "ComboBox4");
+    y->setCurrentIndex(kRamp);
+    y->setEditText("humidity");
+    find<QPushButton>(obj(w), "Button6")->click();
+    QComboBox* third = find<QComboBox>(obj(w), "ComboBox7");
+    third->setCurrentIndex(kRamp);
+    third->setEditText("");
+    find<QPushButton>(obj(w), "Button9")->click();
+    EXPECT_EQ(dialogs.messages.mid(1),
+              (QStringList{"«no such column» — не столбец таблицы: выберите столбец из списка фазового портрета.",
+                           "Выберите столбец из списка фазового портрета.",
+                           "«humidity» — не столбец таблицы: выберите столбец из списка Y псевдо-фазового портрета.",
+                           "Выберите столбец из списка графика 3."}));
+
+    // English again.
+    dialogs.messages.clear();
+    w->setLanguage(lang::Language::English);
+    phase(kEmpty, true);
+    list->setCurrentIndex(kShort);
+    list->setEditText("");
+    find<QPushButton>(obj(w), "Button5")->click();
+    EXPECT_EQ(dialogs.messages, (QStringList{"There is no number in column!",
+                                             "Pick a column from the list of the phase portrait."}));
 }

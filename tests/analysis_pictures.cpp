@@ -300,7 +300,7 @@ TEST_F(SavedPictures, SvgAndPdfAreTitledWithTheViewAndItsColumns)
     m->PageControl1->setCurrentWidget(m->TabSheet3);
     view<PhaseView>(m)->ComboBox2->setCurrentIndex(1);
     find<QPushButton>(obj(m), "Button5")->click();
-    EXPECT_EQ(titles("phase"), "Phase portrait — cosine | Phase portrait — cosine");
+    EXPECT_EQ(titles("phase"), "Phase portrait — cosine (LSM 7) | Phase portrait — cosine (LSM 7)");
     Form4->RadioButton4->click();  // Russian: the tab's Russian name
     ASSERT_TRUE(errors().empty());
     m->PageControl1->setCurrentWidget(m->TabSheet2);

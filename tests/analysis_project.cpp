@@ -237,7 +237,7 @@ TEST_F(Projects, PortraitsAreWrittenAndDrawnAgainOnReopening)
     EXPECT_TRUE(find<QRadioButton>(obj(r), "RadioButton7")->isChecked());
     EXPECT_EQ(pointsOf(find<LineSeries>(obj(r), "Series6")), phase);
     EXPECT_EQ(pointsOf(find<LineSeries>(obj(r), "LineSeries1")), pseudo);
-    EXPECT_EQ(find<LineSeries>(obj(r), "Series6")->title(), "U");
+    EXPECT_EQ(find<LineSeries>(obj(r), "Series6")->title(), "U (LSM 2)");
     EXPECT_EQ(state(r).GraphIndex, 0);
     EXPECT_TRUE(state(r).Project.phaseBuilt && state(r).Project.pseudoPhaseBuilt);
 }

@@ -32,7 +32,7 @@ TEST_F(PseudoPhasePortrait, SameColumnAsXAndYDrawsTheDiagonal)
 TEST_F(PseudoPhasePortrait, SampleKOfXMeetsSampleKOfYEachScaledByItsOwnMaximum)
 {
     pseudo(kRamp, kShort, false, Draw::AtOnce, 3);
-    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->title(), "short (ramp)");
+    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->title(), "short (ramp) (LSM 3)");
     // Degree 3 through 4 values passes through them; the ramp is a line.
     const auto p = points(find<LineSeries>(obj(w), "LineSeries1"));
     ASSERT_EQ(p.size(), 4u);  // the common length of 10 and 4 values
@@ -44,7 +44,7 @@ TEST_F(PseudoPhasePortrait, SampleKOfXMeetsSampleKOfYEachScaledByItsOwnMaximum)
     // The other way round the same common length.
     pseudo(kShort, kRamp, true);
     EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->count(), 50 * 3);
-    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->title(), "ramp (short)");
+    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->title(), "ramp (short) (Spline)");
 }
 
 TEST_F(PseudoPhasePortrait, RecordsAndSaveProject)
@@ -228,7 +228,7 @@ TEST_F(PseudoPhasePortrait, TypedTextThatIsNoColumnIsRefused)
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.front().contains("pick a column from the list Y"))
         << dialogs.messages.front().toStdString();
-    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->title(), "short (ramp)");
+    EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->title(), "short (ramp) (LSM 7)");
     EXPECT_EQ(find<LineSeries>(obj(w), "LineSeries1")->count(), 4);
     EXPECT_TRUE(find<QPushButton>(obj(w), "Button6")->isEnabled());
     EXPECT_TRUE(find<QRadioButton>(obj(w), "RadioButton6")->isEnabled());

@@ -558,3 +558,70 @@ TEST_F(Smoothers, SavitzkyGolaysWindowFollowsTheColumnUntilTheUserSetsIt)
     EXPECT_EQ(find<QSpinBox>(obj(other), "WindowSpin1")->value(), 11);
     EXPECT_EQ(find<QSpinBox>(obj(other), "OrderSpin1")->value(), 2);
 }
+
+// The lambda field says "auto" in the interface's language and reads the word
+// of either; a project keeps "auto"; a number typed stays as it is.
+TEST_F(Smoothers, TheLambdaFieldSaysAutoInTheInterfacesLanguage)
+{
+    auto* edit = find<QLineEdit>(obj(w), "LambdaEdit1");
+    // As the Options dialog switches it: the state's language and the tables.
+    auto language = [&](lang::Language l) {
+        w->setLanguage(l);
+        lang::apply(l, lang::Windows{w.get(), nullptr, nullptr});
+    };
+    EXPECT_EQ(edit->text(), "auto");
+    language(lang::Language::Russian);
+    EXPECT_EQ(edit->text(), "авто");
+    EXPECT_EQ(edit->toolTip(), "авто или положительное число");
+    chooseSmoothingSpline("авто");
+    construct();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(slot(0)->count(), kNoisy);
+    ASSERT_FALSE(state(w).Project.graphParameters.isEmpty());
+    EXPECT_EQ(state(w).Project.graphParameters[0].first, "auto");
+    edit->setText("250");
+    language(lang::Language::English);
+    EXPECT_EQ(edit->text(), "250");
+    EXPECT_EQ(edit->toolTip(), "auto, or a positive number");
+    // The Russian word typed in the English interface is read too.
+    chooseSmoothingSpline("АВТО");
+    construct();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(slot(1)->count(), kNoisy);
+    language(lang::Language::Russian);
+    language(lang::Language::English);
+    EXPECT_EQ(edit->text(), "auto");
+}
+
+// In the Russian interface the smoothers' refusals are said in Russian.
+TEST_F(Smoothers, BadParametersAreRefusedInTheInterfacesLanguage)
+{
+    w->setLanguage(lang::Language::Russian);
+    struct Case {
+        int column;
+        bool spline;
+        const char* lambda;
+        int window, order;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0, true, "smooth", 0, 0, "λ сглаживающего сплайна «smooth» — не «авто» и не число."},
+        {0, true, "0", 0, 0, "λ сглаживающего сплайна должна быть положительным числом, а не 0"},
+        {1, true, "auto", 0, 0, "сглаживающему сплайну нужно не меньше 3 значений; в столбце их 2"},
+        {0, false, "", 10, 3, "окно Савицкого-Голея должно быть нечётным числом отсчётов, не меньше 3, а не 10"},
+        {0, false, "", 5, 5, "порядок Савицкого-Голея (5) должен быть меньше окна (5)"},
+        {1, false, "", 5, 1, "окно Савицкого-Голея в 5 отсчётов длиннее столбца (значений: 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        dialogs.errors.clear();
+        dialogs.messages.clear();
+        if (c.spline)
+            chooseSmoothingSpline(c.lambda);
+        else
+            chooseSavgol(c.window, c.order);
+        find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(c.column);
+        construct();
+        EXPECT_EQ(dialogs.errors + dialogs.messages, QStringList{QString::fromUtf8(c.said)});
+    }
+}

@@ -3,6 +3,7 @@
 // calibrated by clicks and traced back to their functions; the marks and the
 // redoing of points; the colour tolerance; refused input that keeps the picture
 // and the picks; the save dialog's table filter; both languages.
+#include "sketch/About.h"
 #include "sketch/Languages.h"
 #include "sketch/PictureView.h"
 #include "sketch/Unit1.h"
@@ -484,7 +485,7 @@ TEST_F(Calibrating, BothLanguages)
     pickPoint({660, 420}, "10");
     EXPECT_EQ(form.Label3->text(), "Откалибровано: x 0…10, y 0…5; область графика: рамка осей, найденная в картинке");
     // Every text of the table has both languages, and they differ.
-    for (int i = 0; i <= static_cast<int>(sketch::Text::TableFilter); ++i) {
+    for (int i = 0; i <= static_cast<int>(sketch::Text::PictureFilter); ++i) {
         const auto which = static_cast<sketch::Text>(i);
         EXPECT_FALSE(sketch::text(sketch::Language::English, which).isEmpty()) << i;
         EXPECT_NE(sketch::text(sketch::Language::English, which), sketch::text(sketch::Language::Russian, which))
@@ -538,3 +539,22 @@ TEST(SkorvelLanguage, IsTheToolsetsStoredLanguage)
 }
 
 }  // namespace
+
+// The About box follows the language: its caption, credit lines and version.
+TEST_F(Calibrating, TheAboutBoxSpeaksTheInterfacesLanguage)
+{
+    auto* box = new TAboutBox(&form);
+    form.setLanguage(sketch::Language::Russian);
+    EXPECT_EQ(box->windowTitle(), "О программе");
+    QStringList lines;
+    for (const QLabel* l : box->lines())
+        lines << l->text();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Идея: команда QUORVEX", "Программа: команда QUORVEX",
+                                            "Оцифровка: команда QUORVEX", "Тесты: команда QUORVEX"}));
+    ASSERT_NE(box->VersionLine, nullptr);
+    EXPECT_TRUE(box->VersionLine->text().startsWith("Версия")) << box->VersionLine->text().toStdString();
+    form.setLanguage(sketch::Language::English);
+    EXPECT_EQ(box->windowTitle(), "About");
+    EXPECT_EQ(box->lines()[2]->text(), "Digitizing: QUORVEX team");
+    EXPECT_TRUE(box->VersionLine->text().startsWith("Version"));
+}

@@ -138,6 +138,13 @@ TEST_F(DigitizingTab, DialogsOfferBitmapsFirstThenPngAndJpeg)
     EXPECT_EQ(dialogs.requests[2].defaultSuffix, "txt");
     EXPECT_TRUE(dialogs.requests[2].save);
     EXPECT_FALSE(form.ToolButton4->isEnabled());
+    // In the Russian interface the filters are Russian, their patterns the same.
+    form.setLanguage(sketch::Language::Russian);
+    form.ToolButton1->click();
+    ASSERT_EQ(dialogs.requests.size(), 4u);
+    EXPECT_EQ(dialogs.requests[3].filters,
+              (QStringList{"Точечный рисунок (*.bmp)", "Картинки PNG и JPEG (*.png *.jpg *.jpeg)"}));
+    form.setLanguage(sketch::Language::English);
 }
 
 TEST_F(DigitizingTab, TheTopmostPixelOfThePickedColourWins)

@@ -86,6 +86,13 @@ TEST(ErrorText, ACellThatIsNotANumberAndOtherErrorsInBothLanguages)
     // An error of a file says its own text, which names the file.
     const io::IoError other("/x/y.qsdb: line 3 is not a whole number");
     EXPECT_EQ(ui::errorText(other, true).toStdString(), other.what());
+    // A file that cannot be opened, read or written is said in Russian, the
+    // system's reason as it is.
+    const io::IoError absent("cannot open /x/z.txt: No such file or directory");
+    EXPECT_EQ(ui::errorText(absent, true).toStdString(), "не удаётся открыть /x/z.txt: No such file or directory");
+    EXPECT_EQ(ui::errorText(absent, false).toStdString(), absent.what());
+    EXPECT_EQ(ui::errorText(io::IoError("cannot write /x/p.qsp: Permission denied"), true).toStdString(),
+              "не удаётся записать /x/p.qsp: Permission denied");
 
     // The hook says the language; without one everything is English.
     ui::russianInterfaceHook() = nullptr;

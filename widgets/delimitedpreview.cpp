@@ -73,6 +73,13 @@ QString delimiterCaption(io::Delimiter delimiter, bool russian)
     return {};
 }
 
+void DelimitedPreview::setReportWords(ReportWords say)
+{
+    say_ = std::move(say);
+    if (preview_)
+        showResult(*preview_);
+}
+
 void DelimitedPreview::setDelimiterCaptions(bool russian)
 {
     for (int i = 0; i < DelimiterBox->count(); ++i)
@@ -257,17 +264,20 @@ void DelimitedPreview::showResult(const io::DelimitedResult& r)
     for (int row = 1; row < t.rowCount(); ++row)
         for (int c = 0; c < t.colCount(); ++c)
             PreviewTable->setItem(row - 1, c, new QTableWidgetItem(fromUtf8(t.cell(c, row))));
+    auto said = [this](const std::string& line, bool note = false) {
+        return say_ ? say_(fromUtf8(line), note) : fromUtf8(line);
+    };
     QStringList notes;
     for (const std::string& n : r.notes)
-        notes << fromUtf8(n);
+        notes << said(n, true);
     NotesBox->setPlainText(notes.join(QLatin1Char('\n')));
     QStringList decisions;
     for (const std::string& d : r.decisions)
-        decisions << fromUtf8(d);
+        decisions << said(d);
     DecisionsLabel->setText(decisions.join(QLatin1Char('\n')));
     QStringList warnings;
     for (const std::string& w : r.warnings)
-        warnings << fromUtf8(w);
+        warnings << said(w);
     WarningLabel->setText(warnings.join(QLatin1Char('\n')));
     // The time base chosen stays while its column is there.
     const io::TimeBaseChoice kept = TimeBase->choice();

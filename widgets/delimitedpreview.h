@@ -51,6 +51,11 @@ public:
 
     // The delimiter list's entries in the interface's language (English at start).
     void setDelimiterCaptions(bool russian);
+    // What the reader's decisions, warnings and notes say, in the interface's
+    // language (a line at a time; note: a line of the notes, which also holds
+    // the file's own lines); none: as the reader says them.
+    using ReportWords = std::function<QString(const QString& line, bool note)>;
+    void setReportWords(ReportWords say);
 
     QLabel* EncodingLabel;
     QComboBox* EncodingBox;
@@ -80,6 +85,7 @@ private:
     std::string bytes_;
     std::optional<io::DelimitedResult> preview_;
     bool updating_ = false;
+    ReportWords say_;
 };
 
 // The delimiters the preview offers, in its list's order, and each one's

@@ -25,6 +25,23 @@ QString& folderOfRun()
     return folder;
 }
 
+// A file that cannot be opened, read or written, in Russian (the system's
+// reason as it says it); any other text as it is.
+QString russianFileText(const QString& english)
+{
+    static const std::pair<QRegularExpression, QString> phrases[] = {
+        {QRegularExpression(QStringLiteral("^cannot open (.+): (.*)$")), QStringLiteral("не удаётся открыть \\1: \\2")},
+        {QRegularExpression(QStringLiteral("^cannot read (.+): (.*)$")),
+         QStringLiteral("не удаётся прочитать \\1: \\2")},
+        {QRegularExpression(QStringLiteral("^cannot write (.+): (.*)$")),
+         QStringLiteral("не удаётся записать \\1: \\2")},
+    };
+    QString text = english;
+    for (const auto& [pattern, russian] : phrases)
+        text.replace(pattern, russian);
+    return text;
+}
+
 QString russianDelimitedText(const io::DelimitedError& e)
 {
     using Kind = io::DelimitedError::Kind;
@@ -114,7 +131,8 @@ QString errorText(const std::exception& error, bool russian)
                  QString::number(cell->row()));
     if (const auto* delimited = dynamic_cast<const io::DelimitedError*>(&error))
         return russianDelimitedText(*delimited);
-    return QString::fromUtf8(error.what());
+    const QString text = russianFileText(QString::fromUtf8(error.what()));
+    return russianErrorHook() ? russianErrorHook()(text) : text;
 }
 
 void removeStaleToolkitFolders(const QString& tempPath)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "io/ioerror.h"
+#include "widgets/filedialogwords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +74,15 @@ inline bool russianInterface()
     return russianInterfaceHook() && russianInterfaceHook()();
 }
 
+// The Russian of the errors a program's own language tables know, by their
+// English text (the smoothers' refusals); a text it does not know comes back
+// as it is. Unset: such errors keep their own message.
+inline std::function<QString(const QString& english)>& russianErrorHook()
+{
+    static std::function<QString(const QString&)> hook;
+    return hook;
+}
+
 // The title of the error boxes in the interface's language.
 inline QString errorTitle()
 {
@@ -81,8 +91,9 @@ inline QString errorTitle()
 
 // The text of an error as the user reads it in the interface's language:
 // running out of memory said in words, a cell that is not a number and a
-// delimited text file that cannot be read as a table in Russian too; every
-// other error by its own message.
+// delimited text file that cannot be read as a table in Russian too, and the
+// errors the program's russianErrorHook knows; every other error by its own
+// message.
 QString errorText(const std::exception& error, bool russian);
 inline QString errorText(const std::exception& error)
 {
@@ -133,6 +144,7 @@ inline std::optional<FileChoice> runFileDialog(QFileDialog& dialog)
 {
     if (const QString folder = lastFolder(); !folder.isEmpty() && QDir(folder).exists())
         dialog.setDirectory(folder);
+    localiseFileDialog(dialog);
     std::optional<FileChoice> choice;
     if (fileDialogHook()) {
         choice = fileDialogHook()(dialog);

@@ -21,9 +21,17 @@ void acceptFileDrag(QDragEnterEvent* event)
 
 QString dropRefusal(const QMimeData& data)
 {
+    return dropRefusal(data, russianInterface());
+}
+
+QString dropRefusal(const QMimeData& data, bool russian)
+{
+    auto say = [russian](const char* english, const char* inRussian) {
+        return QString::fromUtf8(russian ? inRussian : english);
+    };
     const QList<QUrl> urls = data.urls();
     if (urls.size() > 1)
-        return QStringLiteral("Drop one file at a time.");
+        return say("Drop one file at a time.", "Перетаскивайте по одному файлу.");
     if (urls.size() == 1) {
         const QUrl& url = urls.front();
         if (url.isLocalFile())
@@ -31,22 +39,29 @@ QString dropRefusal(const QMimeData& data)
         const QString shown = url.toDisplayString();
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
             url.scheme() == QLatin1String("ftp"))
-            return QStringLiteral("A web link was dropped (%1), not a file: save the file on this computer and "
-                                  "drop or open it.")
+            return say("A web link was dropped (%1), not a file: save the file on this computer and drop or open it.",
+                       "Перетащена веб-ссылка (%1), а не файл: сохраните файл на этом компьютере и перетащите "
+                       "или откройте его.")
                 .arg(shown);
-        return QStringLiteral("A link was dropped (%1), not a file on this computer: drop or open a file.").arg(shown);
+        return say("A link was dropped (%1), not a file on this computer: drop or open a file.",
+                   "Перетащена ссылка (%1), а не файл этого компьютера: перетащите или откройте файл.")
+            .arg(shown);
     }
     // No link at all: say what the drop held.
     if (data.hasText()) {
         QString text = data.text().simplified();
         if (text.size() > 60)
             text = text.left(57) + QStringLiteral("...");
-        return QStringLiteral("Text was dropped (\"%1\"), not a file: drop a file from the file manager.").arg(text);
+        return say("Text was dropped (\"%1\"), not a file: drop a file from the file manager.",
+                   "Перетащен текст («%1»), а не файл: перетащите файл из файлового менеджера.")
+            .arg(text);
     }
     if (data.hasImage())
-        return QStringLiteral("A picture was dropped, not a file: drop a file from the file manager.");
-    return QStringLiteral("The drop held no file (only %1): drop a file from the file manager.")
-        .arg(data.formats().isEmpty() ? QStringLiteral("nothing") : data.formats().join(QStringLiteral(", ")));
+        return say("A picture was dropped, not a file: drop a file from the file manager.",
+                   "Перетащена картинка, а не файл: перетащите файл из файлового менеджера.");
+    return say("The drop held no file (only %1): drop a file from the file manager.",
+               "В перетащенном нет файла (только %1): перетащите файл из файлового менеджера.")
+        .arg(data.formats().isEmpty() ? say("nothing", "ничего") : data.formats().join(QStringLiteral(", ")));
 }
 
 std::optional<DroppedFile> droppedFile(QWidget* parent, QDropEvent* event)
@@ -67,7 +82,9 @@ std::optional<DroppedFile> droppedFile(QWidget* parent, QDropEvent* event)
     const std::optional<io::FileKind> kind = io::kindFromExtension(file);
     if (!kind) {
         showMessage(parent,
-                    QStringLiteral("Cannot open %1: not a kind of file this program reads.")
+                    (russianInterface()
+                         ? QStringLiteral("Не удаётся открыть %1: программа не читает файлы этого вида.")
+                         : QStringLiteral("Cannot open %1: not a kind of file this program reads."))
                         .arg(QFileInfo(file).fileName()),
                     MessageKind::Error);
         return std::nullopt;

@@ -29,8 +29,10 @@ struct DroppedFile {
 void acceptFileDrag(QDragEnterEvent* event);
 
 // Why a drop opens nothing, in words that say what was dropped ("A web link
-// was dropped (https://...), not a file: ..."); empty for one local file.
+// was dropped (https://...), not a file: ..."), in the interface's language
+// (ui::russianInterface) or in Russian; empty for one local file.
 QString dropRefusal(const QMimeData& data);
+QString dropRefusal(const QMimeData& data, bool russian);
 
 // The file a drop brings, or nothing after telling the user why not (nothing
 // and no word while work runs aside).

@@ -7,8 +7,18 @@
 
 namespace ui {
 
+namespace {
+bool russianAsked = false;
+}  // namespace
+
+bool qtTranslationsRussian()
+{
+    return russianAsked;
+}
+
 void useQtTranslations(bool russian)
 {
+    russianAsked = russian;
     static QPointer<QTranslator> installed;
     if (russian && !installed) {
         auto* translator = new QTranslator(QCoreApplication::instance());

@@ -8,5 +8,7 @@ namespace ui {
 // again otherwise; calling it twice with the same value changes nothing.
 // Without the translation files the standard dialogs simply stay English.
 void useQtTranslations(bool russian);
+// Whether the last call asked for Russian (the file dialogs follow it).
+bool qtTranslationsRussian();
 
 }  // namespace ui

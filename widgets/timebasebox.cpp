@@ -210,13 +210,18 @@ void TimeBaseBox::updateReport()
     try {
         const io::TimeBase base = io::resolveTimeBase(*table_, c, optionsRate_);
         text = io::stepsReport(base);
+        if (words_.report)
+            text = words_.report(text);
         if (previewRows_ > 0 && base.fromColumn())
             text += QLatin1Char(' ') + words_.ofRows.arg(previewRows_);
         const QStringList stamps = io::stampPreview(*table_, c);
         if (!stamps.isEmpty())
-            text += QLatin1Char('\n') + stamps.join(QStringLiteral("; "));
+            text += QLatin1Char('\n') + (words_.report ? words_.report(stamps.join(QStringLiteral("; ")))
+                                                       : stamps.join(QStringLiteral("; ")));
     } catch (const std::exception& e) {
         text = QString::fromStdString(e.what());
+        if (words_.report)
+            text = words_.report(text);
     }
     if (!c.chosen())
         if (const std::optional<io::TimeBaseChoice> offered = io::suggestTimeColumn(*table_))

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,9 @@ public:
         QString fromHeader = QStringLiteral("as the header says");
         QString offered = QStringLiteral("Column \"%1\" holds times: choose it above to draw on them.");
         QString ofRows = QStringLiteral("(of the first %1 rows)");
+        // What the report of the steps (and a time base refused) says, in
+        // the interface's language; none: as the time base says it.
+        std::function<QString(const QString&)> report;
     };
     void setWords(const Words& words);
 

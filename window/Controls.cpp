@@ -81,7 +81,8 @@ QGroupBox* group(QWidget* parent, const QString& name, const QString& title, int
     return place(new QGroupBox(title, parent), name, x, y, w, h);
 }
 
-std::optional<int> chosenColumn(QComboBox* list, const QString& which, QWidget* messageParent)
+std::optional<int> chosenColumn(QComboBox* list, lang::ColumnList which, int chart, lang::Language language,
+                                QWidget* messageParent)
 {
     const int index = list->currentIndex();
     const QString text = list->currentText();
@@ -95,11 +96,7 @@ std::optional<int> chosenColumn(QComboBox* list, const QString& which, QWidget* 
         list->setCurrentIndex(typed);
         return typed;
     }
-    ui::showMessage(messageParent,
-                    text.isEmpty()
-                        ? QStringLiteral("Pick a column from the list %1.").arg(which)
-                        : QStringLiteral("\"%1\" is not a column of the table: pick a column from the list %2.")
-                              .arg(text, which));
+    ui::showMessage(messageParent, lang::pickColumnText(language, which, chart, text));
     return std::nullopt;
 }
 

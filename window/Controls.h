@@ -3,6 +3,7 @@
 #pragma once
 
 #include "window/Construction.h"
+#include "window/Languages.h"
 #include "window/UpDown.h"
 
 #include "widgets/errorhandler.h"
@@ -56,7 +57,8 @@ QGroupBox* group(QWidget* parent, const QString& name, const QString& title, int
 // naming a column beyond the list), which reads as a column with no number.
 // Typed text that names no column is refused with a message (which names the
 // list as "which") and gives nothing.
-std::optional<int> chosenColumn(QComboBox* list, const QString& which, QWidget* messageParent);
+std::optional<int> chosenColumn(QComboBox* list, lang::ColumnList which, int chart, lang::Language language,
+                                QWidget* messageParent);
 
 // A push button bound to an action: it shows the action's caption and
 // enabled state and runs the action (only while enabled) when clicked.

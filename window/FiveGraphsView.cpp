@@ -313,7 +313,7 @@ void FiveGraphsView::Button9Click()
     int columns[5];
     for (int k = 0; k < 5; ++k) {
         const std::optional<int> chosen =
-            chosenColumn(lists[k], QStringLiteral("of chart %1").arg(k + 1), window_);
+            chosenColumn(lists[k], lang::ColumnList::FiveChart, k + 1, S.Language, window_);
         if (!chosen) {
             scope.done();
             return;
@@ -369,7 +369,10 @@ void FiveGraphsView::Button9Click()
         readout::SeriesUnits u{{}, readout::mappedFrom(FiveMax[k], FiveMin[k]),
                                smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0, header};
         u.unit = curveUnit(header, false);
-        u.description = curveName(header, smoothing, false, false, S.Language);
+        QList<UsedLambda> usedLambda;
+        if (used)
+            usedLambda.append({QString(), *used});
+        u.description = curveName(header, smoothingText(smoothing, settings, usedLambda, S.Language), false, false);
         // The times of this column, kept for the animation (the next column
         // read replaces the shared ones).
         fiveTimes_[k] = S.ColumnTimes;

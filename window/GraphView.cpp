@@ -341,12 +341,17 @@ void GraphView::consGraphClick()
         return;  // the scope brings the controls back
     // A long column is smoothed aside, the window painted meanwhile.
     const Smoothing method = smoothing();
+    smoothingShown_.clear();
     if (core::smoother(method).smooths) {
         const core::SmootherSettings settings = Smoothers.settings(UpDown2->position());
         core::SmoothingSplineChoice choice;
+        QList<UsedLambda> lambdas;
         if (const std::optional<double> used = construction::aside(
-                window_, S.Language, S.PointCount, [&] { return S.smooth(method, settings, &choice); }))
+                window_, S.Language, S.PointCount, [&] { return S.smooth(method, settings, &choice); })) {
             Smoothers.showLambdas({{QString(), ComboBox1->currentText(), *used, choice}}, S.Language);
+            lambdas.append({QString(), *used});
+        }
+        smoothingShown_ = smoothingText(method, settings, lambdas, S.Language);
     }
 
     ProgressBar1->setMaximum(S.PointCount);
@@ -403,7 +408,8 @@ void GraphView::graph()
     const bool units = inUnits();
     const core::Smoother& smoother = core::smoother(smoothing());
     const QString header = ComboBox1->currentText();
-    series->setTitle(units ? curveName(header, smoothing(), derivative, true, S.Language) : header);
+    // The legend says the smoothing and the derivative, normalised as in units.
+    series->setTitle(curveName(header, smoothingShown_, derivative, units));
 
     // The curve: the shared array drawn from, the scale each value was
     // divided by (normalised), and the number of points.
@@ -431,7 +437,7 @@ void GraphView::graph()
         if (units || S.ownTimeBase())
             u.time = place.time;
         u.unit = curveUnit(header, derivative);
-        u.description = curveName(header, smoothing(), derivative, false, S.Language);
+        u.description = curveName(header, smoothingShown_, derivative, false);
         series->setUnits(u);
     }
     if (units) {

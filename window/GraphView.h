@@ -149,6 +149,9 @@ private:
     ConstructGate* gate_ = nullptr;  // the Construct button's rule
     bool redoWanted_ = false;
     QString recordDegree_;
+    // The smoothing of the curve being constructed with its parameters, as its
+    // legend, readout and statistics name it ("LSM 5").
+    QString smoothingShown_;
     // What the running animation draws, and where.
     io::Smoothing animSmoothing_ = io::Smoothing::None;
     bool animDerivative_ = false;

@@ -17,11 +17,14 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <span>
 
 namespace lang {
 
@@ -314,6 +317,15 @@ void apply(Language language, const Windows& windows)
         for (QLabel* readout : windows.main->findChildren<QLabel*>())
             if (readout->objectName().startsWith(QStringLiteral("LambdaValue")))
                 SmootherControls::sayLambdas(readout, language);
+    // The lambda fields say "auto" in the language (a number stays as typed).
+    if (windows.main)
+        for (QLineEdit* edit : windows.main->findChildren<QLineEdit*>())
+            if (edit->objectName().startsWith(QStringLiteral("LambdaEdit"))) {
+                edit->setProperty(SmootherControls::kAutoWord, autoLambdaWord(language));
+                edit->setToolTip(lambdaHint(language));
+                if (isAutoLambda(edit->text()))
+                    edit->setText(autoLambdaWord(language));
+            }
     if (windows.main) {
         for (Chart* chart : windows.main->findChildren<Chart*>()) {
             chart->setWords(readoutWords(language));
@@ -386,11 +398,231 @@ LimitsWords limitsWords(Language language)
     return w;
 }
 
+namespace {
+
+// What the delimited text reader and the time base say of a file, in Russian:
+// each row replaces the English phrase its pattern matches, in order (longer
+// phrases before the words they hold). A phrase the table does not know stays
+// English (a test runs the reader's lines through it).
+struct ReportPhrase {
+    const char* english;  // a regular expression
+    const char* russian;  // its replacement (\1 ... the captures)
+};
+constexpr ReportPhrase kReportPhrases[] = {
+    // The encoding.
+    {"^encoding: ", "кодировка: "},
+    {"its byte-order mark", "по метке порядка байтов"},
+    {"every other byte is zero", "каждый второй байт нулевой"},
+    {"not UTF-8; uchardet finds (.+) likeliest", "не UTF-8; по uchardet вероятнее всего \\1"},
+    {"not UTF-8, and uchardet cannot tell: Windows-1251, the toolset's 8-bit encoding",
+     "не UTF-8, и uchardet не может определить: Windows-1251, 8-битная кодировка программ"},
+    {"valid UTF-8", "корректный UTF-8"},
+    // The delimiter.
+    {"^delimiter: tab", "разделитель: табуляция"},
+    {"^delimiter: semicolon", "разделитель: точка с запятой"},
+    {"^delimiter: comma", "разделитель: запятая"},
+    {"^delimiter: pipe", "разделитель: вертикальная черта"},
+    {"^delimiter: blanks", "разделитель: пробелы"},
+    {"^delimiter: none", "разделитель: нет"},
+    {"(\\d+) field\\(s\\) on (\\d+) of (\\d+) sampled data lines",
+     "полей: \\1 в \\2 из \\3 просмотренных строк данных"},
+    {"(\\d+) numeric column\\(s\\)", "числовых столбцов: \\1"},
+    {"; double quotes read as text", "; двойные кавычки читаются как текст"},
+    // The header.
+    {"^header: line (\\d+)", "заголовок: строка \\1"},
+    {"^header: none", "заголовок: нет"},
+    {"its cells are text where the columns below hold numbers",
+     "в её ячейках текст там, где в столбцах ниже числа"},
+    {"every column holds text, and the first line is taken as the names",
+     "во всех столбцах текст, и первая строка взята как названия"},
+    {"the last comment line above the data has a name for every column",
+     "в последней строке комментария над данными есть название каждого столбца"},
+    {"the first data line holds numbers where the lines below do",
+     "в первой строке данных числа там же, где в строках ниже"},
+    {"no line above the data names the columns", "ни одна строка над данными не называет столбцы"},
+    // The decimal mark and the thousands separator.
+    {"^decimal mark \"(.)\"", "десятичный знак «\\1»"},
+    {": (\\d+) sampled number\\(s\\) with a decimal point, (\\d+) with a decimal comma",
+     ": чисел с десятичной точкой в выборке: \\1, с десятичной запятой: \\2"},
+    {"; thousands separator \"(.)\" in (\\d+) sampled cell\\(s\\) such as (\\S+), read without it",
+     "; разделитель тысяч «\\1» в ячейках выборки (\\2), например \\3, читается без него"},
+    {"^cells such as \"1,000\" may hold a thousands separator or a decimal comma, and no other number tells: read "
+     "with a decimal comma \\(choose the decimal mark \"\\.\" to read them as thousands\\)$",
+     "в ячейках вида «1,000» может быть разделитель тысяч или десятичная запятая, и другие числа этого не "
+     "решают: прочитаны с десятичной запятой (выберите десятичный знак «.», чтобы читать их как тысячи)"},
+    // Warnings.
+    {"^a close choice: the (\\w+) split explains the lines as well as the (\\w+) split \\((\\d+) against "
+     "(\\d+)\\); choose the delimiter if the columns look wrong$",
+     "выбор был близким: разбиение «\\1» объясняет строки так же хорошо, как разбиение «\\2» (\\3 против \\4); "
+     "выберите разделитель, если столбцы выглядят неверно"},
+    {"^a close choice: the (\\w+) split explains the lines nearly as well as the (\\w+) split \\((\\d+) against "
+     "(\\d+)\\); choose the delimiter if the columns look wrong$",
+     "выбор был близким: разбиение «\\1» объясняет строки почти так же хорошо, как разбиение «\\2» (\\3 "
+     "против \\4); выберите разделитель, если столбцы выглядят неверно"},
+    {"«tab»", "«табуляция»"},
+    {"«semicolon»", "«точка с запятой»"},
+    {"«comma»", "«запятая»"},
+    {"«pipe»", "«вертикальная черта»"},
+    {"«blanks»", "«пробелы»"},
+    {"^line (\\d+) has (\\d+) field\\(s\\), the header (\\d+)$",
+     "в строке \\1 полей: \\2, в заголовке: \\3"},
+    {"^line (\\d+) has (\\d+) field\\(s\\), most lines (\\d+)$",
+     "в строке \\1 полей: \\2, в большинстве строк: \\3"},
+    {"^and (\\d+) more line\\(s\\) with another number of fields$", "и ещё строк с другим числом полей: \\1"},
+    // "as asked" after any choice.
+    {", as asked", ", как задано"},
+    // The time base's report.
+    {"^(\\S+) samples per second, step ", "Отсчётов в секунду: \\1, шаг "},
+    {"^(\\d+) times over (\\S+ \\S+), median step ", "отметок времени: \\1 за \\2, медианный шаг "},
+    {", evenly spaced", ", равномерно"},
+    {", jitter (\\S+ \\S+) \\(", ", разброс \\1 ("},
+    {", (\\d+) gap\\(s\\) of (\\S+ \\S+) in all", ", пропусков: \\1, всего \\2"},
+    {", no gaps", ", без пропусков"},
+    {", (\\d+) row\\(s\\) without a time", ", строк без времени: \\1"},
+    {"^(\\d+) time\\(s\\) not after the one before \\((.+)\\) are gaps$",
+     "отметки времени не позже предыдущей (\\1; \\2) считаются пропусками"},
+    {"^(\\d+) time\\(s\\) that are no number \\((.+), the first \"(.*)\"\\) are gaps$",
+     "отметки времени, которые не число (\\1; \\2, первая «\\3»), считаются пропусками"},
+    {"^(\\d+) time\\(s\\) too far from the first to be told in seconds are gaps$",
+     "отметки времени, слишком далёкие от первой, чтобы выразить их в секундах (\\1), считаются пропусками"},
+    {"^(\\d+) stamp\\(s\\) that cannot be read \\((.+), the first \"(.*)\"\\) are gaps$",
+     "нечитаемые отметки времени (\\1; \\2, первая «\\3») считаются пропусками"},
+    {"^(\\d+) time\\(s\\) in the hour the clock of (\\S+) skips \\((.+)\\) do not exist there and are gaps$",
+     "отметки времени в час, который часы пояса \\2 пропускают (\\1; \\3), там не существуют и считаются "
+     "пропусками"},
+    {"^(\\d+) time\\(s\\) in the hour the clock of (\\S+) shows twice \\((.+)\\) are ambiguous there and are "
+     "gaps$",
+     "отметки времени в час, который часы пояса \\2 показывают дважды (\\1; \\3), там неоднозначны и считаются "
+     "пропусками"},
+    {"rows (\\d+) to (\\d+)", "строки \\1–\\2"},
+    {"row (\\d+)", "строка \\1"},
+    {" -> \\(cannot be read\\)", " -> (не читается)"},
+    {" -> \\(does not exist\\)", " -> (не существует)"},
+    {" -> \\(ambiguous\\)", " -> (неоднозначно)"},
+    {"^a rate of samples per second is a number above 0$", "число отсчётов в секунду должно быть больше 0"},
+    {"^the table has no column (\\d+) for its time$", "в таблице нет столбца \\1 для времени"},
+    {"^column \"(.*)\" holds no time that can be read$", "в столбце «\\1» нет читаемого времени"},
+    // Durations: "500 ms", "1.5 s".
+    {"(\\d) us\\b", "\\1 мкс"},
+    {"(\\d) ms\\b", "\\1 мс"},
+    {"(\\d) s\\b", "\\1 с"},
+    {"(\\d) min\\b", "\\1 мин"},
+    {"(\\d) h\\b", "\\1 ч"},
+};
+
+// The notes: only the reader's own lines, whole (the file's lines stay as written).
+constexpr ReportPhrase kNotePhrases[] = {
+    {"^(\\d+) NUL byte\\(s\\) of padding from line (\\d+) on ignored$",
+     "NUL-байты заполнения (\\1) со строки \\2 и дальше пропущены"},
+    {"^header label (.+) left out$", "метка заголовка \\1 опущена"},
+};
+
+using CompiledPhrases = std::vector<std::pair<QRegularExpression, QString>>;
+
+CompiledPhrases compiled(std::span<const ReportPhrase> phrases)
+{
+    CompiledPhrases all;
+    for (const ReportPhrase& p : phrases)
+        all.emplace_back(QRegularExpression(QString::fromUtf8(p.english)), QString::fromUtf8(p.russian));
+    return all;
+}
+
+QString replacePhrases(const QString& text, const CompiledPhrases& phrases)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        for (const auto& [pattern, russian] : phrases)
+            line.replace(pattern, russian);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The smoothers' refusals, whole.
+constexpr ReportPhrase kErrorPhrases[] = {
+    {"^the Savitzky-Golay window must be an odd number of samples, at least 3, not (-?\\d+)$",
+     "окно Савицкого-Голея должно быть нечётным числом отсчётов, не меньше 3, а не \\1"},
+    {"^the Savitzky-Golay window of (\\d+) samples is longer than the column \\((\\d+) values\\)$",
+     "окно Савицкого-Голея в \\1 отсчётов длиннее столбца (значений: \\2)"},
+    {"^the Savitzky-Golay order must be from 0 to (\\d+), not (-?\\d+)$",
+     "порядок Савицкого-Голея должен быть от 0 до \\1, а не \\2"},
+    {"^the Savitzky-Golay order \\((-?\\d+)\\) must be less than the window \\((\\d+)\\)$",
+     "порядок Савицкого-Голея (\\1) должен быть меньше окна (\\2)"},
+    {"^the smoothing spline needs at least 3 values; the column has (\\d+)$",
+     "сглаживающему сплайну нужно не меньше 3 значений; в столбце их \\1"},
+    {"^the smoothing spline's lambda must be a positive number, not (.+)$",
+     "λ сглаживающего сплайна должна быть положительным числом, а не \\1"},
+    {"^the smoothing spline's lambda \"(.*)\" is neither \"auto\" nor a number\\.$",
+     "λ сглаживающего сплайна «\\1» — не «авто» и не число."},
+    {"^the column has (\\d+) values but (\\d+) times$", "в столбце значений: \\1, а отметок времени: \\2"},
+    {"^the time of sample (\\d+) is not a number$", "время отсчёта \\1 — не число"},
+    {"^the time of sample (\\d+) is not after the one before it$", "время отсчёта \\1 не позже предыдущего"},
+    // Files (a file that cannot be opened, read or written: the error boxes of
+    // every program, widgets/errorhandler.cpp).
+    {"^(.+): too many lines for a table$", "\\1: слишком много строк для таблицы"},
+    {"^(.+): line (\\d+) is missing$", "\\1: нет строки \\2"},
+    {"^(.+): line (\\d+) is not a whole number$", "\\1: строка \\2 — не целое число"},
+    {"^(.+): line (\\d+) is longer than 16 MiB$", "\\1: строка \\2 длиннее 16 МиБ"},
+    {"^(.+): line (\\d+) lies beyond the largest table$", "\\1: строка \\2 лежит за пределами самой большой таблицы"},
+    // A project that cannot be opened.
+    {"^(.+): line (\\d+) is no smoothing code \\((-?\\d+)\\)$", "\\1: строка \\2 — не код сглаживания (\\3)"},
+    {"^(.+): line (\\d+): '(.*)' is no (.+) for (.+)$", "\\1: строка \\2: «\\3» — недопустимое значение \\4 для \\5"},
+    {"^(.+): line (\\d+): (.+) without its (\\S+)$", "\\1: строка \\2: \\3 без параметра \\4"},
+    {"^(.+): '(.*)' is no view \\((.+)\\)$", "\\1: «\\2» — не вид (\\3)"},
+    // A workbook that cannot be read: the sentence, then its reason.
+    {"^Cannot read the workbook \"(.+)\": (.+)$", "Не удаётся прочитать книгу «\\1»: \\2"},
+    {"it is neither an Excel workbook \\(\\.xls, \\.xlsx\\) nor an OpenDocument spreadsheet \\(\\.ods\\)",
+     "это не книга Excel (.xls, .xlsx) и не электронная таблица OpenDocument (.ods)"},
+    {"the workbook is password-protected \\(encrypted\\)", "книга защищена паролем (зашифрована)"},
+    {"the workbook is password-protected \\((.+) is encrypted\\)", "книга защищена паролем (\\1 зашифрован)"},
+    {": the file is empty\\.$", ": файл пуст."},
+    {": cannot open it: ", ": не удаётся его открыть: "},
+    {": cannot read it: ", ": не удаётся его прочитать: "},
+    {"it is an OpenDocument file but no spreadsheet", "это файл OpenDocument, но не электронная таблица"},
+    {"it is a zip archive but no workbook", "это zip-архив, но не книга"},
+    {"the workbook holds no sheet", "в книге нет листов"},
+    {"the workbook holds no worksheet", "в книге нет рабочих листов"},
+    {"it is no spreadsheet: the package holds no ", "это не электронная таблица: в пакете нет "},
+    {"the file is damaged \\(", "файл повреждён ("},
+    {"it is an Excel binary workbook \\(\\.xlsb\\); save it as \\.xlsx or \\.xls",
+     "это двоичная книга Excel (.xlsb); сохраните её как .xlsx или .xls"},
+    {"it is too large to load \\(out of memory\\)", "она слишком велика для загрузки (не хватает памяти)"},
+    {"a cell holds more than 16 MB of text", "в ячейке больше 16 МБ текста"},
+    {"it holds no Excel workbook stream", "в нём нет потока книги Excel"},
+    // A time base that cannot be used.
+    {"^a rate of samples per second is a number above 0$", "число отсчётов в секунду должно быть больше 0"},
+    {"^the table has no column (\\d+) for its time$", "в таблице нет столбца \\1 для времени"},
+    {"^column \"(.*)\" holds no time that can be read$", "в столбце «\\1» нет читаемого времени"},
+    {"^column \"(.*)\" holds no dates or times that can be read$", "в столбце «\\1» нет читаемых дат и времени"},
+    {"^\"(.*)\" is no time zone \\(a name such as Europe/Berlin, or UTC\\)$",
+     "«\\1» — не часовой пояс (название вроде Europe/Berlin или UTC)"},
+    // Pictures and printing.
+    {"^A picture of (\\d+) x (\\d+) pixels cannot be made: each side is from 1 to (\\d+) pixels\\.$",
+     "Нельзя сделать рисунок \\1 × \\2 пикселей: каждая сторона — от 1 до \\3 пикселей."},
+    {"^Printing on (.+) failed: the printer could not be started\\.$", "Печать на \\1 не удалась: принтер не запустился."},
+    {"^Printing on (.+) failed: no new page for (.+)\\.$", "Печать на \\1 не удалась: нет новой страницы для \\2."},
+    {"^Printing on (.+) failed: the print job was not accepted\\.$",
+     "Печать на \\1 не удалась: задание печати не принято."},
+};
+
+}  // namespace
+
+QString russianError(const QString& english)
+{
+    static const CompiledPhrases errors = compiled(kErrorPhrases);
+    return replacePhrases(english, errors);
+}
+
+QString russianReport(const QString& text, bool note)
+{
+    static const CompiledPhrases report = compiled(kReportPhrases), notes = compiled(kNotePhrases);
+    return replacePhrases(text, note ? notes : report);
+}
+
 ui::TimeBaseBox::Words timeBaseWords(Language language)
 {
     ui::TimeBaseBox::Words w;  // English
     if (language == Language::English)
         return w;
+    w.report = [](const QString& text) { return russianReport(text, false); };
     w.optionsRate = QStringLiteral("Отсчётов в секунду по опциям (%1)");
     w.ownRate = QStringLiteral("Отсчётов в секунду:");
     w.column = QStringLiteral("Столбец \"%1\"");
@@ -405,8 +637,11 @@ void applyPreview(Language language, QWidget* preview)
 {
     if (!preview)
         return;
-    if (auto* dialog = qobject_cast<ui::DelimitedPreview*>(preview))
+    if (auto* dialog = qobject_cast<ui::DelimitedPreview*>(preview)) {
         dialog->setDelimiterCaptions(language == Language::Russian);
+        dialog->setReportWords(language == Language::Russian ? ui::DelimitedPreview::ReportWords(russianReport)
+                                                             : ui::DelimitedPreview::ReportWords());
+    }
     if (auto* box = preview->findChild<ui::TimeBaseBox*>()) {
         box->setWords(timeBaseWords(language));
         box->updateReport();
@@ -461,10 +696,31 @@ QStringList pictureFilters(Language language)
 
 QStringList openFilters(Language language)
 {
-    // The filters of the kinds are the same in both languages.
-    return io::openFilters(QStringLiteral("TXT"), language == Language::Russian
-                                                      ? QStringLiteral("Все поддерживаемые файлы")
-                                                      : QStringLiteral("All supported files"));
+    if (language != Language::Russian)
+        return io::openFilters(QStringLiteral("TXT"));
+    return io::openFilters(QStringLiteral("TXT"), [](io::OpenFilter filter, const QString& english) {
+        switch (filter) {
+        case io::OpenFilter::Workbook:
+            return QStringLiteral("Файлы Excel");
+        case io::OpenFilter::DataBase:
+            return QStringLiteral("База данных QUORVEX system");
+        case io::OpenFilter::Text:
+            return english;  // "TXT"
+        case io::OpenFilter::Delimited:
+            return QStringLiteral("Текст с разделителями");
+        case io::OpenFilter::Ods:
+            return QStringLiteral("Электронная таблица OpenDocument");
+        case io::OpenFilter::AllSupported:
+            return QStringLiteral("Все поддерживаемые файлы");
+        }
+        return english;
+    });
+}
+
+QString projectFilter(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Проект QUORVEX system(*.qsp)")
+                                         : QStringLiteral("QUORVEX system project(*.qsp)");
 }
 
 const std::vector<Row>& animationTable()
@@ -649,6 +905,63 @@ QString smootherName(Language language, core::Method method)
             if (m.word == w.word)
                 return QString::fromUtf8(w.caption);
     return QString::fromUtf8(m.caption.data(), static_cast<qsizetype>(m.caption.size()));
+}
+
+QString noNumberText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("В столбце нет ни одного числа!")
+                                         : QStringLiteral("There is no number in column!");
+}
+
+QString noTimedValueText(Language language, const QString& header)
+{
+    return (language == Language::Russian ? QStringLiteral("Ни у одного значения столбца «%1» нет времени.")
+                                          : QStringLiteral("No value of column \"%1\" has a time."))
+        .arg(header);
+}
+
+QString pickColumnText(Language language, ColumnList list, int chart, const QString& typed)
+{
+    const bool ru = language == Language::Russian;
+    QString which;
+    switch (list) {
+    case ColumnList::Phase:
+        which = ru ? QStringLiteral("фазового портрета") : QStringLiteral("of the phase portrait");
+        break;
+    case ColumnList::PseudoX:
+        which = ru ? QStringLiteral("X псевдо-фазового портрета") : QStringLiteral("X of the pseudo-phase portrait");
+        break;
+    case ColumnList::PseudoY:
+        which = ru ? QStringLiteral("Y псевдо-фазового портрета") : QStringLiteral("Y of the pseudo-phase portrait");
+        break;
+    case ColumnList::FiveChart:
+        which = (ru ? QStringLiteral("графика %1") : QStringLiteral("of chart %1")).arg(chart);
+        break;
+    }
+    if (typed.isEmpty())
+        return (ru ? QStringLiteral("Выберите столбец из списка %1.") : QStringLiteral("Pick a column from the list %1."))
+            .arg(which);
+    return (ru ? QStringLiteral("«%1» — не столбец таблицы: выберите столбец из списка %2.")
+               : QStringLiteral("\"%1\" is not a column of the table: pick a column from the list %2."))
+        .arg(typed, which);
+}
+
+QString autoLambdaWord(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("авто") : QStringLiteral("auto");
+}
+
+bool isAutoLambda(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QStringLiteral("авто"), Qt::CaseInsensitive) == 0;
+}
+
+QString lambdaHint(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("авто или положительное число")
+                                         : QStringLiteral("auto, or a positive number");
 }
 
 QString russianConstructCaption()

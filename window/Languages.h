@@ -72,6 +72,8 @@ QStringList pictureFilters(Language language);
 // The filters of OpenDialog1 in that language: those of the file kinds, the
 // same in both, then "All supported files".
 QStringList openFilters(Language language);
+// The filter of the project dialogs (Open project, Save project as).
+QString projectFilter(Language language);
 
 // The control of that name in a window: the window itself when the name is its
 // own, otherwise the first object of that name that belongs to it (not to a
@@ -122,9 +124,22 @@ QString smootherName(Language language, core::Method method);
 // The typed limits dialog's words in that language.
 LimitsWords limitsWords(Language language);
 
+// What the delimited text reader (its decisions and warnings; with note, a
+// line of its notes) and the time base's report say, in Russian.
+QString russianReport(const QString& text, bool note);
+// An error the window raises or passes on (the smoothers' refusals of their
+// parameters or of a column) in Russian; any other text as it is.
+QString russianError(const QString& english);
 // The words of the time base's list and report in that language; apply()
 // and applyPreview() give them to the time base boxes.
 ui::TimeBaseBox::Words timeBaseWords(Language language);
+
+// The word a lambda field takes for a lambda chosen by cross-validation
+// ("auto", or its Russian word), either read in both languages (any case), and the
+// field's hint. Projects keep "auto".
+QString autoLambdaWord(Language language);
+bool isAutoLambda(const QString& text);
+QString lambdaHint(Language language);
 
 // The Graph tab's "Construct" caption in Russian.
 QString russianConstructCaption();
@@ -142,5 +157,15 @@ QString readingText(Language language, const QString& fileName);
 QString helpNotOpenedText(Language language, const QString& page);
 // The Options dialog's samples per second typed as something it cannot use.
 QString badSamplesPerSecondText(Language language, const QString& typed);
+
+// A column read for a construction that holds no number, or (on the table's
+// times) no value with a time.
+QString noNumberText(Language language);
+QString noTimedValueText(Language language, const QString& header);
+// The column lists a construction reads, as its messages name them.
+enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart };
+// Nothing chosen in a column list, or typed text that is no column's header
+// (typed empty: nothing); chart: 1 to 5, for FiveChart.
+QString pickColumnText(Language language, ColumnList list, int chart, const QString& typed);
 
 }  // namespace lang

@@ -117,6 +117,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     ui::russianInterfaceHook() = [w = QPointer<TForm1>(this)] {
         return w && w->language() == lang::Language::Russian;
     };
+    ui::russianErrorHook() = [](const QString& english) { return lang::russianError(english); };
 
     setAcceptDrops(true);
     buildActions();
@@ -212,8 +213,8 @@ void TForm1::buildDialogs()
     };
     make(OpenDialog1, "OpenDialog1", "Open", lang::openFilters(lang::Language::English), false);
     make(SaveDialog1, "SaveDialog1", "Save", lang::pictureFilters(lang::Language::English), true);
-    make(OpenDialog2, "OpenDialog2", "Open project", {"QUORVEX system project(*.qsp)"}, false);
-    make(SaveDialog2, "SaveDialog2", "Save project as", {"QUORVEX system project(*.qsp)"}, true, "qsp");
+    make(OpenDialog2, "OpenDialog2", "Open project", {lang::projectFilter(lang::Language::English)}, false);
+    make(SaveDialog2, "SaveDialog2", "Save project as", {lang::projectFilter(lang::Language::English)}, true, "qsp");
     make(SaveDialog3, "SaveDialog3", "Save animation", {lang::animationFilter(lang::Language::English, encoders::Format::Gif)},
          true, "gif");
 }

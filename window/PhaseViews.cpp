@@ -289,7 +289,7 @@ void PhaseView::Button5Click()
     });
     if (!scope.acquired())
         return;
-    const std::optional<int> chosen = chosenColumn(ComboBox2, QStringLiteral("of the phase portrait"), window_);
+    const std::optional<int> chosen = chosenColumn(ComboBox2, lang::ColumnList::Phase, 0, S.Language, window_);
     if (!chosen) {
         scope.done();
         return;
@@ -320,9 +320,13 @@ void PhaseView::Button5Click()
     const core::SmootherSettings settings = Smoothers.settings(UpDown3->position());
     // A long column is smoothed aside, the window painted meanwhile.
     core::SmoothingSplineChoice choice;
+    QList<UsedLambda> lambdas;
     if (const std::optional<double> used =
-            construction::aside(window_, S.Language, n, [&] { return S.smooth(smoothing, settings, &choice); }))
+            construction::aside(window_, S.Language, n, [&] { return S.smooth(smoothing, settings, &choice); })) {
         Smoothers.showLambdas({{QString(), ComboBox2->itemText(column), *used, choice}}, S.Language);
+        lambdas.append({QString(), *used});
+    }
+    const QString smoothingSaid = smoothingText(smoothing, settings, lambdas, S.Language);
     const TArray& values = spline ? S.SplineValues : S.LsmValues;
     const int count = spline ? S.SplineCount : n;
     animSpline_ = spline;
@@ -338,14 +342,15 @@ void PhaseView::Button5Click()
         readout::SeriesUnits u{xScale.readout, yScale.readout};
         u.xUnit = curveUnit(title, false);
         u.unit = curveUnit(title, true);
-        u.description = curveName(title, smoothing, false, false, S.Language);
+        u.description = curveName(title, smoothingSaid, false, false);
         Series6->setUnits(u);
     }
 
     ProgressBar2->setMaximum(std::max(count, 1));
 
     Series6->clear();
-    Series6->setTitle(title);
+    // The legend names the smoothing, as the readout does.
+    Series6->setTitle(curveName(title, smoothingSaid, false, false));
     if (units) {
         // The axes say what the captions would.
         clearCaptions();
@@ -611,13 +616,13 @@ void PseudoPhaseView::Button6Click()
     if (!scope.acquired())
         return;
     const std::optional<int> xChosen =
-        chosenColumn(ComboBox3, QStringLiteral("X of the pseudo-phase portrait"), window_);
+        chosenColumn(ComboBox3, lang::ColumnList::PseudoX, 0, S.Language, window_);
     if (!xChosen) {
         scope.done();
         return;
     }
     const std::optional<int> yChosen =
-        chosenColumn(ComboBox4, QStringLiteral("Y of the pseudo-phase portrait"), window_);
+        chosenColumn(ComboBox4, lang::ColumnList::PseudoY, 0, S.Language, window_);
     if (!yChosen) {
         scope.done();
         return;
@@ -639,6 +644,7 @@ void PseudoPhaseView::Button6Click()
     // One column into its values and scale; false when it has no number.
     // A long column is smoothed aside, the window painted meanwhile.
     QList<SmootherControls::LambdaShown> lambdas;
+    QList<UsedLambda> usedLambdas;
     auto readSmoothed = [&](int column, TArray& values, double& scale, const QString& axis,
                             const QComboBox* list) {
         S.NoNumber = false;
@@ -655,8 +661,10 @@ void PseudoPhaseView::Button6Click()
                 S.graphspostr(values, S.LsmValues, S.PointCount);
             scale = Maxa(values, values.size());
         });
-        if (used)
+        if (used) {
             lambdas.append({axis, list->itemText(column), *used, choice});
+            usedLambdas.append({axis, *used});
+        }
         return true;
     };
     if (!readSmoothed(xColumn, PseudoXValues, PseudoXScale, QStringLiteral("X"), ComboBox3) ||
@@ -666,6 +674,9 @@ void PseudoPhaseView::Button6Click()
     }
     if (!lambdas.isEmpty())
         Smoothers.showLambdas(lambdas, S.Language);
+    // The legend and the readout name the smoothing of both columns.
+    LineSeries1->setTitle(curveName(ComboBox4->itemText(yColumn) + " (" + ComboBox3->itemText(xColumn) + ")",
+                                    smoothingText(smoothing, settings, usedLambdas, S.Language), false, false));
     // Columns of different lengths meet over the shorter one.
     const int count = static_cast<int>(std::min(PseudoXValues.size(), PseudoYValues.size()));
     const int samples = spline ? count / core::kSamplesPerInterval + 1 : count;

@@ -113,6 +113,9 @@ void TForm1::SaveProjectActionExecute()
 
 void TForm1::SaveProjectasActionExecute()
 {
+    // The filter in the interface's language (set only when it changed: setting it selects it).
+    if (SaveDialog2->nameFilters() != QStringList{lang::projectFilter(language())})
+        SaveDialog2->setNameFilters({lang::projectFilter(language())});
     const auto choice = ui::runFileDialog(*SaveDialog2);
     if (!choice)
         return;
@@ -163,6 +166,9 @@ TForm1::ReadProject TForm1::readProject(const QString& fileName) const
 
 void TForm1::OpenProjectActionExecute()
 {
+    // The filter in the interface's language (set only when it changed: setting it selects it).
+    if (OpenDialog2->nameFilters() != QStringList{lang::projectFilter(language())})
+        OpenDialog2->setNameFilters({lang::projectFilter(language())});
     const auto choice = ui::runFileDialog(*OpenDialog2);
     if (!choice)
         return;

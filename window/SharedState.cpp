@@ -183,8 +183,7 @@ void SharedState::CM(int Combo, const QObject* keepLoansOf)
             if (ColumnValues.size() != read && !ColumnValues.empty())
                 ColumnMax = Maxa(ColumnValues, ColumnValues.size());
             if (ColumnValues.empty()) {
-                ui::showMessage(messageParent_, QStringLiteral("No value of column \"%1\" has a time.")
-                                                    .arg(QString::fromStdString(header)));
+                ui::showMessage(messageParent_, lang::noTimedValueText(Language, QString::fromStdString(header)));
                 NoNumber = true;
                 PointCount = 0;
                 return;
@@ -193,7 +192,7 @@ void SharedState::CM(int Combo, const QObject* keepLoansOf)
     }
     PointCount = static_cast<int>(ColumnValues.size());
     if (PointCount == 0) {
-        ui::showMessage(messageParent_, "There is no number in column!");
+        ui::showMessage(messageParent_, lang::noNumberText(Language));
         NoNumber = true;
     }
 }

@@ -252,7 +252,7 @@ core::SmootherSettings SmootherControls::settings(int degree) const
 std::optional<double> SmootherControls::lambda() const
 {
     const QString text = lambdaEdit->text().trimmed();
-    if (text.isEmpty() || text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)
+    if (text.isEmpty() || lang::isAutoLambda(text))
         return std::nullopt;
     // Read as every number of the toolset, whatever the locale: a project
     // keeps the text as typed and may be opened under another one.
@@ -363,7 +363,7 @@ io::SmoothingParameters SmootherControls::parameters(core::Method m) const
     for (const Parameter* p : of(m)) {
         if (p->edit) {
             const QString text = p->edit->text().trimmed();
-            texts << (text.isEmpty() ? QStringLiteral("auto") : text);
+            texts << (text.isEmpty() || lang::isAutoLambda(text) ? QStringLiteral("auto") : text);
         } else {
             texts << QString::number(p->spin->value());
         }
@@ -378,7 +378,11 @@ void SmootherControls::restore(core::Method m, const io::SmoothingParameters& pa
     for (std::size_t i = 0; i < own.size() && i < 2; ++i) {
         const QString& text = i == 0 ? parameters.first : parameters.second;
         if (own[i]->edit) {
-            own[i]->edit->setText(text.isEmpty() ? QStringLiteral("auto") : text);
+            // "auto" in the interface's language.
+            const QString word = own[i]->edit->property(kAutoWord).toString();
+            own[i]->edit->setText(text.isEmpty() || lang::isAutoLambda(text)
+                                      ? (word.isEmpty() ? QStringLiteral("auto") : word)
+                                      : text);
         } else {
             // The project's window stays, whatever the columns propose.
             if (own[i]->parameter->kind == Kind::Window)

@@ -72,6 +72,9 @@ struct SmootherControls {
     static int extraHeight();
     static int extraHeight(ViewId view);
     static constexpr int kLambdaLineHeight = 13;
+    // The property of a lambda field holding its word for "auto" in the
+    // interface's language (the language tables set it).
+    static constexpr const char* kAutoWord = "autoWord";
 
     QRadioButton* radio(core::Method m) const { return radios[static_cast<std::size_t>(m)]; }
     // The method chosen (the first offered when none is checked).

@@ -1,6 +1,7 @@
 #include "window/TimePlacement.h"
 
 #include "window/SharedState.h"
+#include "window/SmootherControls.h"
 
 #include "core/spline.h"
 #include "core/units.h"
@@ -78,13 +79,54 @@ QString curveUnit(const QString& header, bool derivative)
 
 QString curveName(const QString& header, core::Method method, bool derivative, bool withUnits, lang::Language language)
 {
+    return curveName(header, core::smoother(method).smooths ? lang::smootherName(language, method) : QString(),
+                     derivative, withUnits);
+}
+
+QString curveName(const QString& header, const QString& smoothing, bool derivative, bool withUnits)
+{
     const core::HeaderUnit u = core::headerUnit(header.toStdString());
     QString name;
     if (withUnits)
         name = QString::fromStdString(derivative ? core::derivativeTitle(u) : core::axisTitle(u));
     else
         name = derivative ? QStringLiteral("d(") + QString::fromStdString(u.name) + QStringLiteral(")/dt") : header;
-    if (core::smoother(method).smooths)
-        name += QStringLiteral(" (") + lang::smootherName(language, method) + QLatin1Char(')');
+    if (!smoothing.isEmpty())
+        name += QStringLiteral(" (") + smoothing + QLatin1Char(')');
     return name;
+}
+
+QString smoothingText(core::Method method, const core::SmootherSettings& settings, const QList<UsedLambda>& lambdas,
+                      lang::Language language)
+{
+    const core::Smoother& m = core::smoother(method);
+    if (!m.smooths)
+        return {};
+    QStringList words{lang::smootherName(language, method)};
+    using Kind = core::SmootherParameter::Kind;
+    for (const core::SmootherParameter& p : m.parameters) {
+        if (p.kind == Kind::Lambda) {
+            // The lambda each column was smoothed with; one when they agree.
+            bool same = true;
+            for (const UsedLambda& l : lambdas)
+                same = same && l.lambda == lambdas.front().lambda;
+            QStringList said;
+            for (const UsedLambda& l : lambdas) {
+                const QString text = QStringLiteral("λ=") + SmootherControls::lambdaText(l.lambda);
+                if (same) {
+                    said << text;
+                    break;
+                }
+                said << (l.column.isEmpty() ? text : l.column + QStringLiteral(": ") + text);
+            }
+            if (!said.isEmpty())
+                words << said.join(QStringLiteral(", "));
+            continue;
+        }
+        const int value = p.field ? settings.*(p.field) : 0;
+        words << (p.symbol.empty() ? QString::number(value)
+                                   : QString::fromUtf8(p.symbol.data(), static_cast<qsizetype>(p.symbol.size()))
+                                         + QLatin1Char('=') + QString::number(value));
+    }
+    return words.join(QLatin1Char(' '));
 }

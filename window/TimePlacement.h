@@ -53,4 +53,18 @@ ValueScale valueScale(bool inUnits, double largest, bool derivative, double perS
 // "U1", "d(U1)/dt" and with units "U1, V", "d(U1)/dt, V/s", followed by the
 // smoothing (" (spline)"); the unit of the values ("V/s") alone.
 QString curveName(const QString& header, core::Method method, bool derivative, bool withUnits, lang::Language language);
+// The same followed by a smoothing as smoothingText says it (nothing when
+// empty): " (LSM 5)".
+QString curveName(const QString& header, const QString& smoothing, bool derivative, bool withUnits);
+// What a curve's smoothing is called, with the parameters it was made with so
+// that curves of one column can be told apart: "LSM 5", "Spline",
+// "Smoothing spline λ=1000" (the lambda used, as the smoothing group shows
+// it; one per column where they differ, "X: λ=2.5, Y: λ=40"), "Savitzky-Golay
+// W=21 P=3"; empty for a column drawn as it is.
+struct UsedLambda {
+    QString column;  // "X", "Y", "1".."5"; empty for a view of one column
+    double lambda = 0;
+};
+QString smoothingText(core::Method method, const core::SmootherSettings& settings, const QList<UsedLambda>& lambdas,
+                      lang::Language language);
 QString curveUnit(const QString& header, bool derivative);
