@@ -133,6 +133,7 @@ Commands:
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
+        [--offset S] [--run FILE2 [--offset S]]...
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -153,6 +154,12 @@ Commands:
       derivatives per second) with their tick labels; without it the view is
       drawn normalised, as the window draws it by default. A project keeps
       its own time base and axes; the time base options override it.
+      --run FILE2 (repeated) adds a table beside FILE as File > "Add data
+      for comparison" does (runs 2, 3, ...): --column then counts the columns
+      of FILE, then those of each run, from 0, or names one "FILE2: HEADER".
+      --offset S after FILE or after a --run draws that run's curves S
+      seconds earlier (the offset quorvex align prints, given to B's run,
+      lays B over A).
   render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
         [the options of render above]
       Writes the view's construction as an animation instead: its curves but

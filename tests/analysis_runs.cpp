@@ -7,6 +7,7 @@
 #include "analysis_options_support.h"
 
 #include "window/FiveGraphsView.h"
+#include "window/Render.h"
 #include "window/RunsDialog.h"
 
 #include <QAction>
@@ -314,4 +315,50 @@ TEST_F(Runs, AddingAMillionRowRunKeepsTheWindowLive)
     ASSERT_EQ(state(m).runCount(), 2);
     EXPECT_EQ(state(m).runTable(1).rowCount(), 1000001);
     EXPECT_EQ(find<QComboBox>(obj(m), "ComboBox1")->itemText(1), "big.txt: U");
+}
+
+// quorvex render --run FILE2 --offset S draws what the window draws with
+// FILE2 added as a run and given that offset, pixel for pixel.
+TEST_F(Runs, RenderWithRunsAndOffsetsDrawsWhatTheWindowDraws)
+{
+    const QString a = dir.filePath("a.txt"), b = dir.filePath("b.txt");
+    writeSine(a, 0, 0, 1);
+    writeSine(b, 0.37, 0.05, 2);
+    render::Request r;
+    r.input = a;
+    r.output = dir.filePath("render.png");
+    r.runs = {b};
+    r.offsets = {std::nullopt, 0.37};
+    r.columns = {"0", "b.txt: U"};
+    r.units = true;
+    render::renderPicture(r);
+
+    TForm1* m = makeWindow();
+    m->show();
+    QCoreApplication::processEvents();
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    QCoreApplication::processEvents();
+    m->FormResize();
+    answerFileDialog(a, 2);
+    m->OpenAction->trigger();
+    answerFileDialog(b, 2);
+    m->AddRunAction->trigger();
+    m->setRunOffset(1, 0.37);
+    view<GraphView>(m)->setAxes(View::Axes::InUnits);
+    view<GraphView>(m)->CheckBox1->setChecked(false);
+    constructColumn(m, 0);
+    constructColumn(m, 1);
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    // In units, run 2's first point is 0.37 s before its own first time.
+    EXPECT_NEAR(view<GraphView>(m)->graphSeries(1)->x(0), -0.37, 1e-12);
+    m->savePicture(dir.filePath("window.png"), pictures::Format::Png, pictures::Choice{});
+    const QImage rendered(r.output), shown(dir.filePath("window.png"));
+    ASSERT_FALSE(rendered.isNull());
+    EXPECT_TRUE(rendered == shown) << "the rendered picture differs from the window's";
+    // Without the offset the picture is another.
+    render::Request unshifted = r;
+    unshifted.offsets.clear();
+    unshifted.output = dir.filePath("unshifted.png");
+    render::renderPicture(unshifted);
+    EXPECT_FALSE(QImage(unshifted.output) == rendered);
 }

@@ -1,6 +1,6 @@
 // quorvex align: the offset between a column of one file and a column of
 // another by cross-correlation, on the files' time bases, with the RMS of
-// their difference after alignment; and its usage errors.
+// their difference after alignment; render's runs and offsets; usage errors.
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -90,6 +90,21 @@ TEST_F(CliAlign, ValuesAloneTakeTheRateGiven)
     EXPECT_LE(std::abs(std::stod(splitTabs(splitLines(limited.out)[1])[0])), 0.2 + 1e-9);
 }
 
+TEST_F(CliAlign, RenderDrawsRunsWithTheirOffsets)
+{
+    write("a.csv", 0, 0, true, 1);
+    write("b.csv", 0.37, 0, true, 2);
+    const std::string png = path("runs.png");
+    const ProcessResult r = quorvex({"render", path("a.csv"), "--run", path("b.csv"), "--offset", "0.37", "--column",
+                                     "1", "--column", "b.csv: U [V]", "--out", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GT(testing_support::readFile(png).size(), 1000u);
+    // A column beyond every run's is refused, counting them all.
+    const ProcessResult beyond = quorvex({"render", path("a.csv"), "--run", path("b.csv"), "--column", "4", "--out", png});
+    EXPECT_EQ(beyond.exitCode, 1);
+    EXPECT_NE(beyond.err.find("the table has 4 column(s)"), std::string::npos) << beyond.err;
+}
+
 TEST_F(CliAlign, UsageErrorsAndFailures)
 {
     write("a.txt", 0, 0, false, 1);
@@ -107,6 +122,14 @@ TEST_F(CliAlign, UsageErrorsAndFailures)
         {{"align", path("a.txt"), path("a.txt"), "--bogus", "1"}, 2, "unknown option --bogus"},
         {{"align", path("a.txt"), path("short.txt")}, 1, "fewer than two numbers"},
         {{"align", path("a.txt"), "--column", "7", path("a.txt")}, 1, "there is no column 7"},
+        // The runs of render: an offset belongs to the file or run before it.
+        {{"render", "--offset", "1", path("a.txt"), "--out", path("x.png")}, 2, "--offset goes after FILE"},
+        {{"render", path("a.txt"), "--offset", "1", "--offset", "2", "--out", path("x.png")}, 2, "one --offset for FILE"},
+        {{"render", path("a.txt"), "--run", path("a.txt"), "--offset", "soon", "--out", path("x.png")}, 2,
+         "--offset is a number of seconds, not 'soon'"},
+        {{"render", "--run", path("a.txt"), path("a.txt"), "--out", path("x.png")}, 2, "--run goes after FILE"},
+        {{"render", path("a.txt"), "--run", path("a.noext"), "--out", path("x.png")}, 2, "cannot tell the kind of"},
+        {{"render", path("a.txt"), "--run", path("gone.txt"), "--out", path("x.png")}, 1, "gone.txt"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = quorvex(c.args);
