@@ -11,6 +11,7 @@
 #include "window/RunsDialog.h"
 
 #include <QAction>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -203,16 +204,27 @@ TEST_F(Runs, AProjectWithRunsReopensToTheSamePixelsAndSavesToTheSameBytes)
     constructColumn(m, 1);
     m->setRunOffset(1, 0.37);
     m->drawDifference(0, 1);
+    // The phase portrait of run 2's column, by least squares.
+    CurveRecord phase;
+    phase.columns = {1};
+    phase.method = core::Method::Lsm;
+    phase.degree = 5;
+    phase.degreeText = "5";
+    m->view(ViewId::Phase).construct(phase);
+    ASSERT_EQ(m->view(ViewId::Phase).records().size(), 1);
+    const QImage phaseShown = m->view(ViewId::Phase).charts().front()->picture(500, 500).toImage();
     Chart* chart = view<GraphView>(m)->Chart1;
     const QImage shown = chart->picture(800, 500).toImage();
     const std::vector<Point> curveB = points(view<GraphView>(m)->graphSeries(1));
     const QString file = dir.filePath("runs.qsp");
     saveAs(m, file);
     const std::string saved = readFile(file.toStdString());
-    // Lines 2..5: the first run's curve; 6..: no second record.
+    // Lines 2..5: the first run's curve; 6..: no second record; no phase
+    // portrait of the first table (line 26).
     const QStringList lines = QString::fromStdString(saved).split("\r\n");
     EXPECT_EQ(lines[2], "0");
     EXPECT_EQ(lines[6], "-1");
+    EXPECT_EQ(lines[26], "-1");
     EXPECT_NE(saved.find("QUORVEX block runs"), std::string::npos);
 
     TForm1* again = makeWindow();
@@ -231,6 +243,9 @@ TEST_F(Runs, AProjectWithRunsReopensToTheSamePixelsAndSavesToTheSameBytes)
         ASSERT_EQ(reopenedB[i].y, curveB[i].y) << i;
     }
     EXPECT_EQ(view<GraphView>(again)->Chart1->picture(800, 500).toImage(), shown);
+    ASSERT_EQ(again->view(ViewId::Phase).records().size(), 1);
+    EXPECT_EQ(again->view(ViewId::Phase).records()[0].columns, QList<int>{1});
+    EXPECT_EQ(again->view(ViewId::Phase).charts().front()->picture(500, 500).toImage(), phaseShown);
     const QString file2 = dir.filePath("again.qsp");
     saveAs(again, file2);
     EXPECT_EQ(readFile(file2.toStdString()), saved);
@@ -361,4 +376,38 @@ TEST_F(Runs, RenderWithRunsAndOffsetsDrawsWhatTheWindowDraws)
     unshifted.output = dir.filePath("unshifted.png");
     render::renderPicture(unshifted);
     EXPECT_FALSE(QImage(unshifted.output) == rendered);
+}
+
+// Dragging on the Graph chart moves the chosen run in time: its offset
+// follows the drag, and its curve with it; the first run stays.
+TEST_F(Runs, DraggingOnTheGraphChartMovesTheRun)
+{
+    TForm1* m = twoRuns();
+    m->show();
+    view<GraphView>(m)->setAxes(View::Axes::InUnits);
+    constructColumn(m, 0);
+    constructColumn(m, 1);
+    m->CompareAction->trigger();
+    RunsDialog* d = m->RunsDialog1;
+    d->RunList->setCurrentIndex(1);
+    d->DragOffsetBox->setChecked(true);
+    ASSERT_EQ(m->offsetDragging(), 1);
+    Chart* chart = view<GraphView>(m)->Chart1;
+    const double x0 = view<GraphView>(m)->graphSeries(1)->x(0), a0 = view<GraphView>(m)->graphSeries(0)->x(0);
+    const QPoint from(200, 150), to(300, 150);
+    const double seconds = chart->xAxis->pixelToCoord(to.x()) - chart->xAxis->pixelToCoord(from.x());
+    ASSERT_GT(seconds, 0);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(chart, QPoint(250, 150));
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(state(m).runOffset(1), -seconds, 1e-9);
+    EXPECT_NEAR(view<GraphView>(m)->graphSeries(1)->x(0), x0 + seconds, 1e-9);
+    EXPECT_EQ(view<GraphView>(m)->graphSeries(0)->x(0), a0);
+    EXPECT_DOUBLE_EQ(d->OffsetEdit->value(), std::round(-seconds * 1e6) / 1e6);
+    // Off again: the chart's own navigation has the mouse back.
+    d->DragOffsetBox->setChecked(false);
+    EXPECT_EQ(m->offsetDragging(), -1);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(state(m).runOffset(1), -seconds, 1e-9);
 }

@@ -698,6 +698,7 @@ const std::vector<Row>& runsDialogTable()
         runsRow("OffsetEdit", "The seconds this run's curves are drawn earlier",
              "На сколько секунд раньше рисуются кривые этой записи", Property::Hint),
         runsRow("CloseRunButton", "Close run", "Закрыть запись"),
+        runsRow("DragOffsetBox", "Drag the run on the Graph chart", "Сдвигать запись мышью на графике"),
         runsRow("AlignGroup", "Alignment by cross-correlation", "Выравнивание по взаимной корреляции"),
         runsRow("AlignALabel", "Column A:", "Столбец A:"),
         runsRow("AlignBLabel", "Column B:", "Столбец B:"),

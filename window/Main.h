@@ -308,6 +308,10 @@ public:
     // without cursors), in its units.
     std::optional<core::SpanStatistics> differenceStatistics() const;
     LineSeries* differenceSeries() const { return differenceSeries_; }
+    // Dragging on the Graph chart moves run `run`'s curves in time (its
+    // offset follows); -1: the chart's own zoom and pan again.
+    void setOffsetDragging(int run);
+    int offsetDragging() const { return dragRun_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -418,6 +422,10 @@ private:
     core::Difference differenceData_;
     std::vector<double> differenceX_;  // where its points are drawn
     bool linking_ = false;
+    int dragRun_ = -1;
+    QObject* dragFilter_ = nullptr;
+    // The seconds a drag of dx in Chart1's X coordinates moves run `run`.
+    double dragSeconds(int run, double dx) const;
 
     SharedState* state_ = nullptr;
     ConstructionLock* lock_ = nullptr;

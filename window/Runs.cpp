@@ -22,6 +22,8 @@
 #include "widgets/errorhandler.h"
 #include "widgets/timebasebox.h"
 
+#include <QCheckBox>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
@@ -30,8 +32,12 @@
 #include <QStringListModel>
 #include <QTableView>
 
+#include <QMouseEvent>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -92,7 +98,100 @@ TimedColumn timedColumn(const io::DataTable& table, int column, const io::TimeBa
     return c;
 }
 
+// Drags on a chart handed to a callback: pressed (dx 0), then moved and
+// released by dx in the chart's X coordinates as they were when pressed
+// (the axes may follow what is drawn meanwhile). While on, the chart's own
+// navigation gets none of the mouse's presses, moves and releases.
+class DragFilter : public QObject {
+public:
+    enum class Phase { Pressed, Moved, Released };
+    DragFilter(Chart* chart, std::function<void(Phase, double dx)> moved)
+        : QObject(chart), chart_(chart), moved_(std::move(moved))
+    {
+        chart->installEventFilter(this);
+    }
+    bool on = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!on)
+            return false;
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const double px = mouse->position().x();
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            start_ = px;
+            perPixel_ = chart_->xAxis->pixelToCoord(px + 1) - chart_->xAxis->pixelToCoord(px);
+            dragging_ = true;
+            moved_(Phase::Pressed, 0);
+        } else if (dragging_ && type == QEvent::MouseMove) {
+            moved_(Phase::Moved, (px - start_) * perPixel_);
+        } else if (dragging_ && type == QEvent::MouseButtonRelease) {
+            dragging_ = false;
+            moved_(Phase::Released, (px - start_) * perPixel_);
+        }
+        return true;
+    }
+
+private:
+    Chart* chart_;
+    std::function<void(Phase, double)> moved_;
+    double start_ = 0, perPixel_ = 0;
+    bool dragging_ = false;
+};
+
 }  // namespace
+
+void TForm1::setOffsetDragging(int run)
+{
+    dragRun_ = run >= 0 && run < state_->runCount() ? run : -1;
+    Chart* chart = graph_->charts().front();
+    if (!dragFilter_) {
+        auto start = std::make_shared<std::pair<double, double>>();  // offset, seconds per X
+        dragFilter_ = new DragFilter(chart, [this, start](DragFilter::Phase phase, double dx) {
+            if (dragRun_ < 0)
+                return;
+            if (phase == DragFilter::Phase::Pressed) {
+                *start = {state_->runOffset(dragRun_), dragSeconds(dragRun_, 1.0)};
+                return;
+            }
+            // Dragged right, the curves are drawn later: the offset falls.
+            setRunOffset(dragRun_, start->first - dx * start->second);
+            if (phase == DragFilter::Phase::Released && RunsDialog1->isVisible())
+                RunsDialog1->refresh();
+        });
+    }
+    static_cast<DragFilter*>(dragFilter_)->on = dragRun_ >= 0;
+    if (dragRun_ >= 0)
+        chart->setCursor(Qt::SizeHorCursor);
+    else
+        chart->unsetCursor();
+}
+
+double TForm1::dragSeconds(int run, double dx) const
+{
+    // In units X is seconds; normalised, a curve of the run says what its X is.
+    if (graph_->inUnits())
+        return dx;
+    Chart* chart = graph_->charts().front();
+    const int first = state_->listIndex(run, 0), n = state_->runTable(run).colCount();
+    const QList<CurveRecord> records = graph_->records();
+    for (int slot = 0; slot < records.size() && slot < state_->GraphIndex; ++slot) {
+        const int c = records[slot].columns.value(0, -1);
+        if (c < first || c >= first + n)
+            continue;
+        const LineSeries* s = graph_->graphSeries(slot);
+        const readout::SeriesUnits& u = s->units();
+        if (u.time)
+            return dx * u.time->scale;
+        const double perPoint = u.pointsPerSample > 0 ? u.pointsPerSample * chart->samplesPerSecond() : 1.0;
+        return dx * std::max(1, s->count() - 1) / perPoint;
+    }
+    return 0;
+}
 
 void TForm1::buildRuns()
 {
@@ -406,6 +505,10 @@ void TForm1::closeRun(int run)
         list = kept;
     }
     removeDifference();
+    if (dragRun_ >= 0) {
+        RunsDialog1->DragOffsetBox->setChecked(false);
+        setOffsetDragging(-1);
+    }
     state_->Runs.erase(state_->Runs.begin() + (run - 1));
     state_->forgetColumns();
     if (shownRun_ == run)

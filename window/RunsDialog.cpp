@@ -10,6 +10,7 @@
 #include "io/ioerror.h"
 #include "widgets/errorhandler.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -65,6 +66,9 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
     runs->addWidget(label("OffsetLabel", "Offset, s:", RunsGroup), 1, 0);
     runs->addWidget(OffsetEdit, 1, 1);
     runs->addWidget(CloseRunButton, 1, 2);
+    DragOffsetBox = new QCheckBox("Drag the run on the Graph chart", RunsGroup);
+    DragOffsetBox->setObjectName("DragOffsetBox");
+    runs->addWidget(DragOffsetBox, 2, 0, 1, 3);
     layout->addWidget(RunsGroup);
 
     AlignGroup = new QGroupBox("Alignment by cross-correlation", this);
@@ -127,7 +131,11 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
         OffsetEdit->setValue(frame_.state().runOffset(RunList->currentIndex()));
         CloseRunButton->setEnabled(RunList->currentIndex() > 0);
         filling_ = was;
+        if (DragOffsetBox->isChecked())
+            frame_.setOffsetDragging(RunList->currentIndex());
     });
+    connect(DragOffsetBox, &QCheckBox::toggled, this,
+            [this](bool on) { frame_.setOffsetDragging(on ? RunList->currentIndex() : -1); });
     connect(OffsetEdit, &QDoubleSpinBox::valueChanged, this, guarded(&RunsDialog::offsetTyped));
     connect(CloseRunButton, &QPushButton::clicked, this, [this]() {
         if (RunList->currentIndex() > 0)
@@ -153,6 +161,7 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
         showStatistics();
     });
     connect(RunsCloseButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(this, &QDialog::finished, this, [this]() { DragOffsetBox->setChecked(false); });
     // The statistics follow Chart1's cursors.
     if (Chart* chart = frame_.view(ViewId::Graph).charts().value(0))
         connect(chart, &Chart::readoutChanged, this, [this]() {

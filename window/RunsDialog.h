@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
@@ -24,6 +25,7 @@ public:
     QComboBox* RunList = nullptr;
     QDoubleSpinBox* OffsetEdit = nullptr;
     QPushButton* CloseRunButton = nullptr;
+    QCheckBox* DragOffsetBox = nullptr;  // dragging on the Graph chart moves the run
     QGroupBox* AlignGroup = nullptr;
     QComboBox* AlignColumnA = nullptr;
     QComboBox* AlignColumnB = nullptr;
