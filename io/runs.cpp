@@ -3,13 +3,16 @@
 #include "core/numbers.h"
 #include "core/timebase.h"
 
+#include <QLocale>
+
 #include <string>
 
 namespace io {
 
 namespace {
 
-QString numberText(double v) { return QString::number(v, 'g', 17); }
+// The shortest text that reads back as the same number.
+QString numberText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 QString orNone(const QString& s) { return s.isEmpty() ? QStringLiteral("-1") : s; }
 QString fromNone(const QString& s) { return s == QLatin1String("-1") ? QString() : s; }
 

@@ -182,6 +182,12 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     const std::optional<core::SpanStatistics> between = m->differenceStatistics();
     ASSERT_TRUE(between);
     EXPECT_NEAR(static_cast<double>(between->count), 0.2 * 999, 2);
+    // Undoing curve B takes the difference with it.
+    execute(m->UndoAction);
+    EXPECT_FALSE(m->difference());
+    EXPECT_EQ(m->differenceSeries()->count(), 0);
+    constructColumn(m, 1);
+    m->drawDifference(0, 1);
     // Typed offset 0: the difference is the unaligned one, far above the noise.
     d->RunList->setCurrentIndex(1);
     d->OffsetEdit->setValue(0);
@@ -226,6 +232,7 @@ TEST_F(Runs, AProjectWithRunsReopensToTheSamePixelsAndSavesToTheSameBytes)
     EXPECT_EQ(lines[6], "-1");
     EXPECT_EQ(lines[26], "-1");
     EXPECT_NE(saved.find("QUORVEX block runs"), std::string::npos);
+    EXPECT_NE(saved.find("\r\nb.txt\r\n0.37\r\n"), std::string::npos) << "the run's name and offset";
 
     TForm1* again = makeWindow();
     again->setSamplesPerSecond(100);

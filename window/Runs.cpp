@@ -252,6 +252,8 @@ void TForm1::buildRuns()
             RunsDialog1->refresh();
     });
     connect(state_, &SharedState::timeBaseChanged, this, [this]() { updateDifference(); });
+    // Undo takes the Graph tab's last curve: a difference of it goes too.
+    connect(UndoAction, &QAction::triggered, this, [this]() { updateDifference(); });
     connect(graph_, &View::axesChanged, this, [this]() { updateDifference(); });
     // Linked time axes: a zoom or pan of one time chart moves the others.
     for (Chart* chart : timeCharts())
