@@ -183,7 +183,7 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     ASSERT_TRUE(between);
     EXPECT_NEAR(static_cast<double>(between->count), 0.2 * 999, 2);
     // Undoing curve B takes the difference with it.
-    execute(m->UndoAction);
+    TForm1::execute(m->UndoAction);
     EXPECT_FALSE(m->difference());
     EXPECT_EQ(m->differenceSeries()->count(), 0);
     constructColumn(m, 1);

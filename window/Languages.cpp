@@ -737,8 +737,8 @@ void applyRuns(Language language, QWidget* mainWindow, QWidget* dialog)
 QString alignedText(Language language, const QString& offset, const QString& confidence)
 {
     return language == Language::Russian
-               ? QStringLiteral("Сдвиг %1 с, достоверность %2 (коэффициент корреляции)").arg(offset, confidence)
-               : QStringLiteral("Offset %1 s, confidence %2 (correlation coefficient)").arg(offset, confidence);
+               ? QStringLiteral("Сдвиг %1 с, достоверность %2 (коэффициент корреляции).").arg(offset, confidence)
+               : QStringLiteral("Offset %1 s, confidence %2 (correlation coefficient).").arg(offset, confidence);
 }
 
 QString offsetSetText(Language language, const QString& run, const QString& offset)

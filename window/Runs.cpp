@@ -624,18 +624,15 @@ void TForm1::updateDifference()
     if (!differenceSeries_)
         differenceSeries_ = chart->addSeries(QStringLiteral("DifferenceSeries"), QColor(0, 128, 128));
     differenceSeries_->clear();
-    double largest = 0;
-    for (double d : differenceData_.values)
-        largest = std::max(largest, std::abs(d));
-    const bool units = graph_->inUnits();
-    const double scale = units || largest == 0 ? 1.0 : largest;
+    // Drawn at A's scale (its units, or A's normalisation), so that it reads
+    // beside the curves it is the difference of.
+    readout::SeriesUnits u = a->units();
+    const double scale = u.y.scale != 0 ? u.y.scale : 1.0;
     QVector<double> xs(qsizetype(differenceX_.size())), ys(qsizetype(differenceX_.size()));
     for (std::size_t i = 0; i < differenceX_.size(); ++i) {
         xs[qsizetype(i)] = differenceX_[i];
-        ys[qsizetype(i)] = differenceData_.values[i] / scale;
+        ys[qsizetype(i)] = (differenceData_.values[i] - u.y.base) / scale - u.y.shift;
     }
-    readout::SeriesUnits u = a->units();
-    u.y = units ? readout::AxisUnits{} : readout::dividedBy(scale);
     u.description = a->title() + QStringLiteral(" - ") + b->title();
     differenceSeries_->setUnits(u);
     differenceSeries_->setTitle(u.description);

@@ -34,6 +34,7 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
     setObjectName("RunsDialog");
     setWindowTitle("Compare runs");
     setModal(false);
+    setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
     auto label = [](const char* name, const char* text, QWidget* parent) {
         auto* l = new QLabel(QString::fromLatin1(text), parent);
@@ -80,6 +81,8 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
     button(ApplyOffsetButton, "ApplyOffsetButton", "Shift B's run", AlignGroup);
     AlignResult = label("AlignResult", "", AlignGroup);
     AlignResult->setWordWrap(true);
+    // Room for the result's three lines (a wrapped label asks for one).
+    AlignResult->setMinimumHeight(3 * AlignResult->fontMetrics().lineSpacing() + 4);
     align->addWidget(label("AlignALabel", "Column A:", AlignGroup), 0, 0);
     align->addWidget(AlignColumnA, 0, 1, 1, 2);
     align->addWidget(label("AlignBLabel", "Column B:", AlignGroup), 1, 0);
@@ -98,6 +101,7 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
     button(RemoveDifferenceButton, "RemoveDifferenceButton", "Remove", DifferenceGroup);
     DifferenceStatistics = label("DifferenceStatistics", "", DifferenceGroup);
     DifferenceStatistics->setWordWrap(true);
+    DifferenceStatistics->setMinimumHeight(3 * DifferenceStatistics->fontMetrics().lineSpacing() + 4);
     DifferenceStatistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
     diff->addWidget(label("DifferenceALabel", "Curve A:", DifferenceGroup), 0, 0);
     diff->addWidget(DifferenceA, 0, 1, 1, 2);
@@ -236,6 +240,7 @@ void RunsDialog::findOffset()
         ApplyOffsetButton->setEnabled(true);
     }
     AlignResult->setText(text);
+    adjustSize();
 }
 
 void RunsDialog::applyOffset()
@@ -248,6 +253,7 @@ void RunsDialog::applyOffset()
                          lang::offsetSetText(frame_.language(), s.runName(alignedRun_), number(alignedOffset_, 8)));
     RunList->setCurrentIndex(alignedRun_);
     refresh();
+    adjustSize();
 }
 
 void RunsDialog::showStatistics()
@@ -262,4 +268,5 @@ void RunsDialog::showStatistics()
     DifferenceStatistics->setText(lang::differenceStatisticsText(frame_.language(), static_cast<qsizetype>(st->count),
                                                                  number(st->mean), number(st->rms), number(st->min),
                                                                  number(st->max), cursors));
+    adjustSize();
 }
