@@ -216,8 +216,9 @@ Alignment findOffset(const TimedValues& a, const TimedValues& b, double maxOffse
     const double h = std::min(meanStep(a), meanStep(b));
     const std::vector<double> ga = onGrid(a, h), gb = onGrid(b, h);
     const long long na = static_cast<long long>(ga.size()), nb = static_cast<long long>(gb.size());
-    // Direct sums cost na x nb; beyond a few million products the FFT is cheaper.
-    const bool byFft = static_cast<double>(na) * static_cast<double>(nb) > 4.0e6;
+    // Direct sums cost na x nb; FFTW is the faster from some hundred values a
+    // column (bench_compare: 2,000 x 2,000 values 0.09 ms against 1.8 ms).
+    const bool byFft = static_cast<double>(na) * static_cast<double>(nb) > 1.0e5;
     const std::vector<double> r = crossCorrelation(ga, gb, byFft);
 
     const double origin = b.first() - a.first();

@@ -120,6 +120,14 @@ TEST(CrossCorrelation, FftGivesTheDirectSums)
     const std::vector<double> r = core::crossCorrelation(a, b, true);
     EXPECT_NEAR(r[a.size() - 1 + 2], 1.0, 1e-12);
 
+    // Short columns (direct sums) are aligned as well: 150 values, 7 later.
+    std::vector<double> s(150), t(150);
+    for (double& v : s)
+        v = gauss(random);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = i >= 7 ? s[i - 7] : 0;
+    EXPECT_NEAR(core::findOffset({s, {}, 100}, {t, {}, 100}).offset, 0.07, 1e-3);
+
     // 200,000 values of noise against themselves delayed by 1234 samples.
     std::vector<double> x(200000), y(200000);
     for (double& v : x)
