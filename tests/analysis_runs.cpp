@@ -9,6 +9,7 @@
 #include "window/FiveGraphsView.h"
 #include "window/Render.h"
 #include "window/RunsDialog.h"
+#include "window/RunsWords.h"
 
 #include <QAction>
 #include <QTest>
@@ -198,6 +199,18 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     m->setLanguage(lang::Language::Russian);
     EXPECT_EQ(d->FindOffsetButton->text(), QString::fromUtf8("\xd0\x9d\xd0\xb0\xd0\xb9\xd1\x82\xd0\xb8 \xd1\x81\xd0\xb4\xd0\xb2\xd0\xb8\xd0\xb3"));
     EXPECT_NE(m->AddRunAction->text(), "Add data for comparison...");
+    // A column that cannot be compared is said in the interface's language.
+    writeFile(dir.filePath("one.txt").toStdString(), "U\r\n1\r\n");
+    answerFileDialog(dir.filePath("one.txt"), 2);
+    m->AddRunAction->trigger();
+    d->refresh();
+    d->AlignColumnB->setCurrentIndex(2);
+    messages.clear();
+    d->FindOffsetButton->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, lang::compareErrorText(lang::Language::Russian,
+                                                       "a column of fewer than two values cannot be compared"));
+    EXPECT_NE(messages[0].text, "a column of fewer than two values cannot be compared");
 }
 
 // A project keeps the runs, their offsets, the curves of both and the

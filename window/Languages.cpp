@@ -787,6 +787,26 @@ QString nothingToApplyText(Language language)
                : QStringLiteral("No curve of the Graph tab or the portraits to apply to another file.");
 }
 
+QString compareErrorText(Language language, const char* message)
+{
+    const QString english = QString::fromUtf8(message);
+    if (language != Language::Russian)
+        return english;
+    static const std::pair<const char*, const char*> words[] = {
+        {"a column of fewer than two values cannot be compared", "Столбец меньше чем из двух значений сравнивать нельзя."},
+        {"the rate of evenly spaced values must be above 0", "Частота равномерных отсчётов должна быть больше 0."},
+        {"every value needs its time", "У каждого значения должно быть своё время."},
+        {"the times of a column must increase", "Времена столбца должны возрастать."},
+        {"the columns do not overlap at any offset allowed", "Столбцы не перекрываются ни при каком допустимом сдвиге."},
+        {"choose a column of a run for A and for B", "Выберите столбец записи для A и для B."},
+        {"the difference needs two curves drawn on the Graph tab", "Для разности нужны две построенные кривые вкладки «График»."},
+    };
+    for (const auto& [en, ru] : words)
+        if (english == QLatin1String(en))
+            return QString::fromUtf8(ru);
+    return english;
+}
+
 QString runEntry(int n, const QString& name)
 {
     return QStringLiteral("%1: %2").arg(n).arg(name);

@@ -220,7 +220,7 @@ void TForm1::buildRuns()
             try {
                 f();
             } catch (const core::CompareError& e) {
-                ui::showMessage(this, QString::fromUtf8(e.message));
+                ui::showMessage(this, lang::compareErrorText(language(), e.message));
             } catch (const std::exception& e) {
                 ui::reportError(this, e);
             }

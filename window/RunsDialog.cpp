@@ -121,7 +121,7 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
             try {
                 (this->*handler)();
             } catch (const core::CompareError& e) {
-                ui::showMessage(this, QString::fromUtf8(e.message));
+                ui::showMessage(this, lang::compareErrorText(frame_.language(), e.message));
             } catch (const std::exception& e) {
                 ui::reportError(this, e);
             }
@@ -156,7 +156,7 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
         try {
             frame_.drawDifference(a.toInt(), b.toInt());
         } catch (const core::CompareError& e) {
-            ui::showMessage(this, QString::fromUtf8(e.message));
+            ui::showMessage(this, lang::compareErrorText(frame_.language(), e.message));
         }
         showStatistics();
     });

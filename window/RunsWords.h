@@ -33,6 +33,9 @@ QString noDifferenceText(Language language);
 QString missingHeadersText(Language language, const QString& headers);
 // Nothing drawn that could be applied to another file.
 QString nothingToApplyText(Language language);
+// Why two columns cannot be compared (core::CompareError's English) in that
+// language.
+QString compareErrorText(Language language, const char* message);
 // The run list's entry of run n ("1: first.csv").
 QString runEntry(int n, const QString& name);
 
