@@ -105,7 +105,8 @@ Commands:
       overlap there, and the RMS of A - B on A's times with B drawn that many
       seconds earlier (B interpolated linearly). --column goes after its file
       (default 0); the time base options apply to both files (default: the
-      column whose header names a time, else --rate or 1 sample a second).
+      column whose header names a time, else one sample a second, said in a
+      note on standard error).
       Offsets whose overlap is less than half the shorter column are not
       looked at; --max-offset S: nor those beyond S seconds. Give the offset
       to render as --offset of B's --run to draw B aligned with A.
@@ -853,6 +854,7 @@ struct TimedColumn {
     TArray values;
     TArray times;
     double rate = 1;
+    bool timeBase = false;  // given or found; else one sample a second
 };
 
 TimedColumn timedColumn(const Options& o, const io::DataTable& table, const std::string& file,
@@ -873,6 +875,7 @@ TimedColumn timedColumn(const Options& o, const io::DataTable& table, const std:
         choice = cli::timeBaseChoice(table, o.time);
     else if (const std::optional<io::TimeBaseChoice> found = io::suggestTimeColumn(table); found && found->column != col)
         choice = *found;
+    c.timeBase = o.time.given() || choice.chosen();
     io::TimeBase base;
     try {
         base = io::resolveTimeBase(table, choice, o.time.rate.value_or(1.0));
@@ -946,6 +949,10 @@ int align(const std::vector<std::string>& args)
     const io::DataTable ta = load(o, files[0]), tb = load(o, files[1]);
     const TimedColumn a = timedColumn(o, ta, files[0], columns[0]);
     const TimedColumn b = timedColumn(o, tb, files[1], columns[1]);
+    for (std::size_t k = 0; k < 2; ++k)
+        if (!(k == 0 ? a : b).timeBase)
+            std::fprintf(stderr, "note: %s has no time column: one sample a second (give --rate or --time-column)\n",
+                         files[k].c_str());
     const core::TimedValues va{a.values, a.times, a.rate}, vb{b.values, b.times, b.rate};
     core::Alignment found;
     core::Difference diff;

@@ -80,9 +80,11 @@ TEST_F(CliAlign, ValuesAloneTakeTheRateGiven)
     const ProcessResult seconds = quorvex({"align", path("a.txt"), path("b.txt"), "--rate", "100"});
     ASSERT_EQ(seconds.exitCode, 0) << seconds.err;
     EXPECT_NEAR(std::stod(splitTabs(splitLines(seconds.out)[1])[0]), 0.37, 0.01);
-    // Without a rate: one sample a second, so the offset is in samples.
+    EXPECT_EQ(seconds.err, "");
+    // Without a rate: one sample a second, so the offset is in samples, and said.
     const ProcessResult samples = quorvex({"align", path("a.txt"), path("b.txt")});
     ASSERT_EQ(samples.exitCode, 0) << samples.err;
+    EXPECT_NE(samples.err.find("has no time column: one sample a second"), std::string::npos) << samples.err;
     EXPECT_NEAR(std::stod(splitTabs(splitLines(samples.out)[1])[0]), 37, 1);
     // Within 0.2 s the delay is not looked at.
     const ProcessResult limited = quorvex({"align", path("a.txt"), path("b.txt"), "--rate", "100", "--max-offset", "0.2"});
