@@ -96,14 +96,16 @@ Commands:
       Finds the time offset between column C of file A and column C of file B
       by cross-correlation (of the values less their means; through FFTW for
       long columns) and prints a header line "offset_s<TAB>confidence<TAB>
-      step_s<TAB>overlap<TAB>difference_rms" and one line of numbers: the
-      seconds by which B's features come later than A's (refined below a
-      sample by a parabola through the peak), the correlation coefficient of
-      the two at that offset (1: the same shape; near 0: nothing in common),
-      the step of the grid both were brought onto (the finer of their mean
-      steps; columns of one even rate are used as they are), the values that
-      overlap there, and the RMS of A - B on A's times with B drawn that many
-      seconds earlier (B interpolated linearly). --column goes after its file
+      step_s<TAB>overlap<TAB>difference_rms<TAB>uncertainty_s" and one line
+      of numbers: the seconds by which B's features come later than A's (the
+      peak nearest no offset, refined below a sample by a parabola through the
+      correlation coefficients around it where that says more than the
+      noise), the correlation coefficient of the two at that offset (1: the
+      same shape; near 0: nothing in common), the step of the grid both were
+      brought onto (the finer of their mean steps; columns of one even rate
+      are used as they are), the values that overlap there, the RMS of A - B
+      on A's times with B drawn that many seconds earlier (B interpolated
+      linearly), and the offset's standard error as the peak says it. --column goes after its file
       (default 0); the time base options apply to both files (default: the
       column whose header names a time, else one sample a second, said in a
       note on standard error).
@@ -964,7 +966,7 @@ int align(const std::vector<std::string>& args)
     }
     const core::SpanStatistics rms = core::statisticsBetween({diff.values, diff.times}, -HUGE_VAL, HUGE_VAL);
     Output out;
-    out.text("offset_s\tconfidence\tstep_s\toverlap\tdifference_rms\n");
+    out.text("offset_s\tconfidence\tstep_s\toverlap\tdifference_rms\tuncertainty_s\n");
     out.number(found.offset);
     out.ch('\t');
     out.number(found.confidence);
@@ -975,6 +977,8 @@ int align(const std::vector<std::string>& args)
     out.ch('\t');
     if (rms.count > 0)
         out.number(rms.rms);
+    out.ch('\t');
+    out.number(found.uncertainty);
     out.endLine();
     if (!out.finish())
         throw Failure{"cannot write to standard output"};

@@ -239,24 +239,57 @@ Alignment findOffset(const TimedValues& a, const TimedValues& b, double maxOffse
     if (!found)
         throw CompareError{"the columns do not overlap at any offset allowed"};
 
-    // Below a step: a parabola through the correlation coefficients at the
-    // peak and its neighbours (the sums themselves lean towards the middle
-    // lag, where more values overlap).
-    double fraction = 0;
-    const double mid = pearson(ga, gb, best);
-    if (best - 1 >= -(na - 1) && best + 1 <= nb - 1) {
+    // The sums lean towards the middle lag, where more values overlap (a
+    // slow signal's peak moves by steps): the correlation coefficient's own
+    // peak is the nearest one uphill from theirs.
+    const long long lo = -(na - 1), hi = nb - 1;
+    auto allowed = [&](long long k) {
+        const long long overlap = std::min(na, nb - k) - std::max(0LL, -k);
+        return k >= lo && k <= hi && overlap >= std::max(2LL, minOverlap) &&
+               !(maxOffset > 0 && std::abs(origin + static_cast<double>(k) * h) > maxOffset);
+    };
+    double mid = pearson(ga, gb, best);
+    for (int direction : {1, -1})
+        while (allowed(best + direction)) {
+            const double next = pearson(ga, gb, best + direction);
+            if (!(next > mid))
+                break;
+            best += direction;
+            mid = next;
+        }
+
+    // Below a step: a parabola through the coefficients at the peak and its
+    // neighbours, kept where it says more than its own noise: the standard
+    // error of a delay found by correlation is about sqrt((1 - r^2) / (r N
+    // (-r''))) steps (r the coefficient, r'' its curvature per step^2, N the
+    // values overlapping). Within two of them a column on the other's samples
+    // keeps the whole step, so that it is compared sample by sample and not
+    // through values interpolated between its noisy neighbours.
+    double fraction = 0, uncertainty = 0;
+    const long long overlap = std::min(na, nb - best) - std::max(0LL, -best);
+    if (best - 1 >= lo && best + 1 <= hi) {
         const double left = pearson(ga, gb, best - 1), right = pearson(ga, gb, best + 1);
         const double curvature = left - 2 * mid + right;
-        if (curvature < 0)
+        if (curvature < 0) {
             fraction = std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
+            if (mid > 0)
+                uncertainty = std::sqrt(std::max(0.0, 1 - mid * mid) /
+                                        (mid * static_cast<double>(overlap) * -curvature));
+        }
     }
+    const bool onSamples = a.times.empty() && b.times.empty() && std::abs(h * a.rate - 1) < 1e-12 &&
+                           std::abs(h * b.rate - 1) < 1e-12 &&
+                           std::abs(origin / h - std::round(origin / h)) < 1e-9;
+    if (onSamples && std::abs(fraction) < 3 * uncertainty)
+        fraction = 0;
     Alignment result;
     result.offset = origin + (static_cast<double>(best) + fraction) * h;
     if (maxOffset > 0)
         result.offset = std::clamp(result.offset, -maxOffset, maxOffset);
     result.confidence = mid;
     result.step = h;
-    result.overlap = static_cast<std::size_t>(std::min(na, nb - best) - std::max(0LL, -best));
+    result.uncertainty = uncertainty * h;
+    result.overlap = static_cast<std::size_t>(overlap);
     return result;
 }
 

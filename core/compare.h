@@ -48,13 +48,19 @@ struct Alignment {
     // is refined below it by a parabola through the correlation coefficients
     // at the peak and its neighbours.
     double step = 0;
+    // The offset's standard error as the correlation's peak says it, seconds
+    // (0: none found). A refinement below twice it between columns on the
+    // same samples is not taken: the offset is then a whole number of steps.
+    double uncertainty = 0;
     // Values of the grid that overlap at the offset.
     std::size_t overlap = 0;
 };
 
 // The offset between a and b by cross-correlation of their values less
 // their means, over offsets whose overlap is at least half the shorter
-// column (and within maxOffset seconds when it is above 0). Evenly spaced
+// column (and within maxOffset seconds when it is above 0): the peak of the
+// sums nearest no offset (a periodic signal matches itself a period on; the
+// nearest is taken), moved to the correlation coefficient's peak beside it. Evenly spaced
 // columns of one rate are correlated as they are; otherwise both are brought
 // by linear interpolation onto a grid of the finer of their mean steps.
 // Long columns are correlated through FFTW, short ones directly (the same

@@ -59,9 +59,11 @@ TEST_F(CliAlign, PrintsTheDelayItsConfidenceAndTheDifferenceAfterAlignment)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> lines = splitLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0], "offset_s\tconfidence\tstep_s\toverlap\tdifference_rms");
+    EXPECT_EQ(lines[0], "offset_s\tconfidence\tstep_s\toverlap\tdifference_rms\tuncertainty_s");
     const std::vector<std::string> cells = splitTabs(lines[1]);
-    ASSERT_EQ(cells.size(), 5u);
+    ASSERT_EQ(cells.size(), 6u);
+    EXPECT_GT(std::stod(cells[5]), 0);
+    EXPECT_LT(std::stod(cells[5]), 0.005);
     EXPECT_NEAR(std::stod(cells[0]), 0.37, 0.01);
     EXPECT_GT(std::stod(cells[1]), 0.95);
     EXPECT_NEAR(std::stod(cells[2]), 0.01, 1e-12);

@@ -25,9 +25,10 @@ double rmsOf(const std::vector<double>& v)
 
 // The same sine at 100 Hz in two files, the second delayed and noisy: the
 // offset found is the delay to within a sample, and after alignment the
-// difference is the noise. (With much noise on a slow sine the offset is
-// known only to a part of a sample, and B interpolated between two samples
-// averages their noise: the difference's RMS is then checked less tightly.)
+// difference is the noise: a slow sine's peak is the correlation
+// coefficient's, not the sums' (which lean towards no offset), and a
+// refinement within the noise is not taken, so B is compared sample by
+// sample instead of through values averaged between noisy neighbours.
 TEST(FindOffset, DelayedNoisySineIsAlignedToWithinOneSample)
 {
     struct Case {
@@ -39,6 +40,9 @@ TEST(FindOffset, DelayedNoisySineIsAlignedToWithinOneSample)
         {1.3, 0.37, 0.1, 8},
         {0.7, -0.37, 0.05, 10},
         {0.25, 1.234, 0.3, 30},
+        {0.2, 0.37, 0.05, 10},
+        {1.0, 0.37, 0.2, 10},
+        {1.0, 0.37, 0.3, 10},
     };
     const double rate = 100;
     std::mt19937 random(31);
@@ -55,15 +59,50 @@ TEST(FindOffset, DelayedNoisySineIsAlignedToWithinOneSample)
         }
         const core::TimedValues ta{a, {}, rate}, tb{b, {}, rate};
         const core::Alignment found = core::findOffset(ta, tb);
-        EXPECT_NEAR(found.offset, c.delay, 1 / rate);
+        EXPECT_NEAR(found.offset, c.delay, 1 / rate + 1e-9);
         EXPECT_GT(found.confidence, 0.8);
         EXPECT_DOUBLE_EQ(found.step, 1 / rate);
 
         const core::Difference d = core::difference(ta, tb, found.offset);
         ASSERT_GT(d.values.size(), n / 2);
-        EXPECT_NEAR(rmsOf(d.values) / rmsOf(noise), 1.0, c.noise <= 0.1 ? 0.10 : 0.35);
+        EXPECT_NEAR(rmsOf(d.values) / rmsOf(noise), 1.0, 0.10);
+        EXPECT_GT(found.uncertainty, 0);
         // Without the alignment the difference is far more than the noise.
         EXPECT_GT(rmsOf(core::difference(ta, tb, 0).values), 2 * rmsOf(noise));
+    }
+}
+
+// The uncertainty is the offset's standard error: over many noisy columns
+// delayed between samples the offsets found scatter about as it says, and
+// more noise makes it larger.
+TEST(FindOffset, TheUncertaintyIsTheOffsetsStandardError)
+{
+    const double rate = 100, delay = 0.3737;
+    double previous = 0;
+    for (double noise : {0.05, 0.2}) {
+        std::mt19937 random(11);
+        std::normal_distribution<double> gauss(0, noise);
+        double squares = 0, predicted = 0;
+        const int runs = 60;
+        for (int k = 0; k < runs; ++k) {
+            std::vector<double> a(1000), b(1000);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const double t = static_cast<double>(i) / rate;
+                a[i] = std::sin(2 * kPi * t);
+                b[i] = std::sin(2 * kPi * (t - delay)) + gauss(random);
+            }
+            const core::Alignment found = core::findOffset({a, {}, rate}, {b, {}, rate});
+            squares += (found.offset - delay) * (found.offset - delay);
+            predicted += found.uncertainty / runs;
+        }
+        const double scatter = std::sqrt(squares / runs);
+        SCOPED_TRACE(testing::Message() << "noise " << noise << ": scatter " << scatter << ", predicted " << predicted);
+        EXPECT_GT(predicted, previous);
+        // Within a factor of two (rounding to a whole step adds its own
+        // scatter where the refinement is not taken).
+        EXPECT_LT(scatter, 2 * predicted + 0.3 / rate);
+        EXPECT_GT(scatter, 0.5 * predicted);
+        previous = predicted;
     }
 }
 

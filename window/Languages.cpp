@@ -734,11 +734,13 @@ void applyRuns(Language language, QWidget* mainWindow, QWidget* dialog)
     apply(runsDialogTable(), dialog);
 }
 
-QString alignedText(Language language, const QString& offset, const QString& confidence)
+QString alignedText(Language language, const QString& offset, const QString& uncertainty, const QString& confidence)
 {
     return language == Language::Russian
-               ? QStringLiteral("Сдвиг %1 с, достоверность %2 (коэффициент корреляции).").arg(offset, confidence)
-               : QStringLiteral("Offset %1 s, confidence %2 (correlation coefficient).").arg(offset, confidence);
+               ? QStringLiteral("Сдвиг %1 с (± %2 с), достоверность %3 (коэффициент корреляции).")
+                     .arg(offset, uncertainty, confidence)
+               : QStringLiteral("Offset %1 s (± %2 s), confidence %3 (correlation coefficient).")
+                     .arg(offset, uncertainty, confidence);
 }
 
 QString offsetSetText(Language language, const QString& run, const QString& offset)

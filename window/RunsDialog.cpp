@@ -230,7 +230,8 @@ void RunsDialog::findOffset()
     ApplyOffsetButton->setEnabled(false);
     alignedRun_ = -1;
     const TForm1::Aligned a = frame_.alignColumns(AlignColumnA->currentIndex(), AlignColumnB->currentIndex());
-    QString text = lang::alignedText(frame_.language(), number(a.found.offset, 8), number(a.found.confidence, 4));
+    QString text = lang::alignedText(frame_.language(), number(a.found.offset, 8), number(a.found.uncertainty, 2),
+                                     number(a.found.confidence, 4));
     const SharedState& s = frame_.state();
     if (s.runColumn(AlignColumnA->currentIndex()).run == a.run) {
         text += QLatin1Char(' ') + lang::sameRunText(frame_.language());

@@ -18,8 +18,8 @@ const std::vector<Row>& runsMainTable();
 const std::vector<Row>& runsDialogTable();
 void applyRuns(Language language, QWidget* mainWindow, QWidget* dialog);
 
-// "Offset 0.37 s, confidence 0.998 (correlation of the values)".
-QString alignedText(Language language, const QString& offset, const QString& confidence);
+// "Offset 0.37 s (+- 0.001 s), confidence 0.998 (correlation coefficient)."
+QString alignedText(Language language, const QString& offset, const QString& uncertainty, const QString& confidence);
 // "Run NAME: offset set to S s."
 QString offsetSetText(Language language, const QString& run, const QString& offset);
 // The two columns are of one run: nothing to shift.
