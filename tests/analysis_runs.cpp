@@ -141,8 +141,9 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     m->CompareAction->trigger();
     RunsDialog* d = m->RunsDialog1;
     ASSERT_TRUE(d->isVisible());
-    d->AlignColumnA->setCurrentIndex(0);
-    d->AlignColumnB->setCurrentIndex(1);
+    // A on the first run, B on the second's first column.
+    EXPECT_EQ(d->AlignColumnA->currentIndex(), 0);
+    EXPECT_EQ(d->AlignColumnB->currentIndex(), 1);
     d->FindOffsetButton->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     EXPECT_TRUE(d->AlignResult->text().startsWith("Offset 0.3")) << d->AlignResult->text().toStdString();

@@ -788,7 +788,7 @@ void TForm1::nameUntitledColumns()
         state_->Grid.setCell(c, 0, name.toStdString());
         for (QComboBox* list : lists)
             if (c < list->count())
-                list->setItemText(c, name);
+                list->setItemText(c, state_->listName(c));
     }
     if (!untitledColumns_.empty())
         GridModel->refresh();

@@ -199,7 +199,9 @@ void RunsDialog::refresh()
             total += s.runTable(r).colCount();
         for (int c = 0; c < total; ++c)
             list->addItem(s.listName(c));
-        list->setCurrentIndex(at >= 0 && at < total ? at : (list == AlignColumnB && total > 1 ? 0 : 0));
+        // B starts on the second run's first column, where there is one.
+        const int second = s.listIndex(1, 0);
+        list->setCurrentIndex(at >= 0 && at < total ? at : (list == AlignColumnB && second >= 0 ? second : 0));
     }
     // The Graph tab's curves, by slot.
     auto* graph = static_cast<GraphView*>(&frame_.view(ViewId::Graph));
