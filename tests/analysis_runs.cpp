@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "widgets/timebasebox.h"
+
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -431,4 +433,53 @@ TEST_F(Runs, DraggingOnTheGraphChartMovesTheRun)
     QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
     EXPECT_NEAR(state(m).runOffset(1), -seconds, 1e-9);
+}
+
+// Each run has its own time base, chosen on the data tab while it shows the
+// run; the first table keeps its own, and a project keeps both.
+TEST_F(Runs, EachRunHasItsOwnTimeBase)
+{
+    const QString a = dir.filePath("a.txt");
+    writeSine(a, 0, 0, 1);
+    QStringList t{"t [ms]"}, u{"U"};
+    for (int i = 0; i < 50; ++i) {
+        t << QString::number(i * 20);
+        u << QString::number(i % 7);
+    }
+    const QString b = analysis_test::writeDataBase(dir, "b.qsdb", {t, u});
+    TForm1* m = makeWindow();
+    m->setSamplesPerSecond(100);
+    answerFileDialog(a, 2);
+    m->OpenAction->trigger();
+    answerFileDialog(b, 1);
+    m->AddRunAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    m->RunSelector->setCurrentIndex(1);
+    m->TimeBaseBox1->TimeBaseKind->setCurrentIndex(2);  // run 2's column 0
+    EXPECT_EQ(state(m).Runs[0]->timeChoice.kind, io::TimeBaseChoice::Kind::Column);
+    EXPECT_FALSE(state(m).timeChoice().chosen());
+    EXPECT_TRUE(m->TimeBaseBox1->TimeBaseReport->text().contains("50 times")) << m->TimeBaseBox1->TimeBaseReport->text().toStdString();
+    // Back on run 1 the box shows the first table's.
+    m->RunSelector->setCurrentIndex(0);
+    EXPECT_EQ(m->TimeBaseBox1->choice().kind, io::TimeBaseChoice::Kind::Default);
+
+    view<GraphView>(m)->setAxes(View::Axes::InUnits);
+    constructColumn(m, 0);
+    constructColumn(m, 2);  // run 2's U
+    const std::vector<Point> p = points(view<GraphView>(m)->graphSeries(1));
+    ASSERT_EQ(p.size(), 50u);
+    EXPECT_NEAR(p[1].x, 0.02, 1e-12);
+    EXPECT_NEAR(p[49].x, 0.98, 1e-12);
+    EXPECT_NEAR(points(view<GraphView>(m)->graphSeries(0))[1].x, 0.01, 1e-12);
+
+    const QString file = dir.filePath("timed.qsp");
+    saveAs(m, file);
+    const io::TimeBaseChoice chosen = state(m).Runs[0]->timeChoice;
+    TForm1* again = makeWindow();  // the first window goes
+    again->setSamplesPerSecond(100);
+    answerFileDialog(file);
+    again->OpenProjectAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    EXPECT_EQ(state(again).Runs[0]->timeChoice, chosen);
+    EXPECT_NEAR(points(view<GraphView>(again)->graphSeries(1))[1].x, 0.02, 1e-12);
 }

@@ -511,11 +511,12 @@ void TForm1::closeRun(int run)
         RunsDialog1->DragOffsetBox->setChecked(false);
         setOffsetDragging(-1);
     }
-    state_->Runs.erase(state_->Runs.begin() + (run - 1));
-    state_->forgetColumns();
+    // The data tab lets go of the run's table before it goes.
     if (shownRun_ == run)
         showRun(0);
-    else if (shownRun_ > run)
+    state_->Runs.erase(state_->Runs.begin() + (run - 1));
+    state_->forgetColumns();
+    if (shownRun_ > run)
         --shownRun_;
     refillColumnLists();
     rebuildViews(curves);
@@ -822,10 +823,11 @@ TForm1::ProjectCurves TForm1::runsCurves(const io::RunsState& runs, const io::Da
 void TForm1::takeRuns(std::optional<io::RunsState>&& runs)
 {
     removeDifference();
+    if (shownRun_ != 0)
+        showRun(0);  // the data tab lets go of the runs' tables
     state_->Runs.clear();
     state_->RunOffset = 0;
     pendingDifference_.reset();
-    shownRun_ = 0;
     if (runs) {
         state_->RunName = runs->firstName;
         state_->RunOffset = runs->firstOffset;
