@@ -121,8 +121,10 @@ TEST_F(Runs, AddedRunHasItsOwnColumnsTableAndCurvesNamedByTheirRun)
     // Run 2's curve is its own values.
     EXPECT_NEAR(view<GraphView>(m)->graphSeries(1)->y(0) * state(m).ColumnMax, firstOfB.toDouble(), 1e-6);
 
-    // Closing run 2 takes its curve and its columns.
+    // Closing run 2 (shown on the data tab) takes its curve and its columns.
+    m->RunSelector->setCurrentIndex(1);
     m->closeRun(1);
+    EXPECT_EQ(m->StringGrid1->model()->index(1, 0).data().toString(), firstOfA);
     EXPECT_EQ(state(m).runCount(), 1);
     EXPECT_EQ(state(m).GraphIndex, 1);
     EXPECT_EQ(view<GraphView>(m)->graphSeries(0)->title(), "U");
