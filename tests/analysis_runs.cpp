@@ -323,17 +323,39 @@ TEST_F(Runs, ApplyToAnotherFileDrawsTheSameCurvesOnItsColumns)
 TEST_F(Runs, LinkedTimeAxesMoveTogether)
 {
     TForm1* m = twoRuns();
+    constructColumn(m, 0);
+    // The five graphs of both runs' columns.
+    auto* five = view<FiveGraphsView>(m);
+    CurveRecord r;
+    r.columns = {0, 1};
+    five->construct(r);
     QList<Chart*> charts{view<GraphView>(m)->Chart1};
-    charts << view<FiveGraphsView>(m)->charts();
+    charts << five->charts();
     ASSERT_EQ(charts.size(), 6);
+    const QCPRange fiveHome = charts[1]->homeX();
+    ASSERT_GT(fiveHome.size(), 0);
     charts[0]->xAxis->setRange(0.2, 0.4);
-    EXPECT_NE(charts[3]->xAxis->range().lower, 0.2);
+    EXPECT_NE(charts[1]->xAxis->range().lower, fiveHome.lower + 0.2 * fiveHome.size());
     m->LinkAxesAction->setChecked(true);
+    // Normalised, the same part of each chart's span.
     charts[0]->xAxis->setRange(0.25, 0.5);
-    for (Chart* c : charts)
-        EXPECT_EQ(c->xAxis->range(), QCPRange(0.25, 0.5)) << c->objectName().toStdString();
-    charts[4]->xAxis->setRange(0.1, 0.3);
-    EXPECT_EQ(charts[0]->xAxis->range(), QCPRange(0.1, 0.3));
+    for (Chart* c : charts.mid(1)) {
+        const QCPRange h = c->homeX();
+        EXPECT_NEAR(c->xAxis->range().lower, h.lower + 0.25 * h.size(), 1e-9) << c->objectName().toStdString();
+        EXPECT_NEAR(c->xAxis->range().upper, h.lower + 0.5 * h.size(), 1e-9) << c->objectName().toStdString();
+    }
+    // In units on both tabs: the same seconds.
+    view<GraphView>(m)->setAxes(View::Axes::InUnits);
+    five->setAxes(View::Axes::InUnits);
+    charts = {view<GraphView>(m)->Chart1};
+    charts << five->charts();
+    charts[1]->xAxis->setRange(1.0, 3.0);
+    EXPECT_EQ(charts[0]->xAxis->range(), QCPRange(1.0, 3.0));
+    EXPECT_EQ(charts[2]->xAxis->range(), QCPRange(1.0, 3.0));
+    // Unlinked, each keeps its own.
+    m->LinkAxesAction->setChecked(false);
+    charts[0]->xAxis->setRange(2.0, 4.0);
+    EXPECT_EQ(charts[1]->xAxis->range(), QCPRange(1.0, 3.0));
 }
 
 // A run of a million rows is read aside: the window's event loop goes on

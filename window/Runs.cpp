@@ -264,11 +264,10 @@ void TForm1::buildRuns()
 
 QList<Chart*> TForm1::timeCharts() const
 {
-    // The charts whose X is time: the Graph tab's, the five graphs and any
-    // other view with a chart of time (not the portraits).
+    // The charts whose X is time: the Graph tab's and the five graphs.
     QList<Chart*> charts;
     for (View* v : views_)
-        if (v->id() != ViewId::Phase && v->id() != ViewId::PseudoPhase)
+        if (v->id() == ViewId::Graph || v->id() == ViewId::FiveGraphs)
             charts << v->charts();
     return charts;
 }
@@ -282,12 +281,32 @@ void TForm1::linkTimeAxes(Chart* from)
         bool& f;
         ~Done() { f = false; }
     } done{linking_};
+    auto viewOf = [this](const Chart* chart) -> const View* {
+        for (const View* v : views_)
+            if (v->charts().contains(const_cast<Chart*>(chart)))
+                return v;
+        return nullptr;
+    };
+    const View* source = viewOf(from);
     const QCPRange range = from->xAxis->range();
-    for (Chart* chart : timeCharts())
-        if (chart != from && chart->xAxis->range() != range) {
-            chart->xAxis->setRange(range);
+    const QCPRange home = from->homeX();
+    for (Chart* chart : timeCharts()) {
+        if (chart == from)
+            continue;
+        const View* target = viewOf(chart);
+        QCPRange to = range;
+        // In units both are seconds; otherwise each is drawn over its own
+        // span (0 .. 1, or sample indexes): the same part of it.
+        if (!(source && target && source->inUnits() && target->inUnits()) && home.size() > 0) {
+            const QCPRange h = chart->homeX();
+            to = QCPRange(h.lower + (range.lower - home.lower) / home.size() * h.size(),
+                          h.lower + (range.upper - home.lower) / home.size() * h.size());
+        }
+        if (chart->xAxis->range() != to) {
+            chart->xAxis->setRange(to);
             chart->replot(QCustomPlot::rpQueuedReplot);
         }
+    }
 }
 
 void TForm1::applyRunsLanguage()
