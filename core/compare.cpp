@@ -1,4 +1,5 @@
 #include "core/compare.h"
+#include "core/fftw_planner.h"
 
 #include <fftw3.h>
 
@@ -79,13 +80,6 @@ std::size_t fastSize(std::size_t n)
     }
 }
 
-// FFTW's planner is not reentrant.
-std::mutex& plannerMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 std::vector<double> correlateByFft(std::span<const double> a, std::span<const double> b)
 {
     const std::size_t na = a.size(), nb = b.size();
@@ -102,7 +96,7 @@ std::vector<double> correlateByFft(std::span<const double> a, std::span<const do
     }
     fftw_plan forwardA, forwardB, backward;
     {
-        std::lock_guard<std::mutex> lock(plannerMutex());
+        std::lock_guard<std::mutex> lock(core::fftwPlannerMutex());
         forwardA = fftw_plan_dft_r2c_1d(static_cast<int>(L), in, fa, FFTW_ESTIMATE);
         forwardB = fftw_plan_dft_r2c_1d(static_cast<int>(L), in, fb, FFTW_ESTIMATE);
         backward = fftw_plan_dft_c2r_1d(static_cast<int>(L), fa, in, FFTW_ESTIMATE);
@@ -128,7 +122,7 @@ std::vector<double> correlateByFft(std::span<const double> a, std::span<const do
         r[j] = in[k >= 0 ? static_cast<std::size_t>(k) : L - static_cast<std::size_t>(-k)] * scale;
     }
     {
-        std::lock_guard<std::mutex> lock(plannerMutex());
+        std::lock_guard<std::mutex> lock(core::fftwPlannerMutex());
         fftw_destroy_plan(forwardA);
         fftw_destroy_plan(forwardB);
         fftw_destroy_plan(backward);
