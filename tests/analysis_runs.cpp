@@ -377,6 +377,16 @@ TEST_F(Runs, AddingAMillionRowRunKeepsTheWindowLive)
     ASSERT_EQ(state(m).runCount(), 2);
     EXPECT_EQ(state(m).runTable(1).rowCount(), 1000001);
     EXPECT_EQ(find<QComboBox>(obj(m), "ComboBox1")->itemText(1), "big.txt: U");
+    // Its offset against a long column is found aside too.
+    const QString longer = dir.filePath("longer.txt");
+    writeSine(longer, 0.37, 0.1, 4, 1000000);
+    ASSERT_TRUE(m->addRunFile(longer, io::FileKind::Txt));
+    m->setSamplesPerSecond(100);
+    bool alignedDuring = false;
+    QTimer::singleShot(0, [&] { alignedDuring = true; });
+    const TForm1::Aligned found = m->alignColumns(1, 2);
+    EXPECT_TRUE(alignedDuring) << "the window's events waited for the correlation";
+    EXPECT_NEAR(found.found.offset, 0.37, 0.01);
 }
 
 // quorvex render --run FILE2 --offset S draws what the window draws with
