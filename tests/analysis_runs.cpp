@@ -7,6 +7,7 @@
 #include "analysis_options_support.h"
 
 #include "window/FiveGraphsView.h"
+#include "io/runs.h"
 #include "window/Render.h"
 #include "window/RunsDialog.h"
 #include "window/RunsWords.h"
@@ -26,6 +27,7 @@
 #include "widgets/timebasebox.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -286,6 +288,39 @@ TEST_F(Runs, AProjectWithRunsReopensToTheSamePixelsAndSavesToTheSameBytes)
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].contains("runs: line")) << errors()[0].toStdString();
     EXPECT_EQ(state(again).runCount(), 2);
+
+    // A block of curves the window cannot draw is refused too: more than a
+    // view shows, a column beyond its run, a view projects do not keep.
+    struct Case {
+        std::function<void(io::RunsState&)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {[](io::RunsState& s) {
+             for (int k = 0; k < 5; ++k)  // 7 of the Graph tab
+                 s.curves << s.curves.front();
+         },
+         "the graph view shows 6 curve(s) at most"},
+        {[](io::RunsState& s) { s.curves[1].columns = {5}; }, "run 2 has no column 5"},
+        {[](io::RunsState& s) { s.curves[0].view = "five"; }, "'five' is no view a project keeps"},
+    };
+    for (const Case& c : cases) {
+        std::optional<io::RunsState> runs = io::readRunsBlock(io::ProjectLines::read(file));
+        ASSERT_TRUE(runs);
+        c.change(*runs);
+        io::ProjectState project;
+        project.blocks << io::runsBlock(*runs);
+        const QString bad = dir.filePath("bad.qsp");
+        io::DataTable table;
+        io::ProjectLines::read(file).loadTable(table);
+        io::WriteProjectFile(table, project, bad);
+        answerFileDialog(bad);
+        const std::size_t before = errors().size();
+        again->OpenProjectAction->trigger();
+        ASSERT_EQ(errors().size(), before + 1) << c.says;
+        EXPECT_TRUE(errors().back().contains(c.says)) << errors().back().toStdString();
+        EXPECT_EQ(state(again).GraphIndex, 2);
+    }
 }
 
 // The curves drawn, rebuilt on another file's columns of the same headers;

@@ -103,6 +103,10 @@ TEST_F(CliAlign, RenderDrawsRunsWithTheirOffsets)
                                      "1", "--column", "b.csv: U [V]", "--out", png});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_GT(testing_support::readFile(png).size(), 1000u);
+    // A negative offset is a value, not an option; the first table's offset after FILE.
+    const ProcessResult back = quorvex({"render", path("a.csv"), "--offset", "-0.1", "--run", path("b.csv"), "--offset",
+                                        "-0.37", "--out", path("back.png")});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
     // A column beyond every run's is refused, counting them all.
     const ProcessResult beyond = quorvex({"render", path("a.csv"), "--run", path("b.csv"), "--column", "4", "--out", png});
     EXPECT_EQ(beyond.exitCode, 1);

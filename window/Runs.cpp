@@ -834,7 +834,11 @@ TForm1::ProjectCurves TForm1::runsCurves(const io::RunsState& runs, const io::Da
         r.degreeText = c.degreeText;
         r.degree = core::parseInteger(c.degreeText.toStdString()).value_or(7);
         r.parameters = c.parameters;
-        curves[static_cast<std::size_t>(view->id)] << r;
+        QList<CurveRecord>& list = curves[static_cast<std::size_t>(view->id)];
+        if (list.size() >= view->curves)
+            throw io::IoError(io::displayName(fileName) + ": runs: the " + c.view.toStdString() + " view shows " +
+                              std::to_string(view->curves) + " curve(s) at most");
+        list << r;
     }
     return curves;
 }
