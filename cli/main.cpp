@@ -6,6 +6,7 @@
 #include "cli/smoothing_args.h"
 #include "cli/timebase_args.h"
 #include "core/column.h"
+#include "core/compare.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
 #include "core/parallel.h"
@@ -91,6 +92,26 @@ Commands:
   convert IN OUT
       Converts IN into OUT by OUT's extension: .qsdb (data base file), .xls
       or .xlsx (workbook).
+  align A --column C B --column C [--max-offset S]
+      Finds the time offset between column C of file A and column C of file B
+      by cross-correlation (of the values less their means; through FFTW for
+      long columns) and prints a header line "offset_s<TAB>confidence<TAB>
+      step_s<TAB>overlap<TAB>difference_rms<TAB>uncertainty_s" and one line
+      of numbers: the seconds by which B's features come later than A's (the
+      peak nearest no offset, refined below a sample by a parabola through the
+      correlation coefficients around it where that says more than the
+      noise), the correlation coefficient of the two at that offset (1: the
+      same shape; near 0: nothing in common), the step of the grid both were
+      brought onto (the finer of their mean steps; columns of one even rate
+      are used as they are), the values that overlap there, the RMS of A - B
+      on A's times with B drawn that many seconds earlier (B interpolated
+      linearly), and the offset's standard error as the peak says it. --column goes after its file
+      (default 0); the time base options apply to both files (default: the
+      column whose header names a time, else one sample a second, said in a
+      note on standard error).
+      Offsets whose overlap is less than half the shorter column are not
+      looked at; --max-offset S: nor those beyond S seconds. Give the offset
+      to render as --offset of B's --run to draw B aligned with A.
   digitize IMAGE --color RRGGBB [--tolerance T]
         [--x COL,ROW=VALUE --x COL,ROW=VALUE --y COL,ROW=VALUE --y COL,ROW=VALUE]
         [--log-x] [--log-y] [--area LEFT,TOP,RIGHT,BOTTOM]
@@ -115,6 +136,7 @@ Commands:
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
+        [--offset S] [--run FILE2 [--offset S]]...
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -135,6 +157,12 @@ Commands:
       derivatives per second) with their tick labels; without it the view is
       drawn normalised, as the window draws it by default. A project keeps
       its own time base and axes; the time base options override it.
+      --run FILE2 (repeated) adds a table beside FILE as File > "Add data
+      for comparison" does (runs 2, 3, ...): --column then counts the columns
+      of FILE, then those of each run, from 0, or names one "FILE2: HEADER".
+      --offset S after FILE or after a --run draws that run's curves S
+      seconds earlier (the offset quorvex align prints, given to B's run,
+      lays B over A).
   render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
         [the options of render above]
       Writes the view's construction as an animation instead: its curves but
@@ -820,6 +848,143 @@ int convert(const std::vector<std::string>& args)
     return 0;
 }
 
+// A column of a file on the time base the options give (else the column
+// whose header names a time, else one sample a second): the values that have
+// a time, and their times when they are not evenly spaced.
+struct TimedColumn {
+    std::string header;
+    TArray values;
+    TArray times;
+    double rate = 1;
+    bool timeBase = false;  // given or found; else one sample a second
+};
+
+TimedColumn timedColumn(const Options& o, const io::DataTable& table, const std::string& file,
+                        const std::optional<std::string>& column)
+{
+    TimedColumn c;
+    const int col = resolveColumn(table, column);
+    c.header = std::string(table.cell(col, 0));
+    try {
+        c.values = io::readColumnNumbers(table, col, c.header);
+    } catch (const core::CellNotANumber& e) {
+        throw Failure{file + ": " + e.what()};
+    }
+    if (c.values.size() < 2)
+        throw Failure{file + ": column '" + c.header + "' holds fewer than two numbers"};
+    io::TimeBaseChoice choice;
+    if (o.time.given())
+        choice = cli::timeBaseChoice(table, o.time);
+    else if (const std::optional<io::TimeBaseChoice> found = io::suggestTimeColumn(table); found && found->column != col)
+        choice = *found;
+    c.timeBase = o.time.given() || choice.chosen();
+    io::TimeBase base;
+    try {
+        base = io::resolveTimeBase(table, choice, o.time.rate.value_or(1.0));
+    } catch (const std::exception& e) {
+        throw Failure{file + ": " + e.what()};
+    }
+    c.rate = base.even() ? base.rate : 1.0;
+    if (base.fromColumn()) {
+        if (base.even()) {
+            if (c.values.size() > base.rowSeconds.size())
+                c.values.resize(base.rowSeconds.size());
+        } else {
+            core::SampleTimes t = core::sampleTimes(base.rowSeconds, c.values.size());
+            if (!t.kept.empty()) {
+                TArray kept(t.kept.size());
+                for (std::size_t i = 0; i < kept.size(); ++i)
+                    kept[i] = c.values[t.kept[i]];
+                c.values.swap(kept);
+            }
+            c.times = std::move(t.times);
+            c.values.resize(c.times.size());
+        }
+    }
+    return c;
+}
+
+int align(const std::vector<std::string>& args)
+{
+    // Each --column belongs to the file before it.
+    std::vector<std::string> rest(args.begin(), args.begin() + 2);
+    std::vector<std::string> files;
+    std::vector<std::optional<std::string>> columns;
+    std::optional<double> maxOffset;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::optional<cli::OptionArg> option = cli::optionArg(args[i], true);
+        if (!option) {
+            files.push_back(args[i]);
+            columns.emplace_back();
+            continue;
+        }
+        if (option->name != "--column" && option->name != "--max-offset") {
+            rest.push_back(args[i]);
+            if (!option->value && i + 1 < args.size() && option->name != "--help")
+                rest.push_back(args[++i]);
+            continue;
+        }
+        std::optional<std::string> value = option->value;
+        if (!value) {
+            if (i + 1 >= args.size())
+                throw UsageError{"option " + option->name + " needs a value"};
+            value = args[++i];
+        }
+        if (option->name == "--max-offset") {
+            maxOffset = core::parseNumber(*value);
+            if (!maxOffset || !(*maxOffset > 0))
+                throw UsageError{"--max-offset is a number of seconds above 0, not '" + *value + "'"};
+            continue;
+        }
+        if (files.empty())
+            throw UsageError{"--column goes after the file it is of"};
+        if (columns.back())
+            throw UsageError{"one --column for each file of align"};
+        columns.back() = *value;
+    }
+    static const std::vector<std::string> time = cli::timeBaseOptions();
+    std::vector<std::string_view> allowed{"--as", "--delimiter", "--header-line", "--encoding"};
+    allowed.insert(allowed.end(), time.begin(), time.end());
+    const Options o = parseOptions(rest, 2, allowed);
+    if (files.size() != 2 || !o.files.empty())
+        throw UsageError{"expected A and B after align"};
+    const io::DataTable ta = load(o, files[0]), tb = load(o, files[1]);
+    const TimedColumn a = timedColumn(o, ta, files[0], columns[0]);
+    const TimedColumn b = timedColumn(o, tb, files[1], columns[1]);
+    for (std::size_t k = 0; k < 2; ++k)
+        if (!(k == 0 ? a : b).timeBase)
+            std::fprintf(stderr, "note: %s has no time column: one sample a second (give --rate or --time-column)\n",
+                         files[k].c_str());
+    const core::TimedValues va{a.values, a.times, a.rate}, vb{b.values, b.times, b.rate};
+    core::Alignment found;
+    core::Difference diff;
+    try {
+        found = core::findOffset(va, vb, maxOffset.value_or(0));
+        diff = core::difference(va, vb, found.offset);
+    } catch (const core::CompareError& e) {
+        throw Failure{files[0] + ", " + files[1] + ": " + e.message};
+    }
+    const core::SpanStatistics rms = core::statisticsBetween({diff.values, diff.times}, -HUGE_VAL, HUGE_VAL);
+    Output out;
+    out.text("offset_s\tconfidence\tstep_s\toverlap\tdifference_rms\tuncertainty_s\n");
+    out.number(found.offset);
+    out.ch('\t');
+    out.number(found.confidence);
+    out.ch('\t');
+    out.number(found.step);
+    out.ch('\t');
+    out.integer(static_cast<long long>(found.overlap));
+    out.ch('\t');
+    if (rms.count > 0)
+        out.number(rms.rms);
+    out.ch('\t');
+    out.number(found.uncertainty);
+    out.endLine();
+    if (!out.finish())
+        throw Failure{"cannot write to standard output"};
+    return 0;
+}
+
 int run(const std::vector<std::string>& args)
 {
     if (args.size() < 2)
@@ -842,6 +1007,8 @@ int run(const std::vector<std::string>& args)
         return info(args);
     if (command == "convert")
         return convert(args);
+    if (command == "align")
+        return align(args);
     if (command == "digitize" || command == "render") {
         const cli::GraphicsEntry* drawing = nullptr;
         try {

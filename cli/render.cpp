@@ -76,7 +76,7 @@ render::Request parse(const std::vector<std::string>& args)
         static const std::vector<std::string> smoothingOptions = cli::smoothingOptions();
         static const std::vector<std::string> timeOptions = cli::timeBaseOptions();
         static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang", "--fps",
-                                            "--seconds"};
+                                            "--seconds", "--run", "--offset"};
         bool ok = std::find(smoothingOptions.begin(), smoothingOptions.end(), name) != smoothingOptions.end() ||
                   std::find(timeOptions.begin(), timeOptions.end(), name) != timeOptions.end();
         for (const char* k : known)
@@ -108,6 +108,23 @@ render::Request parse(const std::vector<std::string>& args)
             r.view = view->id;
         } else if (name == "--column") {
             r.columns << QString::fromLocal8Bit(v.c_str());
+        } else if (name == "--run") {
+            if (files.empty())
+                throw Usage{"--run goes after FILE"};
+            r.runs << QString::fromLocal8Bit(v.c_str());
+        } else if (name == "--offset") {
+            // The offset of the file or run given last.
+            const std::optional<double> seconds = core::parseNumber(v);
+            if (!seconds)
+                throw Usage{"--offset is a number of seconds, not '" + v + "'"};
+            if (files.empty())
+                throw Usage{"--offset goes after FILE or after a --run"};
+            const qsizetype at = r.runs.size();
+            while (r.offsets.size() <= at)
+                r.offsets << std::nullopt;
+            if (r.offsets[at])
+                throw Usage{"one --offset for FILE and for each --run"};
+            r.offsets[at] = *seconds;
         } else if (name == "--size") {
             const auto x = v.find_first_of("xX");
             const std::optional<int> w = x == std::string::npos ? std::nullopt : wholeNumber(std::string_view(v).substr(0, x));

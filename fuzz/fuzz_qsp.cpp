@@ -1,10 +1,12 @@
 // Project files (.qsp) on any bytes, read the way the window rebuilds a
 // project: every header line by index, then the table part. A table that was
 // read is saved as a project and reopens with the same cells in the same order.
+// A runs block that reads is written again and reads back the same.
 #include "fuzz_support.h"
 #include "tables.h"
 
 #include "io/project.h"
+#include "io/runs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -29,6 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const io::IoError&) {
             FUZZ_CHECK(!lines.has(i));
         }
+    }
+    try {
+        if (const std::optional<io::RunsState> runs = io::readRunsBlock(lines)) {
+            io::ProjectState state;
+            state.blocks << io::runsBlock(*runs);
+            io::WriteProjectFile(io::DataTable(), state, saved.name());
+            const std::optional<io::RunsState> again = io::readRunsBlock(io::ProjectLines::read(saved.name()));
+            FUZZ_CHECK(again && again->runs.size() == runs->runs.size() && again->curves == runs->curves &&
+                       again->difference == runs->difference && io::runsBlock(*again).lines == state.blocks[0].lines);
+        }
+    } catch (const io::IoError&) {
     }
     io::DataTable table;
     try {

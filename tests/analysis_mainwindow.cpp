@@ -109,10 +109,10 @@ TEST(MainWindow, MenusToolBarAndPopUpAreBoundToTheActions)
             l << a->objectName();
         return l;
     };
-    EXPECT_EQ(names(w->File1), (QStringList{"Open1", "Openproject1", "Saveproject2", "Saveproject1", "Save1",
-                                            "SaveAnimation1", "Print1", "N1", "Exit1"}));
+    EXPECT_EQ(names(w->File1), (QStringList{"Open1", "AddRun1", "ApplyLayout1", "Openproject1", "Saveproject2",
+                                            "Saveproject1", "Save1", "SaveAnimation1", "Print1", "N1", "Exit1"}));
     EXPECT_EQ(names(w->Edit7), (QStringList{"Undo1", "re1"}));
-    EXPECT_EQ(names(w->Servise1), (QStringList{"Options1"}));
+    EXPECT_EQ(names(w->Servise1), (QStringList{"Options1", "Compare1", "LinkAxes1"}));
     EXPECT_EQ(names(w->Help2), (QStringList{"QUORVEXsystemhelp1", "Help1"}));
     EXPECT_EQ(names(w->PopupMenu1), (QStringList{"Undo2", "re2", "Clear1", "Abort1", "Stop1", "N2", "CopyPicture1",
                                                  "SaveAnimation2", "Statistics1"}));

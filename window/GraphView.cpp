@@ -434,7 +434,8 @@ void GraphView::graph()
         // The readout gives the column's units (derivatives per second) and
         // says what the curve is.
         readout::SeriesUnits u{{}, scale.readout, smoother.perInterval ? double(core::kSamplesPerInterval) : 1.0};
-        if (units || S.ownTimeBase())
+        // A run drawn earlier reads out its times so drawn.
+        if (units || S.ownTimeBase() || S.ColumnOffset != 0)
             u.time = place.time;
         u.unit = curveUnit(header, derivative);
         u.description = curveName(header, smoothingShown_, derivative, false);

@@ -1,5 +1,6 @@
 #include "window/Languages.h"
 
+#include "window/RunsWords.h"
 #include "window/SmootherControls.h"
 
 #include "charts/chart.h"
@@ -967,6 +968,163 @@ QString lambdaHint(Language language)
 QString russianConstructCaption()
 {
     return QStringLiteral("Построить");
+}
+
+}  // namespace lang
+
+// ------------------------------------------------ runs compared (RunsWords.h)
+
+namespace lang {
+
+namespace {
+
+Row runsRow(const char* object, const char* english, const char* russian, Property p = Property::Caption)
+{
+    return Row{Window::Main, {QString::fromLatin1(object)}, p, QString::fromUtf8(english), QString::fromUtf8(english),
+               QString::fromUtf8(russian)};
+}
+
+}  // namespace
+
+const std::vector<Row>& runsMainTable()
+{
+    static const std::vector<Row> rows = {
+        runsRow("AddRunAction", "Add data for comparison...", "Добавить данные для сравнения..."),
+        runsRow("AddRun1", "Add data for comparison...", "Добавить данные для сравнения..."),
+        runsRow("ApplyLayoutAction", "Apply to another file...", "Применить к другому файлу..."),
+        runsRow("ApplyLayout1", "Apply to another file...", "Применить к другому файлу..."),
+        runsRow("CompareAction", "Compare runs...", "Сравнение записей..."),
+        runsRow("Compare1", "Compare runs...", "Сравнение записей..."),
+        runsRow("LinkAxesAction", "Link time axes", "Связать оси времени"),
+        runsRow("LinkAxes1", "Link time axes", "Связать оси времени"),
+        runsRow("RunSelector", "The run the table shows", "Запись, показанная в таблице", Property::Hint),
+    };
+    return rows;
+}
+
+const std::vector<Row>& runsDialogTable()
+{
+    static const std::vector<Row> rows = {
+        runsRow("RunsDialog", "Compare runs", "Сравнение записей"),
+        runsRow("RunsGroup", "Runs and offsets", "Записи и сдвиги"),
+        runsRow("OffsetLabel", "Offset, s:", "Сдвиг, с:"),
+        runsRow("OffsetEdit", "The seconds this run's curves are drawn earlier",
+             "На сколько секунд раньше рисуются кривые этой записи", Property::Hint),
+        runsRow("CloseRunButton", "Close run", "Закрыть запись"),
+        runsRow("DragOffsetBox", "Drag the run on the Graph chart", "Сдвигать запись мышью на графике"),
+        runsRow("AlignGroup", "Alignment by cross-correlation", "Выравнивание по взаимной корреляции"),
+        runsRow("AlignALabel", "Column A:", "Столбец A:"),
+        runsRow("AlignBLabel", "Column B:", "Столбец B:"),
+        runsRow("FindOffsetButton", "Find offset", "Найти сдвиг"),
+        runsRow("ApplyOffsetButton", "Shift B's run", "Сдвинуть запись B"),
+        runsRow("DifferenceGroup", "Difference A - B", "Разность A - B"),
+        runsRow("DifferenceALabel", "Curve A:", "Кривая A:"),
+        runsRow("DifferenceBLabel", "Curve B:", "Кривая B:"),
+        runsRow("DrawDifferenceButton", "Draw A - B", "Построить A - B"),
+        runsRow("RemoveDifferenceButton", "Remove", "Убрать"),
+        runsRow("RunsCloseButton", "Close", "Закрыть"),
+    };
+    return rows;
+}
+
+void applyRuns(Language language, QWidget* mainWindow, QWidget* dialog)
+{
+    auto apply = [language](const std::vector<Row>& rows, QWidget* window) {
+        if (!window)
+            return;
+        for (const Row& row : rows)
+            for (const QString& name : row.objects) {
+                QObject* control = window->objectName() == name ? window : window->findChild<QObject*>(name);
+                if (!control)
+                    continue;
+                if (row.property == Property::Hint)
+                    setHint(control, row.text(language));
+                else
+                    setCaption(control, row.text(language));
+            }
+    };
+    apply(runsMainTable(), mainWindow);
+    apply(runsDialogTable(), dialog);
+}
+
+QString alignedText(Language language, const QString& offset, const QString& uncertainty, const QString& confidence)
+{
+    return language == Language::Russian
+               ? QStringLiteral("Сдвиг %1 с (± %2 с), достоверность %3 (коэффициент корреляции).")
+                     .arg(offset, uncertainty, confidence)
+               : QStringLiteral("Offset %1 s (± %2 s), confidence %3 (correlation coefficient).")
+                     .arg(offset, uncertainty, confidence);
+}
+
+QString offsetSetText(Language language, const QString& run, const QString& offset)
+{
+    return language == Language::Russian ? QStringLiteral("Запись %1: сдвиг %2 с.").arg(run, offset)
+                                         : QStringLiteral("Run %1: offset set to %2 s.").arg(run, offset);
+}
+
+QString sameRunText(Language language)
+{
+    return language == Language::Russian ? QStringLiteral("Оба столбца из одной записи: сдвигать нечего.")
+                                         : QStringLiteral("Both columns are of one run: there is nothing to shift.");
+}
+
+QString differenceStatisticsText(Language language, qsizetype count, const QString& mean, const QString& rms,
+                                 const QString& min, const QString& max, bool betweenCursors)
+{
+    if (language == Language::Russian)
+        return QStringLiteral("%1: точек %2, среднее %3, СКЗ %4, мин. %5, макс. %6")
+            .arg(betweenCursors ? QStringLiteral("Между курсорами") : QStringLiteral("Вся разность"))
+            .arg(count)
+            .arg(mean, rms, min, max);
+    return QStringLiteral("%1: count %2, mean %3, RMS %4, min %5, max %6")
+        .arg(betweenCursors ? QStringLiteral("Between the cursors") : QStringLiteral("The whole difference"))
+        .arg(count)
+        .arg(mean, rms, min, max);
+}
+
+QString noDifferenceText(Language language)
+{
+    return language == Language::Russian
+               ? QStringLiteral("Для разности нужны две построенные кривые вкладки «График».")
+               : QStringLiteral("The difference needs two curves drawn on the Graph tab.");
+}
+
+QString missingHeadersText(Language language, const QString& headers)
+{
+    return language == Language::Russian ? QStringLiteral("В новой записи нет столбцов: %1").arg(headers)
+                                         : QStringLiteral("The new run has no column named %1").arg(headers);
+}
+
+QString nothingToApplyText(Language language)
+{
+    return language == Language::Russian
+               ? QStringLiteral("Нет кривых на вкладке «График» и на портретах, которые можно применить к другому файлу.")
+               : QStringLiteral("No curve of the Graph tab or the portraits to apply to another file.");
+}
+
+QString compareErrorText(Language language, const char* message)
+{
+    const QString english = QString::fromUtf8(message);
+    if (language != Language::Russian)
+        return english;
+    static const std::pair<const char*, const char*> words[] = {
+        {"a column of fewer than two values cannot be compared", "Столбец меньше чем из двух значений сравнивать нельзя."},
+        {"the rate of evenly spaced values must be above 0", "Частота равномерных отсчётов должна быть больше 0."},
+        {"every value needs its time", "У каждого значения должно быть своё время."},
+        {"the times of a column must increase", "Времена столбца должны возрастать."},
+        {"the columns do not overlap at any offset allowed", "Столбцы не перекрываются ни при каком допустимом сдвиге."},
+        {"choose a column of a run for A and for B", "Выберите столбец записи для A и для B."},
+        {"the difference needs two curves drawn on the Graph tab", "Для разности нужны две построенные кривые вкладки «График»."},
+    };
+    for (const auto& [en, ru] : words)
+        if (english == QLatin1String(en))
+            return QString::fromUtf8(ru);
+    return english;
+}
+
+QString runEntry(int n, const QString& name)
+{
+    return QStringLiteral("%1: %2").arg(n).arg(name);
 }
 
 }  // namespace lang

@@ -137,6 +137,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         v->tab()->installEventFilter(this);
 
     connectFrame();
+    buildRuns();
     FormResize();
 
     try {
@@ -345,6 +346,8 @@ void TForm1::showTimeBase()
 
 void TForm1::timeBaseChosen()
 {
+    if (runTimeBaseChosen())
+        return;
     const io::TimeBaseChoice choice = TimeBaseBox1->choice();
     try {
         setTimeBase(choice);
@@ -524,6 +527,8 @@ void TForm1::setViewsReady(bool graph)
 void TForm1::setCaptionFor(const QString& fileName)
 {
     setWindowTitle(kCaption + " - " + QFileInfo(fileName).fileName());
+    if (state_->RunName.isEmpty())
+        state_->RunName = QFileInfo(fileName).fileName();
 }
 
 // ============================================================ frame handlers
@@ -614,6 +619,7 @@ void TForm1::FormResize()
     const int boxH = std::min(kTimeBaseHeight, tabH / 2);
     StringGrid1->setGeometry(0, 0, tabW, tabH - boxH);
     TimeBaseBox1->setGeometry(0, tabH - boxH, tabW, boxH);
+    layOutRuns(tabW, tabH - boxH);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -722,6 +728,7 @@ void TForm1::setLanguage(lang::Language language)
     state_->Language = language;
     if (changed)
         nameUntitledColumns();
+    applyRunsLanguage();
 }
 
 lang::Language TForm1::language() const
@@ -766,6 +773,10 @@ void TForm1::takeTable(io::DataTable&& table, std::vector<int> untitled)
         nameUntitledColumns();
     state_->announceTable();
     ZapolnenieComboboxov();
+    if (RunSelector) {
+        showRun(0);
+        refillColumnLists();
+    }
 }
 
 void TForm1::nameUntitledColumns()
@@ -778,7 +789,7 @@ void TForm1::nameUntitledColumns()
         state_->Grid.setCell(c, 0, name.toStdString());
         for (QComboBox* list : lists)
             if (c < list->count())
-                list->setItemText(c, name);
+                list->setItemText(c, state_->listName(c));
     }
     if (!untitledColumns_.empty())
         GridModel->refresh();
@@ -838,6 +849,7 @@ bool TForm1::openDataFileAside(const QString& fileName, io::FileKind kind)
     // Nothing drawn from the last table stays.
     for (View* v : views_)
         v->clearForTable();
+    state_->RunName = QFileInfo(fileName).fileName();
     takeTable(std::move(table), std::move(untitled));
     setViewsReady(true);
     state_->DataLoaded = true;
@@ -923,9 +935,13 @@ void TForm1::ZapolnenieComboboxov()
         shared->setObjectName(QStringLiteral("columnHeaders"));
     }
     QStringList headers = shared->stringList();
-    headers.reserve(headers.size() + state_->Grid.colCount());
-    for (int c = 0; c < state_->Grid.colCount(); ++c)
-        headers << state_->header(c);
+    // Every run's columns, run 1's first ("run: column" when there are runs).
+    int total = 0;
+    for (int r = 0; r < state_->runCount(); ++r)
+        total += state_->runTable(r).colCount();
+    headers.reserve(headers.size() + total);
+    for (int c = 0; c < total; ++c)
+        headers << state_->listName(c);
     for (QComboBox* list : lists)
         if (list->model() != shared)
             list->setModel(shared);

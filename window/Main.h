@@ -23,6 +23,8 @@
 #include "io/delimited.h"
 #include "io/filekinds.h"
 #include "io/project.h"
+#include "io/runs.h"
+#include "core/compare.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -39,6 +41,8 @@ struct DelimitedOptions;
 class Chart;
 class ConstructionLock;
 class GraphView;
+class LineSeries;
+class RunsDialog;
 class SharedState;
 class QAction;
 class QComboBox;
@@ -253,6 +257,62 @@ public:
     // Opens a project file as Open project does once it is chosen.
     void openProjectFile(const QString& fileName);
 
+    // ------------------------------------------ runs compared (Runs.cpp)
+    // File > "Add data for comparison...": another table beside the one
+    // open, as run 2, 3, ...; File > "Apply to another file...": the curves
+    // of the Graph tab and the portraits drawn again on the same headers of
+    // another file, which becomes a run; Service > "Compare runs..." (the
+    // runs, their offsets, alignment by cross-correlation, the difference of
+    // two curves); Service > "Link time axes" (zoom and pan of the time
+    // charts together).
+    QAction* AddRunAction = nullptr;
+    QAction* ApplyLayoutAction = nullptr;
+    QAction* CompareAction = nullptr;
+    QAction* LinkAxesAction = nullptr;
+    QAction* AddRun1 = nullptr;
+    QAction* ApplyLayout1 = nullptr;
+    QAction* Compare1 = nullptr;
+    QAction* LinkAxes1 = nullptr;
+    // The data tab's choice of the run it shows (shown with two runs or more).
+    QComboBox* RunSelector = nullptr;
+    RunsDialog* RunsDialog1 = nullptr;
+    void AddRunActionExecute();
+    void ApplyLayoutActionExecute();
+    void CompareActionExecute();
+    // Reads a file as a run beside the open ones (delimited text through its
+    // preview), loading aside with the window live. False when cancelled.
+    bool addRunFile(const QString& fileName, io::FileKind kind);
+    // The same, then the curves of the Graph tab and of the portraits drawn
+    // again on the new run's columns of the same headers; the headers it
+    // does not have are said.
+    bool applyLayoutTo(const QString& fileName, io::FileKind kind);
+    // Closes run `run` (1 .. runCount - 1; 0 is the table itself) and its curves.
+    void closeRun(int run);
+    // The seconds a run's curves are drawn earlier; every view draws again.
+    void setRunOffset(int run, double seconds);
+    // The offset between two columns (list indexes) by cross-correlation,
+    // and the offset it gives b's run to be drawn over a's (a's offset plus
+    // the one found). CompareError or IoError when they cannot be compared.
+    struct Aligned {
+        core::Alignment found;
+        int run = 0;          // b's run
+        double runOffset = 0; // its offset so drawn
+    };
+    Aligned alignColumns(int a, int b);
+    // Draws A - B of two curves of the Graph tab (slots 0..5) on A's time,
+    // B interpolated; nothing when either slot is empty.
+    void drawDifference(int slotA, int slotB);
+    void removeDifference();
+    std::optional<std::pair<int, int>> difference() const { return difference_; }
+    // The difference's values between the cursors of Chart1 (all of them
+    // without cursors), in its units.
+    std::optional<core::SpanStatistics> differenceStatistics() const;
+    LineSeries* differenceSeries() const { return differenceSeries_; }
+    // Dragging on the Graph chart moves run `run`'s curves in time (its
+    // offset follows); -1: the chart's own zoom and pan again.
+    void setOffsetDragging(int run);
+    int offsetDragging() const { return dragRun_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     // A file dropped on the window opens by its kind, as Open or Open project.
@@ -309,6 +369,7 @@ private:
         ProjectCurves curves;
         io::TimeBaseChoice timeBase;
         QStringList axesInUnits;
+        std::optional<io::RunsState> runs;  // its runs block
     };
     ReadProject readProject(const QString& fileName) const;
     // Reads a file into a table on a worker thread while the window stays
@@ -327,6 +388,44 @@ private:
     void OpenProjPostr(ReadProject&& project);
     // Writes the project: the table, GraphHistory and the portrait settings.
     void WriteProjectFile(const QString& fileName);
+
+    // Runs (Runs.cpp).
+    void buildRuns();
+    void layOutRuns(int width, int height);
+    void applyRunsLanguage();
+    // Fills the column lists with every run's columns, keeping what each shows.
+    void refillColumnLists();
+    void showRun(int run);
+    int shownRun_ = 0;
+    // Every view's records (list indexes), drawn again after the runs changed.
+    ProjectCurves allRecords() const;
+    void rebuildViews(const ProjectCurves& curves);
+    // The project's runs block: what WriteProjectFile keeps of the runs, the
+    // records of the first run alone for the numbered lines, and taking a
+    // project's runs (read aside and checked by runsCurves).
+    bool keepsRuns() const;
+    io::ProjectBlock runsProjectBlock() const;
+    ProjectCurves firstRunRecords() const;
+    static ProjectCurves runsCurves(const io::RunsState& runs, const io::DataTable& first, const QString& fileName);
+    void takeRuns(std::optional<io::RunsState>&& runs);
+    // After a project's views are rebuilt: its difference drawn again.
+    void finishRuns();
+    std::optional<std::pair<int, int>> pendingDifference_;
+    // The data tab's time base chosen while it shows another run: that run
+    // takes it (true), else the table does (false).
+    bool runTimeBaseChosen();
+    void updateDifference();
+    void linkTimeAxes(Chart* from);
+    QList<Chart*> timeCharts() const;
+    std::optional<std::pair<int, int>> difference_;
+    LineSeries* differenceSeries_ = nullptr;
+    core::Difference differenceData_;
+    std::vector<double> differenceX_;  // where its points are drawn
+    bool linking_ = false;
+    int dragRun_ = -1;
+    QObject* dragFilter_ = nullptr;
+    // The seconds a drag of dx in Chart1's X coordinates moves run `run`.
+    double dragSeconds(int run, double dx) const;
 
     SharedState* state_ = nullptr;
     ConstructionLock* lock_ = nullptr;

@@ -126,8 +126,12 @@ void TForm1::SaveProjectasActionExecute()
 void TForm1::WriteProjectFile(const QString& fileName)
 {
     const ui::BusyCursor busy;
-    io::ProjectState project = projectStateOf(view(ViewId::Graph).records(), view(ViewId::Phase).records(),
-                                              view(ViewId::PseudoPhase).records());
+    // With runs, the numbered lines keep the first table's curves; the runs
+    // block keeps every run's.
+    const ProjectCurves curves = keepsRuns() ? firstRunRecords() : allRecords();
+    io::ProjectState project = projectStateOf(curves[static_cast<std::size_t>(ViewId::Graph)],
+                                              curves[static_cast<std::size_t>(ViewId::Phase)],
+                                              curves[static_cast<std::size_t>(ViewId::PseudoPhase)]);
     // The time base and the views in units, in the block after the cells.
     project.timeBase = state_->timeChoice();
     for (View* v : views_)
@@ -136,6 +140,9 @@ void TForm1::WriteProjectFile(const QString& fileName)
     // The views' own blocks, in the list's order.
     for (View* v : views_)
         project.blocks << v->projectBlocks();
+    // The runs, a block of the frame's.
+    if (keepsRuns())
+        project.blocks << runsProjectBlock();
     io::WriteProjectFile(state_->Grid, project, fileName);
 }
 
@@ -143,9 +150,24 @@ TForm1::ReadProject TForm1::readProject(const QString& fileName) const
 {
     const double rate = state_->SamplesPerSecond;
     ReadProject project = ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
-        ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}, {}, {}};
+        ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}, {}, {}, {}};
         read.lines.loadTable(read.table);
         read.curves = curvesOf(read.lines);
+        // The runs: their curves stand for those of the numbered lines, and
+        // every run's time base must be one its table can take.
+        read.runs = io::readRunsBlock(read.lines);
+        if (read.runs) {
+            const ProjectCurves ofRuns = runsCurves(*read.runs, read.table, fileName);
+            for (const ViewInfo& v : viewList())
+                if (v.inProjects)
+                    read.curves[static_cast<std::size_t>(v.id)] = ofRuns[static_cast<std::size_t>(v.id)];
+            for (const io::RunTable& r : read.runs->runs)
+                try {
+                    io::resolveTimeBase(r.table, r.timeBase, rate);
+                } catch (const io::IoError& e) {
+                    throw io::IoError(io::displayName(fileName) + ": runs: " + r.name.toStdString() + ": " + e.what());
+                }
+        }
         read.timeBase = read.lines.timeBase();
         read.axesInUnits = read.lines.axesInUnits();
         for (const QString& word : read.axesInUnits)
@@ -202,6 +224,7 @@ void TForm1::openProjectFile(const QString& fileName)
 
 void TForm1::OpenProjPostr(ReadProject&& project)
 {
+    takeRuns(std::move(project.runs));
     takeTable(std::move(project.table));
     state_->DataLoaded = true;
     // The project's time base and axes, before its curves are drawn on them.
@@ -226,4 +249,5 @@ void TForm1::OpenProjPostr(ReadProject&& project)
     // Every view draws its curves at once, and records them again.
     for (View* v : views_)
         v->rebuild(project.curves[static_cast<std::size_t>(v->id())]);
+    finishRuns();
 }

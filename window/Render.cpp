@@ -19,6 +19,7 @@
 
 #include <QTabWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -93,10 +94,13 @@ private:
     QString first_;
 };
 
-// The table column a --column names: its index from 0, or its header.
+// The table column a --column names: its index from 0, or its header; with
+// runs, the index counts every run's columns and "NAME: HEADER" names a run's.
 int resolveColumn(const SharedState& state, const QString& wanted, const QString& file)
 {
-    const int columns = state.Grid.colCount();
+    int columns = 0;
+    for (int r = 0; r < state.runCount(); ++r)
+        columns += state.runTable(r).colCount();
     if (const std::optional<int> index = core::parseInteger(text(wanted))) {
         if (*index < 0 || *index >= columns)
             throw Error(1, text(QStringLiteral("%1: there is no column %2: the table has %3 column(s), numbered from 0")
@@ -106,6 +110,9 @@ int resolveColumn(const SharedState& state, const QString& wanted, const QString
     }
     for (int c = 0; c < columns; ++c)
         if (state.header(c) == wanted)
+            return c;
+    for (int c = 0; c < columns; ++c)
+        if (state.listName(c) == wanted)
             return c;
     throw Error(1, text(QStringLiteral("%1: no column has the header '%2'").arg(file, wanted)));
 }
@@ -200,6 +207,14 @@ void checkRequest(const Request& r)
     if (*kind == io::FileKind::Qsp && r.columns.isEmpty() && viewInfo(r.view).inProjects &&
         (r.methodGiven || r.degreeGiven || r.derivative))
         throw Error(2, "a project rebuilds its own curves: --method, --degree and --derivative go with --column");
+    for (const QString& run : r.runs)
+        if (!io::kindFromExtension(run))
+            throw Error(2, text(QStringLiteral("cannot tell the kind of %1 from its name").arg(run)));
+    if (r.offsets.size() > r.runs.size() + 1)
+        throw Error(2, "--offset goes after FILE or after a --run, once each");
+    for (const std::optional<double>& offset : r.offsets)
+        if (offset && !std::isfinite(*offset))
+            throw Error(2, "--offset is a number of seconds");
 }
 
 namespace {
@@ -294,6 +309,20 @@ void drawPicture(const Request& r)
     }
     answers.check(r.input);
 
+    // The runs beside it, read as "Add data for comparison" reads them, and
+    // the offsets given.
+    for (const QString& run : r.runs) {
+        try {
+            window.addRunFile(run, *io::kindFromExtension(run));
+        } catch (const std::exception& e) {
+            throw Error(1, text(run + QStringLiteral(": ")) + io::errorText(e));
+        }
+        answers.check(run);
+    }
+    for (qsizetype k = 0; k < r.offsets.size(); ++k)
+        if (r.offsets[k])
+            window.setRunOffset(static_cast<int>(k), *r.offsets[k]);
+
     // The time base and the axes asked for: the project's curves, or the
     // ones constructed below, are drawn on them.
     if (r.timeBaseGiven || r.units) {
@@ -333,7 +362,9 @@ void drawPicture(const Request& r)
         QList<int> columns;
         for (const QString& c : r.columns)
             columns << resolveColumn(state, c, r.input);
-        const int available = state.Grid.colCount();
+        int available = 0;
+        for (int run = 0; run < state.runCount(); ++run)
+            available += state.runTable(run).colCount();
         if (available < 1)
             throw Error(1, text(r.input + QStringLiteral(": the table has no column")));
         if (columns.isEmpty()) {

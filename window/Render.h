@@ -61,6 +61,13 @@ struct Request {
     // (a column's index or header, or "auto"); a rate or a zone as given.
     QString timeColumn;
     QString timeZone;
+    // Runs added beside the input for comparison (any kind Open reads), in
+    // order: runs 2, 3, ...; the columns then count every run's, the input's
+    // first ("NAME: HEADER" names a run's column).
+    QStringList runs;
+    // Seconds each run's curves are drawn earlier: offsets[0] the input's,
+    // offsets[k] run k + 1's; missing ones are 0 (a project's own kept).
+    QList<std::optional<double>> offsets;
 };
 
 // Why a picture was not made. status 2: the request itself (an option, the

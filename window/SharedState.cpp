@@ -77,20 +77,89 @@ void SharedState::reclaimHere()
         reclaim();
 }
 
+SharedState::RunColumn SharedState::runColumn(int index) const
+{
+    if (index < 0)
+        return {};
+    for (int run = 0; run < runCount(); ++run) {
+        const int n = runTable(run).colCount();
+        if (index < n)
+            return {run, index};
+        index -= n;
+    }
+    return {};
+}
+
+int SharedState::listIndex(int run, int column) const
+{
+    if (run < 0 || run >= runCount() || column < 0 || column >= runTable(run).colCount())
+        return -1;
+    int index = column;
+    for (int r = 0; r < run; ++r)
+        index += runTable(r).colCount();
+    return index;
+}
+
+void SharedState::setRunOffset(int run, double offset)
+{
+    if (run <= 0)
+        RunOffset = offset;
+    else if (run < runCount())
+        Runs[std::size_t(run - 1)]->offset = offset;
+}
+
+const io::TimeBase& SharedState::runTimeBase(int run)
+{
+    if (run <= 0)
+        return timeBase();
+    Run& r = *Runs[std::size_t(run - 1)];
+    if (!r.timeBase || r.timeBaseRate != SamplesPerSecond) {
+        try {
+            r.timeBase = io::resolveTimeBase(r.table, r.timeChoice, SamplesPerSecond);
+        } catch (const std::exception&) {
+            r.timeChoice = io::TimeBaseChoice{};
+            r.timeBase = io::resolveTimeBase(r.table, r.timeChoice, SamplesPerSecond);
+        }
+        r.timeBaseRate = SamplesPerSecond;
+    }
+    return *r.timeBase;
+}
+
+QString SharedState::listName(int c) const
+{
+    if (Runs.empty())
+        return header(c);
+    const RunColumn rc = runColumn(c);
+    return runName(rc.run) + QStringLiteral(": ") + header(c);
+}
+
+void SharedState::forgetColumns()
+{
+    releaseResults();
+    read_.clear();
+    readRows_ = readCols_ = -1;
+}
+
 QString SharedState::header(int c) const
 {
-    const std::string_view h = Grid.cell(c, 0);
+    const RunColumn rc = runColumn(c);
+    if (rc.run < 0)
+        return QString();
+    const std::string_view h = runTable(rc.run).cell(rc.column, 0);
     return QString::fromUtf8(h.data(), static_cast<qsizetype>(h.size()));
 }
 
-std::size_t SharedState::columnLength(int c) const
+std::size_t SharedState::columnLength(int index) const
 {
-    if (c < 0 || c >= Grid.colCount())
+    const RunColumn rc = runColumn(index);
+    if (rc.run < 0)
         return 0;
+    const io::DataTable& table = runTable(rc.run);
+    const int c = rc.column;
     std::size_t n = 0;
     io::DataTable::CellBuffer buffer;  // a column held as numbers is not written out for this
-    for (int row = 1; row < Grid.rowCount(); ++row, ++n) {
-        const std::string_view cell = Grid.cellText(c, row, buffer);
+    for (int row = 1; row < table.rowCount(); ++row, ++n) {
+        const std::string_view cell = table.cellText(c, row, buffer);
         if (cell.find_first_not_of(" \t") == std::string_view::npos)
             break;
     }
@@ -138,13 +207,18 @@ void SharedState::CM(int Combo, const QObject* keepLoansOf)
         readCols_ = Grid.colCount();
     }
     ColumnValues.clear();
-    const std::string header(Grid.cell(Combo, 0));
+    // A column of another run is read from its table, on its time base.
+    const RunColumn rc = runColumn(Combo);
+    const io::DataTable& table = rc.run > 0 ? runTable(rc.run) : Grid;
+    const int column = rc.run > 0 ? rc.column : Combo;
+    ColumnOffset = rc.run >= 0 ? runOffset(rc.run) : 0.0;
+    const std::string header(table.cell(column, 0));
     try {
         auto known = read_.find(Combo);
         if (known == read_.end()) {
             ReadColumn column;
             // The numbers a reader parsed while splitting, else the cells' texts.
-            column.values = io::readColumnNumbers(Grid, Combo, header);
+            column.values = io::readColumnNumbers(table, rc.run > 0 ? rc.column : Combo, header);
             if (!column.values.empty())
                 column.max = Maxa(column.values, column.values.size());
             known = read_.emplace(Combo, std::move(column)).first;
@@ -154,13 +228,13 @@ void SharedState::CM(int Combo, const QObject* keepLoansOf)
     } catch (const std::bad_alloc&) {
         ColumnValues = TArray();
         outOfMemory(QStringLiteral("Not enough memory to read the %1 rows of column \"%2\".")
-                        .arg(count(Grid.rowCount() - 1), QString::fromStdString(header)));
+                        .arg(count(table.rowCount() - 1), QString::fromStdString(header)));
     }
     // The values on the table's time base: those without a time are left out.
     ColumnTimes.clear();
     ColumnRate = 0;
     if (!ColumnValues.empty()) {
-        const io::TimeBase& base = timeBase();
+        const io::TimeBase& base = rc.run > 0 ? runTimeBase(rc.run) : timeBase();
         ColumnRate = base.rate;
         if (base.fromColumn()) {
             const std::size_t read = ColumnValues.size();

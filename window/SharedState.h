@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -141,7 +142,47 @@ public:
     // Elements 0..n-1 of rarray into mas (sized n), counting with PointIndex.
     void graphspostr(TArray& mas, const TArray& rarray, int n);
 
-    // The table's header of column c ("" beyond the table).
+    // Runs for comparison beside the table (run 1, Grid): each its own table,
+    // time base, name and offset. The column lists hold every run's columns
+    // one after the other, run 1's first, so an index below Grid's column
+    // count is run 1's column of that index, as it always was; CM, header and
+    // columnLength take such an index.
+    struct Run {
+        QString name;  // its file's name
+        io::DataTable table;
+        io::TimeBaseChoice timeChoice;
+        double offset = 0;  // seconds its curves are drawn earlier
+        std::optional<io::TimeBase> timeBase;
+        double timeBaseRate = 0;
+    };
+    std::vector<std::unique_ptr<Run>> Runs;  // runs 2, 3, ...
+    QString RunName;       // run 1's name (its file's), shown when runs are open
+    double RunOffset = 0;  // run 1's offset
+    int runCount() const { return 1 + static_cast<int>(Runs.size()); }
+    // The run (0: run 1) and its column of a list index; run -1 beyond every run.
+    struct RunColumn {
+        int run = -1;
+        int column = -1;
+    };
+    RunColumn runColumn(int index) const;
+    // The list index of a run's column (-1 beyond it).
+    int listIndex(int run, int column) const;
+    const io::DataTable& runTable(int run) const { return run <= 0 ? Grid : Runs[std::size_t(run - 1)]->table; }
+    QString runName(int run) const { return run <= 0 ? RunName : Runs[std::size_t(run - 1)]->name; }
+    double runOffset(int run) const { return run <= 0 ? RunOffset : Runs[std::size_t(run - 1)]->offset; }
+    void setRunOffset(int run, double offset);
+    // The time base of a run (run 1's is timeBase()).
+    const io::TimeBase& runTimeBase(int run);
+    // What a list shows for index c: the header, "run: header" when more
+    // than one run is open.
+    QString listName(int c) const;
+    // The runs changed (one added or closed): columns read are read again.
+    void forgetColumns();
+    // The offset of the run of the column read last (CM): its curves' X is
+    // that many seconds earlier.
+    double ColumnOffset = 0;
+
+    // The table's header of column c ("" beyond the table); c a list index.
     QString header(int c) const;
     // The cells of column c from row 1 down to its first empty or blank one:
     // the length CM reads (0 beyond the table).

@@ -30,11 +30,14 @@ TimePlacement placeTimes(const SharedState& s, bool inUnits, bool spline, int co
                 p.divisor = 1;
             // Sample k at k / (pointsPerSample rate) seconds, as the readout has it.
             p.time = {p.divisor / (spline ? core::kSamplesPerInterval * rate : rate), 0, 0};
+            // A run's offset moves its curve by that part of its duration.
+            if (s.ColumnOffset != 0)
+                p.base = -s.ColumnOffset / (p.duration > 0 ? p.duration : 1.0);
             return p;
         }
         p.divisor = spline ? core::kSamplesPerInterval * rate : rate;
         p.offset = spline ? 1 : 0;  // spline sample k lies (k + 1) / 50 of a step on
-        p.base = dateOrigin;
+        p.base = dateOrigin - s.ColumnOffset;
         p.time = {1, -dateOrigin, 0};
         return p;
     }
@@ -46,11 +49,13 @@ TimePlacement placeTimes(const SharedState& s, bool inUnits, bool spline, int co
         p.from = t.front();
         p.factor = p.duration > 0 ? 1.0 / p.duration : 1.0;
         p.time = {p.duration > 0 ? p.duration : 1.0, t.front(), 0};
+        if (s.ColumnOffset != 0)
+            p.base = -s.ColumnOffset * p.factor;
         return p;
     }
     p.from = 0;
     p.factor = 1;
-    p.base = dateOrigin;
+    p.base = dateOrigin - s.ColumnOffset;
     p.time = {1, -dateOrigin, 0};
     return p;
 }
