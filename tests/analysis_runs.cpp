@@ -345,7 +345,7 @@ TEST_F(Runs, ApplyToAnotherFileDrawsTheSameCurvesOnItsColumns)
     const QList<CurveRecord> records = view<GraphView>(m)->records();
     EXPECT_EQ(records[1].columns, QList<int>{1});
     EXPECT_EQ(records[1].method, records[0].method);
-    EXPECT_EQ(view<GraphView>(m)->graphSeries(1)->title(), "c.txt: U");
+    EXPECT_EQ(view<GraphView>(m)->graphSeries(1)->title(), "c.txt: U (LSM 7)");
     // Nothing drawn: nothing to apply, said.
     TForm1* empty = makeWindow();
     empty->ApplyLayoutAction->trigger();
