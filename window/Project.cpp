@@ -140,11 +140,12 @@ void TForm1::WriteProjectFile(const QString& fileName)
 
 // The reading may be aborted in its busy dialog (ui::Aborted): the window is
 // given back at once and the reading goes on to its end on its own thread,
-// so it owns copies of all it reads and touches nothing of the window.
+// so it owns copies of all it reads and touches nothing of the window; the
+// views look at their blocks on the window's thread once it has ended.
 TForm1::ReadProject TForm1::readProject(const QString& fileName) const
 {
     const double rate = state_->SamplesPerSecond;
-    return ui::runAbortable(const_cast<TForm1*>(this), readingText(fileName), abortText(), [fileName, rate] {
+    ReadProject project = ui::runAbortable(const_cast<TForm1*>(this), readingText(fileName), abortText(), [fileName, rate] {
         ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}, {}, {}};
         read.lines.loadTable(read.table);
         read.curves = curvesOf(read.lines);
@@ -159,10 +160,11 @@ TForm1::ReadProject TForm1::readProject(const QString& fileName) const
         } catch (const io::IoError& e) {
             throw io::IoError(io::displayName(fileName) + ": " + e.what());
         }
-        for (const View* v : views_)
-            v->checkProjectBlocks(read.lines);
         return read;
     });
+    for (const View* v : views_)
+        v->checkProjectBlocks(project.lines);
+    return project;
 }
 
 void TForm1::OpenProjectActionExecute()
