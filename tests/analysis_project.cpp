@@ -2,6 +2,7 @@
 // driving the views, the command-line open, and the failures that keep the
 // caption and the file name.
 #include "analysis_options_support.h"
+#include "widgets/background.h"
 
 #include <QAction>
 #include <QApplication>
@@ -805,15 +806,6 @@ public:
             ::fcntl(fd_, F_SETLEASE, F_UNLCK);
         held_ = false;
     }
-    // Whether nothing but the holder has the file open: a write lease can be
-    // taken only then (it is given up again at once).
-    bool closedByOthers()
-    {
-        if (::fcntl(fd_, F_SETLEASE, F_WRLCK) != 0)
-            return false;
-        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
-        return true;
-    }
 
 private:
     int fd_ = -1;
@@ -936,15 +928,16 @@ TEST_F(Projects, AbortingTheReadingOfAProjectKeepsWhatWasOpen)
             EXPECT_TRUE(answer.seen) << "no busy dialog";
             EXPECT_EQ(answer.caption, "Abort");
             EXPECT_TRUE(held.held()) << "the window waited for the reading";
+            EXPECT_EQ(ui::abortedWorkRunning(), 1) << "the reading goes on aside";
             expectKept();
 
             // The reading ends now; what it gives goes nowhere.
             held.release();
             QElapsedTimer clock;
             clock.start();
-            while (!held.closedByOthers() && clock.elapsed() < 60000)
+            while (ui::abortedWorkRunning() > 0 && clock.elapsed() < 60000)
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
-            EXPECT_TRUE(held.closedByOthers()) << "the reading did not end";
+            EXPECT_EQ(ui::abortedWorkRunning(), 0) << "the reading did not end";
             QApplication::processEvents();
             expectKept();
 
