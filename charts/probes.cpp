@@ -72,6 +72,11 @@ int strokesDrawnAsideByAll()
     return charts::AsideStroke::drawnByAll();
 }
 
+void holdStrokesAside(bool on)
+{
+    charts::AsideStroke::hold(on);
+}
+
 bool evenlySpaced(const LineSeries* series)
 {
     const auto* g = Access::timeGraph(series);

@@ -38,6 +38,11 @@ void setLendable(LineSeries* series, bool on);
 int strokesDrawnAside(const LineSeries* series);
 // The same for every curve of the program since it started.
 int strokesDrawnAsideByAll();
+// While on, strokes drawn aside wait on their workers before they begin
+// (each takes its worker meanwhile), so that a test can keep strokes under
+// way for as long as it needs; off lets them go. A test must let them go
+// before it ends: the program's end waits for them.
+void holdStrokesAside(bool on);
 // Whether the series keeps its points as Y alone, X following from the index
 // (a time curve made of readyEven points and nothing else).
 bool evenlySpaced(const LineSeries* series);

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <condition_variable>
+
 namespace charts {
 
 PainterState PainterState::of(const QCPPainter& p, const QRect& clip)
@@ -114,6 +116,34 @@ std::atomic<int>& AsideStroke::everDrawn()
     return n;
 }
 
+namespace {
+struct Held {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool on = false;
+};
+Held& held()
+{
+    static Held h;
+    return h;
+}
+}  // namespace
+
+void AsideStroke::hold(bool on)
+{
+    {
+        const std::lock_guard<std::mutex> lock(held().mutex);
+        held().on = on;
+    }
+    held().released.notify_all();
+}
+
+void AsideStroke::waitWhileHeld()
+{
+    std::unique_lock<std::mutex> lock(held().mutex);
+    held().released.wait(lock, [] { return !held().on; });
+}
+
 QThreadPool* AsideStroke::pool()
 {
     static QPointer<QThreadPool> pool;
@@ -131,6 +161,7 @@ void AsideStroke::start(Job job)
     pool()->start([link = link_, job = std::move(job)]() mutable {
         int said = -1;
         const Wanted wanted = [&link, id = job.id] { return link->latest.load() == id; };
+        waitWhileHeld();
         if (wanted()) {
             QCPPainter painter(&job.canvas);
             job.state.apply(painter);

@@ -91,6 +91,9 @@ public:
     int drawn() const { return link_->drawn.load(); }
     // The same for every owner since the program started.
     static int drawnByAll() { return everDrawn().load(); }
+    // While held, strokes wait on their workers before they begin (for
+    // tests: a stroke then lasts until it is let go).
+    static void hold(bool on);
 
 private:
     struct Job {
@@ -111,6 +114,7 @@ private:
     };
 
     static std::atomic<int>& everDrawn();
+    static void waitWhileHeld();
     static QThreadPool* pool();
     void start(Job job);
     void finished(quint64 id, const StrokeInputs& inputs, const QRect& rect, const QImage& before, const QImage& after,

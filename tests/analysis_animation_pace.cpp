@@ -24,6 +24,7 @@ struct Paced {
     int stepMs = 0;  // how long a step takes
     int ends = 0;
     std::vector<int> afterTick;  // the steps drawn after each tick of the timer
+    std::vector<qint64> stepTook;  // how long each step took, in ms
 
     Paced(int interval, int total)
     {
@@ -37,8 +38,11 @@ struct Paced {
         ConstructionScope scope(lock, ViewId::Phase, [] {});
         animation.start(scope, &timer, &speed,
                         [this, total] {
+                            QElapsedTimer took;
+                            took.start();
                             if (stepMs)
                                 QThread::msleep(static_cast<unsigned long>(stepMs));
+                            stepTook.push_back(took.elapsed());
                             return ++steps == total;
                         },
                         [this](bool) { ++ends; });
@@ -104,8 +108,13 @@ TEST(AnimationPace, ATickSpendsNoMoreThanItsBudget)
     Paced p(1, 10000);
     p.stepMs = 4;
     QThread::msleep(300);  // some 300 steps due
+    const int before = p.steps;
     const int drawn = p.oneTick();
-    EXPECT_GE(drawn, 2);
+    ASSERT_GE(drawn, 1);
+    // More than one step, unless the first alone spent the budget (a sleep
+    // of 4 ms can take that long on a loaded machine).
+    if (p.stepTook[static_cast<std::size_t>(before)] < Animation::kTickBudgetMs)
+        EXPECT_GE(drawn, 2);
     EXPECT_LE(drawn, Animation::kTickBudgetMs / p.stepMs + 2);
     p.animation.abort();
     EXPECT_EQ(p.ends, 1);

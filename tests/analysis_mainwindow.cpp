@@ -6,6 +6,7 @@
 #include "window/Languages.h"
 #include "io/filekinds.h"
 #include "io_workbook_support.h"
+#include "widgets/background.h"
 #include "widgets/delimitedpreview.h"
 
 #include <QApplication>
@@ -708,7 +709,8 @@ TEST_F(OpenData, AbortInTheReadingDialogKeepsTheTableThatWasOpen)
     EXPECT_EQ(cell(*w, 0, 2), "2");
     // The read ends now; what it gives goes nowhere.
     slow.write();
-    QTest::qWait(200);
+    EXPECT_TRUE(waitFor([] { return ui::abortedWorkRunning() == 0; }, 60000)) << "the aborted read did not end";
+    QApplication::processEvents();
     expectOpened("m.qsdb");
     expectLists({"x"});
     // And the next Open reads as ever.

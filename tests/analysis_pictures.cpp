@@ -516,6 +516,10 @@ TEST_F(SavedPictures, CopyPutsTheFocusedChartOnTheClipboardAsAnImageAndAsSvg)
     QGuiApplication::clipboard()->clear();
     Chart* chart = find<Chart>(obj(m), "Chart1");
     m->activateWindow();
+    // The shortcut is the window's: it is taken only once the window is
+    // active, which the platform says when it gets to it (late on a loaded
+    // machine or under a sanitizer).
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m, 60000));
     chart->setFocus();
     QTest::keyClick(chart, Qt::Key_C, Qt::ControlModifier);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();

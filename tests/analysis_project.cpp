@@ -2,21 +2,34 @@
 // driving the views, the command-line open, and the failures that keep the
 // caption and the file name.
 #include "analysis_options_support.h"
+#include "widgets/background.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using testing_support::readFile;
 using testing_support::splitLines;
@@ -754,5 +767,190 @@ TEST_F(Projects, ASmoothingCodeTheWindowCannotDrawIsRefusedByEveryRoad)
         EXPECT_EQ(readFile(again.toStdString()), readFile(good.toStdString()));
         window.reset();
         messages.clear();
+    }
+}
+
+// ============================================================ aborting the reading
+
+namespace {
+
+// A file whose opening waits for the test: a write lease on it makes every
+// open of it wait until the lease is given up (release) or the system's lease
+// break time (45 s by default, which keeps a test from hanging) has passed.
+// The holder is told of each such open by SIGIO, ignored meanwhile.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path)
+    {
+        previous_ = std::signal(SIGIO, SIG_IGN);
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+        if (!held_)
+            error_ = std::strerror(errno);
+    }
+    ~HeldFile()
+    {
+        release();
+        if (fd_ >= 0)
+            ::close(fd_);
+        std::signal(SIGIO, previous_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+    const std::string& error() const { return error_; }
+    void release()
+    {
+        if (held_)
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        held_ = false;
+    }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    std::string error_;
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// Answers the busy dialog of a reading once it shows, as abort says; the
+// dialog's button caption is kept.
+class BusyDialogAnswer {
+public:
+    explicit BusyDialogAnswer(std::function<void(QProgressDialog&)> abort)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this, abort] {
+            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!busy || busy->objectName() != "BusyDialog")
+                return;
+            poll_.stop();
+            seen = true;
+            for (QPushButton* b : busy->findChildren<QPushButton*>())
+                caption = b->text();
+            abort(*busy);
+        });
+        poll_.start(10);
+    }
+
+    bool seen = false;
+    QString caption;
+
+private:
+    QTimer poll_;
+};
+
+}  // namespace
+
+// Opening a project can be given up in its reading dialog: Abort, closing the
+// dialog and Escape each give the window back at once with the table and the
+// curves that were open (from the command line: the window starts as without
+// a file), and the reading, which goes on to its end, changes nothing when it
+// ends. The project's file is held so that its reading waits for the test.
+TEST_F(Projects, AbortingTheReadingOfAProjectKeepsWhatWasOpen)
+{
+    const std::vector<std::string> cells = {"t", "1", "2", "3"};
+    const QString good = dir.filePath("good.qsp");
+    writeFile(good.toStdString(), projectText(1, 4, {{"0", "2", "1", "3"}}, {}, cells));
+    const std::string slowText = projectText(1, 4, {{"0", "1", "0", "7"}, {"0", "3", "0", "7"}}, {}, {"v", "4", "5", "6"});
+
+    const std::pair<const char*, std::function<void(QProgressDialog&)>> ways[] = {
+        {"Abort", [](QProgressDialog& d) {
+             for (QPushButton* b : d.findChildren<QPushButton*>())
+                 b->click();
+         }},
+        {"the dialog closed", [](QProgressDialog& d) { d.close(); }},
+        {"Escape", [](QProgressDialog& d) { QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape); }},
+    };
+    enum class Road { CommandLine, OpenProject, Drop };
+    const std::pair<const char*, Road> roads[] = {
+        {"the command line", Road::CommandLine}, {"Open project", Road::OpenProject}, {"a drop", Road::Drop}};
+    int k = 0;
+    for (const auto& road : roads) {
+        // Not a structured binding: the lambda below captures it (clang 14).
+        const Road how = road.second;
+        for (const auto& [way, abort] : ways) {
+            SCOPED_TRACE(std::string(road.first) + ", " + way);
+            // In a folder of its own: the file dialogs' models of the folder
+            // they show open its files on the window's thread (to tell their
+            // kinds), which a held file would keep waiting.
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QString("held%1").arg(++k)));
+            const QString slow = dir.filePath(QString("held%1/slow.qsp").arg(k));
+            writeFile(slow.toStdString(), slowText);
+            TForm1* m = nullptr;
+            std::vector<Curve> before;
+            if (how != Road::CommandLine) {
+                m = makeWindow();
+                answerFileDialog(good);
+                m->OpenProjectAction->trigger();
+                ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+                before = graphCurves(m);
+                ASSERT_EQ(before.size(), 1u);
+            }
+            // The window's state as it must stay.
+            auto expectKept = [&] {
+                EXPECT_TRUE(errors().empty()) << errors()[0].toStdString();
+                if (how == Road::CommandLine) {
+                    EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system");
+                    EXPECT_EQ(state(m).ProjectFileName, "");
+                    EXPECT_FALSE(state(m).DataLoaded);
+                    EXPECT_EQ(state(m).Grid.colCount(), 1);
+                    EXPECT_EQ(find<QComboBox>(obj(m), "ComboBox1")->count(), 0);
+                    EXPECT_FALSE(find<QPushButton>(obj(m), "consGraph")->isEnabled());
+                    EXPECT_FALSE(m->SaveProjectasAction->isEnabled());
+                    EXPECT_EQ(state(m).GraphIndex, 0);
+                } else {
+                    EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system - good.qsp");
+                    EXPECT_EQ(state(m).ProjectFileName, good);
+                    EXPECT_EQ(graphCurves(m), before);
+                    EXPECT_EQ(state(m).GraphHistory, (QStringList{"0", "2", "1", "3"}));
+                    EXPECT_EQ(analysis_test::items(find<QComboBox>(obj(m), "ComboBox1")), QStringList{"t"});
+                }
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+                EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            };
+
+            HeldFile held(slow);
+            ASSERT_TRUE(held.held()) << held.error();
+            BusyDialogAnswer answer(abort);
+            switch (how) {
+            case Road::CommandLine:
+                m = makeWindow({"QUORVEX_system", slow});
+                break;
+            case Road::OpenProject:
+                answerFileDialog(slow);
+                m->OpenProjectAction->trigger();
+                break;
+            case Road::Drop:
+                EXPECT_TRUE(analysis_test::dropOn(m, {QUrl::fromLocalFile(slow)}));
+                break;
+            }
+            EXPECT_TRUE(answer.seen) << "no busy dialog";
+            EXPECT_EQ(answer.caption, "Abort");
+            EXPECT_TRUE(held.held()) << "the window waited for the reading";
+            EXPECT_EQ(ui::abortedWorkRunning(), 1) << "the reading goes on aside";
+            expectKept();
+
+            // The reading ends now; what it gives goes nowhere.
+            held.release();
+            QElapsedTimer clock;
+            clock.start();
+            while (ui::abortedWorkRunning() > 0 && clock.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(ui::abortedWorkRunning(), 0) << "the reading did not end";
+            QApplication::processEvents();
+            expectKept();
+
+            // And the next open reads it as ever.
+            answerFileDialog(slow);
+            m->OpenProjectAction->trigger();
+            EXPECT_TRUE(errors().empty());
+            EXPECT_EQ(state(m).ProjectFileName, slow);
+            EXPECT_EQ(m->windowTitle(), "\"QUORVEX\" system - slow.qsp");
+            EXPECT_EQ(state(m).GraphIndex, 2);
+            EXPECT_EQ(analysis_test::items(find<QComboBox>(obj(m), "ComboBox1")), QStringList{"v"});
+            window.reset();
+            messages.clear();
+        }
     }
 }

@@ -24,6 +24,23 @@
 using namespace chart_test;
 using picture_test::differing;
 
+namespace {
+
+// Strokes aside wait before they begin while this lives, or until let go:
+// a stroke is then under way for as long as the test needs, however fast the
+// machine and however slow the window's thread (a sanitizer, a loaded
+// machine), instead of for as long as a long curve happens to take.
+class HeldStrokes {
+public:
+    HeldStrokes() { probes::holdStrokesAside(true); }
+    ~HeldStrokes() { letGo(); }
+    HeldStrokes(const HeldStrokes&) = delete;
+    HeldStrokes& operator=(const HeldStrokes&) = delete;
+    void letGo() { probes::holdStrokesAside(false); }
+};
+
+}  // namespace
+
 // A long curve's stroke drawn on a worker has the pixels of stroking it in the
 // replot, whatever the painter's state: a cosmetic pen, a wide pen, a dashed
 // one, a zoom whose lines leave the plot (clipped), the 3D look's moved plot,
@@ -93,14 +110,17 @@ TEST(StrokeAside, APictureMadeMeanwhileStrokesAtOnce)
 }
 
 // The window stays live while a stroke is drawn aside: the replot returns at
-// once and a timer set before it fires while the stroke is under way.
+// once and a timer set before it fires while the stroke is under way (held
+// until the timer lets it go).
 TEST(StrokeAside, ATimerFiresWhileTheStrokeIsDrawn)
 {
-    StrokeChart c = strokeChart(3000000, true, QSize(900, 700));
+    StrokeChart c = strokeChart(200000, true, QSize(900, 700));
+    HeldStrokes held;
     bool firedDuring = false, fired = false;
     QTimer::singleShot(0, [&] {
         fired = true;
         firedDuring = c.series->strokePending();
+        held.letGo();
     });
     c.chart->replot(QCustomPlot::rpImmediateRefresh);
     EXPECT_TRUE(c.series->strokePending());
@@ -162,17 +182,19 @@ TEST(StrokeAside, AStaleStrokeIsNeverShown)
 
 // A stroke that is stale before a worker takes it up, or once it has placed
 // its points, is not drawn, so a run of zooms does not keep the workers busy
-// with views nobody will see. Two other charts' long strokes hold the
-// workers; meanwhile this chart's first stroke waits for a worker, goes stale
-// with a zoom, and only the stroke of the zoomed view is drawn.
+// with views nobody will see. Two other charts' strokes hold the workers
+// (held before they begin until the zoom is done); meanwhile this chart's
+// first stroke waits for a worker, goes stale with a zoom, and only the
+// stroke of the zoomed view is drawn.
 TEST(StrokeAside, AStrokeStaleBeforeItStartsIsNotDrawn)
 {
-    StrokeChart busy[] = {strokeChart(3000000, true, QSize(900, 700)), strokeChart(3000000, true, QSize(900, 700))};
+    StrokeChart busy[] = {strokeChart(400000, true, QSize(900, 700)), strokeChart(400000, true, QSize(900, 700))};
+    StrokeChart c = strokeChart(200000, true), atOnce = strokeChart(200000, false);
+    HeldStrokes held;
     for (StrokeChart& b : busy) {
         b.chart->replot(QCustomPlot::rpImmediateRefresh);
         ASSERT_TRUE(b.series->strokePending());
     }
-    StrokeChart c = strokeChart(200000, true), atOnce = strokeChart(200000, false);
     c.chart->replot(QCustomPlot::rpImmediateRefresh);
     ASSERT_TRUE(c.series->strokePending());
     for (StrokeChart* x : {&c, &atOnce}) {
@@ -180,6 +202,7 @@ TEST(StrokeAside, AStrokeStaleBeforeItStartsIsNotDrawn)
         x->chart->replot(QCustomPlot::rpImmediateRefresh);
     }
     ASSERT_TRUE(c.series->strokePending());
+    held.letGo();
     untilStroked(c.chart.get());
     for (StrokeChart& b : busy) {
         untilStroked(b.chart.get());
@@ -192,12 +215,15 @@ TEST(StrokeAside, AStrokeStaleBeforeItStartsIsNotDrawn)
 // A chart closed or deleted while its strokes are under way has them drawn no
 // further than the stroke: one not yet begun is not drawn at all, one that
 // is placing its points stops there, so the workers (and the program's end,
-// which waits for them) are free again soon.
+// which waits for them) are free again soon. Here the strokes are held before
+// they begin until the charts are gone, so that none can end first: two hold
+// the workers, the third waits for one.
 TEST(StrokeAside, AStrokeOfADeletedChartIsNotDrawn)
 {
     const int before = probes::strokesDrawnAsideByAll();
+    HeldStrokes held;
     {
-        StrokeChart busy[] = {strokeChart(3000000, true, QSize(900, 700)), strokeChart(3000000, true, QSize(900, 700))};
+        StrokeChart busy[] = {strokeChart(400000, true, QSize(900, 700)), strokeChart(400000, true, QSize(900, 700))};
         for (StrokeChart& b : busy) {
             b.chart->replot(QCustomPlot::rpImmediateRefresh);
             ASSERT_TRUE(b.series->strokePending());
@@ -206,6 +232,7 @@ TEST(StrokeAside, AStrokeOfADeletedChartIsNotDrawn)
         waiting.chart->replot(QCustomPlot::rpImmediateRefresh);
         ASSERT_TRUE(waiting.series->strokePending());
     }  // the two running and the one waiting for a worker deleted
+    held.letGo();
     strokeWorkers()->waitForDone();
     QApplication::processEvents();
     EXPECT_EQ(probes::strokesDrawnAsideByAll(), before);

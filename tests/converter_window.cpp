@@ -9,6 +9,7 @@
 #include "io/datatablemodel.h"
 #include "io/filekinds.h"
 #include "io/loaders.h"
+#include "widgets/background.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/filedrop.h"
 #include "scripted_dialogs.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -721,7 +723,9 @@ TEST_F(ConverterWindow, AbortInTheReadingDialogKeepsTheGridAndDropsWaitForTheRea
         ++drops;
         taken += dropTaken(&form, {QUrl::fromLocalFile(other)});
         auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!busy || written)
+        // Five drops at least while the read waits, however few ticks the
+        // machine gives the timer before the dialog shows.
+        if (!busy || written || drops < 5)
             return;
         poll.stop();
         for (QPushButton* b : busy->findChildren<QPushButton*>()) {
@@ -742,7 +746,12 @@ TEST_F(ConverterWindow, AbortInTheReadingDialogKeepsTheGridAndDropsWaitForTheRea
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     write();
     watchdog.join();
-    QTest::qWait(200);
+    QElapsedTimer clock;
+    clock.start();
+    while (ui::abortedWorkRunning() > 0 && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ui::abortedWorkRunning(), 0) << "the aborted read did not end";
+    QApplication::processEvents();
     EXPECT_EQ(cellsOf(form.Cells), before);
     // With no read under way, the drop opens its file.
     EXPECT_TRUE(dropTaken(&form, {QUrl::fromLocalFile(other)}));

@@ -229,11 +229,13 @@ TEST(WorkAside, AbortGivesTheWindowBackAtOnceAndDropsWhatTheWorkGives)
         EXPECT_TRUE(asideMeanwhile);
         EXPECT_FALSE(ui::workRunsAside());
         EXPECT_FALSE(ended->load()) << "the call waited for the work";
+        EXPECT_EQ(ui::abortedWorkRunning(), 1);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The work runs on to its end; its result goes nowhere.
         release->store(true);
-        EXPECT_TRUE(waitFor([&] { return ended->load(); }));
+        EXPECT_TRUE(waitFor([&] { return ui::abortedWorkRunning() == 0; }));
+        EXPECT_TRUE(ended->load());
         QApplication::processEvents();
     }
     // Not aborted: the value, or the error.

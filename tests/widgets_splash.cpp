@@ -99,16 +99,20 @@ TEST(SharedSplash, EachTickMovesTheSliderOneStepAndWrapsAtTheEdge)
 
 TEST(SharedSplash, WaitingEndsWhenTheSlideHasEnded)
 {
+    // The slide's time runs from the splash's making, where its timers
+    // start: the clock starts before it (a clock started after showing it
+    // misses the time the showing took, long under a sanitizer).
+    QElapsedTimer clock;
+    clock.start();
     ui::Splash splash(sliding());
     QSignalSpy ticks(splash.Timer1, &QTimer::timeout);
     splash.show();
-    QElapsedTimer clock;
-    clock.start();
     splash.waitUntilDone();
     EXPECT_FALSE(splash.Timer1->isActive());
     // The slide ran while waiting: the picture moved 5 px a tick, back to 0 on
     // reaching 100 (how many ticks fit depends on the machine's load), and the
-    // wait lasted at least the slide's time.
+    // wait lasted at least the slide's time (less what a coarse timer may
+    // fire early).
     ASSERT_GE(ticks.count(), 1);
     EXPECT_EQ(splash.Image2->x(), 5 * (ticks.count() % 20));
     EXPECT_GE(clock.elapsed(), 60 - 5);

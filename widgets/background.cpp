@@ -95,6 +95,14 @@ public:
         for (std::thread& t : ended)
             t.join();
     }
+    int running()
+    {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const auto& kept : kept_)
+            n += !kept.second->done;
+        return n;
+    }
     ~AbortedThreads()
     {
         for (auto& [thread, handoff] : kept_)
@@ -133,6 +141,11 @@ void runAside(QWidget* parent, const QString& label, const std::function<void()>
 bool workRunsAside()
 {
     return waitedFor > 0;
+}
+
+int abortedWorkRunning()
+{
+    return AbortedThreads::all().running();
 }
 
 void runAside(QWidget* parent, const QString& label, const std::function<void()>& work, int dialogDelayMs,

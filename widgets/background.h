@@ -46,6 +46,10 @@ void runAside(QWidget* parent, const QString& label, const std::function<void()>
 // read inside the first.
 bool workRunsAside();
 
+// How many works given up by an Abort still run on their own threads (the
+// program's end waits for them).
+int abortedWorkRunning();
+
 // The busy dialog's Abort of runAbortable was chosen.
 class Aborted : public std::exception {
 public:

@@ -544,7 +544,11 @@ void TForm1::FormCreate(const QStringList& arguments)
 
     const std::optional<io::FileKind> kind = io::kindFromExtension(file, false);
     if (kind == io::FileKind::Qsp) {
-        OpenProjPostr(readProject(file));
+        try {
+            OpenProjPostr(readProject(file));
+        } catch (const ui::Aborted&) {
+            return;  // as without a file
+        }
         state_->ProjectFileName = file;
         graph_->setReady(true);
     } else if (kind == io::FileKind::Csv) {

@@ -254,8 +254,9 @@ public:
     // its preview (Cancel: nothing changes), any other kind read aside. False
     // when the preview was cancelled or the reading aborted.
     bool openDataFile(const QString& fileName, io::FileKind kind);
-    // Opens a project file as Open project does once it is chosen.
-    void openProjectFile(const QString& fileName);
+    // Opens a project file as Open project does once it is chosen. False when
+    // its reading was aborted.
+    bool openProjectFile(const QString& fileName);
 
     // ------------------------------------------ runs compared (Runs.cpp)
     // File > "Add data for comparison...": another table beside the one
@@ -357,7 +358,8 @@ private:
     void redraw(View* view);
     bool redrawing_ = false;
     // Reads a project (its lines and its table) aside; errors name the file
-    // and the line, and nothing of the window has changed then.
+    // and the line, and nothing of the window has changed then, nor when the
+    // busy dialog's Abort was chosen (ui::Aborted).
 public:
     // The curves of a project, view by view (indexed by ViewId).
     using ProjectCurves = std::array<QList<CurveRecord>, kViewCount>;

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace line = io::projectline;
 using io::Smoothing;
 
@@ -146,10 +148,14 @@ void TForm1::WriteProjectFile(const QString& fileName)
     io::WriteProjectFile(state_->Grid, project, fileName);
 }
 
+// The reading may be aborted in its busy dialog (ui::Aborted): the window is
+// given back at once and the reading goes on to its end on its own thread,
+// so it owns copies of all it reads and touches nothing of the window; the
+// views look at their blocks on the window's thread once it has ended.
 TForm1::ReadProject TForm1::readProject(const QString& fileName) const
 {
     const double rate = state_->SamplesPerSecond;
-    ReadProject project = ui::runInBackground(const_cast<TForm1*>(this), readingText(fileName), [&] {
+    ReadProject project = ui::runAbortable(const_cast<TForm1*>(this), readingText(fileName), abortText(), [fileName, rate] {
         ReadProject read{io::ProjectLines::read(fileName), io::DataTable(), {}, {}, {}, {}};
         read.lines.loadTable(read.table);
         read.curves = curvesOf(read.lines);
@@ -179,10 +185,10 @@ TForm1::ReadProject TForm1::readProject(const QString& fileName) const
         } catch (const io::IoError& e) {
             throw io::IoError(io::displayName(fileName) + ": " + e.what());
         }
-        for (const View* v : views_)
-            v->checkProjectBlocks(read.lines);
         return read;
     });
+    for (const View* v : views_)
+        v->checkProjectBlocks(project.lines);
     return project;
 }
 
@@ -197,10 +203,17 @@ void TForm1::OpenProjectActionExecute()
     openProjectFile(choice->fileName);
 }
 
-void TForm1::openProjectFile(const QString& fileName)
+bool TForm1::openProjectFile(const QString& fileName)
 {
-    // Read aside: a broken project changes nothing.
-    ReadProject project = readProject(fileName);
+    // Read aside: a broken project, or one whose reading is aborted, changes
+    // nothing.
+    std::optional<ReadProject> read;
+    try {
+        read.emplace(readProject(fileName));
+    } catch (const ui::Aborted&) {
+        return false;
+    }
+    ReadProject project = std::move(*read);
 
     for (View* v : views_)
         v->clearForTable();
@@ -220,6 +233,7 @@ void TForm1::openProjectFile(const QString& fileName)
         }
     } finish{this, fileName};
     OpenProjPostr(std::move(project));
+    return true;
 }
 
 void TForm1::OpenProjPostr(ReadProject&& project)

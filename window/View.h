@@ -134,9 +134,10 @@ public:
     // lines (io::ProjectBlock); none by default, so a project is what it
     // was unless the view has something to keep.
     virtual QList<io::ProjectBlock> projectBlocks() const { return {}; }
-    // While a project is read aside, before anything changes: throws
+    // Once a project has been read aside, before anything changes: throws
     // io::IoError naming the file and line to refuse a block it cannot use.
-    // Runs on a worker thread: looks at the lines only, never at widgets.
+    // Runs on the window's thread (a reading aborted in its busy dialog goes
+    // on aside without the views) and looks at the lines only.
     virtual void checkProjectBlocks(const io::ProjectLines& /*lines*/) const {}
     // Once the project's table, time base and axes are set and before
     // rebuild(): takes the settings of its blocks (a project without them

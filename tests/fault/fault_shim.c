@@ -9,8 +9,9 @@
  *   QVX_FAULT_RENAME=1       a rename onto such a path fails with EIO
  *   QVX_FAULT_SIGNAL=S       the write that brings the bytes written to such
  *                            files to QVX_FAULT_SIGNAL_AFTER (default 0) or
- *                            beyond then sends the process signal S (once),
- *                            as a Ctrl+C or a logout in the middle of a save
+ *                            beyond then raises signal S (once) in the
+ *                            writing thread, as a Ctrl+C or a logout in the
+ *                            middle of a save
  * Reading: files opened for reading only whose path contains
  * QVX_FAULT_READ_PATH fail as a disk with a bad sector does:
  *   QVX_FAULT_READ_AFTER=N   after N bytes read (all such files together)
@@ -85,7 +86,12 @@ static long long readRoom(void)
     return readSoFar >= limit ? 0 : limit - readSoFar;
 }
 
-/* The signal of QVX_FAULT_SIGNAL, sent once when its byte count is reached. */
+/* The signal of QVX_FAULT_SIGNAL, sent once when its byte count is reached,
+ * to the thread that writes: its handler has run when raise returns, so the
+ * save is interrupted at that write whatever the process. (A signal sent to
+ * the process may go to any thread, and a thread-sanitized program holds it
+ * back until that thread reaches a point of the sanitizer's own, by which
+ * time the save may have ended; the sanitizer runs a raised one at once.) */
 static void signalIfDue(void)
 {
     const char* v = env("QVX_FAULT_SIGNAL");
@@ -95,7 +101,7 @@ static void signalIfDue(void)
     if (written < (after ? atoll(after) : 0))
         return;
     signalled = 1;
-    kill(getpid(), atoi(v));
+    raise(atoi(v));
 }
 
 static void* next(const char* name)
