@@ -105,8 +105,16 @@ void savgol(const TArray& y, int window, int order, LsmResult& r);
 LsmResult savgol(const TArray& y, int window, int order);
 // The same on the abscissa x (abscissa.h): each window's polynomial fitted on
 // its samples' own x, values at x_k and slopes per unit of x. Every window
-// has weights of its own: cost O(n * window * order^2).
+// has weights of its own, and the sums of a window are those of the one
+// before less a sample and plus another: cost O(n * order^2), and O(order^2 *
+// window) again for every block of window / 2 centres (window / 4 from order
+// 4), where the sums restart.
 void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
+// The same fitting every window in its own coordinate, O(n * window *
+// order^2): the reference savgol() on an abscissa is checked against (that
+// one slides its sums along the samples, O(n * order^2) and a part of
+// window * order^2 for each block of centres).
+void savgolWindowByWindow(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
 
 // A window to start from for a column of n values and that order: a fixed
 // part of the length, so that a record sampled ten times as densely gets a

@@ -226,6 +226,122 @@ TEST(UnevenSmoothers, SavitzkyGolayEqualsTheExactWindowFits)
     }
 }
 
+// The least-squares polynomial of degree order over x[first] ..
+// x[first + window - 1], in long double by Householder QR with column pivoting
+// on the window's own [-1, 1]: the fit the double-precision ones approximate.
+struct ExactFit {
+    double value, slope;
+};
+ExactFit longDoubleFit(const TArray& y, const TArray& x, std::size_t first, int window, int order, std::size_t at)
+{
+    using L = long double;
+    using Matrix = Eigen::Matrix<L, Eigen::Dynamic, Eigen::Dynamic>;
+    using Vector = Eigen::Matrix<L, Eigen::Dynamic, 1>;
+    const L low = x[first], high = x[first + static_cast<std::size_t>(window) - 1];
+    const L mid = (low + high) / 2, half = (high - low) / 2;
+    Matrix v(window, order + 1);
+    Vector b(window);
+    for (int k = 0; k < window; ++k) {
+        const L u = (static_cast<L>(x[first + static_cast<std::size_t>(k)]) - mid) / half;
+        L p = 1;
+        for (int j = 0; j <= order; ++j, p *= u)
+            v(k, j) = p;
+        b[k] = y[first + static_cast<std::size_t>(k)];
+    }
+    const Vector c = v.colPivHouseholderQr().solve(b);
+    const L u = (static_cast<L>(x[at]) - mid) / half;
+    L value = 0, slope = 0, p = 1;
+    for (int j = 0; j <= order; ++j, p *= u) {
+        value += c[j] * p;
+        if (j < order)
+            slope += c[j + 1] * (j + 1) * p;
+    }
+    return {static_cast<double>(value), static_cast<double>(slope / half)};
+}
+
+// Savitzky-Golay slides each window's sums along the samples; fitting every
+// window in its own coordinate is the reference it is checked against. On
+// times jittered, far from zero and growing by a factor per sample the two
+// agree to 1e-12 of the largest value and slope. Where the samples crowd
+// (runs with gaps between them, random arrivals) a window's normal equations
+// lose digits in either way; there both are measured against the same fit in
+// long double, and the sliding one must be about as close as the reference.
+TEST(UnevenSmoothers, SavitzkyGolaySlidingAgreesWithWindowByWindow)
+{
+    const std::size_t n = 2000;
+    struct Times {
+        const char* name;
+        TArray t;
+        bool crowded;
+    };
+    std::vector<Times> times;
+    times.push_back({"jitter 15 %", jitteredTimes(n, 0.004, 0.15, 3), false});
+    times.push_back({"jitter 49 % a year on", jitteredTimes(n, 0.25, 0.49, 4, 3.15e7), false});
+    {
+        // Runs of 50 to 300 steps of 1 ms with gaps of 1 to 100 steps between
+        // them; steps drawn from an exponential distribution (random
+        // arrivals); steps growing by 0.3 % a sample (a factor of 4e2).
+        std::mt19937 gen(5);
+        std::uniform_int_distribution<int> run(50, 300), gap(1, 100);
+        std::exponential_distribution<double> arrival(1.0);
+        TArray runs(n), arrivals(n), growing(n);
+        double now = 0.0, next = 0.0, h = 1e-3;
+        int left = run(gen);
+        for (std::size_t i = 0; i < n; ++i, --left) {
+            if (left == 0) {
+                now += 0.001 * gap(gen);
+                left = run(gen);
+            }
+            runs[i] = now;
+            now += 0.001;
+            next += arrival(gen) + 1e-9;
+            arrivals[i] = next;
+            growing[i] = i == 0 ? 0.0 : growing[i - 1] + h;
+            h *= 1.003;
+        }
+        times.push_back({"runs and gaps", runs, true});
+        times.push_back({"random arrivals", arrivals, true});
+        times.push_back({"growing steps", growing, false});
+    }
+    std::mt19937 gen(8);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    for (const Times& c : times) {
+        TArray y(n);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = 5.0 + std::sin(6.0 * static_cast<double>(i) / n) + std::cos(40.0 * static_cast<double>(i) / n) +
+                   noise(gen);
+        for (int window : {3, 5, 9, 21, 51, 201}) {
+            for (int order = 0; order <= core::kSavgolMaxOrder && order < window; ++order) {
+                core::LsmResult fast, reference;
+                core::savgol(y, c.t, window, order, fast);
+                core::savgolWindowByWindow(y, c.t, window, order, reference);
+                const std::string what =
+                    std::string(c.name) + ", window " + std::to_string(window) + ", order " + std::to_string(order);
+                EXPECT_EQ(fast.valuesMax, Maxa(fast.values, n)) << what;
+                EXPECT_EQ(fast.derivsMax, Maxa(fast.derivs, n)) << what;
+                if (!c.crowded) {
+                    expectClose(fast.values, reference.values, 1e-12, what + " values");
+                    expectClose(fast.derivs, reference.derivs, 1e-12, what + " derivatives");
+                    continue;
+                }
+                const std::size_t half = static_cast<std::size_t>(window / 2);
+                double fastValue = 0, fastSlope = 0, refValue = 0, refSlope = 0;
+                for (std::size_t i = 0; i < n; i += 3) {
+                    const std::size_t first = i < half ? 0 : std::min(i - half, n - static_cast<std::size_t>(window));
+                    const ExactFit e = longDoubleFit(y, c.t, first, window, order, i);
+                    fastValue = std::max(fastValue, std::fabs(fast.values[i] - e.value));
+                    fastSlope = std::max(fastSlope, std::fabs(fast.derivs[i] - e.slope));
+                    refValue = std::max(refValue, std::fabs(reference.values[i] - e.value));
+                    refSlope = std::max(refSlope, std::fabs(reference.derivs[i] - e.slope));
+                }
+                const double values = largest(reference.values), slopes = std::max(largest(reference.derivs), 1e-300);
+                EXPECT_LE(fastValue, 1e-12 * values + 4 * refValue) << what;
+                EXPECT_LE(fastSlope, 1e-12 * slopes + 4 * refSlope) << what;
+            }
+        }
+    }
+}
+
 // ---- against themselves evenly spaced ----------------------------------------------
 
 TEST(UnevenSmoothers, EvenTimesGiveTheIndexCurveWithSlopesPerSecond)
