@@ -594,7 +594,8 @@ void slidingLanes(const double* raw, const double* xs, std::size_t start, std::s
 // own middle c_i by the binomial theorem, sum (v + d)^p = sum_q C(p, q) d^(p-q)
 // S_q with d = (o - c_i) / H at most about 1, lane by lane. The normal
 // equations in the powers of (x - c_i) / H are S_{j+m}, whose conditioning
-// for up to 4 terms is that of Legendre's within a factor of about 30. A
+// for up to 4 terms is that of Legendre's within a factor of about 30, solved
+// without square roots as L D L^T. A
 // batch where a window's span is not within a factor kSpanRange of the first
 // one's is fitted window by window.
 constexpr double kSpanRange = 1.5;
@@ -608,6 +609,63 @@ constexpr std::size_t kRestartHalves = 1;
 constexpr double kBinomial[7][7] = {{1, 0, 0, 0, 0, 0, 0},   {1, 1, 0, 0, 0, 0, 0},    {1, 2, 1, 0, 0, 0, 0},
                                     {1, 3, 3, 1, 0, 0, 0},   {1, 4, 6, 4, 1, 0, 0},    {1, 5, 10, 10, 5, 1, 0},
                                     {1, 6, 15, 20, 15, 6, 1}};
+
+// Solves G c = b lane by lane for a compile-time number of terms by G = L D
+// L^T (no square roots; L unit lower triangular, L(i, j) at pair (j, i)),
+// G packed by pairs and overwritten by L and D, c over b. A pivot that is
+// not positive (it cannot be: the samples are distinct and more than the
+// order) gives zeros.
+template <int Terms>
+void solveLanesLdl(double (*gram)[kLanes], double (*rhs)[kLanes], std::size_t len)
+{
+    alignas(64) double inverse[Terms][kLanes];
+    for (int j = 0; j < Terms; ++j) {
+        // D_j = G_jj - sum_p L_jp^2 D_p; L_ij = (G_ij - sum_p L_ip L_jp D_p) / D_j.
+        double* __restrict diagonal = gram[pairIndex(j, j, Terms)];
+        for (int p = 0; p < j; ++p) {
+            const double* __restrict l = gram[pairIndex(p, j, Terms)];
+            const double* __restrict d = gram[pairIndex(p, p, Terms)];
+            for (std::size_t k = 0; k < len; ++k)
+                diagonal[k] -= l[k] * l[k] * d[k];
+        }
+        double* __restrict inv = inverse[j];
+        for (std::size_t k = 0; k < len; ++k)
+            inv[k] = diagonal[k] > 0 ? 1.0 / diagonal[k] : 0.0;
+        for (int i = j + 1; i < Terms; ++i) {
+            double* __restrict lij = gram[pairIndex(j, i, Terms)];
+            for (int p = 0; p < j; ++p) {
+                const double* __restrict lip = gram[pairIndex(p, i, Terms)];
+                const double* __restrict ljp = gram[pairIndex(p, j, Terms)];
+                const double* __restrict d = gram[pairIndex(p, p, Terms)];
+                for (std::size_t k = 0; k < len; ++k)
+                    lij[k] -= lip[k] * ljp[k] * d[k];
+            }
+            for (std::size_t k = 0; k < len; ++k)
+                lij[k] *= inv[k];
+        }
+    }
+    for (int i = 1; i < Terms; ++i) {
+        double* __restrict z = rhs[i];
+        for (int p = 0; p < i; ++p) {
+            const double* __restrict l = gram[pairIndex(p, i, Terms)];
+            const double* __restrict zp = rhs[p];
+            for (std::size_t k = 0; k < len; ++k)
+                z[k] -= l[k] * zp[k];
+        }
+    }
+    for (int i = 0; i < Terms; ++i)
+        for (std::size_t k = 0; k < len; ++k)
+            rhs[i][k] *= inverse[i][k];
+    for (int i = Terms - 1; i-- > 0;) {
+        double* __restrict c = rhs[i];
+        for (int p = i + 1; p < Terms; ++p) {
+            const double* __restrict l = gram[pairIndex(i, p, Terms)];
+            const double* __restrict cp = rhs[p];
+            for (std::size_t k = 0; k < len; ++k)
+                c[k] -= l[k] * cp[k];
+        }
+    }
+}
 
 template <int Terms>
 void powerSumLanes(const double* raw, const double* xs, std::size_t start, std::size_t len, std::size_t half,
@@ -696,7 +754,7 @@ void powerSumLanes(const double* raw, const double* xs, std::size_t start, std::
     for (int j = 0; j < Terms; ++j)
         for (int m = j; m < Terms; ++m, ++pair)
             std::copy(shifted[j + m], shifted[j + m] + len, gram[pair]);
-    solveLanes(gram, rhs, Terms, len);
+    solveLanesLdl<Terms>(gram, rhs, len);
     for (std::size_t k = 0; k < len; ++k) {
         // Horner for the value and the slope together.
         double v = rhs[Terms - 1][k], d = 0.0;
