@@ -106,14 +106,15 @@ LsmResult savgol(const TArray& y, int window, int order);
 // The same on the abscissa x (abscissa.h): each window's polynomial fitted on
 // its samples' own x, values at x_k and slopes per unit of x. Every window
 // has weights of its own, and the sums of a window are those of the one
-// before less a sample and plus another: cost O(n * order^2), and O(order^2 *
-// window) again for every block of window / 2 centres (window / 4 from order
-// 4), where the sums restart.
+// before less a sample and plus another, restarted from the window itself
+// every few centres so that rounding does not carry: cost O(n * order^2)
+// whatever the window (about 5 times the evenly spaced filter's for a window
+// of 21 and order 3, 3 times for 51, on a million samples; see savgol.cpp).
+// Windows where a gap or a crowd of times would cost the sliding sums digits
+// are fitted one by one.
 void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
 // The same fitting every window in its own coordinate, O(n * window *
-// order^2): the reference savgol() on an abscissa is checked against (that
-// one slides its sums along the samples, O(n * order^2) and a part of
-// window * order^2 for each block of centres).
+// order^2): the reference savgol() on an abscissa is checked against.
 void savgolWindowByWindow(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
 
 // A window to start from for a column of n values and that order: a fixed
