@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -79,6 +80,11 @@ double smoothingSpline(const TArray& y, std::span<const double> x, std::optional
                        SmoothingSplineChoice* report = nullptr);
 double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x);
 double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, double lambda);
+// The scores of several lambdas, each the one smoothingSplineGcvScore gives
+// (to the bit); the search of GCV's minimum scores its grid so, several
+// lambdas side by side.
+std::vector<double> smoothingSplineGcvScores(const TArray& y, std::span<const double> x,
+                                             std::span<const double> lambdas);
 
 // The pieces of the curve in the layout of the interpolating spline (piece i
 // from knot i-1 to knot i, scale as there), so F3 and F3p evaluate it.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -216,6 +217,73 @@ double gridStep(const TArray& y, double unit)
     return q;
 }
 
+// The triangular factor of the rows for one lambda: each knot's final rows
+// and the right-hand side.
+struct Factor {
+    TArray rhs;                 // c_j, two per knot
+    std::vector<Block> blocks;  // knots 0 .. varying-1
+    std::size_t varying = 0;
+    Block steady{};             // knots varying .. n-2
+    Block last{};               // knot n-1
+};
+
+// ---- Several lambdas side by side ---------------------------------------------
+//
+// With knots at an abscissa every knot has rotations of its own: six square
+// roots and twelve divisions in a chain from knot to knot, which leaves the
+// processor waiting for each. The factors of different lambdas (the decades
+// cross-validation scores) do not depend on each other, so kLambdaLanes of
+// them go side by side, two to a vector register: the same operations lane
+// by lane as rotate() does, so the same factors to the last bit.
+
+constexpr int kLambdaLanes = 2;
+
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair loadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// rotate<Col> on kLambdaLanes pairs of rows, lane l of each row the l-th
+// pair's.
+template <int Col>
+inline void rotateLanes(double (&top)[5][kLambdaLanes], double (&bottom)[5][kLambdaLanes])
+{
+    for (int l = 0; l < kLambdaLanes; l += 2) {
+        const Pair a = loadPair(&top[Col][l]), b = loadPair(&bottom[Col][l]);
+        if (b[0] == 0.0 || b[1] == 0.0) {
+            // A row already without that entry: rotate() leaves it, lane by lane.
+            for (int m = l; m < l + 2; ++m) {
+                double t[5], u[5];
+                for (int k = 0; k < 5; ++k) {
+                    t[k] = top[k][m];
+                    u[k] = bottom[k][m];
+                }
+                rotate<Col>(t, u);
+                for (int k = 0; k < 5; ++k) {
+                    top[k][m] = t[k];
+                    bottom[k][m] = u[k];
+                }
+            }
+            continue;
+        }
+        const Pair q = a * a + b * b;
+        const Pair r = {std::sqrt(q[0]), std::sqrt(q[1])};
+        const Pair c = a / r, s = b / r;
+        storePair(&top[Col][l], r);
+        storePair(&bottom[Col][l], Pair{0.0, 0.0});
+        for (int k = Col + 1; k < 5; ++k) {
+            const Pair t = loadPair(&top[k][l]), u = loadPair(&bottom[k][l]);
+            storePair(&top[k][l], c * t + s * u);
+            storePair(&bottom[k][l], c * u - s * t);
+        }
+    }
+}
+
 // One column in working units and the factor of its rows for one lambda.
 //
 // The triangle carried from knot to knot does not depend on the values, only
@@ -253,7 +321,7 @@ public:
         for (j = 0; j < n_; ++j)
             scaled_[j] = y[j] * unit_.inverse - center_;
         ys_ = scaled_.data();
-        resizeForOverwrite(rhs_, 2 * n_);
+        resizeForOverwrite(main_.rhs, 2 * n_);
         // The residuals are squared in units of a power of two near the
         // column's spread when that spread is far from 1: around 1e160 the
         // squares overflow, around 1e-160 they underflow, every GCV score is
@@ -284,8 +352,8 @@ public:
         const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
         const double k = w * std::sqrt(3.0);
         const double* y = ys_;
-        double* rhs = rhs_.data();
-        blocks_.clear();
+        double* rhs = main_.rhs.data();
+        main_.blocks.clear();
         // Knot 0: its value alone.
         double a = 1.0, b = 0.0, c = 0.0, z1 = y[0], z2 = 0.0;
         std::size_t j = 1;
@@ -299,7 +367,7 @@ public:
             g[0] = rotate<0>(r1, p1);
             g[1] = rotate<1>(r2, p1);
             g[2] = rotate<1>(r2, p2);
-            blocks_.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
+            main_.blocks.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
             rhs[2 * (j - 1)] = r1[4];
             rhs[2 * (j - 1) + 1] = r2[4];
             g[3] = rotate<2>(p1, p2);
@@ -315,11 +383,11 @@ public:
             b = p1[3];
             c = p2[3];
         }
-        varying_ = blocks_.size();
+        main_.varying = main_.blocks.size();
         if (j < n_) {
             // Every later knot repeats the last block and rotations: the
             // right-hand side, as columns (z1, z2, y), goes through them.
-            steady_ = blocks_.back();
+            main_.steady = main_.blocks.back();
             double m[3][5];  // for each of z1, z2, y: (c1, c2, z1', z2', unused)
             for (int col = 0; col < 3; ++col) {
                 double t1 = col == 0, t2 = col == 1, q1 = 0.0, q2 = 0.0, dy = col == 2;
@@ -349,7 +417,7 @@ public:
                 z2 = n2;
             }
         }
-        last_ = {a, b, c, 0.0, 0.0, 0.0, 0.0};
+        main_.last = {a, b, c, 0.0, 0.0, 0.0, 0.0};
         rhs[2 * (n_ - 1)] = z1;
         rhs[2 * (n_ - 1) + 1] = z2;
     }
@@ -363,9 +431,9 @@ public:
     {
         const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
         const double* y = ys_;
-        double* rhs = rhs_.data();
-        blocks_.clear();
-        blocks_.reserve(n_);
+        double* rhs = main_.rhs.data();
+        main_.blocks.clear();
+        main_.blocks.reserve(n_);
         double a = 1.0, b = 0.0, c = 0.0, z1 = y[0], z2 = 0.0;
         for (std::size_t j = 1; j < n_; ++j) {
             const double h = steps_[j];
@@ -379,7 +447,7 @@ public:
             rotate<0>(r1, p1);
             rotate<1>(r2, p1);
             rotate<1>(r2, p2);
-            blocks_.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
+            main_.blocks.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
             rhs[2 * (j - 1)] = r1[4];
             rhs[2 * (j - 1) + 1] = r2[4];
             rotate<2>(p1, p2);
@@ -391,17 +459,90 @@ public:
             b = p1[3];
             c = p2[3];
         }
-        varying_ = blocks_.size();
-        last_ = {a, b, c, 0.0, 0.0, 0.0, 0.0};
+        main_.varying = main_.blocks.size();
+        main_.last = {a, b, c, 0.0, 0.0, 0.0, 0.0};
         rhs[2 * (n_ - 1)] = z1;
         rhs[2 * (n_ - 1) + 1] = z2;
     }
 
+    // Knots at the abscissa (not evenly spaced).
+    bool uneven() const { return !steps_.empty(); }
+    // The factor factor() makes and solve() solves by default.
+    Factor& mainFactor() { return main_; }
+
+    // factorUneven for kLambdaLanes lambdas at once, into out[l].
+    void factorUnevenLanes(const double* lambdas, Factor* const* out)
+    {
+        constexpr int L = kLambdaLanes;
+        const double* y = ys_;
+        double w[L], a[L], b[L], c[L], z1[L], z2[L];
+        double* rhs[L];
+        Block* blocks[L];
+        for (int l = 0; l < L; ++l) {
+            w[l] = std::sqrt(std::clamp(lambdas[l], kLowestLambda, kHighestLambda));
+            if (out[l]->rhs.size() != 2 * n_)
+                resizeForOverwrite(out[l]->rhs, 2 * n_);
+            rhs[l] = out[l]->rhs.data();
+            out[l]->blocks.resize(n_ - 1);
+            blocks[l] = out[l]->blocks.data();
+            a[l] = 1.0;
+            b[l] = 0.0;
+            c[l] = 0.0;
+            z1[l] = y[0];
+            z2[l] = 0.0;
+        }
+        for (std::size_t j = 1; j < n_; ++j) {
+            const double h = steps_[j];
+            double r1[5][L], r2[5][L], p1[5][L], p2[5][L], d[5][L];
+            for (int l = 0; l < L; ++l) {
+                const double g = w[l] / (h * std::sqrt(h));
+                const double k = g * std::sqrt(3.0);
+                const double rows[5][5] = {{a[l], b[l], 0.0, 0.0, z1[l]},
+                                           {0.0, c[l], 0.0, 0.0, z2[l]},
+                                           {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0},
+                                           {0.0, -g * h, 0.0, g * h, 0.0},
+                                           {0.0, 0.0, 1.0, 0.0, y[j]}};
+                for (int e = 0; e < 5; ++e) {
+                    r1[e][l] = rows[0][e];
+                    r2[e][l] = rows[1][e];
+                    p1[e][l] = rows[2][e];
+                    p2[e][l] = rows[3][e];
+                    d[e][l] = rows[4][e];
+                }
+            }
+            rotateLanes<0>(r1, p1);
+            rotateLanes<1>(r2, p1);
+            rotateLanes<1>(r2, p2);
+            for (int l = 0; l < L; ++l) {
+                blocks[l][j - 1] = {r1[0][l], r1[1][l], r2[1][l], r1[2][l], r1[3][l], r2[2][l], r2[3][l]};
+                rhs[l][2 * (j - 1)] = r1[4][l];
+                rhs[l][2 * (j - 1) + 1] = r2[4][l];
+            }
+            rotateLanes<2>(p1, p2);
+            rotateLanes<2>(p1, d);
+            rotateLanes<3>(p2, d);
+            for (int l = 0; l < L; ++l) {
+                z1[l] = p1[4][l];
+                z2[l] = p2[4][l];
+                a[l] = p1[2][l];
+                b[l] = p1[3][l];
+                c[l] = p2[3][l];
+            }
+        }
+        for (int l = 0; l < L; ++l) {
+            out[l]->varying = n_ - 1;
+            out[l]->last = {a[l], b[l], c[l], 0.0, 0.0, 0.0, 0.0};
+            rhs[l][2 * (n_ - 1)] = z1[l];
+            rhs[l][2 * (n_ - 1) + 1] = z2[l];
+        }
+    }
+
     // Values and slopes (working units) by back substitution; with leverage,
     // also returns sum_j (1 - A_jj) = n - tr A.
-    double solve(double* f, double* s, bool leverage) const
+    double solve(double* f, double* s, bool leverage) const { return solve(main_, f, s, leverage); }
+    double solve(const Factor& factor, double* f, double* s, bool leverage) const
     {
-        const double* rhs = rhs_.data();
+        const double* rhs = factor.rhs.data();
         double fn = 0.0, sn = 0.0;
         double s11 = 0.0, s12 = 0.0, s22 = 0.0;
         bool covarianceSettled = false;
@@ -428,20 +569,20 @@ public:
                 const double n11 = (al * al + be * be) + (m11 * g11 + m12 * g12);
                 const double n12 = be * de + (m11 * g21 + m12 * g22);
                 const double n22 = de * de + (m21 * g21 + m22 * g22);
-                covarianceSettled = &q == &steady_ && settled(n11, s11) && settled(n12, s12) && settled(n22, s22);
+                covarianceSettled = &q == &factor.steady && settled(n11, s11) && settled(n12, s12) && settled(n22, s22);
                 s11 = n11;
                 s12 = n12;
                 s22 = n22;
             }
             freedom += 1.0 - s11;
         };
-        step(last_, n_ - 1);
+        step(factor.last, n_ - 1);
         std::size_t j = n_ - 1;
-        if (varying_ < n_ - 1) {
+        if (factor.varying < n_ - 1) {
             // The settled blocks: U^-1 once.
-            const Block& q = steady_;
+            const Block& q = factor.steady;
             const double al = 1.0 / q.u11, de = 1.0 / q.u22, be = -q.u12 * al * de;
-            while (j-- > varying_) {
+            while (j-- > factor.varying) {
                 if (leverage && !covarianceSettled) {
                     step(q, j);
                     continue;
@@ -455,11 +596,11 @@ public:
                 if (leverage)
                     freedom += 1.0 - s11;
             }
-            j = varying_;
+            j = factor.varying;
         }
         covarianceSettled = false;
         while (j-- > 0)
-            step(blocks_[j], j);
+            step(factor.blocks[j], j);
         return freedom;
     }
 
@@ -494,11 +635,7 @@ private:
     double step_ = 0.0;
     TArray scaled_;  // y * inverse - center_
     const double* ys_ = nullptr;
-    TArray rhs_;                 // c_j, two per knot
-    std::vector<Block> blocks_;  // knots 0 .. varying_-1
-    std::size_t varying_ = 0;
-    Block steady_{};             // knots varying_ .. n-2
-    Block last_{};               // knot n-1
+    Factor main_;  // factor()'s
 };
 
 // The GCV score in working units, with scratch arrays for the fit.
@@ -511,6 +648,33 @@ double gcv(Fit& fit, double lambda, TArray& f, TArray& s)
     return n * rss / (freedom * freedom);
 }
 
+// The GCV scores of several lambdas, as gcv() gives them one by one; on
+// uneven knots kLambdaLanes factors at a time side by side (which holds one
+// more factor in memory for each lane beyond the first, 72 bytes a knot).
+void gcvScores(Fit& fit, const double* lambdas, std::size_t count, double* scores, TArray& f, TArray& s)
+{
+    std::size_t i = 0;
+    if (fit.uneven() && count >= kLambdaLanes) {
+        // The fit's own factor and kLambdaLanes - 1 more.
+        std::vector<Factor> factors(kLambdaLanes - 1);
+        Factor* lanes[kLambdaLanes];
+        lanes[0] = &fit.mainFactor();
+        for (int l = 1; l < kLambdaLanes; ++l)
+            lanes[l] = &factors[static_cast<std::size_t>(l - 1)];
+        const double n = static_cast<double>(fit.size());
+        for (; i + kLambdaLanes <= count; i += kLambdaLanes) {
+            fit.factorUnevenLanes(lambdas + i, lanes);
+            for (int l = 0; l < kLambdaLanes; ++l) {
+                const double freedom = fit.solve(*lanes[l], f.data(), s.data(), true);
+                const double rss = fit.residualSquares(f.data());
+                scores[i + static_cast<std::size_t>(l)] = n * rss / (freedom * freedom);
+            }
+        }
+    }
+    for (; i < count; ++i)
+        scores[i] = gcv(fit, lambdas[i], f, s);
+}
+
 double chooseLambda(Fit& fit, TArray& f, TArray& s)
 {
     const std::size_t n = fit.size();
@@ -520,9 +684,15 @@ double chooseLambda(Fit& fit, TArray& f, TArray& s)
     auto score = [&](double u) { return gcv(fit, std::pow(10.0, u), f, s); };
     double best = low, bestScore = std::numeric_limits<double>::infinity();
     const int steps = static_cast<int>(std::ceil((high - low) / kStep));
+    std::vector<double> grid, lambdas, scores(static_cast<std::size_t>(steps) + 1);
     for (int i = 0; i <= steps; ++i) {
-        const double u = std::min(high, low + kStep * i);
-        const double g = score(u);
+        grid.push_back(std::min(high, low + kStep * i));
+        lambdas.push_back(std::pow(10.0, grid.back()));
+    }
+    gcvScores(fit, lambdas.data(), lambdas.size(), scores.data(), f, s);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        const double u = grid[i];
+        const double g = scores[i];
         if (g < bestScore) {  // the first of equal scores: the least smoothing
             bestScore = g;
             best = u;
@@ -682,6 +852,20 @@ double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, doubl
     Fit fit(y, x);
     TArray f(y.size()), s(y.size());
     return gcv(fit, lambda, f, s);
+}
+
+std::vector<double> smoothingSplineGcvScores(const TArray& y, std::span<const double> x,
+                                             std::span<const double> lambdas)
+{
+    checkColumn(y.size());
+    checkAbscissa(x, y.size());
+    for (double lambda : lambdas)
+        checkLambda(lambda);
+    Fit fit(y, x);
+    TArray f(y.size()), s(y.size());
+    std::vector<double> scores(lambdas.size());
+    gcvScores(fit, lambdas.data(), lambdas.size(), scores.data(), f, s);
+    return scores;
 }
 
 double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x)

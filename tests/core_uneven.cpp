@@ -207,6 +207,24 @@ TEST(UnevenSmoothers, CrossValidationScoresAsTheDenseSolveAndFindsScipysMinimum)
     }
 }
 
+TEST(UnevenSmoothers, CrossValidationScoresSideBySideAreTheScoresOneByOne)
+{
+    // The grid of GCV's search is scored several lambdas at a time; each
+    // score must be the one of that lambda alone, to the bit (an odd count
+    // leaves one to be scored alone).
+    const TArray t = jitteredTimes(5000, 0.004, 0.15, 21, 100.0);
+    TArray y(t.size());
+    std::mt19937 gen(22);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        y[i] = std::sin(3.0 * t[i]) + noise(gen);
+    const std::vector<double> lambdas{1e-3, 0.5, 1e2, 1e5, 3e8, 1e12, 1e20};
+    const std::vector<double> scores = core::smoothingSplineGcvScores(y, t, lambdas);
+    ASSERT_EQ(scores.size(), lambdas.size());
+    for (std::size_t k = 0; k < lambdas.size(); ++k)
+        EXPECT_EQ(scores[k], core::smoothingSplineGcvScore(y, t, lambdas[k])) << lambdas[k];
+}
+
 TEST(UnevenSmoothers, SavitzkyGolayEqualsTheExactWindowFits)
 {
     for (const char* name : {"savgol-jitter-11-3.tsv", "savgol-jitter-5-2.tsv", "savgol-far-7-6.tsv",
