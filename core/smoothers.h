@@ -74,8 +74,9 @@ LsmResult smoothingSpline(const TArray& y, double lambda);
 // over s = (x - x_0) / h in units of the mean step h (so an evenly spaced
 // record gives the curve above, and lambda means the same at any rate); the
 // values at x_k, slopes per unit of x. Every knot has its own factor block,
-// so the cost per knot is that of the first knots above, O(n) still. GCV and
-// its score likewise.
+// so the cost per knot is that of the first knots above, O(n) still (the
+// factor is made from both ends at once, which halves the time its chain of
+// rotations waits). GCV and its score likewise.
 double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
                        SmoothingSplineChoice* report = nullptr);
 double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x);

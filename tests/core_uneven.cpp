@@ -207,6 +207,60 @@ TEST(UnevenSmoothers, CrossValidationScoresAsTheDenseSolveAndFindsScipysMinimum)
     }
 }
 
+// The values and slopes (per unit of x) of the same penalised problem, solved densely.
+void denseSmoothingSpline(const TArray& y, const TArray& x, double lambda, TArray& values, TArray& slopes)
+{
+    const int n = static_cast<int>(y.size());
+    const double h = (x.back() - x.front()) / (n - 1);
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(2 * n, 2 * n);
+    for (int j = 1; j < n; ++j) {
+        const double d = (x[j] - x[j - 1]) / h;
+        Eigen::Matrix2d P;
+        P << 12 / (d * d * d), -6 / (d * d), -6 / (d * d), 4 / d;
+        Eigen::Matrix<double, 2, 4> E;
+        E << -1, -d, 1, 0, 0, -1, 0, 1;
+        normal.block(2 * (j - 1), 2 * (j - 1), 4, 4) += lambda * (E.transpose() * P * E);
+    }
+    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(2 * n);
+    for (int j = 0; j < n; ++j) {
+        normal(2 * j, 2 * j) += 1.0;
+        rhs[2 * j] = y[j];
+    }
+    const Eigen::VectorXd u = normal.ldlt().solve(rhs);
+    values.resize(y.size());
+    slopes.resize(y.size());
+    for (int j = 0; j < n; ++j) {
+        values[j] = u[2 * j];
+        slopes[j] = u[2 * j + 1] / h;
+    }
+}
+
+TEST(UnevenSmoothers, SmoothingSplineFromBothEndsMeetsAtEveryLength)
+{
+    // The factor runs from both ends and joins in the middle: every length,
+    // odd and even, short and longer, gives the dense solution and score.
+    for (std::size_t n : {3u, 4u, 5u, 6u, 7u, 40u, 41u}) {
+        const TArray t = jitteredTimes(n, 0.5, 0.4, static_cast<unsigned>(n), 7.0);
+        TArray y(n);
+        std::mt19937 gen(static_cast<unsigned>(n) + 100);
+        std::normal_distribution<double> noise(0.0, 0.3);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = std::cos(t[i]) + noise(gen);
+        for (double lambda : {1e-2, 1.0, 1e3}) {
+            const std::string what = "n " + std::to_string(n) + ", lambda " + std::to_string(lambda);
+            TArray values, slopes;
+            denseSmoothingSpline(y, t, lambda, values, slopes);
+            core::LsmResult r;
+            core::smoothingSpline(y, t, lambda, r);
+            // The dense normal equations lose digits as lambda grows (1e-12 at 1e3).
+            expectClose(r.values, values, 1e-10, what + " values");
+            expectClose(r.derivs, slopes, 1e-10, what + " slopes");
+            const double dense = denseGcv(y, t, lambda);
+            EXPECT_NEAR(core::smoothingSplineGcvScore(y, t, lambda), dense, 1e-10 * dense) << what;
+        }
+    }
+}
+
 TEST(UnevenSmoothers, CrossValidationScoresSideBySideAreTheScoresOneByOne)
 {
     // The grid of GCV's search is scored several lambdas at a time; each
