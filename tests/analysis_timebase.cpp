@@ -11,6 +11,7 @@
 #include "io/project.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/timebasebox.h"
+#include "window/Languages.h"
 
 #include <QLineEdit>
 
@@ -365,6 +366,10 @@ TEST_F(TimeBaseWindow, AProjectKeepsTheTypedLimitsOfTheAxes)
             const int line = blockLine + (b.from.rfind("phase", 0) == 0 ? 1 : 0);
             EXPECT_NE(what.find("broken.qsp: line " + std::to_string(line) + ": "), std::string::npos) << what;
             EXPECT_NE(what.find(b.message), std::string::npos) << what;
+            // Said in Russian in the Russian interface, the file and line kept.
+            const std::string russian = lang::russianError(QString::fromStdString(what)).toStdString();
+            EXPECT_EQ(russian.find(b.message), std::string::npos) << russian;
+            EXPECT_NE(russian.find("broken.qsp: строка " + std::to_string(line) + ": "), std::string::npos) << russian;
         }
         EXPECT_FALSE(g2->limits().any()) << b.to;
     }
