@@ -10,6 +10,7 @@ namespace core {
 
 namespace {
 constexpr std::size_t kLargeBytes = std::size_t(4) << 20;
+}  // namespace
 
 void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
 {
@@ -22,7 +23,6 @@ void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t b
         madvise(reinterpret_cast<void*>(first), (end - first) & ~(huge - 1), MADV_HUGEPAGE);
 #endif
 }
-}  // namespace
 
 void resizeForOverwrite(TArray& a, std::size_t n)
 {

@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 // The least-squares polynomial over a window of W = 2h + 1 samples is a fixed
@@ -181,24 +182,34 @@ void savgol(const TArray& y, int window, int order, LsmResult& r)
 
 // ---- samples at any abscissa ---------------------------------------------------
 //
-// With uneven samples the weights differ from window to window, so each one is
-// fitted on its own: the window's abscissa u = (x - m_i) / H_i with m_i and
-// H_i the middle and half the span of x_{i-h} .. x_{i+h} (so the window spans
-// [-1, 1] wherever its centre lies), the basis
-// Legendre's polynomials of u (whose sums of products stay well conditioned
-// where powers of u would not, up to order 6), the normal equations
-// accumulated for a block of centres at a time, offset by offset, and solved
-// by Cholesky's factorisation. The value is sum c_j P_j(u_i) and the slope
-// sum c_j P_j'(u_i) / H_i. The edges evaluate the first and last window's fit at
-// their own u. Cost O(n window order^2).
+// With uneven samples the weights differ from window to window. The
+// reference way fits each window on its own: the window's abscissa
+// u = (x - m_i) / H_i with m_i and H_i the middle and half the span of
+// x_{i-h} .. x_{i+h} (so the window spans [-1, 1] wherever its centre lies),
+// the basis Legendre's polynomials of u (whose sums of products stay well
+// conditioned where powers of u would not, up to order 6), the normal
+// equations accumulated for a block of centres at a time, offset by offset,
+// and solved by Cholesky's factorisation. The value is sum c_j P_j(u_i) and
+// the slope sum c_j P_j'(u_i) / H_i. Cost O(n window order^2).
+//
+// savgol() on an abscissa gets the same fits from sums that slide: the
+// window of centre i + 1 is that of centre i less its first sample and plus
+// one more, so in a common coordinate its sums are those of centre i less
+// one term and plus another, O(order^2) per centre whatever the window (see
+// "sliding sums" below). The polynomials of degree <= order are the same set
+// in any coordinate, so the fit is the same to within the rounding, which
+// the coordinates are chosen to keep near that of the window's own. The
+// edges evaluate the first and last window's fit at their own u.
 
 namespace {
 
 constexpr int kMaxTerms = kSavgolMaxOrder + 1;
 constexpr int kSavgolPairs = kMaxTerms * (kMaxTerms + 1) / 2;
+// Centres fitted together, one lane each.
+constexpr std::size_t kLanes = 64;
 
 // Legendre's P_j(u) for j = 0 .. order (q[j]) at len points.
-inline void legendreAt(const double* u, std::size_t len, int order, double (*q)[64])
+inline void legendreAt(const double* u, std::size_t len, int order, double (*q)[kLanes])
 {
     for (std::size_t k = 0; k < len; ++k)
         q[0][k] = 1.0;
@@ -283,9 +294,9 @@ constexpr int pairIndex(int j, int m, int terms)
 // b in rhs; the factor L (L(m, j) at pair (j, m)) overwrites G and c
 // overwrites rhs. A singular G (it cannot be: the samples are distinct and
 // more than the order) gives zeros.
-void solveLanes(double (*gram)[64], double (*rhs)[64], int terms, std::size_t len)
+void solveLanes(double (*gram)[kLanes], double (*rhs)[kLanes], int terms, std::size_t len)
 {
-    alignas(64) double inverse[kMaxTerms][64];
+    alignas(64) double inverse[kMaxTerms][kLanes];
     for (int j = 0; j < terms; ++j) {
         double* __restrict diagonal = gram[pairIndex(j, j, terms)];
         for (int p = 0; p < j; ++p) {
@@ -295,9 +306,10 @@ void solveLanes(double (*gram)[64], double (*rhs)[64], int terms, std::size_t le
         }
         double* __restrict inv = inverse[j];
         for (std::size_t k = 0; k < len; ++k) {
-            const double root = diagonal[k] > 0 ? std::sqrt(diagonal[k]) : 0.0;
+            // Written without branches so that the lanes go together.
+            const double root = std::sqrt(std::max(diagonal[k], 0.0));
             diagonal[k] = root;
-            inv[k] = root > 0 ? 1.0 / root : 0.0;
+            inv[k] = 1.0 / (root > 0 ? root : std::numeric_limits<double>::infinity());
         }
         for (int i = j + 1; i < terms; ++i) {
             double* __restrict lij = gram[pairIndex(j, i, terms)];
@@ -336,9 +348,9 @@ void solveLanes(double (*gram)[64], double (*rhs)[64], int terms, std::size_t le
 }
 
 // sum_j c_j P_j(u) into value and its derivative in u into slope, lane by lane.
-void evaluateLanes(const double (*c)[64], int order, const double* u, std::size_t len, double* value, double* slope)
+void evaluateLanes(const double (*c)[kLanes], int order, const double* u, std::size_t len, double* value, double* slope)
 {
-    alignas(64) double p0[64], p1[64], d0[64], d1[64];
+    alignas(64) double p0[kLanes], p1[kLanes], d0[kLanes], d1[kLanes];
     for (std::size_t k = 0; k < len; ++k) {
         p0[k] = 1.0;
         p1[k] = u[k];
@@ -398,84 +410,445 @@ void unevenEdge(const double* r, const double* x, std::size_t first, std::size_t
     }
 }
 
-}  // namespace
+// Centres start .. start+len-1 (len <= kLanes), each window fitted on its
+// own: the normal equations accumulated offset by offset for the block of
+// centres at once and solved lane by lane.
+void windowByWindow(const double* raw, const double* xs, std::size_t start, std::size_t len, std::size_t half,
+                    int order, double mean, const ColumnScale& unit, double* values, double* derivs)
+{
+    const int terms = order + 1;
+    const int pairs = terms * (terms + 1) / 2;
+    const std::size_t window = 2 * half + 1;
+    alignas(64) double invH[kLanes], mid[kLanes], u[kLanes], yk[kLanes];
+    alignas(64) double q[kMaxTerms][kLanes];
+    alignas(64) double gram[kSavgolPairs][kLanes];
+    alignas(64) double rhs[kMaxTerms][kLanes];
+    for (std::size_t k = 0; k < len; ++k) {
+        const std::size_t i = start + k;
+        invH[k] = 2.0 / (xs[i + half] - xs[i - half]);
+        mid[k] = xs[i - half] + (xs[i + half] - xs[i - half]) * 0.5;
+    }
+    for (int p = 0; p < pairs; ++p)
+        std::fill(gram[p], gram[p] + len, 0.0);
+    for (int j = 0; j < terms; ++j)
+        std::fill(rhs[j], rhs[j] + len, 0.0);
+    for (std::size_t o = 0; o < window; ++o) {
+        const double* __restrict xo = xs + start + o - half;
+        const double* __restrict yo = raw + start + o - half;
+        for (std::size_t k = 0; k < len; ++k) {
+            u[k] = (xo[k] - mid[k]) * invH[k];
+            yk[k] = yo[k];
+        }
+        legendreAt(u, len, order, q);
+        int pair = 0;
+        for (int j = 0; j < terms; ++j) {
+            double* __restrict b = rhs[j];
+            const double* __restrict qj = q[j];
+            for (std::size_t k = 0; k < len; ++k)
+                b[k] += yk[k] * qj[k];
+            for (int m = j; m < terms; ++m, ++pair) {
+                double* __restrict g = gram[pair];
+                const double* __restrict qm = q[m];
+                for (std::size_t k = 0; k < len; ++k)
+                    g[k] += qj[k] * qm[k];
+            }
+        }
+    }
+    // Cholesky's factor, the two triangular solves and the evaluation at
+    // each centre's own u, lane by lane (the factor overwrites the sums).
+    solveLanes(gram, rhs, terms, len);
+    for (std::size_t k = 0; k < len; ++k)
+        u[k] = (xs[start + k] - mid[k]) * invH[k];
+    evaluateLanes(rhs, order, u, len, q[0], q[1]);
+    for (std::size_t k = 0; k < len; ++k) {
+        values[start + k] = scaledBack(q[0][k] + mean, unit.scale);
+        derivs[start + k] = scaledBack(q[1][k] * invH[k], unit.scale);
+    }
+}
 
-void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r)
+// ---- sliding sums ----------------------------------------------------------------
+//
+// Legendre sums in a block's coordinate (every order): for centres
+// start .. start+len-1 the samples they reach, x_{start-h} ..
+// x_{start+len-1+h}, are mapped onto v in [-1, 1], and every window of the
+// block is fitted in Legendre's polynomials of v, its sums the differences of
+// running sums over those samples. Each window covers most of [-1, 1] (a
+// block holds a part of a window's centres, kCover below), so its normal
+// equations stay nearly as well conditioned as in its own coordinate; the
+// running sums start afresh in every block, so rounding never carries
+// further than one block (every term is at most 1 in size, and the sums at
+// least a part of the window). A block where some window spans less than
+// kNarrowest of the block's samples (a gap in the times, or a crowd of
+// them) is fitted window by window instead.
+
+// A window covers at least kCover[order] of its block's span where the
+// samples are evenly spaced (so a block holds about (window - 1) * (1 /
+// kCover - 1) centres), and where some window covers less than kNarrowest of
+// it, its block is fitted window by window: the shift and scale from the
+// window's coordinate to the block's multiply the conditioning of its normal
+// equations by up to about (1 / cover)^(2 order).
+constexpr double kCover[kMaxTerms] = {0.5, 0.6, 0.65, 0.7, 0.8, 0.85, 0.85};
+constexpr double kNarrowest[kMaxTerms] = {0.25, 0.5, 0.55, 0.6, 0.7, 0.75, 0.8};
+
+// Centres start .. start+len-1 (len <= kLanes) in blocks of `block`: each
+// block's sums as differences of running sums over the samples it reaches
+// (scratch holds them), all the centres' equations then solved lane by lane.
+// A block that fails kNarrowest is fitted window by window apart.
+// Legendre's recurrence P_{j+1} = A_j u P_j - B_j P_{j-1}.
+constexpr double kLegendreA[kMaxTerms] = {1.0, 3.0 / 2.0, 5.0 / 3.0, 7.0 / 4.0, 9.0 / 5.0, 11.0 / 6.0, 13.0 / 7.0};
+constexpr double kLegendreB[kMaxTerms] = {0.0, 1.0 / 2.0, 2.0 / 3.0, 3.0 / 4.0, 4.0 / 5.0, 5.0 / 6.0, 6.0 / 7.0};
+
+template <int Terms>
+void slidingLanes(const double* raw, const double* xs, std::size_t start, std::size_t len, std::size_t half,
+                  std::size_t block, double mean, const ColumnScale& unit, double* values, double* derivs,
+                  std::vector<double>& scratch)
+{
+    constexpr int kPairs = Terms * (Terms + 1) / 2;
+    constexpr int kSums = kPairs + Terms;  // the pairs packed by rows, then the values'
+    const std::size_t window = 2 * half + 1;
+    alignas(64) double u[kLanes], inverse[kLanes];
+    alignas(64) double gram[kPairs][kLanes];
+    alignas(64) double rhs[kMaxTerms][kLanes];
+    const std::size_t reach = std::min(block, len) + window;
+    if (scratch.size() < reach * kSums)
+        scratch.resize(reach * kSums);
+    double* running = scratch.data();
+    bool apart[kLanes] = {};
+    for (std::size_t first = start; first < start + len; first += block) {
+        const std::size_t count = std::min(block, start + len - first);
+        const double low = xs[first - half], high = xs[first + count - 1 + half];
+        const double span = high - low;
+        double narrowest = span;
+        for (std::size_t i = first; i < first + count; ++i)
+            narrowest = std::min(narrowest, xs[i + half] - xs[i - half]);
+        if (narrowest < kNarrowest[Terms - 1] * span) {
+            // Fitted apart below; its lanes get harmless equations meanwhile.
+            for (std::size_t k = first - start; k < first - start + count; ++k) {
+                apart[k] = true;
+                u[k] = 0.0;
+                inverse[k] = 0.0;
+                for (int p = 0; p < kPairs; ++p)
+                    gram[p][k] = 0.0;
+                for (int m = 0; m < Terms; ++m) {
+                    gram[pairIndex(m, m, Terms)][k] = 1.0;
+                    rhs[m][k] = 0.0;
+                }
+            }
+            continue;
+        }
+        const double centre = low + span * 0.5, scale = 2.0 / span;
+        const std::size_t samples = count + window - 1;
+        double sums[kSums] = {};
+        for (int p = 0; p < kSums; ++p)
+            running[p] = 0.0;
+        const double* __restrict xt = xs + first - half;
+        const double* __restrict yt = raw + first - half;
+        for (std::size_t t = 0; t < samples; ++t) {
+            const double v = (xt[t] - centre) * scale;
+            double q[Terms];
+            q[0] = 1.0;
+            if constexpr (Terms > 1)
+                q[1] = v;
+            for (int j = 1; j + 1 < Terms; ++j)
+                q[j + 1] = kLegendreA[j] * v * q[j] - kLegendreB[j] * q[j - 1];
+            int pair = 0;
+            for (int j = 0; j < Terms; ++j)
+                for (int m = j; m < Terms; ++m, ++pair)
+                    sums[pair] += q[j] * q[m];
+            for (int j = 0; j < Terms; ++j)
+                sums[kPairs + j] += yt[t] * q[j];
+            double* __restrict after = running + (t + 1) * kSums;
+            for (int p = 0; p < kSums; ++p)
+                after[p] = sums[p];
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t lane = first - start + k;
+            const double* __restrict from = running + k * kSums;
+            const double* __restrict to = running + (k + window) * kSums;
+            for (int p = 0; p < kPairs; ++p)
+                gram[p][lane] = to[p] - from[p];
+            for (int j = 0; j < Terms; ++j)
+                rhs[j][lane] = to[kPairs + j] - from[kPairs + j];
+            u[lane] = (xs[first + k] - centre) * scale;
+            inverse[lane] = scale;
+        }
+    }
+    solveLanes(gram, rhs, Terms, len);
+    alignas(64) double value[kLanes], slope[kLanes];
+    evaluateLanes(rhs, Terms - 1, u, len, value, slope);
+    for (std::size_t k = 0; k < len; ++k) {
+        values[start + k] = scaledBack(value[k] + mean, unit.scale);
+        derivs[start + k] = scaledBack(slope[k] * inverse[k], unit.scale);
+    }
+    for (std::size_t first = start; first < start + len; first += block)
+        if (apart[first - start])
+            windowByWindow(raw, xs, first, std::min(block, start + len - first), half, Terms - 1, mean, unit, values,
+                           derivs);
+}
+
+// Power sums (orders up to 3, cheaper still): S_p = sum v^p for p <= 2 order
+// and R_j = sum y_k v^j, with v = (x_k - o) / H, H half the span of the
+// batch's first window and o the middle of the window where the sums last
+// restarted (every kRestartHalves * h centres). Moving to window i + 1 takes
+// off one sample and adds one; each window's sums are then shifted to its
+// own middle c_i by the binomial theorem, sum (v + d)^p = sum_q C(p, q) d^(p-q)
+// S_q with d = (o - c_i) / H at most about 1, lane by lane. The normal
+// equations in the powers of (x - c_i) / H are S_{j+m}, whose conditioning
+// for up to 4 terms is that of Legendre's within a factor of about 30, solved
+// without square roots as L D L^T. A
+// batch where a window's span is not within a factor kSpanRange of the first
+// one's is fitted window by window.
+constexpr double kSpanRange = 1.5;
+// Power sums serve orders up to 3 and windows of at least 3 samples a term;
+// a window nearer to as many samples as terms is nearly an interpolation, and
+// its power sums' equations lose digits the Legendre sums keep.
+constexpr int kMostPowerSumOrder = 3;
+constexpr int kLeastPowerSumWindow = 3;
+// The sums restart from the window itself every kRestartHalves * half centres.
+constexpr std::size_t kRestartHalves = 1;
+constexpr double kBinomial[7][7] = {{1, 0, 0, 0, 0, 0, 0},   {1, 1, 0, 0, 0, 0, 0},    {1, 2, 1, 0, 0, 0, 0},
+                                    {1, 3, 3, 1, 0, 0, 0},   {1, 4, 6, 4, 1, 0, 0},    {1, 5, 10, 10, 5, 1, 0},
+                                    {1, 6, 15, 20, 15, 6, 1}};
+
+// Solves G c = b lane by lane for a compile-time number of terms by G = L D
+// L^T (no square roots; L unit lower triangular, L(i, j) at pair (j, i)),
+// G packed by pairs and overwritten by L and D, c over b. A pivot that is
+// not positive (it cannot be: the samples are distinct and more than the
+// order) gives zeros.
+template <int Terms>
+void solveLanesLdl(double (*gram)[kLanes], double (*rhs)[kLanes], std::size_t len)
+{
+    alignas(64) double inverse[Terms][kLanes];
+    for (int j = 0; j < Terms; ++j) {
+        // D_j = G_jj - sum_p L_jp^2 D_p; L_ij = (G_ij - sum_p L_ip L_jp D_p) / D_j.
+        double* __restrict diagonal = gram[pairIndex(j, j, Terms)];
+        for (int p = 0; p < j; ++p) {
+            const double* __restrict l = gram[pairIndex(p, j, Terms)];
+            const double* __restrict d = gram[pairIndex(p, p, Terms)];
+            for (std::size_t k = 0; k < len; ++k)
+                diagonal[k] -= l[k] * l[k] * d[k];
+        }
+        double* __restrict inv = inverse[j];
+        for (std::size_t k = 0; k < len; ++k)
+            inv[k] = diagonal[k] > 0 ? 1.0 / diagonal[k] : 0.0;
+        for (int i = j + 1; i < Terms; ++i) {
+            double* __restrict lij = gram[pairIndex(j, i, Terms)];
+            for (int p = 0; p < j; ++p) {
+                const double* __restrict lip = gram[pairIndex(p, i, Terms)];
+                const double* __restrict ljp = gram[pairIndex(p, j, Terms)];
+                const double* __restrict d = gram[pairIndex(p, p, Terms)];
+                for (std::size_t k = 0; k < len; ++k)
+                    lij[k] -= lip[k] * ljp[k] * d[k];
+            }
+            for (std::size_t k = 0; k < len; ++k)
+                lij[k] *= inv[k];
+        }
+    }
+    for (int i = 1; i < Terms; ++i) {
+        double* __restrict z = rhs[i];
+        for (int p = 0; p < i; ++p) {
+            const double* __restrict l = gram[pairIndex(p, i, Terms)];
+            const double* __restrict zp = rhs[p];
+            for (std::size_t k = 0; k < len; ++k)
+                z[k] -= l[k] * zp[k];
+        }
+    }
+    for (int i = 0; i < Terms; ++i)
+        for (std::size_t k = 0; k < len; ++k)
+            rhs[i][k] *= inverse[i][k];
+    for (int i = Terms - 1; i-- > 0;) {
+        double* __restrict c = rhs[i];
+        for (int p = i + 1; p < Terms; ++p) {
+            const double* __restrict l = gram[pairIndex(i, p, Terms)];
+            const double* __restrict cp = rhs[p];
+            for (std::size_t k = 0; k < len; ++k)
+                c[k] -= l[k] * cp[k];
+        }
+    }
+}
+
+template <int Terms>
+void powerSumLanes(const double* raw, const double* xs, std::size_t start, std::size_t len, std::size_t half,
+                   double mean, const ColumnScale& unit, double* values, double* derivs)
+{
+    constexpr int kMoments = 2 * Terms - 1;
+    const std::size_t restart = std::max<std::size_t>(1, half * kRestartHalves);
+    const double firstSpan = xs[start + half] - xs[start - half];
+    for (std::size_t i = start; i < start + len; ++i) {
+        const double span = xs[i + half] - xs[i - half];
+        if (!(span <= kSpanRange * firstSpan && span * kSpanRange >= firstSpan)) {
+            windowByWindow(raw, xs, start, len, half, Terms - 1, mean, unit, values, derivs);
+            return;
+        }
+    }
+    const double scale = 2.0 / firstSpan;
+    auto middle = [&](std::size_t i) { return xs[i - half] + (xs[i + half] - xs[i - half]) * 0.5; };
+    // Sums about an origin (the middle of the window where they last
+    // restarted), lane by lane, with each window's shift to its own middle.
+    alignas(64) double sumsAt[kMoments][kLanes], momentsAt[Terms][kLanes], shift[kLanes], u[kLanes];
+    double sums[kMoments] = {}, moments[Terms] = {};
+    double origin = 0.0;
+    for (std::size_t k = 0; k < len; ++k) {
+        const std::size_t i = start + k;
+        if (k % restart == 0) {
+            origin = middle(i);
+            for (int p = 0; p < kMoments; ++p)
+                sums[p] = 0.0;
+            for (int j = 0; j < Terms; ++j)
+                moments[j] = 0.0;
+            for (std::size_t t = i - half; t <= i + half; ++t) {
+                const double v = (xs[t] - origin) * scale;
+                double e = 1.0;
+                for (int p = 0; p < kMoments; ++p, e *= v) {
+                    sums[p] += e;
+                    if (p < Terms)
+                        moments[p] += raw[t] * e;
+                }
+            }
+        } else {
+            const std::size_t in = i + half, out = i - half - 1;
+            const double vi = (xs[in] - origin) * scale, vo = (xs[out] - origin) * scale;
+            double ei = 1.0, eo = 1.0;
+            for (int p = 0; p < kMoments; ++p, ei *= vi, eo *= vo) {
+                sums[p] += ei - eo;
+                if (p < Terms)
+                    moments[p] += raw[in] * ei - raw[out] * eo;
+            }
+        }
+        for (int p = 0; p < kMoments; ++p)
+            sumsAt[p][k] = sums[p];
+        for (int j = 0; j < Terms; ++j)
+            momentsAt[j][k] = moments[j];
+        const double c = middle(i);
+        shift[k] = (origin - c) * scale;
+        u[k] = (xs[i] - c) * scale;
+    }
+    // sum (v + d)^p = sum_q C(p, q) d^(p-q) sum v^q, for every lane at once.
+    alignas(64) double power[kMoments][kLanes], shifted[kMoments][kLanes];
+    for (std::size_t k = 0; k < len; ++k)
+        power[0][k] = 1.0;
+    for (int p = 1; p < kMoments; ++p)
+        for (std::size_t k = 0; k < len; ++k)
+            power[p][k] = power[p - 1][k] * shift[k];
+    alignas(64) double gram[Terms * (Terms + 1) / 2][kLanes];
+    alignas(64) double rhs[kMaxTerms][kLanes];
+    for (int p = 0; p < kMoments; ++p) {
+        for (std::size_t k = 0; k < len; ++k)
+            shifted[p][k] = sumsAt[p][k];
+        for (int q = 0; q < p; ++q) {
+            const double b = kBinomial[p][q];
+            for (std::size_t k = 0; k < len; ++k)
+                shifted[p][k] += b * power[p - q][k] * sumsAt[q][k];
+        }
+    }
+    for (int j = 0; j < Terms; ++j) {
+        for (std::size_t k = 0; k < len; ++k)
+            rhs[j][k] = momentsAt[j][k];
+        for (int q = 0; q < j; ++q) {
+            const double b = kBinomial[j][q];
+            for (std::size_t k = 0; k < len; ++k)
+                rhs[j][k] += b * power[j - q][k] * momentsAt[q][k];
+        }
+    }
+    int pair = 0;
+    for (int j = 0; j < Terms; ++j)
+        for (int m = j; m < Terms; ++m, ++pair)
+            std::copy(shifted[j + m], shifted[j + m] + len, gram[pair]);
+    solveLanesLdl<Terms>(gram, rhs, len);
+    for (std::size_t k = 0; k < len; ++k) {
+        // Horner for the value and the slope together.
+        double v = rhs[Terms - 1][k], d = 0.0;
+        for (int j = Terms - 2; j >= 0; --j) {
+            d = d * u[k] + v;
+            v = v * u[k] + rhs[j][k];
+        }
+        values[start + k] = scaledBack(v + mean, unit.scale);
+        derivs[start + k] = scaledBack(d * scale, unit.scale);
+    }
+}
+
+using SlidingLanes = void (*)(const double*, const double*, std::size_t, std::size_t, std::size_t, std::size_t,
+                              double, const ColumnScale&, double*, double*, std::vector<double>&);
+constexpr SlidingLanes kSlidingLanes[kMaxTerms] = {slidingLanes<1>, slidingLanes<2>, slidingLanes<3>,
+                                                   slidingLanes<4>, slidingLanes<5>, slidingLanes<6>,
+                                                   slidingLanes<7>};
+
+// The column in working units around its mean, as the evenly spaced filter
+// takes it: a column far from zero keeps its variation and its slope.
+struct Working {
+    ColumnScale unit;
+    double mean = 0.0;
+    std::vector<double> values;
+};
+Working workingValues(const TArray& y)
+{
+    Working w;
+    w.unit = columnScale(y);
+    w.mean = scaledMean(y, w.unit.inverse);
+    resizeForOverwrite(w.values, y.size());
+    for (std::size_t k = 0; k < y.size(); ++k)
+        w.values[k] = y[k] * w.unit.inverse - w.mean;
+    return w;
+}
+
+template <typename Inner>
+void unevenSavgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r, Inner inner)
 {
     const std::size_t n = y.size();
     checkParameters(n, window, order);
     checkAbscissa(x, n);
-    const ColumnScale unit = columnScale(y);
+    const Working w = workingValues(y);
     const std::size_t half = static_cast<std::size_t>(window / 2);
-    const int terms = order + 1;
-    const int pairs = terms * (terms + 1) / 2;
     resizeForOverwrite(r.values, n);
     resizeForOverwrite(r.derivs, n);
-    double* __restrict values = r.values.data();
-    double* __restrict derivs = r.derivs.data();
-    // Around the column's mean in working units, as above: a column far
-    // from zero keeps its variation and its slope.
-    const double mean = scaledMean(y, unit.inverse);
-    std::vector<double> working(n);
-    for (std::size_t k = 0; k < n; ++k)
-        working[k] = y[k] * unit.inverse - mean;
-    const double* raw = working.data();
-    const double* xs = x.data();
-
-    constexpr std::size_t kBlock = 64;
-    alignas(64) double invH[kBlock], mid[kBlock], u[kBlock], yk[kBlock];
-    alignas(64) double q[kMaxTerms][kBlock];
-    alignas(64) double gram[kSavgolPairs][kBlock];
-    alignas(64) double rhs[kMaxTerms][kBlock];
-    const std::size_t innerEnd = n - half;
-    for (std::size_t start = half; start < innerEnd; start += kBlock) {
-        const std::size_t len = std::min(kBlock, innerEnd - start);
-        for (std::size_t k = 0; k < len; ++k) {
-            const std::size_t i = start + k;
-            invH[k] = 2.0 / (xs[i + half] - xs[i - half]);
-            mid[k] = xs[i - half] + (xs[i + half] - xs[i - half]) * 0.5;
-        }
-        for (int p = 0; p < pairs; ++p)
-            std::fill(gram[p], gram[p] + len, 0.0);
-        for (int j = 0; j < terms; ++j)
-            std::fill(rhs[j], rhs[j] + len, 0.0);
-        for (std::size_t o = 0; o < static_cast<std::size_t>(window); ++o) {
-            const double* __restrict xo = xs + start + o - half;
-            const double* __restrict yo = raw + start + o - half;
-            for (std::size_t k = 0; k < len; ++k) {
-                u[k] = (xo[k] - mid[k]) * invH[k];
-                yk[k] = yo[k];
-            }
-            legendreAt(u, len, order, q);
-            int pair = 0;
-            for (int j = 0; j < terms; ++j) {
-                double* __restrict b = rhs[j];
-                const double* __restrict qj = q[j];
-                for (std::size_t k = 0; k < len; ++k)
-                    b[k] += yk[k] * qj[k];
-                for (int m = j; m < terms; ++m, ++pair) {
-                    double* __restrict g = gram[pair];
-                    const double* __restrict qm = q[m];
-                    for (std::size_t k = 0; k < len; ++k)
-                        g[k] += qj[k] * qm[k];
-                }
-            }
-        }
-        // Cholesky's factor, the two triangular solves and the evaluation at
-        // each centre's own u, lane by lane (the factor overwrites the sums).
-        solveLanes(gram, rhs, terms, len);
-        for (std::size_t k = 0; k < len; ++k)
-            u[k] = (xs[start + k] - mid[k]) * invH[k];
-        evaluateLanes(rhs, order, u, len, q[0], q[1]);
-        for (std::size_t k = 0; k < len; ++k) {
-            values[start + k] = scaledBack(q[0][k] + mean, unit.scale);
-            derivs[start + k] = scaledBack(q[1][k] * invH[k], unit.scale);
-        }
-    }
-    unevenEdge(raw, xs, 0, 0, half, window, order, mean, unit, values, derivs);
-    unevenEdge(raw, xs, n - static_cast<std::size_t>(window), n - half, n, window, order, mean, unit, values, derivs);
+    inner(w, half, r.values.data(), r.derivs.data());
+    const double* raw = w.values.data();
+    unevenEdge(raw, x.data(), 0, 0, half, window, order, w.mean, w.unit, r.values.data(), r.derivs.data());
+    unevenEdge(raw, x.data(), n - static_cast<std::size_t>(window), n - half, n, window, order, w.mean, w.unit,
+               r.values.data(), r.derivs.data());
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
+}
+
+}  // namespace
+
+void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r)
+{
+    unevenSavgol(y, x, window, order, r, [&](const Working& w, std::size_t half, double* values, double* derivs) {
+        const std::size_t n = y.size();
+        const double* raw = w.values.data();
+        const double* xs = x.data();
+        const std::size_t block = std::clamp<std::size_t>(
+            static_cast<std::size_t>((window - 1) * (1.0 / kCover[order] - 1.0)), 1, kLanes);
+        const std::size_t innerEnd = n - half;
+        if (order <= kMostPowerSumOrder && window >= kLeastPowerSumWindow * (order + 1)) {
+            using PowerSumLanes = void (*)(const double*, const double*, std::size_t, std::size_t, std::size_t,
+                                           double, const ColumnScale&, double*, double*);
+            constexpr PowerSumLanes kPowerSumLanes[4] = {powerSumLanes<1>, powerSumLanes<2>, powerSumLanes<3>,
+                                                         powerSumLanes<4>};
+            for (std::size_t start = half; start < innerEnd; start += kLanes)
+                kPowerSumLanes[order](raw, xs, start, std::min(kLanes, innerEnd - start), half, w.mean, w.unit, values,
+                                      derivs);
+            return;
+        }
+        const SlidingLanes sliding = kSlidingLanes[order];
+        // Batches of whole blocks, as many as the lanes hold.
+        const std::size_t batch = std::max<std::size_t>(1, kLanes / block) * block;
+        std::vector<double> scratch;
+        for (std::size_t start = half; start < innerEnd; start += batch)
+            sliding(raw, xs, start, std::min(batch, innerEnd - start), half, std::min(block, batch), w.mean, w.unit,
+                    values, derivs, scratch);
+    });
+}
+
+void savgolWindowByWindow(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r)
+{
+    unevenSavgol(y, x, window, order, r, [&](const Working& w, std::size_t half, double* values, double* derivs) {
+        const std::size_t innerEnd = y.size() - half;
+        for (std::size_t start = half; start < innerEnd; start += kLanes)
+            windowByWindow(w.values.data(), x.data(), start, std::min(kLanes, innerEnd - start), half, order,
+                           w.mean, w.unit, values, derivs);
+    });
 }
 
 LsmResult savgol(const TArray& y, int window, int order)

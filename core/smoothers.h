@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -73,12 +74,18 @@ LsmResult smoothingSpline(const TArray& y, double lambda);
 // over s = (x - x_0) / h in units of the mean step h (so an evenly spaced
 // record gives the curve above, and lambda means the same at any rate); the
 // values at x_k, slopes per unit of x. Every knot has its own factor block,
-// so the cost per knot is that of the first knots above, O(n) still. GCV and
-// its score likewise.
+// so the cost per knot is that of the first knots above, O(n) still (the
+// factor is made from both ends at once, which halves the time its chain of
+// rotations waits). GCV and its score likewise.
 double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
                        SmoothingSplineChoice* report = nullptr);
 double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x);
 double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, double lambda);
+// The scores of several lambdas, each the one smoothingSplineGcvScore gives
+// (to the bit); the search of GCV's minimum scores its grid so, several
+// lambdas side by side.
+std::vector<double> smoothingSplineGcvScores(const TArray& y, std::span<const double> x,
+                                             std::span<const double> lambdas);
 
 // The pieces of the curve in the layout of the interpolating spline (piece i
 // from knot i-1 to knot i, scale as there), so F3 and F3p evaluate it.
@@ -105,8 +112,17 @@ void savgol(const TArray& y, int window, int order, LsmResult& r);
 LsmResult savgol(const TArray& y, int window, int order);
 // The same on the abscissa x (abscissa.h): each window's polynomial fitted on
 // its samples' own x, values at x_k and slopes per unit of x. Every window
-// has weights of its own: cost O(n * window * order^2).
+// has weights of its own, and the sums of a window are those of the one
+// before less a sample and plus another, restarted from the window itself
+// every few centres so that rounding does not carry: cost O(n * order^2)
+// whatever the window (about 5 times the evenly spaced filter's for a window
+// of 21 and order 3, 3 times for 51, on a million samples; see savgol.cpp).
+// Windows where a gap or a crowd of times would cost the sliding sums digits
+// are fitted one by one.
 void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
+// The same fitting every window in its own coordinate, O(n * window *
+// order^2): the reference savgol() on an abscissa is checked against.
+void savgolWindowByWindow(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
 
 // A window to start from for a column of n values and that order: a fixed
 // part of the length, so that a record sampled ten times as densely gets a

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -216,6 +217,100 @@ double gridStep(const TArray& y, double unit)
     return q;
 }
 
+// The triangular factor of the rows for one lambda: each knot's final rows
+// and the right-hand side.
+struct Factor {
+    TArray rhs;                 // c_j, two per knot
+    std::vector<Block> blocks;  // knots 0 .. varying-1
+    std::size_t varying = 0;
+    Block steady{};             // knots varying .. n-2
+    Block last{};               // knot n-1
+    // Knots at an abscissa are factored from both ends (see factorUneven):
+    // the knot the two meet at, whose triangle is last; 0 when not.
+    std::size_t meet = 0;
+};
+
+// ---- Chains side by side --------------------------------------------------------
+//
+// With knots at an abscissa every knot has rotations of its own: six square
+// roots and twelve divisions in a chain from knot to knot, which leaves the
+// processor waiting for each. Chains that do not depend on each other go
+// side by side instead, two to a vector register, each lane with the
+// operations rotate() does: a factor is made from both ends at once (the
+// rows of an interval seen from its right end, with the slopes' sign turned,
+// are those seen from its left, so the backward chain is the same
+// recursion), and cross-validation's grid scores two lambdas at once (four
+// chains). The two chains of one factor meet in the middle; the solve walks
+// out from there both ways, side by side too.
+
+constexpr int kLambdaLanes = 2;
+
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair loadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// rotate<Col> on L pairs of rows, lane l of each row the l-th pair's.
+template <int Col, int L>
+inline void rotateLanes(double (&top)[5][L], double (&bottom)[5][L])
+{
+    auto alone = [&](int m) {
+        double t[5], u[5];
+        for (int k = 0; k < 5; ++k) {
+            t[k] = top[k][m];
+            u[k] = bottom[k][m];
+        }
+        rotate<Col>(t, u);
+        for (int k = 0; k < 5; ++k) {
+            top[k][m] = t[k];
+            bottom[k][m] = u[k];
+        }
+    };
+    int l = 0;
+    for (; l + 1 < L; l += 2) {
+        const Pair a = loadPair(&top[Col][l]), b = loadPair(&bottom[Col][l]);
+        if (b[0] == 0.0 || b[1] == 0.0) {
+            // A row already without that entry: rotate() leaves it, lane by lane.
+            alone(l);
+            alone(l + 1);
+            continue;
+        }
+        const Pair q = a * a + b * b;
+        const Pair r = {std::sqrt(q[0]), std::sqrt(q[1])};
+        const Pair c = a / r, s = b / r;
+        storePair(&top[Col][l], r);
+        storePair(&bottom[Col][l], Pair{0.0, 0.0});
+        for (int k = Col + 1; k < 5; ++k) {
+            const Pair t = loadPair(&top[k][l]), u = loadPair(&bottom[k][l]);
+            storePair(&top[k][l], c * t + s * u);
+            storePair(&bottom[k][l], c * u - s * t);
+        }
+    }
+    if (l < L)
+        alone(l);
+}
+
+// What the factor carries from knot to knot: the triangle and its right-hand side.
+struct Carried {
+    double a = 1.0, b = 0.0, c = 0.0, z1 = 0.0, z2 = 0.0;
+};
+
+// A chain of knots of an abscissa: forward from knot 0, or backward from
+// knot n-1 (in the slopes' mirror image, where the rows of an interval are
+// those of the forward chain: the two chains are one recursion).
+struct Chain {
+    double w = 0.0;  // sqrt(lambda)
+    Carried carried;
+    bool backward = false;
+    std::size_t step = 0;  // steps taken
+    Factor* out = nullptr;
+};
+
 // One column in working units and the factor of its rows for one lambda.
 //
 // The triangle carried from knot to knot does not depend on the values, only
@@ -233,7 +328,7 @@ public:
         if (!x.empty()) {
             // Interval lengths in units of the mean step.
             const double perStep = 1.0 / meanStep(x);
-            steps_.resize(n_);
+            resizeForOverwrite(steps_, n_);
             steps_[0] = 0.0;
             for (std::size_t i = 1; i < n_; ++i)
                 steps_[i] = (x[i] - x[i - 1]) * perStep;
@@ -253,7 +348,7 @@ public:
         for (j = 0; j < n_; ++j)
             scaled_[j] = y[j] * unit_.inverse - center_;
         ys_ = scaled_.data();
-        resizeForOverwrite(rhs_, 2 * n_);
+        resizeForOverwrite(main_.rhs, 2 * n_);
         // The residuals are squared in units of a power of two near the
         // column's spread when that spread is far from 1: around 1e160 the
         // squares overflow, around 1e-160 they underflow, every GCV score is
@@ -284,8 +379,8 @@ public:
         const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
         const double k = w * std::sqrt(3.0);
         const double* y = ys_;
-        double* rhs = rhs_.data();
-        blocks_.clear();
+        double* rhs = main_.rhs.data();
+        main_.blocks.clear();
         // Knot 0: its value alone.
         double a = 1.0, b = 0.0, c = 0.0, z1 = y[0], z2 = 0.0;
         std::size_t j = 1;
@@ -299,7 +394,7 @@ public:
             g[0] = rotate<0>(r1, p1);
             g[1] = rotate<1>(r2, p1);
             g[2] = rotate<1>(r2, p2);
-            blocks_.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
+            main_.blocks.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
             rhs[2 * (j - 1)] = r1[4];
             rhs[2 * (j - 1) + 1] = r2[4];
             g[3] = rotate<2>(p1, p2);
@@ -315,11 +410,11 @@ public:
             b = p1[3];
             c = p2[3];
         }
-        varying_ = blocks_.size();
+        main_.varying = main_.blocks.size();
         if (j < n_) {
             // Every later knot repeats the last block and rotations: the
             // right-hand side, as columns (z1, z2, y), goes through them.
-            steady_ = blocks_.back();
+            main_.steady = main_.blocks.back();
             double m[3][5];  // for each of z1, z2, y: (c1, c2, z1', z2', unused)
             for (int col = 0; col < 3; ++col) {
                 double t1 = col == 0, t2 = col == 1, q1 = 0.0, q2 = 0.0, dy = col == 2;
@@ -349,7 +444,7 @@ public:
                 z2 = n2;
             }
         }
-        last_ = {a, b, c, 0.0, 0.0, 0.0, 0.0};
+        main_.last = {a, b, c, 0.0, 0.0, 0.0, 0.0};
         rhs[2 * (n_ - 1)] = z1;
         rhs[2 * (n_ - 1) + 1] = z2;
     }
@@ -359,49 +454,157 @@ public:
     // (the integral of f''^2 over it is e^T C_h^T C_h e, e = x_j - F_h x_{j-1}),
     // which are C and F above for h = 1. No two intervals need be alike, so
     // every knot has its own block and rotations.
-    void factorUneven(double lambda)
+    void factorUneven(double lambda) { factorUneven(lambda, main_); }
+
+    // Knots at the abscissa (not evenly spaced).
+    bool uneven() const { return !steps_.empty(); }
+    // The factor factor() makes and solve() solves by default.
+    Factor& mainFactor() { return main_; }
+
+    // Knots at the abscissa are factored from both ends at once, the two
+    // chains of rotations side by side in vector registers (each chain's
+    // rotations wait for their square roots and divisions; two chains keep
+    // the processor busy): forward over knots 1 .. m, backward over knots
+    // n-2 .. m+1 (m = (n-2) / 2), then the interval between knots m and m+1
+    // joins the two triangles, which leaves knot m+1's as the last.
+    void factorUneven(double lambda, Factor& out)
+    {
+        Chain chains[2];
+        startChains(lambda, out, chains);
+        const std::size_t m = (n_ - 2) / 2;
+        runChains<2>(chains, m);
+        if (n_ - 2 - m > m) {
+            Chain backward[1] = {chains[1]};
+            runChains<1>(backward, 1);
+            chains[1] = backward[0];
+        }
+        join(chains[0], chains[1]);
+    }
+
+    // factorUneven for two lambdas at once, both chains of each side by side.
+    void factorUnevenPair(const double* lambdas, Factor* const* out)
+    {
+        Chain chains[4];
+        startChains(lambdas[0], *out[0], chains);
+        startChains(lambdas[1], *out[1], chains + 2);
+        const std::size_t m = (n_ - 2) / 2;
+        runChains<4>(chains, m);
+        if (n_ - 2 - m > m) {
+            Chain backward[2] = {chains[1], chains[3]};
+            runChains<2>(backward, 1);
+            chains[1] = backward[0];
+            chains[3] = backward[1];
+        }
+        join(chains[0], chains[1]);
+        join(chains[2], chains[3]);
+    }
+
+    void startChains(double lambda, Factor& out, Chain* chains)
     {
         const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
+        if (out.rhs.size() != 2 * n_)
+            resizeForOverwrite(out.rhs, 2 * n_);
+        resizeLarge(out.blocks, n_);
+        chains[0] = {w, {1.0, 0.0, 0.0, ys_[0], 0.0}, false, 0, &out};
+        chains[1] = {w, {1.0, 0.0, 0.0, ys_[n_ - 1], 0.0}, true, 0, &out};
+    }
+
+    // Takes `steps` knots of each chain, side by side. A forward chain's step
+    // t takes knot j = t + 1 (the interval from knot j - 1 and value j) and
+    // leaves knot j - 1's rows; a backward chain's takes knot i = n - 2 - t
+    // (the interval to knot i + 1 and value i) and leaves knot i + 1's.
+    template <int L>
+    void runChains(Chain (&chains)[L], std::size_t steps)
+    {
         const double* y = ys_;
-        double* rhs = rhs_.data();
-        blocks_.clear();
-        blocks_.reserve(n_);
-        double a = 1.0, b = 0.0, c = 0.0, z1 = y[0], z2 = 0.0;
-        for (std::size_t j = 1; j < n_; ++j) {
-            const double h = steps_[j];
-            const double g = w / (h * std::sqrt(h));
-            const double k = g * std::sqrt(3.0);
-            double r1[5] = {a, b, 0.0, 0.0, z1};
-            double r2[5] = {0.0, c, 0.0, 0.0, z2};
-            double p1[5] = {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0};
-            double p2[5] = {0.0, -g * h, 0.0, g * h, 0.0};
-            double d[5] = {0.0, 0.0, 1.0, 0.0, y[j]};
-            rotate<0>(r1, p1);
-            rotate<1>(r2, p1);
-            rotate<1>(r2, p2);
-            blocks_.push_back({r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]});
-            rhs[2 * (j - 1)] = r1[4];
-            rhs[2 * (j - 1) + 1] = r2[4];
-            rotate<2>(p1, p2);
-            rotate<2>(p1, d);
-            rotate<3>(p2, d);
-            z1 = p1[4];
-            z2 = p2[4];
-            a = p1[2];
-            b = p1[3];
-            c = p2[3];
+        for (std::size_t t = 0; t < steps; ++t) {
+            double r1[5][L], r2[5][L], p1[5][L], p2[5][L], d[5][L];
+            std::size_t knot[L], left[L];
+            for (int l = 0; l < L; ++l) {
+                Chain& ch = chains[l];
+                const std::size_t step = ch.step + t;
+                knot[l] = ch.backward ? n_ - 2 - step : step + 1;
+                left[l] = ch.backward ? knot[l] + 1 : knot[l] - 1;
+                const double h = steps_[ch.backward ? knot[l] + 1 : knot[l]];
+                const double g = ch.w / (h * std::sqrt(h));
+                const double k = g * std::sqrt(3.0);
+                const Carried& in = ch.carried;
+                const double rows[5][5] = {{in.a, in.b, 0.0, 0.0, in.z1},
+                                           {0.0, in.c, 0.0, 0.0, in.z2},
+                                           {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0},
+                                           {0.0, -g * h, 0.0, g * h, 0.0},
+                                           {0.0, 0.0, 1.0, 0.0, y[knot[l]]}};
+                for (int e = 0; e < 5; ++e) {
+                    r1[e][l] = rows[0][e];
+                    r2[e][l] = rows[1][e];
+                    p1[e][l] = rows[2][e];
+                    p2[e][l] = rows[3][e];
+                    d[e][l] = rows[4][e];
+                }
+            }
+            rotateLanes<0, L>(r1, p1);
+            rotateLanes<1, L>(r2, p1);
+            rotateLanes<1, L>(r2, p2);
+            for (int l = 0; l < L; ++l) {
+                Factor& out = *chains[l].out;
+                out.blocks[left[l]] = {r1[0][l], r1[1][l], r2[1][l], r1[2][l], r1[3][l], r2[2][l], r2[3][l]};
+                out.rhs[2 * left[l]] = r1[4][l];
+                out.rhs[2 * left[l] + 1] = r2[4][l];
+            }
+            rotateLanes<2, L>(p1, p2);
+            rotateLanes<2, L>(p1, d);
+            rotateLanes<3, L>(p2, d);
+            for (int l = 0; l < L; ++l)
+                chains[l].carried = {p1[2][l], p1[3][l], p2[3][l], p1[4][l], p2[4][l]};
         }
-        varying_ = blocks_.size();
-        last_ = {a, b, c, 0.0, 0.0, 0.0, 0.0};
-        rhs[2 * (n_ - 1)] = z1;
-        rhs[2 * (n_ - 1) + 1] = z2;
+        for (int l = 0; l < L; ++l)
+            chains[l].step += steps;
+    }
+
+    // The interval between the forward chain's last knot m and the backward
+    // chain's m+1 (its triangle turned back from the mirror image): knot m's
+    // rows, and knot m+1's triangle as the last.
+    void join(const Chain& forward, const Chain& backward)
+    {
+        Factor& out = *forward.out;
+        const std::size_t m = forward.step;  // the forward chain's last knot
+        const double h = steps_[m + 1];
+        const double g = forward.w / (h * std::sqrt(h));
+        const double k = g * std::sqrt(3.0);
+        const Carried& f = forward.carried;
+        const Carried& b = backward.carried;
+        double r1[5] = {f.a, f.b, 0.0, 0.0, f.z1};
+        double r2[5] = {0.0, f.c, 0.0, 0.0, f.z2};
+        double p1[5] = {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0};
+        double p2[5] = {0.0, -g * h, 0.0, g * h, 0.0};
+        // The slope's sign turned back: the second column and row negated.
+        double q1[5] = {0.0, 0.0, b.a, -b.b, b.z1};
+        double q2[5] = {0.0, 0.0, 0.0, b.c, -b.z2};
+        rotate<0>(r1, p1);
+        rotate<1>(r2, p1);
+        rotate<1>(r2, p2);
+        out.blocks[m] = {r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3]};
+        out.rhs[2 * m] = r1[4];
+        out.rhs[2 * m + 1] = r2[4];
+        rotate<2>(p1, p2);
+        rotate<2>(p1, q1);
+        rotate<3>(p2, q1);
+        rotate<3>(p2, q2);
+        out.meet = m + 1;
+        out.varying = 0;
+        out.last = {p1[2], p1[3], p2[3], 0.0, 0.0, 0.0, 0.0};
+        out.rhs[2 * (m + 1)] = p1[4];
+        out.rhs[2 * (m + 1) + 1] = p2[4];
     }
 
     // Values and slopes (working units) by back substitution; with leverage,
     // also returns sum_j (1 - A_jj) = n - tr A.
-    double solve(double* f, double* s, bool leverage) const
+    double solve(double* f, double* s, bool leverage) const { return solve(main_, f, s, leverage); }
+    double solve(const Factor& factor, double* f, double* s, bool leverage) const
     {
-        const double* rhs = rhs_.data();
+        if (factor.meet > 0)
+            return solveFromMeeting(factor, f, s, leverage);
+        const double* rhs = factor.rhs.data();
         double fn = 0.0, sn = 0.0;
         double s11 = 0.0, s12 = 0.0, s22 = 0.0;
         bool covarianceSettled = false;
@@ -428,20 +631,20 @@ public:
                 const double n11 = (al * al + be * be) + (m11 * g11 + m12 * g12);
                 const double n12 = be * de + (m11 * g21 + m12 * g22);
                 const double n22 = de * de + (m21 * g21 + m22 * g22);
-                covarianceSettled = &q == &steady_ && settled(n11, s11) && settled(n12, s12) && settled(n22, s22);
+                covarianceSettled = &q == &factor.steady && settled(n11, s11) && settled(n12, s12) && settled(n22, s22);
                 s11 = n11;
                 s12 = n12;
                 s22 = n22;
             }
             freedom += 1.0 - s11;
         };
-        step(last_, n_ - 1);
+        step(factor.last, n_ - 1);
         std::size_t j = n_ - 1;
-        if (varying_ < n_ - 1) {
+        if (factor.varying < n_ - 1) {
             // The settled blocks: U^-1 once.
-            const Block& q = steady_;
+            const Block& q = factor.steady;
             const double al = 1.0 / q.u11, de = 1.0 / q.u22, be = -q.u12 * al * de;
-            while (j-- > varying_) {
+            while (j-- > factor.varying) {
                 if (leverage && !covarianceSettled) {
                     step(q, j);
                     continue;
@@ -455,11 +658,64 @@ public:
                 if (leverage)
                     freedom += 1.0 - s11;
             }
-            j = varying_;
+            j = factor.varying;
         }
         covarianceSettled = false;
         while (j-- > 0)
-            step(blocks_[j], j);
+            step(factor.blocks[j], j);
+        return freedom;
+    }
+
+    // solve() for a factor from both ends: knot meet from its triangle, then
+    // the knots below it from their rows as the one chain's, and those above
+    // from theirs in the slopes' mirror image. The covariance's recursion
+    // runs out from knot meet the same way, both ways.
+    double solveFromMeeting(const Factor& factor, double* f, double* s, bool leverage) const
+    {
+        const double* rhs = factor.rhs.data();
+        double freedom = 0.0;
+        // Knot j from its rows and the knot it couples to, (fn, sn) with
+        // covariance (s11, s12, s22); mirror: the slopes' sign is turned.
+        struct Walk {
+            double fn = 0.0, sn = 0.0, s11 = 0.0, s12 = 0.0, s22 = 0.0;
+        };
+        auto step = [&](const Block& q, std::size_t j, Walk& w, double sign) {
+            const double t1 = rhs[2 * j] - (q.v11 * w.fn + q.v12 * w.sn);
+            const double t2 = rhs[2 * j + 1] - (q.v21 * w.fn + q.v22 * w.sn);
+            const double sj = t2 / q.u22;
+            const double fj = (t1 - q.u12 * sj) / q.u11;
+            f[j] = fj;
+            s[j] = sign * sj;
+            w.fn = fj;
+            w.sn = sj;
+            if (!leverage)
+                return;
+            const double al = 1.0 / q.u11, de = 1.0 / q.u22, be = -q.u12 * al * de;
+            const double g11 = al * q.v11 + be * q.v21, g12 = al * q.v12 + be * q.v22;
+            const double g21 = de * q.v21, g22 = de * q.v22;
+            const double m11 = g11 * w.s11 + g12 * w.s12, m12 = g11 * w.s12 + g12 * w.s22;
+            const double m21 = g21 * w.s11 + g22 * w.s12, m22 = g21 * w.s12 + g22 * w.s22;
+            const double n11 = (al * al + be * be) + (m11 * g11 + m12 * g12);
+            const double n12 = be * de + (m11 * g21 + m12 * g22);
+            const double n22 = de * de + (m21 * g21 + m22 * g22);
+            w.s11 = n11;
+            w.s12 = n12;
+            w.s22 = n22;
+            freedom += 1.0 - n11;
+        };
+        const std::size_t meet = factor.meet;
+        Walk down;
+        step(factor.last, meet, down, 1.0);
+        Walk up{down.fn, -down.sn, down.s11, -down.s12, down.s22};
+        // The two walks in one loop, so that neither waits for the other's
+        // divisions.
+        const std::size_t below = meet, above = n_ - 1 - meet;
+        for (std::size_t k = 0; k < std::max(below, above); ++k) {
+            if (k < below)
+                step(factor.blocks[meet - 1 - k], meet - 1 - k, down, 1.0);
+            if (k < above)
+                step(factor.blocks[meet + 1 + k], meet + 1 + k, up, -1.0);
+        }
         return freedom;
     }
 
@@ -494,11 +750,7 @@ private:
     double step_ = 0.0;
     TArray scaled_;  // y * inverse - center_
     const double* ys_ = nullptr;
-    TArray rhs_;                 // c_j, two per knot
-    std::vector<Block> blocks_;  // knots 0 .. varying_-1
-    std::size_t varying_ = 0;
-    Block steady_{};             // knots varying_ .. n-2
-    Block last_{};               // knot n-1
+    Factor main_;  // factor()'s
 };
 
 // The GCV score in working units, with scratch arrays for the fit.
@@ -511,6 +763,33 @@ double gcv(Fit& fit, double lambda, TArray& f, TArray& s)
     return n * rss / (freedom * freedom);
 }
 
+// The GCV scores of several lambdas, as gcv() gives them one by one; on
+// uneven knots kLambdaLanes lambdas at a time side by side (which holds one
+// more factor in memory for each lambda beyond the first, 72 bytes a knot).
+void gcvScores(Fit& fit, const double* lambdas, std::size_t count, double* scores, TArray& f, TArray& s)
+{
+    std::size_t i = 0;
+    if (fit.uneven() && count >= kLambdaLanes) {
+        // The fit's own factor and kLambdaLanes - 1 more.
+        std::vector<Factor> factors(kLambdaLanes - 1);
+        Factor* lanes[kLambdaLanes];
+        lanes[0] = &fit.mainFactor();
+        for (int l = 1; l < kLambdaLanes; ++l)
+            lanes[l] = &factors[static_cast<std::size_t>(l - 1)];
+        const double n = static_cast<double>(fit.size());
+        for (; i + kLambdaLanes <= count; i += kLambdaLanes) {
+            fit.factorUnevenPair(lambdas + i, lanes);
+            for (int l = 0; l < kLambdaLanes; ++l) {
+                const double freedom = fit.solve(*lanes[l], f.data(), s.data(), true);
+                const double rss = fit.residualSquares(f.data());
+                scores[i + static_cast<std::size_t>(l)] = n * rss / (freedom * freedom);
+            }
+        }
+    }
+    for (; i < count; ++i)
+        scores[i] = gcv(fit, lambdas[i], f, s);
+}
+
 double chooseLambda(Fit& fit, TArray& f, TArray& s)
 {
     const std::size_t n = fit.size();
@@ -520,9 +799,15 @@ double chooseLambda(Fit& fit, TArray& f, TArray& s)
     auto score = [&](double u) { return gcv(fit, std::pow(10.0, u), f, s); };
     double best = low, bestScore = std::numeric_limits<double>::infinity();
     const int steps = static_cast<int>(std::ceil((high - low) / kStep));
+    std::vector<double> grid, lambdas, scores(static_cast<std::size_t>(steps) + 1);
     for (int i = 0; i <= steps; ++i) {
-        const double u = std::min(high, low + kStep * i);
-        const double g = score(u);
+        grid.push_back(std::min(high, low + kStep * i));
+        lambdas.push_back(std::pow(10.0, grid.back()));
+    }
+    gcvScores(fit, lambdas.data(), lambdas.size(), scores.data(), f, s);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        const double u = grid[i];
+        const double g = scores[i];
         if (g < bestScore) {  // the first of equal scores: the least smoothing
             bestScore = g;
             best = u;
@@ -682,6 +967,20 @@ double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, doubl
     Fit fit(y, x);
     TArray f(y.size()), s(y.size());
     return gcv(fit, lambda, f, s);
+}
+
+std::vector<double> smoothingSplineGcvScores(const TArray& y, std::span<const double> x,
+                                             std::span<const double> lambdas)
+{
+    checkColumn(y.size());
+    checkAbscissa(x, y.size());
+    for (double lambda : lambdas)
+        checkLambda(lambda);
+    Fit fit(y, x);
+    TArray f(y.size()), s(y.size());
+    std::vector<double> scores(lambdas.size());
+    gcvScores(fit, lambdas.data(), lambdas.size(), scores.data(), f, s);
+    return scores;
 }
 
 double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x)

@@ -11,6 +11,7 @@
 #include "io/project.h"
 #include "widgets/delimitedpreview.h"
 #include "widgets/timebasebox.h"
+#include "window/Languages.h"
 
 #include <QLineEdit>
 
@@ -293,6 +294,85 @@ TEST_F(TimeBaseWindow, AProjectKeepsTheTimeBaseAndTheViewsInUnits)
     TForm1::execute(again->SaveProjectasAction);
     EXPECT_EQ(testing_support::readFile(resaved.toStdString()), bytes);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TimeBaseWindow, AProjectKeepsTheTypedLimitsOfTheAxes)
+{
+    TForm1* m = start();
+    chooseTimeColumn(m, 0);
+    find<QRadioButton>(obj(m), "UnitsRadio1")->click();
+    construct(m, 1, analysis_test::Smooth::None);
+    auto save = [&](TForm1* w, const char* name) {
+        const QString file = dir.filePath(name);
+        answers.push_back(ui::FileChoice{file, 0});
+        TForm1::execute(w->SaveProjectasAction);
+        return testing_support::readFile(file.toStdString());
+    };
+    const std::string plain = save(m, "plain.qsp");
+    EXPECT_EQ(plain.find(std::string(io::kBlockMark)), std::string::npos);
+
+    // The Graph's limits typed (one automatic), the phase portrait's x limits.
+    auto* g = view<GraphView>(m);
+    g->setLimits({0.02, 0.08, std::nullopt, 4.5});
+    view<PhaseView>(m)->setLimits({-1e-300, 1.0 / 3, std::nullopt, std::nullopt});
+    const QCPRange shownX = g->Chart1->xAxis->range(), shownY = g->Chart1->yAxis->range();
+    EXPECT_EQ(shownX, QCPRange(0.02, 0.08));
+    EXPECT_EQ(shownY.upper, 4.5);
+    const std::string limited = save(m, "limited.qsp");
+    EXPECT_NE(limited.find(std::string(io::kBlockMark) + "limits 2\r\ngraph 0.02 0.08 auto 4.5\r\n"
+                           "phase -1e-300 0.3333333333333333 auto auto\r\n"),
+              std::string::npos);
+    // The rest of the file is the project without limits.
+    EXPECT_EQ(limited.substr(0, limited.find(std::string(io::kBlockMark))), plain.substr(0, plain.size()));
+
+    // Reopened: the same limits, the same ranges; saved again, the same bytes.
+    window.reset();
+    TForm1* again = makeWindow({"QUORVEX_system", dir.filePath("limited.qsp")});
+    auto* g2 = view<GraphView>(again);
+    EXPECT_EQ(g2->limits(), (units::Limits{0.02, 0.08, std::nullopt, 4.5}));
+    EXPECT_EQ(view<PhaseView>(again)->limits(), (units::Limits{-1e-300, 1.0 / 3, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(view<PseudoPhaseView>(again)->limits().any());
+    EXPECT_EQ(g2->Chart1->xAxis->range(), shownX);
+    EXPECT_EQ(g2->Chart1->yAxis->range(), shownY);
+    EXPECT_EQ(save(again, "resaved.qsp"), limited);
+
+    // A project without limits opened over them: automatic again, and the
+    // limits cleared save the project as it was.
+    again->openProjectFile(dir.filePath("plain.qsp"));
+    EXPECT_FALSE(g2->limits().any());
+    EXPECT_FALSE(view<PhaseView>(again)->limits().any());
+    EXPECT_EQ(save(again, "plain-again.qsp"), plain);
+
+    // A limit that is no number, a view that is not one, a view twice: the
+    // project is refused naming its line, and the window keeps what it had.
+    const int blockLine = static_cast<int>(std::count(limited.begin(), limited.begin() +
+                                                      static_cast<std::ptrdiff_t>(limited.find("graph 0.02")), '\n')) + 1;
+    struct Broken {
+        std::string from, to, message;
+    };
+    for (const Broken& b : {Broken{"graph 0.02 0.08", "graph 0.02 soon", "'soon' is no limit (a number, or auto)"},
+                            Broken{"graph 0.02 0.08 auto 4.5", "graphs 0.02 0.08 auto 4.5", "'graphs' is no view"},
+                            Broken{"phase -1e-300", "graph -1e-300", "the limits of 'graph' are given twice"},
+                            Broken{"graph 0.02 0.08 auto 4.5", "graph 0.02 0.08 auto", "is no view's limits"}}) {
+        std::string text = limited;
+        text.replace(text.find(b.from), b.from.size(), b.to);
+        const QString file = dir.filePath("broken.qsp");
+        testing_support::writeFile(file.toStdString(), text);
+        try {
+            again->openProjectFile(file);
+            ADD_FAILURE() << b.to;
+        } catch (const io::IoError& e) {
+            const std::string what = e.what();
+            const int line = blockLine + (b.from.rfind("phase", 0) == 0 ? 1 : 0);
+            EXPECT_NE(what.find("broken.qsp: line " + std::to_string(line) + ": "), std::string::npos) << what;
+            EXPECT_NE(what.find(b.message), std::string::npos) << what;
+            // Said in Russian in the Russian interface, the file and line kept.
+            const std::string russian = lang::russianError(QString::fromStdString(what)).toStdString();
+            EXPECT_EQ(russian.find(b.message), std::string::npos) << russian;
+            EXPECT_NE(russian.find("broken.qsp: строка " + std::to_string(line) + ": "), std::string::npos) << russian;
+        }
+        EXPECT_FALSE(g2->limits().any()) << b.to;
+    }
 }
 
 TEST_F(TimeBaseWindow, TheDelimitedPreviewChoosesTheTimeBaseAndTheSkippedHourIsAGap)

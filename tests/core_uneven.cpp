@@ -207,6 +207,78 @@ TEST(UnevenSmoothers, CrossValidationScoresAsTheDenseSolveAndFindsScipysMinimum)
     }
 }
 
+// The values and slopes (per unit of x) of the same penalised problem, solved densely.
+void denseSmoothingSpline(const TArray& y, const TArray& x, double lambda, TArray& values, TArray& slopes)
+{
+    const int n = static_cast<int>(y.size());
+    const double h = (x.back() - x.front()) / (n - 1);
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(2 * n, 2 * n);
+    for (int j = 1; j < n; ++j) {
+        const double d = (x[j] - x[j - 1]) / h;
+        Eigen::Matrix2d P;
+        P << 12 / (d * d * d), -6 / (d * d), -6 / (d * d), 4 / d;
+        Eigen::Matrix<double, 2, 4> E;
+        E << -1, -d, 1, 0, 0, -1, 0, 1;
+        normal.block(2 * (j - 1), 2 * (j - 1), 4, 4) += lambda * (E.transpose() * P * E);
+    }
+    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(2 * n);
+    for (int j = 0; j < n; ++j) {
+        normal(2 * j, 2 * j) += 1.0;
+        rhs[2 * j] = y[j];
+    }
+    const Eigen::VectorXd u = normal.ldlt().solve(rhs);
+    values.resize(y.size());
+    slopes.resize(y.size());
+    for (int j = 0; j < n; ++j) {
+        values[j] = u[2 * j];
+        slopes[j] = u[2 * j + 1] / h;
+    }
+}
+
+TEST(UnevenSmoothers, SmoothingSplineFromBothEndsMeetsAtEveryLength)
+{
+    // The factor runs from both ends and joins in the middle: every length,
+    // odd and even, short and longer, gives the dense solution and score.
+    for (std::size_t n : {3u, 4u, 5u, 6u, 7u, 40u, 41u}) {
+        const TArray t = jitteredTimes(n, 0.5, 0.4, static_cast<unsigned>(n), 7.0);
+        TArray y(n);
+        std::mt19937 gen(static_cast<unsigned>(n) + 100);
+        std::normal_distribution<double> noise(0.0, 0.3);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = std::cos(t[i]) + noise(gen);
+        for (double lambda : {1e-2, 1.0, 1e3}) {
+            const std::string what = "n " + std::to_string(n) + ", lambda " + std::to_string(lambda);
+            TArray values, slopes;
+            denseSmoothingSpline(y, t, lambda, values, slopes);
+            core::LsmResult r;
+            core::smoothingSpline(y, t, lambda, r);
+            // The dense normal equations lose digits as lambda grows (1e-12 at 1e3).
+            expectClose(r.values, values, 1e-10, what + " values");
+            expectClose(r.derivs, slopes, 1e-10, what + " slopes");
+            const double dense = denseGcv(y, t, lambda);
+            EXPECT_NEAR(core::smoothingSplineGcvScore(y, t, lambda), dense, 1e-10 * dense) << what;
+        }
+    }
+}
+
+TEST(UnevenSmoothers, CrossValidationScoresSideBySideAreTheScoresOneByOne)
+{
+    // The grid of GCV's search is scored several lambdas at a time; each
+    // score must be the one of that lambda alone, to the bit (an odd count
+    // leaves one to be scored alone).
+    const TArray t = jitteredTimes(5000, 0.004, 0.15, 21, 100.0);
+    TArray y(t.size());
+    std::mt19937 gen(22);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        y[i] = std::sin(3.0 * t[i]) + noise(gen);
+    const std::vector<double> lambdas{1e-3, 0.5, 1e2, 1e5, 3e8, 1e12, 1e20};
+    const std::vector<double> scores = core::smoothingSplineGcvScores(y, t, lambdas);
+    ASSERT_EQ(scores.size(), lambdas.size());
+    for (std::size_t k = 0; k < lambdas.size(); ++k)
+        EXPECT_EQ(scores[k], core::smoothingSplineGcvScore(y, t, lambdas[k])) << lambdas[k];
+}
+
 TEST(UnevenSmoothers, SavitzkyGolayEqualsTheExactWindowFits)
 {
     for (const char* name : {"savgol-jitter-11-3.tsv", "savgol-jitter-5-2.tsv", "savgol-far-7-6.tsv",
@@ -222,6 +294,122 @@ TEST(UnevenSmoothers, SavitzkyGolayEqualsTheExactWindowFits)
                 ASSERT_EQ(d, 0.0) << name;
         } else {
             expectClose(r.derivs, ref.deriv, 1e-9, std::string(name) + " derivatives");
+        }
+    }
+}
+
+// The least-squares polynomial of degree order over x[first] ..
+// x[first + window - 1], in long double by Householder QR with column pivoting
+// on the window's own [-1, 1]: the fit the double-precision ones approximate.
+struct ExactFit {
+    double value, slope;
+};
+ExactFit longDoubleFit(const TArray& y, const TArray& x, std::size_t first, int window, int order, std::size_t at)
+{
+    using L = long double;
+    using Matrix = Eigen::Matrix<L, Eigen::Dynamic, Eigen::Dynamic>;
+    using Vector = Eigen::Matrix<L, Eigen::Dynamic, 1>;
+    const L low = x[first], high = x[first + static_cast<std::size_t>(window) - 1];
+    const L mid = (low + high) / 2, half = (high - low) / 2;
+    Matrix v(window, order + 1);
+    Vector b(window);
+    for (int k = 0; k < window; ++k) {
+        const L u = (static_cast<L>(x[first + static_cast<std::size_t>(k)]) - mid) / half;
+        L p = 1;
+        for (int j = 0; j <= order; ++j, p *= u)
+            v(k, j) = p;
+        b[k] = y[first + static_cast<std::size_t>(k)];
+    }
+    const Vector c = v.colPivHouseholderQr().solve(b);
+    const L u = (static_cast<L>(x[at]) - mid) / half;
+    L value = 0, slope = 0, p = 1;
+    for (int j = 0; j <= order; ++j, p *= u) {
+        value += c[j] * p;
+        if (j < order)
+            slope += c[j + 1] * (j + 1) * p;
+    }
+    return {static_cast<double>(value), static_cast<double>(slope / half)};
+}
+
+// Savitzky-Golay slides each window's sums along the samples; fitting every
+// window in its own coordinate is the reference it is checked against. On
+// times jittered, far from zero and growing by a factor per sample the two
+// agree to 1e-12 of the largest value and slope. Where the samples crowd
+// (runs with gaps between them, random arrivals) a window's normal equations
+// lose digits in either way; there both are measured against the same fit in
+// long double, and the sliding one must be about as close as the reference.
+TEST(UnevenSmoothers, SavitzkyGolaySlidingAgreesWithWindowByWindow)
+{
+    const std::size_t n = 2000;
+    struct Times {
+        const char* name;
+        TArray t;
+        bool crowded;
+    };
+    std::vector<Times> times;
+    times.push_back({"jitter 15 %", jitteredTimes(n, 0.004, 0.15, 3), false});
+    times.push_back({"jitter 49 % a year on", jitteredTimes(n, 0.25, 0.49, 4, 3.15e7), false});
+    {
+        // Runs of 50 to 300 steps of 1 ms with gaps of 1 to 100 steps between
+        // them; steps drawn from an exponential distribution (random
+        // arrivals); steps growing by 0.3 % a sample (a factor of 4e2).
+        std::mt19937 gen(5);
+        std::uniform_int_distribution<int> run(50, 300), gap(1, 100);
+        std::exponential_distribution<double> arrival(1.0);
+        TArray runs(n), arrivals(n), growing(n);
+        double now = 0.0, next = 0.0, h = 1e-3;
+        int left = run(gen);
+        for (std::size_t i = 0; i < n; ++i, --left) {
+            if (left == 0) {
+                now += 0.001 * gap(gen);
+                left = run(gen);
+            }
+            runs[i] = now;
+            now += 0.001;
+            next += arrival(gen) + 1e-9;
+            arrivals[i] = next;
+            growing[i] = i == 0 ? 0.0 : growing[i - 1] + h;
+            h *= 1.003;
+        }
+        times.push_back({"runs and gaps", runs, true});
+        times.push_back({"random arrivals", arrivals, true});
+        times.push_back({"growing steps", growing, false});
+    }
+    std::mt19937 gen(8);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    for (const Times& c : times) {
+        TArray y(n);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = 5.0 + std::sin(6.0 * static_cast<double>(i) / n) + std::cos(40.0 * static_cast<double>(i) / n) +
+                   noise(gen);
+        for (int window : {3, 5, 9, 21, 51, 201}) {
+            for (int order = 0; order <= core::kSavgolMaxOrder && order < window; ++order) {
+                core::LsmResult fast, reference;
+                core::savgol(y, c.t, window, order, fast);
+                core::savgolWindowByWindow(y, c.t, window, order, reference);
+                const std::string what =
+                    std::string(c.name) + ", window " + std::to_string(window) + ", order " + std::to_string(order);
+                EXPECT_EQ(fast.valuesMax, Maxa(fast.values, n)) << what;
+                EXPECT_EQ(fast.derivsMax, Maxa(fast.derivs, n)) << what;
+                if (!c.crowded) {
+                    expectClose(fast.values, reference.values, 1e-12, what + " values");
+                    expectClose(fast.derivs, reference.derivs, 1e-12, what + " derivatives");
+                    continue;
+                }
+                const std::size_t half = static_cast<std::size_t>(window / 2);
+                double fastValue = 0, fastSlope = 0, refValue = 0, refSlope = 0;
+                for (std::size_t i = 0; i < n; i += 3) {
+                    const std::size_t first = i < half ? 0 : std::min(i - half, n - static_cast<std::size_t>(window));
+                    const ExactFit e = longDoubleFit(y, c.t, first, window, order, i);
+                    fastValue = std::max(fastValue, std::fabs(fast.values[i] - e.value));
+                    fastSlope = std::max(fastSlope, std::fabs(fast.derivs[i] - e.slope));
+                    refValue = std::max(refValue, std::fabs(reference.values[i] - e.value));
+                    refSlope = std::max(refSlope, std::fabs(reference.derivs[i] - e.slope));
+                }
+                const double values = largest(reference.values), slopes = std::max(largest(reference.derivs), 1e-300);
+                EXPECT_LE(fastValue, 1e-12 * values + 4 * refValue) << what;
+                EXPECT_LE(fastSlope, 1e-12 * slopes + 4 * refSlope) << what;
+            }
         }
     }
 }

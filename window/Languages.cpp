@@ -567,7 +567,14 @@ constexpr ReportPhrase kErrorPhrases[] = {
     {"^(.+): line (\\d+) is no smoothing code \\((-?\\d+)\\)$", "\\1: строка \\2 — не код сглаживания (\\3)"},
     {"^(.+): line (\\d+): '(.*)' is no (.+) for (.+)$", "\\1: строка \\2: «\\3» — недопустимое значение \\4 для \\5"},
     {"^(.+): line (\\d+): (.+) without its (\\S+)$", "\\1: строка \\2: \\3 без параметра \\4"},
+    {"^(.+): line (\\d+): '(.*)' is no view \\((.+)\\)$", "\\1: строка \\2: «\\3» — не вид (\\4)"},
     {"^(.+): '(.*)' is no view \\((.+)\\)$", "\\1: «\\2» — не вид (\\3)"},
+    // The typed limits a project keeps (window/ProjectLimits.h).
+    {"^(.+): line (\\d+): '(.*)' is no limit \\(a number, or auto\\)$",
+     "\\1: строка \\2: «\\3» — не предел (число или auto)"},
+    {"^(.+): line (\\d+): '(.*)' is no view's limits \\(a view's word and four limits, each a number or auto\\)$",
+     "\\1: строка \\2: «\\3» — не пределы вида (слово вида и четыре предела, каждый — число или auto)"},
+    {"^(.+): line (\\d+): the limits of '(.*)' are given twice$", "\\1: строка \\2: пределы «\\3» заданы дважды"},
     // A workbook that cannot be read: the sentence, then its reason.
     {"^Cannot read the workbook \"(.+)\": (.+)$", "Не удаётся прочитать книгу «\\1»: \\2"},
     {"it is neither an Excel workbook \\(\\.xls, \\.xlsx\\) nor an OpenDocument spreadsheet \\(\\.ods\\)",

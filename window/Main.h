@@ -17,6 +17,7 @@
 #include "window/AnimationDialog.h"
 #include "window/Options.h"
 #include "window/PictureDialog.h"
+#include "window/ProjectLimits.h"
 #include "window/View.h"
 
 #include "io/datatable.h"
@@ -372,6 +373,7 @@ private:
         io::TimeBaseChoice timeBase;
         QStringList axesInUnits;
         std::optional<io::RunsState> runs;  // its runs block
+        QList<project_limits::ViewLimits> limits;
     };
     ReadProject readProject(const QString& fileName) const;
     // Reads a file into a table on a worker thread while the window stays

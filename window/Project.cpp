@@ -139,12 +139,16 @@ void TForm1::WriteProjectFile(const QString& fileName)
     for (View* v : views_)
         if (v->inUnits())
             project.axesInUnits << QString::fromLatin1(v->info().word.data(), static_cast<qsizetype>(v->info().word.size()));
-    // The views' own blocks, in the list's order.
+    // The views' own blocks, in the list's order, then the runs and the
+    // typed limits.
     for (View* v : views_)
         project.blocks << v->projectBlocks();
-    // The runs, a block of the frame's.
     if (keepsRuns())
         project.blocks << runsProjectBlock();
+    QList<project_limits::ViewLimits> limits;
+    for (View* v : views_)
+        limits << project_limits::ViewLimits{v->info().word, v->limits()};
+    project.blocks << project_limits::blocks(limits);
     io::WriteProjectFile(state_->Grid, project, fileName);
 }
 
@@ -185,6 +189,7 @@ TForm1::ReadProject TForm1::readProject(const QString& fileName) const
         } catch (const io::IoError& e) {
             throw io::IoError(io::displayName(fileName) + ": " + e.what());
         }
+        read.limits = project_limits::read(read.lines);
         return read;
     });
     for (const View* v : views_)
@@ -254,6 +259,14 @@ void TForm1::OpenProjPostr(ReadProject&& project)
                            ? View::Axes::InUnits
                            : View::Axes::Normalised);
         setTimeBase(project.timeBase);
+        // The typed limits the project keeps; automatic for the others.
+        for (View* v : views_) {
+            units::Limits limits;
+            for (const project_limits::ViewLimits& l : project.limits)
+                if (l.word == v->info().word)
+                    limits = l.limits;
+            v->setLimits(limits);
+        }
     }
     // The records are those of the curves the project draws again.
     state_->Project = io::ProjectState{};
