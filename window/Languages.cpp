@@ -168,6 +168,12 @@ std::vector<Row> buildTable()
         same(M, "UnitsRadio1 UnitsRadio2 UnitsRadio3 UnitsRadio4", C, "In units", "В единицах"),
         same(M, "LimitsButton1 LimitsButton2 LimitsButton3 LimitsButton4", C, "Limits...", "Пределы..."),
         same(M, "TimeBaseLabel", C, "Time base", "Время"),
+        // The portraits' time cues.
+        same(M, "TimeGroup2 TimeGroup3", C, "Time", "Время"),
+        same(M, "ColourByTime2 ColourByTime3", C, "Colour by time", "Цвет по времени"),
+        same(M, "TrailLabel2 TrailLabel3", C, "Trail", "След"),
+        same(M, "FadeCheck2 FadeCheck3", C, "Fade", "Затухание"),
+        same(M, "MarkersCheck2 MarkersCheck3", C, "Start, end", "Начало, конец"),
         same(M, "TimeBaseUnitLabel", C, "Unit", "Единица"),
         same(M, "TimeBaseZoneLabel", C, "Time zone", "Часовой пояс"),
 

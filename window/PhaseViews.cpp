@@ -5,6 +5,7 @@
 #include "window/TimePlacement.h"
 
 #include "core/spline.h"
+#include "core/timebase.h"
 #include "io/project.h"
 
 #include <QTimer>
@@ -135,6 +136,8 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     Timer2 = makeTimer(this, "Timer2", 1000);
     animation_ = new Animation(lock_, ViewId::Phase, this);
     buildAxes(2, 4, 194 + more, window_);
+    Time = new PortraitTime(t, 2, 4, 194 + more + AxesControls::kHeight + 4, Chart2, Series6,
+                            QStringLiteral("phase-time"), this);
 
     bind(Button5, &QPushButton::clicked, this, &PhaseView::Button5Click, window_);
     bind(Timer2, &QTimer::timeout, this, &PhaseView::Timer2Timer, window_);
@@ -249,6 +252,7 @@ void PhaseView::clearCaptions()
 void PhaseView::clearPortrait()
 {
     Series6->clear();  // first: the arrays it draws from are not copied to be let go
+    Time->cleared();
     if (!lock_.busy())
         S.releaseResults();  // no construction reads them any more
     Series6->setTitle(" ");
@@ -283,6 +287,7 @@ void PhaseView::Button5Click()
 {
     ConstructionScope scope(lock_, ViewId::Phase, [this]() {
         Series6->clear();
+        Time->cleared();
         Series6->setTitle(" ");
         Chart2->refresh();
         controlsIdle();
@@ -349,6 +354,7 @@ void PhaseView::Button5Click()
     ProgressBar2->setMaximum(std::max(count, 1));
 
     Series6->clear();
+    Time->cleared();
     // The legend names the smoothing, as the readout does.
     Series6->setTitle(curveName(title, smoothingSaid, false, false));
     if (units) {
@@ -385,6 +391,7 @@ void PhaseView::Button5Click()
         RadioButton4->setEnabled(true);
         RadioButton5->setEnabled(true);
         Smoothers.setEnabled(true);
+        timeDrawn();
         scope.done();
     }
     Chart2->refresh();
@@ -433,9 +440,17 @@ bool PhaseView::drawStep()
     return finished;
 }
 
+void PhaseView::timeDrawn()
+{
+    Time->drawn(QString::fromStdString(core::durationText(0)),
+                QString::fromStdString(core::durationText(S.columnDuration())),
+                animSpline_ ? core::kSamplesPerInterval : 1);
+}
+
 void PhaseView::ended()
 {
     Timer2->stop();
+    timeDrawn();
     Button3->setEnabled(false);
     Button4->setEnabled(false);
     UpDown3->setEnabled(true);
@@ -547,6 +562,8 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     Timer3 = makeTimer(this, "Timer3", 1);
     animation_ = new Animation(lock_, ViewId::PseudoPhase, this);
     buildAxes(3, 4, 219 + more, window_);
+    Time = new PortraitTime(t, 3, 4, 219 + more + AxesControls::kHeight + 4, Chart3, LineSeries1,
+                            QStringLiteral("pseudo-time"), this);
 
     bind(Button6, &QPushButton::clicked, this, &PseudoPhaseView::Button6Click, window_);
     bind(Timer3, &QTimer::timeout, this, &PseudoPhaseView::Timer3Timer, window_);
@@ -589,6 +606,7 @@ void PseudoPhaseView::clearPortrait()
     if (!lock_.busy())
         S.releaseResults();
     LineSeries1->clear();
+    Time->cleared();
     LineSeries1->setTitle(" ");
     shownX_ = shownY_ = QCPRange(-1, 1);
     titles_ = {};
@@ -635,6 +653,7 @@ void PseudoPhaseView::Button6Click()
     UpDown1->setEnabled(false);
     CheckBox3->setEnabled(false);
     LineSeries1->clear();
+    Time->cleared();
     Chart3->undoZoom();
 
     const Smoothing smoothing = Smoothers.chosen();
@@ -813,6 +832,9 @@ QList<CurveRecord> PseudoPhaseView::records() const
 void PseudoPhaseView::timerend2()
 {
     Timer3->stop();
+    Time->drawn(QString::fromStdString(core::durationText(0)),
+                QString::fromStdString(core::durationText(S.columnDuration())),
+                animSpline_ ? core::kSamplesPerInterval : 1);
     if (RadioButton6->isChecked())
         UpDown1->setEnabled(true);
     CheckBox3->setEnabled(true);

@@ -5,6 +5,7 @@
 
 #include "charts/chart.h"
 #include "window/Construction.h"
+#include "window/PortraitTime.h"
 #include "window/SmootherControls.h"
 #include "window/UpDown.h"
 #include "window/View.h"
@@ -53,6 +54,8 @@ public:
     QSlider* TrackBar2 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
     QTimer* Timer2 = nullptr;
+    // The "Time" group: colour by time, trail, markers.
+    PortraitTime* Time = nullptr;
 
     void Button5Click();  // "Construct"
     void Timer2Timer();   // one animation step
@@ -88,6 +91,9 @@ public:
     void rebuild(const QList<CurveRecord>& records) override;
     // The axis captions only (an abort on the Graph tab).
     void clearCaptions();
+    QList<io::ProjectBlock> projectBlocks() const override { return Time->projectBlocks(); }
+    void checkProjectBlocks(const io::ProjectLines& lines) const override { Time->checkProjectBlocks(lines); }
+    void takeProjectBlocks(const io::ProjectLines& lines) override { Time->takeProjectBlocks(lines); }
 
 
 protected:
@@ -101,6 +107,8 @@ private:
     bool drawStep();
     void ended();
     void controlsIdle();
+    // The time cues take the portrait just drawn.
+    void timeDrawn();
     void applyAxes();
     // The axes in units: what is drawn, and the axes' titles.
     QCPRange shownX_{-1, 1}, shownY_{-1, 1};
@@ -146,6 +154,8 @@ public:
     QSlider* TrackBar3 = nullptr;
     QProgressBar* ProgressBar3 = nullptr;
     QTimer* Timer3 = nullptr;
+    // The "Time" group: colour by time, trail, markers.
+    PortraitTime* Time = nullptr;
 
     void Button6Click();  // "Construct"
     void Timer3Timer();
@@ -178,6 +188,9 @@ public:
     int animationSteps() const override;
     // No record: the second column is chosen for X and Y.
     void rebuild(const QList<CurveRecord>& records) override;
+    QList<io::ProjectBlock> projectBlocks() const override { return Time->projectBlocks(); }
+    void checkProjectBlocks(const io::ProjectLines& lines) const override { Time->checkProjectBlocks(lines); }
+    void takeProjectBlocks(const io::ProjectLines& lines) override { Time->takeProjectBlocks(lines); }
 
 protected:
     void applyLimits() override { applyAxes(); }

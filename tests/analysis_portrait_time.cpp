@@ -1,0 +1,254 @@
+// Time in the portraits: a trail of the last samples drawn as their portrait
+// alone or fading with age, colour by time with its colour bar, start and end
+// markers, and the project block that keeps them.
+#include "analysis_phase_support.h"
+
+#include "charts/chart.h"
+#include "charts/series.h"
+#include "charts/time_cues.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QSpinBox>
+
+#include <cmath>
+
+namespace {
+
+using namespace analysis_test;
+
+// The columns of the table.
+enum TimeColumn {
+    kWave,  // 600 values: a sine whose amplitude grows, 4 periods
+    kLong,  // 30,000 values of a sine of 10 periods
+};
+
+QStringList growingSine(const QString& header, int n, double periods)
+{
+    QStringList c{header};
+    for (int k = 0; k < n; ++k) {
+        const double t = static_cast<double>(k) / n;
+        c << QString::number((0.3 + 0.7 * t) * std::sin(2 * std::numbers::pi * periods * t), 'g', 17);
+    }
+    return c;
+}
+
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+class PortraitTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        w = makeWindow();
+        const QString db = writeDataBase(dir, "time.qsdb", {growingSine("wave", 600, 4), growingSine("long", 30000, 10)});
+        openFile(*w, dialogs, db, 1);
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        chart = find<Chart>(obj(w), "Chart2");
+        series = chart->series(0);
+    }
+    void phase(int column)
+    {
+        find<QComboBox>(obj(w), "ComboBox2")->setCurrentIndex(column);
+        find<QRadioButton>(obj(w), "RadioButton4")->setChecked(true);
+        find<QCheckBox>(obj(w), "CheckBox2")->setChecked(false);
+        find<QPushButton>(obj(w), "Button5")->click();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    }
+    QImage picture() { return chart->picture().toImage().convertToFormat(QImage::Format_RGB32); }
+    QPoint pixelOf(double x, double y) const
+    {
+        return {static_cast<int>(std::floor(chart->xAxis->coordToPixel(x))),
+                static_cast<int>(std::floor(chart->yAxis->coordToPixel(y)))};
+    }
+    // The colour nearest `want` within 2 pixels of p.
+    static int nearestColour(const QImage& image, QPoint p, QColor want)
+    {
+        int best = 1 << 20;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (image.rect().contains(p + QPoint(dx, dy)))
+                    best = std::min(best, distance(image.pixelColor(p + QPoint(dx, dy)), want));
+        return best;
+    }
+    std::vector<std::pair<double, double>> drawnPoints() const
+    {
+        std::vector<std::pair<double, double>> p;
+        for (int i = 0; i < series->count(); ++i)
+            p.emplace_back(series->drawnX(i), series->drawnY(i));
+        return p;
+    }
+
+    QTemporaryDir dir;
+    testing_support::ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> w;
+    Chart* chart = nullptr;
+    LineSeries* series = nullptr;
+};
+
+TEST_F(PortraitTime, ATrailWithoutFadingIsThePortraitOfItsSamplesAlone)
+{
+    phase(kWave);
+    const auto whole = drawnPoints();
+    ASSERT_EQ(whole.size(), 600u);
+    const QImage wholePicture = picture();
+
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(100);
+    ASSERT_EQ(series->count(), 100);
+    EXPECT_EQ(series->drawnX(0), whole[500].first);
+    EXPECT_EQ(series->drawnY(99), whole[599].second);
+    const QImage trail = picture();
+    EXPECT_NE(trail, wholePicture);
+
+    // The portrait of samples 500-599 alone, on the same axes.
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(0);
+    ASSERT_EQ(series->count(), 600) << "the whole portrait comes back";
+    EXPECT_EQ(picture(), wholePicture);
+    series->clear();
+    series->addPointsFrom(100, [&](int i) { return whole[static_cast<std::size_t>(500 + i)]; });
+    EXPECT_EQ(picture(), trail);
+}
+
+TEST_F(PortraitTime, AFadingTrailIsOpaqueAtItsHeadAndFaintAtItsTail)
+{
+    phase(kWave);
+    const auto whole = drawnPoints();
+    const QColor pen = series->color();
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(200);
+    find<QCheckBox>(obj(w), "FadeCheck2")->setChecked(true);
+    EXPECT_FALSE(series->plottable()->visible()) << "the cues draw the fading curve";
+    const QImage image = picture();
+    const auto at = [&](std::size_t i) { return pixelOf(whole[i].first, whole[i].second); };
+    EXPECT_LT(nearestColour(image, at(598), pen), 40);
+    EXPECT_GT(nearestColour(image, at(402), pen), 300) << "the oldest segments nearly clear";
+    // Before the trail: nothing of the curve.
+    EXPECT_GT(nearestColour(image, at(200), pen), 300);
+}
+
+TEST_F(PortraitTime, ColourByTimeRunsFromTheFirstColourOfTheMapToTheLast)
+{
+    phase(kWave);
+    const auto whole = drawnPoints();
+    find<QCheckBox>(obj(w), "ColourByTime2")->setChecked(true);
+    EXPECT_FALSE(series->plottable()->visible());
+    const QImage image = picture();
+    const auto at = [&](std::size_t i) { return pixelOf(whole[i].first, whole[i].second); };
+    // (A line a pixel wide: its pixels are the colour blended with the background.)
+    EXPECT_LT(nearestColour(image, at(3), charts::viridis(0.0)), 90);
+    EXPECT_LT(nearestColour(image, at(596), charts::viridis(1.0)), 90);
+    EXPECT_LT(nearestColour(image, at(300), charts::viridis(0.5)), 90);
+    EXPECT_GT(nearestColour(image, at(3), charts::viridis(1.0)), 200);
+    EXPECT_GT(nearestColour(image, at(596), charts::viridis(0.0)), 200);
+    // The colour bar along the right edge holds the whole map.
+    const QRect plot = chart->axisRect()->rect();
+    const QRect strip(plot.right() - 30, plot.top(), 30, plot.height());
+    for (double t : {0.05, 0.5, 0.95}) {
+        int best = 1 << 20;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                best = std::min(best, distance(image.pixelColor(x, y), charts::viridis(t)));
+        EXPECT_LT(best, 20) << t;
+    }
+    // Turned off: the plain portrait again.
+    find<QCheckBox>(obj(w), "ColourByTime2")->setChecked(false);
+    EXPECT_TRUE(series->plottable()->visible());
+    EXPECT_EQ(series->count(), 600);
+}
+
+TEST_F(PortraitTime, ALongColouredPortraitInksThePixelsOfThePlainOne)
+{
+    // 30,000 points: the coloured bands are stroked as coverage.
+    phase(kLong);
+    const QImage plain = picture();
+    find<QCheckBox>(obj(w), "ColourByTime2")->setChecked(true);
+    const QImage coloured = picture();
+    const QRect plot = chart->axisRect()->rect().adjusted(2, 2, -40, -2);  // the colour bar aside
+    const QColor background = plain.pixelColor(plot.topLeft() + QPoint(3, 3));
+    int inked = 0, kept = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            if (distance(plain.pixelColor(x, y), background) > 150) {
+                ++inked;
+                kept += distance(coloured.pixelColor(x, y), background) > 20;  // yellow on white is faint
+            }
+    ASSERT_GT(inked, 500);
+    EXPECT_GT(kept, inked * 95 / 100) << kept << " of " << inked;
+}
+
+TEST_F(PortraitTime, MarkersShowTheFirstAndLastPointShown)
+{
+    phase(kWave);
+    const auto whole = drawnPoints();
+    const QImage plain = picture();
+    find<QCheckBox>(obj(w), "MarkersCheck2")->setChecked(true);
+    EXPECT_TRUE(series->plottable()->visible()) << "markers leave the curve to the series";
+    const QImage marked = picture();
+    const auto changedNear = [&](std::size_t i) {
+        const QPoint p = pixelOf(whole[i].first, whole[i].second);
+        int changed = 0;
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+                changed += plain.pixel(p + QPoint(dx, dy)) != marked.pixel(p + QPoint(dx, dy));
+        return changed;
+    };
+    EXPECT_GT(changedNear(0), 10);
+    EXPECT_GT(changedNear(599), 10);
+    EXPECT_EQ(changedNear(300), 0);
+}
+
+TEST_F(PortraitTime, ProjectsKeepTheCuesInTheirOwnBlockAndOnlyWhenChosen)
+{
+    phase(kWave);
+    const QString plainFile = dir.filePath("plain.qsp");
+    dialogs.answer(plainFile);
+    w->SaveProjectasAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(testing_support::readFile(plainFile.toStdString()).find("QUORVEX block"), std::string::npos);
+
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(120);
+    find<QCheckBox>(obj(w), "ColourByTime2")->setChecked(true);
+    find<QCheckBox>(obj(w), "MarkersCheck2")->setChecked(true);
+    find<QCheckBox>(obj(w), "ColourByTime3")->setChecked(true);
+    const QString file = dir.filePath("cues.qsp");
+    dialogs.answer(file);
+    w->SaveProjectasAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const std::string bytes = testing_support::readFile(file.toStdString());
+    EXPECT_NE(bytes.find("QUORVEX block phase-time 4\r\ncolour-by-time 1\r\ntrail 120\r\nfade 0\r\nmarkers 1\r\n"),
+              std::string::npos)
+        << bytes.substr(bytes.size() > 300 ? bytes.size() - 300 : 0);
+    EXPECT_NE(bytes.find("QUORVEX block pseudo-time 4"), std::string::npos);
+
+    auto reopened = makeWindow();
+    dialogs.answer(file);
+    reopened->OpenProjectAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(find<QSpinBox>(obj(reopened), "TrailSpin2")->value(), 120);
+    EXPECT_TRUE(find<QCheckBox>(obj(reopened), "ColourByTime2")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(obj(reopened), "MarkersCheck2")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(obj(reopened), "FadeCheck2")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(obj(reopened), "ColourByTime3")->isChecked());
+    EXPECT_EQ(find<QSpinBox>(obj(reopened), "TrailSpin3")->value(), 0);
+    // The portrait drawn again shows its trail.
+    EXPECT_EQ(find<Chart>(obj(reopened), "Chart2")->series(0)->count(), 600);
+    EXPECT_FALSE(find<Chart>(obj(reopened), "Chart2")->series(0)->plottable()->visible());
+
+    // A block the program cannot use is refused, naming the file and line.
+    std::string bad = bytes;
+    const auto at = bad.find("trail 120");
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, 9, "trail -5");
+    const QString badFile = dir.filePath("bad.qsp");
+    testing_support::writeFile(badFile.toStdString(), bad);
+    dialogs.answer(badFile);
+    reopened->OpenProjectAction->trigger();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("bad.qsp")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("phase-time: line ")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(find<QSpinBox>(obj(reopened), "TrailSpin2")->value(), 120) << "the open project is kept";
+}
+
+}  // namespace

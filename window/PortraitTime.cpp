@@ -1,0 +1,190 @@
+#include "window/PortraitTime.h"
+
+#include "window/Controls.h"
+
+#include "charts/chart.h"
+#include "charts/series.h"
+#include "io/ioerror.h"
+#include "io/textlines.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
+
+namespace {
+
+constexpr int kMostTrail = 100000000;
+
+}  // namespace
+
+PortraitTime::PortraitTime(QWidget* tab, int k, int x, int y, Chart* chart, LineSeries* series, QString blockName,
+                           QObject* parent)
+    : QObject(parent), chart_(chart), series_(series), blockName_(std::move(blockName))
+{
+    using namespace controls;
+    const QString s = QString::number(k);
+    group = controls::group(tab, "TimeGroup" + s, "Time", x, y, 129, kHeight);
+    colour = check(group, "ColourByTime" + s, "Colour by time", 6, 16, 117);
+    trailLabel = label(group, "TrailLabel" + s, "Trail", 6, 40, 40);
+    trail = place(new QSpinBox(group), "TrailSpin" + s, 48, 37, 75, 20);
+    trail->setRange(0, kMostTrail);
+    trail->setSpecialValueText(QStringLiteral("-"));
+    trail->setSuffix(QStringLiteral(" p"));
+    fade = check(group, "FadeCheck" + s, "Fade", 6, 60, 117);
+    markers = check(group, "MarkersCheck" + s, "Start, end", 6, 78, 117);
+    cues = new charts::TimeCues(chart);
+    for (QCheckBox* c : {colour, fade, markers})
+        connect(c, &QCheckBox::toggled, this, [this] { apply(); });
+    connect(trail, &QSpinBox::valueChanged, this, [this] { apply(); });
+}
+
+charts::TimeCueSettings PortraitTime::settings() const
+{
+    charts::TimeCueSettings s;
+    s.colourByTime = colour->isChecked();
+    s.trail = trail->value();
+    s.fade = fade->isChecked();
+    s.markers = markers->isChecked();
+    return s;
+}
+
+void PortraitTime::setSettings(const charts::TimeCueSettings& s)
+{
+    applying_ = true;
+    colour->setChecked(s.colourByTime);
+    trail->setValue(std::clamp(s.trail, 0, kMostTrail));
+    fade->setChecked(s.fade);
+    markers->setChecked(s.markers);
+    applying_ = false;
+    apply();
+}
+
+void PortraitTime::moveTo(int y) { group->move(group->x(), y); }
+
+void PortraitTime::setEnabled(bool enabled) { group->setEnabled(enabled); }
+
+void PortraitTime::cleared()
+{
+    held_ = false;
+    cues->clear();
+    if (series_->plottable())
+        series_->plottable()->setVisible(true);
+}
+
+void PortraitTime::drawn(const QString& firstTime, const QString& lastTime, int pointsPerSample)
+{
+    held_ = false;
+    cues->clear();
+    cues->setPointsPerSample(pointsPerSample);
+    cues->setTimeTexts(firstTime, lastTime);
+    apply();
+}
+
+void PortraitTime::apply()
+{
+    if (applying_)
+        return;
+    const charts::TimeCueSettings s = settings();
+    cues->setSettings(s);
+    QCPAbstractPlottable* plottable = series_->plottable();
+    if (!held_ && s.any() && series_->count() > 0) {
+        // The whole portrait, as drawn, for the cues and for giving it back.
+        const int n = series_->count();
+        QVector<double> xs(n), ys(n);
+        for (int i = 0; i < n; ++i) {
+            xs[i] = series_->drawnX(i);
+            ys[i] = series_->drawnY(i);
+        }
+        cues->setPoints(std::move(xs), std::move(ys));
+        held_ = true;
+    }
+    if (held_) {
+        cues->setPen(series_->color(), series_->lineWidth());
+        // What the series draws: all of it, the trail's points, or nothing.
+        const int n = cues->count();
+        const int from = s.trail > 0 && !s.drawsCurve() ? cues->shownFrom() : 0;
+        if (series_->count() != n - from || (n > 0 && series_->drawnX(0) != cues->x(from))) {
+            series_->clear();
+            series_->addPointsFrom(n - from, [this, from](int i) {
+                return std::pair<double, double>(cues->x(from + i), cues->y(from + i));
+            });
+        }
+        if (!s.any()) {
+            held_ = false;
+            cues->clear();
+        }
+    }
+    if (plottable)
+        plottable->setVisible(!s.drawsCurve() || !held_);
+    chart_->refresh();
+    emit changed();
+}
+
+QStringList PortraitTime::blockLines(const charts::TimeCueSettings& s)
+{
+    return {QStringLiteral("colour-by-time %1").arg(s.colourByTime ? 1 : 0),
+            QStringLiteral("trail %1").arg(s.trail), QStringLiteral("fade %1").arg(s.fade ? 1 : 0),
+            QStringLiteral("markers %1").arg(s.markers ? 1 : 0)};
+}
+
+charts::TimeCueSettings PortraitTime::fromBlockLines(const QStringList& lines, int firstLine)
+{
+    charts::TimeCueSettings s;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList words = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        auto refuse = [&](const QString& why) {
+            throw io::IoError(QStringLiteral("line %1: %2").arg(firstLine + i).arg(why).toStdString());
+        };
+        if (words.size() != 2)
+            refuse(QStringLiteral("a time cue is a word and a number, not '%1'").arg(lines[i]));
+        bool ok = false;
+        const long long v = words[1].toLongLong(&ok);
+        if (!ok)
+            refuse(QStringLiteral("'%1' is not a whole number").arg(words[1]));
+        const QString& word = words[0];
+        if (word == QLatin1String("trail")) {
+            if (v < 0 || v > kMostTrail)
+                refuse(QStringLiteral("a trail is 0 to %1 points, not %2").arg(kMostTrail).arg(v));
+            s.trail = static_cast<int>(v);
+            continue;
+        }
+        if (v != 0 && v != 1)
+            refuse(QStringLiteral("%1 is 0 or 1, not %2").arg(word).arg(v));
+        if (word == QLatin1String("colour-by-time"))
+            s.colourByTime = v == 1;
+        else if (word == QLatin1String("fade"))
+            s.fade = v == 1;
+        else if (word == QLatin1String("markers"))
+            s.markers = v == 1;
+        // Words of a newer program are passed over.
+    }
+    return s;
+}
+
+QList<io::ProjectBlock> PortraitTime::projectBlocks() const
+{
+    const charts::TimeCueSettings s = settings();
+    if (s == charts::TimeCueSettings{})
+        return {};
+    return {io::ProjectBlock{blockName_, blockLines(s)}};
+}
+
+void PortraitTime::checkProjectBlocks(const io::ProjectLines& lines) const
+{
+    if (const io::ProjectBlock* b = lines.block(blockName_)) {
+        try {
+            fromBlockLines(b->lines, lines.blockFirstLine(blockName_) + 1);
+        } catch (const io::IoError& e) {
+            throw io::IoError(io::displayName(lines.fileName()) + ": " + blockName_.toStdString() + ": " + e.what());
+        }
+    }
+}
+
+void PortraitTime::takeProjectBlocks(const io::ProjectLines& lines)
+{
+    const io::ProjectBlock* b = lines.block(blockName_);
+    held_ = false;
+    cues->clear();
+    setSettings(b ? fromBlockLines(b->lines, lines.blockFirstLine(blockName_) + 1) : charts::TimeCueSettings{});
+}

@@ -1,0 +1,77 @@
+// Time in a portrait tab: the "Time" group of controls (colour by time, a
+// trail of the last N samples, its fading, start and end markers), the cues
+// they draw on the tab's chart (charts/time_cues.h), and the project block
+// that keeps them ("phase-time", "pseudo-time"; none while every cue is
+// off, so a project without them is what it was).
+//
+// The portrait's series keeps drawing the curve unless a cue takes it over:
+// a plain trail is the series' own drawing of its last N points, coloured or
+// fading curves are drawn by the cues with the series hidden. The view says
+// when it has drawn (drawn()) and when it empties the portrait (cleared()).
+#pragma once
+
+#include "charts/time_cues.h"
+#include "io/project.h"
+
+#include <QObject>
+#include <QString>
+
+class Chart;
+class LineSeries;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QSpinBox;
+class QWidget;
+
+class PortraitTime : public QObject {
+    Q_OBJECT
+public:
+    // The group on tab at (x, y), its controls suffixed k; blockName names
+    // the project block.
+    PortraitTime(QWidget* tab, int k, int x, int y, Chart* chart, LineSeries* series, QString blockName,
+                 QObject* parent);
+
+    static constexpr int kHeight = 100;
+    QGroupBox* group = nullptr;       // TimeGroupK "Time"
+    QCheckBox* colour = nullptr;      // ColourByTimeK "Colour by time"
+    QLabel* trailLabel = nullptr;     // TrailLabelK "Trail"
+    QSpinBox* trail = nullptr;        // TrailSpinK: samples, 0 "all"
+    QCheckBox* fade = nullptr;        // FadeCheckK "Fade"
+    QCheckBox* markers = nullptr;     // MarkersCheckK "Start, end"
+    charts::TimeCues* cues = nullptr;
+
+    charts::TimeCueSettings settings() const;
+    // Sets the controls (and so the cues).
+    void setSettings(const charts::TimeCueSettings& settings);
+    void moveTo(int y);
+    void setEnabled(bool enabled);
+
+    // The series holds the whole portrait as just drawn; the texts of its
+    // first and last time for the colour bar.
+    // pointsPerSample: the spline's 50 an interval, else 1.
+    void drawn(const QString& firstTime, const QString& lastTime, int pointsPerSample);
+    // The series was emptied.
+    void cleared();
+
+    // The project block (none when every cue is off), its check and taking.
+    QList<io::ProjectBlock> projectBlocks() const;
+    void checkProjectBlocks(const io::ProjectLines& lines) const;
+    void takeProjectBlocks(const io::ProjectLines& lines);
+    // The block's lines of settings, and back (IoError "line N: ..." with N
+    // counted from the block's first line, firstLine, 1-based).
+    static QStringList blockLines(const charts::TimeCueSettings& settings);
+    static charts::TimeCueSettings fromBlockLines(const QStringList& lines, int firstLine);
+
+signals:
+    void changed();
+
+private:
+    void apply();
+    Chart* chart_;
+    LineSeries* series_;
+    QString blockName_;
+    // The whole portrait while a cue takes over part of it, as drawn.
+    bool held_ = false;
+    bool applying_ = false;
+};
