@@ -159,6 +159,7 @@ Commands:
         [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
         [--offset S] [--run FILE2 [--offset S]]...
+        [--colour-by-time] [--trail N [--fade]] [--markers]
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -185,6 +186,12 @@ Commands:
       --offset S after FILE or after a --run draws that run's curves S
       seconds earlier (the offset quorvex align prints, given to B's run,
       lays B over A).
+      Time in the portraits (phase, pseudo), as their Time group draws it:
+      --colour-by-time colours the curve by the time of each point (viridis,
+      dark violet first, yellow last, with a colour bar); --trail N draws only
+      the last N samples, --fade fades them linearly with age; --markers marks
+      the first point drawn (a circle) and the last (a square). Over a
+      project's own; not with --animate.
   render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
         [the options of render above]
       Writes the view's construction as an animation instead: its curves but

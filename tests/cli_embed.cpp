@@ -3,6 +3,8 @@
 // by the test, and their usage errors.
 #include "test_support.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -202,6 +204,62 @@ TEST_F(CliEmbed, UsageErrors)
     };
     for (const Case& c : cases) {
         const ProcessResult r = quorvex(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// quorvex render with the portraits' time cues: the picture holds the
+// colour map's first and last colours, and the cues go with portraits alone.
+TEST_F(CliEmbed, RenderDrawsTheTimeCuesOfAPortrait)
+{
+    std::vector<double> x(600);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(2 * std::numbers::pi * 4 * static_cast<double>(i) / 600.0);
+    const std::string file = table("wave.csv", x, 1.0);
+    auto nearest = [](const QImage& image, QColor want) {
+        int best = 1 << 20;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                best = std::min(best, std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                                          std::abs(c.blue() - want.blue()));
+            }
+        return best;
+    };
+    const std::string plainPng = path("plain.png"), colouredPng = path("coloured.png");
+    for (const auto& [out, cues] : {std::pair{plainPng, std::vector<std::string>{}},
+                                    std::pair{colouredPng, std::vector<std::string>{"--colour-by-time", "--markers"}}}) {
+        std::vector<std::string> args{"render", file, "--view", "phase", "--column", "x", "--size", "400x300",
+                                      "--out", out};
+        args.insert(args.end(), cues.begin(), cues.end());
+        const ProcessResult r = quorvex(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    const QImage plain(QString::fromStdString(plainPng)), coloured(QString::fromStdString(colouredPng));
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(coloured.isNull());
+    // viridis(0) and viridis(1): dark violet and yellow.
+    const QColor first(68, 1, 84), last(253, 231, 37);
+    EXPECT_LT(nearest(coloured, first), 40);
+    EXPECT_LT(nearest(coloured, last), 40);
+    EXPECT_GT(nearest(plain, last), 100);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--view", "graph", "--trail", "5"}, "go with the phase and pseudo views, not graph"},
+        {{"--view", "phase", "--fade"}, "--fade goes with --trail N"},
+        {{"--view", "phase", "--trail", "0"}, "--trail is a number of samples from 1"},
+        {{"--view", "phase", "--colour-by-time=1"}, "--colour-by-time takes no value"},
+        {{"--view", "phase", "--trail", "5", "--animate"}, "not with --animate"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"render", file, "--out", path(c.args.back() == "--animate" ? "a.gif" : "a.png")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = quorvex(args);
         EXPECT_EQ(r.exitCode, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }

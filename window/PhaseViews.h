@@ -94,6 +94,11 @@ public:
     QList<io::ProjectBlock> projectBlocks() const override { return Time->projectBlocks(); }
     void checkProjectBlocks(const io::ProjectLines& lines) const override { Time->checkProjectBlocks(lines); }
     void takeProjectBlocks(const io::ProjectLines& lines) override { Time->takeProjectBlocks(lines); }
+    bool setTimeCues(const charts::TimeCueSettings& cues) override
+    {
+        Time->setSettings(cues);
+        return true;
+    }
 
 
 protected:
@@ -191,6 +196,11 @@ public:
     QList<io::ProjectBlock> projectBlocks() const override { return Time->projectBlocks(); }
     void checkProjectBlocks(const io::ProjectLines& lines) const override { Time->checkProjectBlocks(lines); }
     void takeProjectBlocks(const io::ProjectLines& lines) override { Time->takeProjectBlocks(lines); }
+    bool setTimeCues(const charts::TimeCueSettings& cues) override
+    {
+        Time->setSettings(cues);
+        return true;
+    }
 
 protected:
     void applyLimits() override { applyAxes(); }

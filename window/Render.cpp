@@ -1,5 +1,7 @@
 #include "window/Render.h"
 
+#include "charts/time_cues.h"
+
 #include "window/AnimationDialog.h"
 #include "window/AnimationExport.h"
 #include "window/Languages.h"
@@ -7,6 +9,7 @@
 #include "window/Options.h"
 #include "window/SharedState.h"
 #include "charts/pictures.h"
+#include "charts/time_cues.h"
 #include "encoders/encoder.h"
 
 #include "core/numbers.h"
@@ -176,6 +179,10 @@ void checkRequest(const Request& r)
                                 .arg(pictures::kMaxPixels)));
     if (r.dpi != 0 && (r.dpi < 30 || r.dpi > 2400))
         throw Error(2, "--dpi is from 30 to 2400");
+    if (r.timeCuesGiven() && r.animate)
+        throw Error(2, "--colour-by-time, --trail, --fade and --markers are drawn in pictures, not with --animate");
+    if (r.fade && r.trail <= 0)
+        throw Error(2, "--fade goes with --trail N");
     if (r.fullDetail && (r.animate || !pictures::formatOfName(r.output) ||
                          !pictures::isDrawing(*pictures::formatOfName(r.output))))
         throw Error(2, text(QStringLiteral("--full-detail is for SVG and PDF drawings, not %1").arg(r.output)));
@@ -322,6 +329,20 @@ void drawPicture(const Request& r)
     for (qsizetype k = 0; k < r.offsets.size(); ++k)
         if (r.offsets[k])
             window.setRunOffset(static_cast<int>(k), *r.offsets[k]);
+
+    // The time cues asked for, over a project's own: the curves are drawn
+    // with them.
+    if (r.timeCuesGiven()) {
+        charts::TimeCueSettings cues;
+        cues.colourByTime = r.colourByTime;
+        cues.trail = r.trail;
+        cues.fade = r.fade;
+        cues.markers = r.markers;
+        if (!view.setTimeCues(cues))
+            throw Error(2, text(QStringLiteral("--colour-by-time, --trail, --fade and --markers go with the phase "
+                                               "and pseudo views, not %1")
+                                    .arg(wordOf(r.view))));
+    }
 
     // The time base and the axes asked for: the project's curves, or the
     // ones constructed below, are drawn on them.

@@ -22,6 +22,9 @@
 
 class Animation;
 class Chart;
+namespace charts {
+struct TimeCueSettings;
+}
 class ConstructionLock;
 class QAction;
 class QComboBox;
@@ -143,6 +146,11 @@ public:
     // rebuild(): takes the settings of its blocks (a project without them
     // gives the view's defaults).
     virtual void takeProjectBlocks(const io::ProjectLines& /*lines*/) {}
+
+    // The time cues of a portrait (colour by time, trail, markers), set as
+    // its controls set them and drawn on what it draws; false for a view
+    // without them.
+    virtual bool setTimeCues(const charts::TimeCueSettings& /*cues*/) { return false; }
 
     // Saving the construction as an animation file (window/AnimationExport.h):
     // the view's one animation; construct as construct() does but animated,
