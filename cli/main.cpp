@@ -154,12 +154,12 @@ Commands:
       in the direction asked (default up: from below to at or above), found
       between the two samples on the cubic through the four around them;
       in seconds on a time base, else in samples (fractional indexes).
-  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
+  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five|delay]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
         [--offset S] [--run FILE2 [--offset S]]...
-        [--colour-by-time] [--trail N [--fade]] [--markers]
+        [--colour-by-time] [--trail N [--fade]] [--markers] [--tau N]
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -191,7 +191,8 @@ Commands:
       dark violet first, yellow last, with a colour bar); --trail N draws only
       the last N samples, --fade fades them linearly with age; --markers marks
       the first point drawn (a circle) and the last (a square). Over a
-      project's own; not with --animate.
+      project's own; not with --animate. --view delay draws the delay
+      embedding of one column, x(t) against x(t + N) for --tau N (default 1).
   render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
         [the options of render above]
       Writes the view's construction as an animation instead: its curves but

@@ -82,7 +82,7 @@ render::Request parse(const std::vector<std::string>& args)
         static const std::vector<std::string> smoothingOptions = cli::smoothingOptions();
         static const std::vector<std::string> timeOptions = cli::timeBaseOptions();
         static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang", "--fps",
-                                            "--seconds", "--run", "--offset", "--trail"};
+                                            "--seconds", "--run", "--offset", "--trail", "--tau"};
         bool ok = std::find(smoothingOptions.begin(), smoothingOptions.end(), name) != smoothingOptions.end() ||
                   std::find(timeOptions.begin(), timeOptions.end(), name) != timeOptions.end();
         for (const char* k : known)
@@ -140,6 +140,11 @@ render::Request parse(const std::vector<std::string>& args)
             if (*w < 1 || *h < 1 || *w > 20000 || *h > 20000)
                 throw Usage{"--size " + v + ": each side is from 1 to 20000 pixels"};
             r.size = QSize(*w, *h);
+        } else if (name == "--tau") {
+            const std::optional<int> n = wholeNumber(v);
+            if (!n || *n < 1 || *n > 100000)
+                throw Usage{"--tau is a delay in samples from 1 to 100000, not '" + v + "'"};
+            r.tau = *n;
         } else if (name == "--trail") {
             const std::optional<int> n = wholeNumber(v);
             if (!n || *n < 1 || *n > 100000000)

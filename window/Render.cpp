@@ -330,6 +330,9 @@ void drawPicture(const Request& r)
         if (r.offsets[k])
             window.setRunOffset(static_cast<int>(k), *r.offsets[k]);
 
+    if (r.tau && !view.setDelay(*r.tau))
+        throw Error(2, text(QStringLiteral("--tau goes with the delay view, not %1").arg(wordOf(r.view))));
+
     // The time cues asked for, over a project's own: the curves are drawn
     // with them.
     if (r.timeCuesGiven()) {

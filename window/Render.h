@@ -51,6 +51,8 @@ struct Request {
     int fps = 25;
     bool fpsGiven = false;
     std::optional<double> seconds;
+    // The delay of the delay view, in samples (--tau N).
+    std::optional<int> tau;
     // The portraits' time cues (--colour-by-time, --trail N, --fade,
     // --markers): over a project's own when any is given.
     bool colourByTime = false;

@@ -33,8 +33,8 @@ class SharedState;
 class View;
 
 // The chart tabs, in the order of the tab host.
-enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs };
-inline constexpr int kViewCount = 4;
+enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs, Delay };
+inline constexpr int kViewCount = 5;
 
 // What a view is made with: the shared state, the lock, the frame's actions
 // that the Graph tab runs and enables, and the window its messages go over.
@@ -151,6 +151,8 @@ public:
     // its controls set them and drawn on what it draws; false for a view
     // without them.
     virtual bool setTimeCues(const charts::TimeCueSettings& /*cues*/) { return false; }
+    // The delay of a delay embedding, in samples; false for a view without one.
+    virtual bool setDelay(int /*samples*/) { return false; }
 
     // Saving the construction as an animation file (window/AnimationExport.h):
     // the view's one animation; construct as construct() does but animated,
