@@ -317,6 +317,7 @@ void Chart::placeCursor(CursorName name, double x)
     navigationChanged();
     if (statisticsDialog_ && statisticsDialog_->isVisible())
         showStatistics();
+    emit cursorsMoved();
 }
 
 std::optional<double> Chart::cursorX(CursorName name) const
@@ -330,8 +331,10 @@ void Chart::removeCursors()
     cursorA_.reset();
     cursorB_.reset();
     dragging_.reset();
-    if (had)
+    if (had) {
         navigationChanged();
+        emit cursorsMoved();
+    }
 }
 
 LineSeries* Chart::spanSeries() const

@@ -83,7 +83,11 @@ QPointF TimeCues::pixel(int i) const
 
 void TimeCues::paint(QCPPainter* painter)
 {
-    if (!settings_.any() || count() == 0 || !parentPlot()->axisRect())
+    if (!parentPlot()->axisRect())
+        return;
+    if (linked_)
+        drawLinkedMarker(painter);
+    if (!settings_.any() || count() == 0)
         return;
     const int from = shownFrom(), to = shownTo();
     if (to <= from)
@@ -160,6 +164,24 @@ void TimeCues::drawMarkers(QCPPainter* painter, int from, int to)
     painter->setBrush(colourAt(to - 1));
     painter->drawRect(QRectF(end.x() - 4, end.y() - 4, 8, 8));
     painter->setBrush(Qt::NoBrush);
+}
+
+void TimeCues::drawLinkedMarker(QCPPainter* painter)
+{
+    // Cross hairs in a ring, red on a white halo.
+    QCPAxisRect* rect = parentPlot()->axisRect();
+    const QPointF p(rect->axis(QCPAxis::atBottom)->coordToPixel(linked_->x()),
+                    rect->axis(QCPAxis::atLeft)->coordToPixel(linked_->y()));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3.5}, std::pair{QColor(220, 0, 0), 1.5}}) {
+        painter->setPen(QPen(colour, width));
+        painter->drawEllipse(p, 6.0, 6.0);
+        painter->drawLine(QPointF(p.x() - 10, p.y()), QPointF(p.x() - 3, p.y()));
+        painter->drawLine(QPointF(p.x() + 3, p.y()), QPointF(p.x() + 10, p.y()));
+        painter->drawLine(QPointF(p.x(), p.y() - 10), QPointF(p.x(), p.y() - 3));
+        painter->drawLine(QPointF(p.x(), p.y() + 3), QPointF(p.x(), p.y() + 10));
+    }
 }
 
 void TimeCues::drawColourBar(QCPPainter* painter)

@@ -18,6 +18,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <optional>
 
 namespace charts {
 
@@ -70,6 +71,10 @@ public:
         firstText_ = first;
         lastText_ = last;
     }
+    // A marker at a point of the plot (the Graph tab's cursor on this
+    // portrait), drawn whatever the cues; none: no marker.
+    void setLinkedMarker(std::optional<QPointF> at) { linked_ = at; }
+    std::optional<QPointF> linkedMarker() const { return linked_; }
     // The colour of point i (the base colour unless coloured by time).
     QColor colourAt(int i) const;
 
@@ -81,6 +86,7 @@ private:
     void drawCurve(QCPPainter* painter, int from, int to);
     void drawMarkers(QCPPainter* painter, int from, int to);
     void drawColourBar(QCPPainter* painter);
+    void drawLinkedMarker(QCPPainter* painter);
     QPointF pixel(int i) const;
 
     TimeCueSettings settings_;
@@ -90,6 +96,7 @@ private:
     QColor colour_ = Qt::blue;
     int width_ = 1;
     QString firstText_, lastText_;
+    std::optional<QPointF> linked_;
 };
 
 }  // namespace charts

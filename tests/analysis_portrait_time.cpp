@@ -6,9 +6,11 @@
 #include "charts/chart.h"
 #include "charts/series.h"
 #include "charts/time_cues.h"
+#include "window/PhaseViews.h"
 
 #include <QCheckBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSpinBox>
 
 #include <cmath>
@@ -249,6 +251,54 @@ TEST_F(PortraitTime, ProjectsKeepTheCuesInTheirOwnBlockAndOnlyWhenChosen)
     EXPECT_TRUE(dialogs.errors[0].contains("bad.qsp")) << dialogs.errors[0].toStdString();
     EXPECT_TRUE(dialogs.errors[0].contains("phase-time: line ")) << dialogs.errors[0].toStdString();
     EXPECT_EQ(find<QSpinBox>(obj(reopened), "TrailSpin2")->value(), 120) << "the open project is kept";
+}
+
+// Cursor A of the Graph tab and the portraits, both ways.
+TEST_F(PortraitTime, TheGraphCursorMarksThePortraitsSampleAndAClickThereMovesIt)
+{
+    // The wave on the Graph tab, unsmoothed, and its phase portrait; the
+    // table's 2 samples a second put sample 75 at 37.5 s.
+    chooseGraph(*w, kWave, Smooth::None);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    phase(kWave);
+    Chart* graph = find<Chart>(obj(w), "Chart1");
+    LineSeries* curve = graph->series(0);
+    ASSERT_EQ(curve->count(), 600);
+    const charts::TimeCues* cues = find<PhaseView>(obj(w), "PhaseView")->Time->cues;
+    EXPECT_FALSE(cues->linkedMarker());
+
+    graph->placeCursor(Chart::CursorName::A, curve->drawnX(75));
+    ASSERT_TRUE(cues->linkedMarker());
+    const QPointF marked = *cues->linkedMarker();
+    const QPointF expected(series->drawnX(75), series->drawnY(75));
+    EXPECT_NEAR(chart->xAxis->coordToPixel(marked.x()), chart->xAxis->coordToPixel(expected.x()), 1.0);
+    EXPECT_NEAR(chart->yAxis->coordToPixel(marked.y()), chart->yAxis->coordToPixel(expected.y()), 1.0);
+    // A cursor between samples marks the nearer one.
+    graph->placeCursor(Chart::CursorName::A, (0.7 * curve->drawnX(200) + 0.3 * curve->drawnX(201)));
+    const std::optional<QPointF> between = cues->linkedMarker();
+    ASSERT_TRUE(between);
+    EXPECT_EQ(*between, QPointF(series->drawnX(200), series->drawnY(200)));
+
+    // A click at the portrait's point 420 puts the cursor on sample 420.
+    w->resize(1000, 760);
+    w->show();
+    QApplication::processEvents();
+    graph->replot();
+    chart->replot();
+    graph->removeCursors();
+    EXPECT_FALSE(cues->linkedMarker());
+    const QPointF pixel(chart->xAxis->coordToPixel(series->drawnX(420)), chart->yAxis->coordToPixel(series->drawnY(420)));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, pixel, chart->mapToGlobal(pixel), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &e);
+    }
+    ASSERT_TRUE(graph->cursorX(Chart::CursorName::A));
+    EXPECT_DOUBLE_EQ(*graph->cursorX(Chart::CursorName::A), curve->drawnX(420));
+    EXPECT_TRUE(graph->readoutText().contains("210")) << graph->readoutText().toStdString();  // 420 / 2 s
+    const std::optional<QPointF> clicked = cues->linkedMarker();
+    ASSERT_TRUE(clicked) << "and marks it";
+    EXPECT_EQ(*clicked, QPointF(series->drawnX(420), series->drawnY(420)));
 }
 
 }  // namespace

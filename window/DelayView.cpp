@@ -88,6 +88,10 @@ DelayView::DelayView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     AcfMark = CriteriaChart->addSeries(QStringLiteral("AcfMark"), QColor(214, 39, 40).darker(150));
     FnnSeries = FnnChart->addSeries(QStringLiteral("FnnSeries"), QColor(44, 160, 44));
     animation_ = new Animation(lock_, ViewId::Delay, this);
+    connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
+        if (record_ && !record_->columns.isEmpty())
+            emit timePicked(record_->columns.front(), sampleTime(p));
+    });
     DelayChart->installEventFilter(this);
 
     bind(DelayConstruct, &QPushButton::clicked, this, &DelayView::DelayConstructClick, window_);
@@ -191,6 +195,8 @@ bool DelayView::readColumn(int column)
     if (S.NoNumber)
         return false;
     values_ = S.ColumnValues;
+    times_ = S.ColumnTimes;
+    rate_ = S.ColumnRate > 0 ? S.ColumnRate : 1.0;
     values_.resize(std::min(values_.size(), static_cast<std::size_t>(S.PointCount)));
     double most = 0;
     for (double v : values_)
@@ -390,6 +396,37 @@ void DelayView::SuggestTauClick()
     layOutCharts();
     CriteriaChart->refresh();
     FnnChart->refresh();
+}
+
+double DelayView::sampleTime(int k) const
+{
+    const std::size_t i = static_cast<std::size_t>(std::max(k, 0));
+    return times_.empty() ? static_cast<double>(i) / rate_ : times_[std::min(i, times_.size() - 1)];
+}
+
+int DelayView::sampleAt(double seconds) const
+{
+    int lo = 0, hi = std::max(0, DelaySeries->count() - 1);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (sampleTime(mid) < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0 && std::abs(sampleTime(lo - 1) - seconds) <= std::abs(sampleTime(lo) - seconds))
+        --lo;
+    return lo;
+}
+
+void DelayView::showGraphCursor(const QList<QPair<int, double>>& columnTimes)
+{
+    std::optional<int> point;
+    if (record_ && !record_->columns.isEmpty())
+        for (const auto& [column, seconds] : columnTimes)
+            if (column == record_->columns.front() && !point)
+                point = sampleAt(seconds);
+    Time->markPoint(point);
 }
 
 bool DelayView::setDelay(int samples)

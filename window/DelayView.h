@@ -87,6 +87,11 @@ public:
         return true;
     }
     bool setDelay(int samples) override;
+    void showGraphCursor(const QList<QPair<int, double>>& columnTimes) override;
+    // The time in seconds of sample k of the column drawn (point k of the
+    // portrait), and the sample nearest a time.
+    double sampleTime(int k) const;
+    int sampleAt(double seconds) const;
     Animation* animation() const override { return animation_; }
     void constructAnimated(const CurveRecord& record) override { construct(record); }
     int animationSteps() const override { return 0; }
@@ -111,6 +116,8 @@ private:
     Animation* animation_ = nullptr;
     bool ready_ = false;
     TArray values_;
+    TArray times_;  // of the values; empty: evenly spaced at rate_
+    double rate_ = 1;
     double scale_ = 1;
     std::optional<CurveRecord> record_;
     double yaw_ = 0.6, pitch_ = 0.4;

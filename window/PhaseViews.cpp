@@ -138,6 +138,11 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     buildAxes(2, 4, 194 + more, window_);
     Time = new PortraitTime(t, 2, 4, 194 + more + AxesControls::kHeight + 4, Chart2, Series6,
                             QStringLiteral("phase-time"), this);
+    // A click on the portrait moves the Graph tab's cursor to that sample.
+    connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
+        if (drawnColumn_ >= 0 && p < drawnCount_)
+            emit timePicked(drawnColumn_, pointTime(p));
+    });
 
     bind(Button5, &QPushButton::clicked, this, &PhaseView::Button5Click, window_);
     bind(Timer2, &QTimer::timeout, this, &PhaseView::Timer2Timer, window_);
@@ -253,6 +258,8 @@ void PhaseView::clearPortrait()
 {
     Series6->clear();  // first: the arrays it draws from are not copied to be let go
     Time->cleared();
+    drawnColumn_ = -1;
+    drawnCount_ = 0;
     if (!lock_.busy())
         S.releaseResults();  // no construction reads them any more
     Series6->setTitle(" ");
@@ -440,8 +447,46 @@ bool PhaseView::drawStep()
     return finished;
 }
 
+double PhaseView::pointTime(int p) const
+{
+    const std::size_t k = static_cast<std::size_t>(std::max(p, 0));
+    if (animSpline_)
+        return drawnTimes_.empty() ? static_cast<double>(k + 1) / (core::kSamplesPerInterval * drawnRate_)
+                                   : core::splineSampleAbscissa(drawnTimes_, k);
+    return drawnTimes_.empty() ? static_cast<double>(k) / drawnRate_ : drawnTimes_[std::min(k, drawnTimes_.size() - 1)];
+}
+
+int PhaseView::pointAt(double seconds) const
+{
+    int lo = 0, hi = std::max(0, drawnCount_ - 1);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pointTime(mid) < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0 && std::abs(pointTime(lo - 1) - seconds) <= std::abs(pointTime(lo) - seconds))
+        --lo;
+    return lo;
+}
+
+void PhaseView::showGraphCursor(const QList<QPair<int, double>>& columnTimes)
+{
+    std::optional<int> point;
+    if (drawnColumn_ >= 0 && drawnCount_ > 0 && !animation_->running())
+        for (const auto& [column, seconds] : columnTimes)
+            if (column == drawnColumn_ && !point)
+                point = pointAt(seconds);
+    Time->markPoint(point);
+}
+
 void PhaseView::timeDrawn()
 {
+    drawnColumn_ = ComboBox2->currentIndex();
+    drawnTimes_ = S.ColumnTimes;
+    drawnRate_ = S.ColumnRate > 0 ? S.ColumnRate : 1.0;
+    drawnCount_ = Series6->count();
     Time->drawn(QString::fromStdString(core::durationText(0)),
                 QString::fromStdString(core::durationText(S.columnDuration())),
                 animSpline_ ? core::kSamplesPerInterval : 1);

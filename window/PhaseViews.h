@@ -99,6 +99,11 @@ public:
         Time->setSettings(cues);
         return true;
     }
+    void showGraphCursor(const QList<QPair<int, double>>& columnTimes) override;
+    // The time in seconds of point p of the portrait drawn, and its point
+    // nearest a time.
+    double pointTime(int p) const;
+    int pointAt(double seconds) const;
 
 
 protected:
@@ -127,6 +132,12 @@ private:
     ConstructGate* gate_ = nullptr;  // the Construct button's rule
     bool animSpline_ = false;
     double animXScale_ = 0, animYScale_ = 0;
+    // The portrait drawn: its column and the times of its values (empty:
+    // evenly spaced at rate_).
+    int drawnColumn_ = -1;
+    TArray drawnTimes_;
+    double drawnRate_ = 1;
+    int drawnCount_ = 0;
 };
 
 class PseudoPhaseView : public View {

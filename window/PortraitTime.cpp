@@ -10,7 +10,10 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSpinBox>
+
+#include <cmath>
 
 namespace {
 
@@ -37,6 +40,63 @@ PortraitTime::PortraitTime(QWidget* tab, int k, int x, int y, Chart* chart, Line
     for (QCheckBox* c : {colour, fade, markers})
         connect(c, &QCheckBox::toggled, this, [this] { apply(); });
     connect(trail, &QSpinBox::valueChanged, this, [this] { apply(); });
+    chart->installEventFilter(this);
+}
+
+int PortraitTime::wholeCount() const { return held_ ? cues->count() : series_->count(); }
+
+QPointF PortraitTime::wholePoint(int p) const
+{
+    return held_ ? QPointF(cues->x(p), cues->y(p)) : QPointF(series_->drawnX(p), series_->drawnY(p));
+}
+
+void PortraitTime::markPoint(std::optional<int> p)
+{
+    marked_ = p && *p >= 0 && *p < wholeCount() ? p : std::nullopt;
+    const std::optional<QPointF> at = marked_ ? std::optional<QPointF>(wholePoint(*marked_)) : std::nullopt;
+    if (at == cues->linkedMarker())
+        return;
+    cues->setLinkedMarker(at);
+    chart_->refresh();
+}
+
+std::optional<int> PortraitTime::nearestPoint(const QPointF& pixel) const
+{
+    // The points shown (a trail's alone), nearest in the plot's pixels.
+    const int n = wholeCount();
+    const int from = held_ ? cues->shownFrom() : 0, to = held_ ? cues->shownTo() : n;
+    std::optional<int> best;
+    double bestDistance = 0;
+    for (int i = from; i < to; ++i) {
+        const QPointF q = wholePoint(i);
+        const double dx = chart_->xAxis->coordToPixel(q.x()) - pixel.x();
+        const double dy = chart_->yAxis->coordToPixel(q.y()) - pixel.y();
+        const double d = dx * dx + dy * dy;
+        if (!best || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool PortraitTime::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != chart_)
+        return false;
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse || mouse->button() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressedAt_ = mouse->position();
+    } else if (event->type() == QEvent::MouseButtonRelease && pressedAt_) {
+        const QPointF moved = mouse->position() - *pressedAt_;
+        pressedAt_.reset();
+        if (std::abs(moved.x()) <= 2 && std::abs(moved.y()) <= 2)
+            if (const std::optional<int> p = nearestPoint(mouse->position()))
+                emit pointPicked(*p);
+    }
+    return false;  // the chart's own handling goes on
 }
 
 charts::TimeCueSettings PortraitTime::settings() const
@@ -68,6 +128,8 @@ void PortraitTime::cleared()
 {
     held_ = false;
     cues->clear();
+    marked_.reset();
+    cues->setLinkedMarker(std::nullopt);
     if (series_->plottable())
         series_->plottable()->setVisible(true);
 }
@@ -76,6 +138,8 @@ void PortraitTime::drawn(const QString& firstTime, const QString& lastTime, int 
 {
     held_ = false;
     cues->clear();
+    marked_.reset();
+    cues->setLinkedMarker(std::nullopt);
     cues->setPointsPerSample(pointsPerSample);
     cues->setTimeTexts(firstTime, lastTime);
     apply();

@@ -14,7 +14,10 @@
 #include "io/project.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QString>
+
+#include <optional>
 
 class Chart;
 class LineSeries;
@@ -54,6 +57,12 @@ public:
     // The series was emptied.
     void cleared();
 
+    // The Graph tab's cursor on point p of the whole portrait (none: no mark).
+    void markPoint(std::optional<int> p);
+    // The point of the whole portrait nearest a pixel of the chart, in the
+    // plot's plane; none on an empty portrait.
+    std::optional<int> nearestPoint(const QPointF& pixel) const;
+
     // The project block (none when every cue is off), its check and taking.
     QList<io::ProjectBlock> projectBlocks() const;
     void checkProjectBlocks(const io::ProjectLines& lines) const;
@@ -65,9 +74,20 @@ public:
 
 signals:
     void changed();
+    // A click (press and release without moving) on the chart, nearest to
+    // point p of the whole portrait.
+    void pointPicked(int p);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply();
+    // Point p of the whole portrait as drawn, and how many there are.
+    QPointF wholePoint(int p) const;
+    int wholeCount() const;
+    std::optional<QPointF> pressedAt_;
+    std::optional<int> marked_;
     Chart* chart_;
     LineSeries* series_;
     QString blockName_;

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSize>
 #include <QString>
 
@@ -153,6 +154,10 @@ public:
     virtual bool setTimeCues(const charts::TimeCueSettings& /*cues*/) { return false; }
     // The delay of a delay embedding, in samples; false for a view without one.
     virtual bool setDelay(int /*samples*/) { return false; }
+    // Cursor A of the Graph tab: for each curve it lies on, the curve's
+    // column and the time in seconds of its point nearest the cursor (empty:
+    // no cursor). A portrait of one of the columns marks its point of that time.
+    virtual void showGraphCursor(const QList<QPair<int, double>>& /*columnTimes*/) {}
 
     // Saving the construction as an animation file (window/AnimationExport.h):
     // the view's one animation; construct as construct() does but animated,
@@ -185,6 +190,9 @@ signals:
     void constructed();
     // The axes were chosen anew: the curves shown are to be drawn again.
     void axesChanged();
+    // A point of this view was clicked: the Graph tab's cursor A goes to the
+    // sample of this column at this time (seconds).
+    void timePicked(int column, double seconds);
 
 protected:
     // Builds the axes' group at (x, y) of the tab, its controls suffixed k.
