@@ -199,6 +199,12 @@ void checkRequest(const Request& r)
                                 .arg(r.columns.size())));
     if (view.columns == 2 && r.columns.size() == 1)
         throw Error(2, text(QStringLiteral("the %1 view needs two --column: X, then Y").arg(wordOf(r.view))));
+    if (!view.smoothingGroup && (r.methodGiven || r.degreeGiven || r.derivative))
+        throw Error(2, text(QStringLiteral("the %1 view draws the values as they are: no --method, --degree or "
+                                           "--derivative")
+                                .arg(wordOf(r.view))));
+    if (r.tau && r.view != ViewId::Delay)
+        throw Error(2, text(QStringLiteral("--tau goes with the delay view, not %1").arg(wordOf(r.view))));
     if (!view.offersNone && r.methodGiven && r.method == core::Method::None)
         throw Error(2, text(QStringLiteral("the %1 view smooths by %2")
                                 .arg(wordOf(r.view), QString::fromStdString(core::smootherWords(true)))));
