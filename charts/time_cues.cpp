@@ -85,6 +85,18 @@ void TimeCues::paint(QCPPainter* painter)
 {
     if (!parentPlot()->axisRect())
         return;
+    if (!section_.isEmpty()) {
+        // The section's dots, dark red with a white rim.
+        QCPAxisRect* rect = parentPlot()->axisRect();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(Qt::white, 1));
+        painter->setBrush(QColor(160, 0, 0));
+        for (const QPointF& p : section_)
+            painter->drawEllipse(QPointF(rect->axis(QCPAxis::atBottom)->coordToPixel(p.x()),
+                                         rect->axis(QCPAxis::atLeft)->coordToPixel(p.y())),
+                                 3.0, 3.0);
+        painter->setBrush(Qt::NoBrush);
+    }
     if (linked_)
         drawLinkedMarker(painter);
     if (!settings_.any() || count() == 0)

@@ -75,6 +75,9 @@ public:
     // portrait), drawn whatever the cues; none: no marker.
     void setLinkedMarker(std::optional<QPointF> at) { linked_ = at; }
     std::optional<QPointF> linkedMarker() const { return linked_; }
+    // The points of a Poincare section, drawn as dots whatever the cues.
+    void setSectionPoints(QVector<QPointF> points) { section_ = std::move(points); }
+    const QVector<QPointF>& sectionPoints() const { return section_; }
     // The colour of point i (the base colour unless coloured by time).
     QColor colourAt(int i) const;
 
@@ -97,6 +100,7 @@ private:
     int width_ = 1;
     QString firstText_, lastText_;
     std::optional<QPointF> linked_;
+    QVector<QPointF> section_;
 };
 
 }  // namespace charts

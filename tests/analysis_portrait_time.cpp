@@ -7,12 +7,16 @@
 #include "charts/series.h"
 #include "charts/time_cues.h"
 #include "window/PhaseViews.h"
+#include "io/datatable.h"
+#include "io/filekinds.h"
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +27,7 @@ using namespace analysis_test;
 enum TimeColumn {
     kWave,  // 600 values: a sine whose amplitude grows, 4 periods
     kLong,  // 30,000 values of a sine of 10 periods
+    kSlow,  // 400 values of sin(2 pi i / 40 + 0.3)
 };
 
 QStringList growingSine(const QString& header, int n, double periods)
@@ -46,7 +51,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         w = makeWindow();
-        const QString db = writeDataBase(dir, "time.qsdb", {growingSine("wave", 600, 4), growingSine("long", 30000, 10)});
+        QStringList slow{"slow"};
+        for (int i = 0; i < 400; ++i)
+            slow << QString::number(std::sin(2 * std::numbers::pi * i / 40.0 + 0.3), 'g', 17);
+        const QString db =
+            writeDataBase(dir, "time.qsdb", {growingSine("wave", 600, 4), growingSine("long", 30000, 10), slow});
         openFile(*w, dialogs, db, 1);
         ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
         chart = find<Chart>(obj(w), "Chart2");
@@ -299,6 +308,82 @@ TEST_F(PortraitTime, TheGraphCursorMarksThePortraitsSampleAndAClickThereMovesIt)
     const std::optional<QPointF> clicked = cues->linkedMarker();
     ASSERT_TRUE(clicked) << "and marks it";
     EXPECT_EQ(*clicked, QPointF(series->drawnX(420), series->drawnY(420)));
+}
+
+// Poincare sections of the phase portrait: the crossings of a level, the
+// successive maxima and stroboscopic samples, drawn, charted and exported.
+TEST_F(PortraitTime, SectionsOfThePhasePortraitAreDrawnChartedAndExported)
+{
+    // Savitzky-Golay (7 points, order 3) follows the sine closely; at the
+    // table's 2 samples a second its period is 20 s.
+    find<QComboBox>(obj(w), "ComboBox2")->setCurrentIndex(kSlow);
+    find<QRadioButton>(obj(w), "RadioButton14")->setChecked(true);
+    find<QSpinBox>(obj(w), "WindowSpin2")->setValue(7);
+    find<QSpinBox>(obj(w), "OrderSpin2")->setValue(3);
+    find<QPushButton>(obj(w), "Button5")->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    auto* view = find<PhaseView>(obj(w), "PhaseView");
+    PortraitSection* section = view->Section;
+    EXPECT_FALSE(section->chart->isVisibleTo(view->tab()));
+
+    // Up through 0 at 2 pi i / 40 + 0.3 = 2 pi k: i = 40 k - 1.91, k = 1..10.
+    find<QComboBox>(obj(w), "SectionKind2")->setCurrentIndex(1);
+    ASSERT_EQ(section->points().size(), 10u);
+    const double shift = 0.3 * 40 / (2 * std::numbers::pi);
+    for (std::size_t k = 0; k < 10; ++k) {
+        EXPECT_NEAR(section->points()[k].time, (40.0 * static_cast<double>(k + 1) - shift) / 2, 0.02) << k;
+        EXPECT_NEAR(section->points()[k].x, 0.0, 1e-9) << k;
+        EXPECT_GT(section->points()[k].y, 0.0) << "rising through the level";
+    }
+    EXPECT_EQ(view->Time->cues->sectionPoints().size(), 10);
+    EXPECT_TRUE(section->chart->isVisibleTo(view->tab()));
+    EXPECT_LT(view->Chart2->height(), view->tab()->height());
+    // Down: as many, each with a falling derivative.
+    find<QComboBox>(obj(w), "SectionDirection2")->setCurrentIndex(1);
+    ASSERT_EQ(section->points().size(), 10u);
+    EXPECT_LT(section->points()[0].y, 0.0);
+
+    // The successive maxima of x: 10, the return map on (1, 1).
+    find<QComboBox>(obj(w), "SectionKind2")->setCurrentIndex(2);
+    ASSERT_EQ(section->points().size(), 10u);
+    ASSERT_EQ(section->mapPoints.size(), 9u);
+    for (const auto& [now, next] : section->mapPoints) {
+        EXPECT_NEAR(now, 1.0, 0.01);
+        EXPECT_NEAR(next, 1.0, 0.01);
+    }
+
+    // Stroboscopic at the period: every sample at the same phase.
+    find<QComboBox>(obj(w), "SectionKind2")->setCurrentIndex(3);
+    auto* period = find<QLineEdit>(obj(w), "SectionValue2");
+    period->setText("20");
+    emit period->editingFinished();
+    ASSERT_EQ(section->points().size(), 10u);
+    for (const auto& p : section->points())
+        EXPECT_NEAR(p.x, std::sin(0.3), 0.01);
+
+    // Exported as a table.
+    const QString file = dir.filePath("section.qsdb");
+    dialogs.answer(file, 0);
+    find<QPushButton>(obj(w), "SectionExport2")->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    io::DataTable table;
+    io::loadTable(table, file, io::FileKind::Qsdb);
+    ASSERT_EQ(table.colCount(), 3);
+    EXPECT_EQ(table.cell(0, 0), "time_s");
+    EXPECT_EQ(table.cell(1, 0), "x");
+    ASSERT_GE(table.rowCount(), 11);
+    auto number = [&](int col, int row) {
+        std::string text(table.cell(col, row));
+        std::replace(text.begin(), text.end(), ',', '.');  // the data base's decimal comma
+        return std::stod(text);
+    };
+    EXPECT_NEAR(number(0, 2), 20.0, 1e-9);
+    EXPECT_NEAR(number(1, 3), section->points()[2].x, 1e-12);
+
+    // None: nothing drawn, the portrait has the tab again.
+    find<QComboBox>(obj(w), "SectionKind2")->setCurrentIndex(0);
+    EXPECT_TRUE(view->Time->cues->sectionPoints().isEmpty());
+    EXPECT_FALSE(section->chart->isVisibleTo(view->tab()));
 }
 
 }  // namespace

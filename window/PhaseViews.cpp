@@ -138,6 +138,9 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     buildAxes(2, 4, 194 + more, window_);
     Time = new PortraitTime(t, 2, 4, 194 + more + AxesControls::kHeight + 4, Chart2, Series6,
                             QStringLiteral("phase-time"), this);
+    Section = new PortraitSection(t, 2, 4, 194 + more + AxesControls::kHeight + 4 + PortraitTime::kHeight + 4, Time,
+                                  Series6, [this](int p) { return pointTime(p); }, window_, this);
+    connect(Section, &PortraitSection::layoutChanged, this, [this] { layOut(tabSize_, windowSize_); });
     // A click on the portrait moves the Graph tab's cursor to that sample.
     connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
         if (drawnColumn_ >= 0 && p < drawnCount_)
@@ -173,7 +176,15 @@ void PhaseView::layOut(QSize tab, QSize window)
 {
     Label1->move(window.width() / 2 - 60, Label1->y());
     Label2->move(Label2->x(), window.height() / 2 - 60);
-    Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height());
+    tabSize_ = tab;
+    windowSize_ = window;
+    // A section shares the tab with its own chart below the portrait.
+    const int below = Section && Section->shown() ? tab.height() / 3 : 0;
+    Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height() - below);
+    if (Section) {
+        Section->chart->setGeometry(Chart2->x(), tab.height() - below, tab.width() - 139, below);
+        Section->chart->setVisible(below > 0);
+    }
 }
 
 namespace {
@@ -260,6 +271,7 @@ void PhaseView::clearPortrait()
     Time->cleared();
     drawnColumn_ = -1;
     drawnCount_ = 0;
+    Section->update();
     if (!lock_.busy())
         S.releaseResults();  // no construction reads them any more
     Series6->setTitle(" ");
@@ -490,6 +502,7 @@ void PhaseView::timeDrawn()
     Time->drawn(QString::fromStdString(core::durationText(0)),
                 QString::fromStdString(core::durationText(S.columnDuration())),
                 animSpline_ ? core::kSamplesPerInterval : 1);
+    Section->update();
 }
 
 void PhaseView::ended()

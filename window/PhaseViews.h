@@ -5,6 +5,7 @@
 
 #include "charts/chart.h"
 #include "window/Construction.h"
+#include "window/PortraitSection.h"
 #include "window/PortraitTime.h"
 #include "window/SmootherControls.h"
 #include "window/UpDown.h"
@@ -56,6 +57,8 @@ public:
     QTimer* Timer2 = nullptr;
     // The "Time" group: colour by time, trail, markers.
     PortraitTime* Time = nullptr;
+    // The "Section" group: Poincare sections, their chart and export.
+    PortraitSection* Section = nullptr;
 
     void Button5Click();  // "Construct"
     void Timer2Timer();   // one animation step
@@ -134,6 +137,7 @@ private:
     double animXScale_ = 0, animYScale_ = 0;
     // The portrait drawn: its column and the times of its values (empty:
     // evenly spaced at rate_).
+    QSize tabSize_, windowSize_;
     int drawnColumn_ = -1;
     TArray drawnTimes_;
     double drawnRate_ = 1;

@@ -72,6 +72,10 @@ public:
     static QStringList blockLines(const charts::TimeCueSettings& settings);
     static charts::TimeCueSettings fromBlockLines(const QStringList& lines, int firstLine);
 
+    // Point p of the whole portrait as drawn, and how many there are.
+    QPointF wholePoint(int p) const;
+    int wholeCount() const;
+
 signals:
     void changed();
     // A click (press and release without moving) on the chart, nearest to
@@ -83,9 +87,6 @@ protected:
 
 private:
     void apply();
-    // Point p of the whole portrait as drawn, and how many there are.
-    QPointF wholePoint(int p) const;
-    int wholeCount() const;
     std::optional<QPointF> pressedAt_;
     std::optional<int> marked_;
     Chart* chart_;
