@@ -125,8 +125,8 @@ void TimeCues::drawCurve(QCPPainter* painter, int from, int to)
     }
     // Bands of consecutive points, each of one colour (and, fading, one
     // opacity): as many as the colours tell apart, at most one a segment.
-    const int bands = std::min(n - 1, settings_.fade ? 256 : 64);
     const bool many = n >= 20000;
+    const int bands = std::min(n - 1, settings_.fade && !many ? 256 : 64);
     portrait::PixelMap map;
     map.x0 = keyAxis->coordToPixel(0);
     map.ax = keyAxis->coordToPixel(1) - map.x0;
@@ -151,7 +151,23 @@ void TimeCues::drawCurve(QCPPainter* painter, int from, int to)
             points.n = last - first + 1;
             points.xs = xs_.constData() + first;
             points.ys = ys_.constData() + first;
-            portrait::strokeAsCoverage(*painter, points, map, 0);
+            // The band's coverage only over the pixels it can touch.
+            double x0 = xs_[first], x1 = x0, y0 = ys_[first], y1 = y0;
+            for (int i = first + 1; i <= last; ++i) {
+                x0 = std::min(x0, xs_[i]);
+                x1 = std::max(x1, xs_[i]);
+                y0 = std::min(y0, ys_[i]);
+                y1 = std::max(y1, ys_[i]);
+            }
+            const QRectF box = QRectF(QPointF(map.x0 + map.ax * x0, map.y0 + map.ay * y0),
+                                      QPointF(map.x0 + map.ax * x1, map.y0 + map.ay * y1))
+                                   .normalized()
+                                   .adjusted(-3, -3, 3, 3);
+            painter->save();
+            painter->setClipRect(box.toAlignedRect(), Qt::IntersectClip);
+            if (portrait::coverable(*painter, pen))
+                portrait::strokeAsCoverage(*painter, points, map, 0);
+            painter->restore();
             continue;
         }
         line.resize(last - first + 1);
