@@ -6,6 +6,7 @@
 #include "charts/chart.h"
 #include "charts/series.h"
 #include "charts/time_cues.h"
+#include "window/Languages.h"
 #include "window/PhaseViews.h"
 #include "io/datatable.h"
 #include "io/filekinds.h"
@@ -379,6 +380,14 @@ TEST_F(PortraitTime, SectionsOfThePhasePortraitAreDrawnChartedAndExported)
     };
     EXPECT_NEAR(number(0, 2), 20.0, 1e-9);
     EXPECT_NEAR(number(1, 3), section->points()[2].x, 1e-12);
+
+    // In the Russian interface the choices speak Russian.
+    lang::apply(lang::Language::Russian, lang::Windows{w.get(), nullptr, nullptr});
+    EXPECT_EQ(find<QComboBox>(obj(w), "SectionKind2")->itemText(1), lang::sectionKinds(lang::Language::Russian)[1]);
+    EXPECT_EQ(find<QComboBox>(obj(w), "SectionDirection2")->itemText(2), QString::fromUtf8("оба"));
+    EXPECT_EQ(find<QGroupBox>(obj(w), "SectionGroup2")->title(), QString::fromUtf8("Сечение"));
+    lang::apply(lang::Language::English, lang::Windows{w.get(), nullptr, nullptr});
+    EXPECT_EQ(find<QComboBox>(obj(w), "SectionKind2")->itemText(1), "Level crossing");
 
     // None: nothing drawn, the portrait has the tab again.
     find<QComboBox>(obj(w), "SectionKind2")->setCurrentIndex(0);

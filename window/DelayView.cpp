@@ -382,13 +382,8 @@ void DelayView::SuggestTauClick()
                              [&](int m) { return std::pair<double, double>(m + 1, fnn[static_cast<std::size_t>(m)]); });
     FnnChart->setFixedRanges(0.5, 10.5, 0, 1.05);
 
-    auto said = [](const std::optional<int>& t) { return t ? QString::number(*t) : QStringLiteral("none"); };
-    QString text = QStringLiteral("MI: first minimum %1 (%2 bins)\nACF: first zero %3")
-                       .arg(said(miTau_))
-                       .arg(mi.bins)
-                       .arg(said(acfTau_));
-    if (miTau_ && acfTau_ && std::abs(*miTau_ - *acfTau_) > std::max(1, *miTau_ / 5))
-        text += QStringLiteral("\nThey disagree: the mutual information sees nonlinear dependence.");
+    const QString text = lang::delaySuggestionText(
+        S.Language, miTau_, mi.bins, acfTau_, miTau_ && acfTau_ && std::abs(*miTau_ - *acfTau_) > std::max(1, *miTau_ / 5));
     SuggestText->setText(text);
     UseMiTau->setEnabled(miTau_.has_value());
     UseAcfTau->setEnabled(acfTau_.has_value());

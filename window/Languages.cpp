@@ -1,5 +1,6 @@
 #include "window/Languages.h"
 
+#include "window/PortraitSection.h"
 #include "window/RunsWords.h"
 #include "window/SmootherControls.h"
 
@@ -350,6 +351,11 @@ void apply(Language language, const Windows& windows)
         for (auto* box : windows.main->findChildren<ui::TimeBaseBox*>())
             if (lang::findControl(windows.main, box->objectName()) == box)
                 box->setWords(timeBaseWords(language));
+        // The portraits' section choices.
+        for (QComboBox* box : windows.main->findChildren<QComboBox*>())
+            if (box->objectName().startsWith(QLatin1String("SectionKind")) ||
+                box->objectName().startsWith(QLatin1String("SectionDirection")))
+                PortraitSection::sayChoices(box, language);
     }
     for (const Row& r : table()) {
         QWidget* window = r.window == Window::Main ? windows.main
@@ -792,6 +798,40 @@ QString savingAnimationText(Language language, const QString& fileName)
     return (language == Language::Russian ? QStringLiteral("Сохранение анимации %1...")
                                           : QStringLiteral("Saving the animation %1..."))
         .arg(fileName);
+}
+
+QStringList sectionKinds(Language language)
+{
+    if (language == Language::Russian)
+        return {QStringLiteral("Нет"), QStringLiteral("Пересечение уровня"), QStringLiteral("Максимумы"),
+                QStringLiteral("Стробоскоп")};
+    return {QStringLiteral("None"), QStringLiteral("Level crossing"), QStringLiteral("Maxima"),
+            QStringLiteral("Stroboscopic")};
+}
+
+QStringList sectionDirections(Language language)
+{
+    if (language == Language::Russian)
+        return {QStringLiteral("вверх"), QStringLiteral("вниз"), QStringLiteral("оба")};
+    return {QStringLiteral("up"), QStringLiteral("down"), QStringLiteral("both")};
+}
+
+QString delaySuggestionText(Language language, std::optional<int> mi, int bins, std::optional<int> acf,
+                            bool disagree)
+{
+    const bool ru = language == Language::Russian;
+    auto said = [ru](const std::optional<int>& t) {
+        return t ? QString::number(*t) : ru ? QStringLiteral("нет") : QStringLiteral("none");
+    };
+    QString text = (ru ? QStringLiteral("ВИ: первый минимум %1 (%2 ячеек)\nАКФ: первый нуль %3")
+                       : QStringLiteral("MI: first minimum %1 (%2 bins)\nACF: first zero %3"))
+                       .arg(said(mi))
+                       .arg(bins)
+                       .arg(said(acf));
+    if (disagree)
+        text += ru ? QStringLiteral("\nОни расходятся: взаимная информация видит и нелинейную зависимость.")
+                   : QStringLiteral("\nThey disagree: the mutual information sees nonlinear dependence.");
+    return text;
 }
 
 QString nothingToAnimateText(Language language)

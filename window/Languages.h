@@ -16,6 +16,8 @@
 #include "widgets/timebasebox.h"
 
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 #include <vector>
 
@@ -99,6 +101,15 @@ QString animationFilter(Language language, encoders::Format format);
 QString savingAnimationText(Language language, const QString& fileName);
 // "Save animation..." on a tab with nothing constructed, or on the data tab.
 QString nothingToAnimateText(Language language);
+// The portraits' section kinds (None, Level crossing, Maxima, Stroboscopic)
+// and crossing directions (up, down, both).
+QStringList sectionKinds(Language language);
+QStringList sectionDirections(Language language);
+// What "Suggest tau" of the delay view found: the first minimum of the
+// mutual information on its bins, the first zero of the autocorrelation
+// (none: not within the delays looked at), and whether they disagree.
+QString delaySuggestionText(Language language, std::optional<int> mi, int bins, std::optional<int> acf,
+                            bool disagree);
 // An animation of more frames than are made.
 QString tooManyFramesText(Language language, double frames, double seconds, int fps, int most);
 

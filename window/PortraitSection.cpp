@@ -29,12 +29,11 @@ PortraitSection::PortraitSection(QWidget* tab, int k, int x, int y, PortraitTime
     const QString s = QString::number(k);
     group = controls::group(tab, "SectionGroup" + s, "Section", x, y, 129, kHeight);
     kind = combo(group, "SectionKind" + s, 6, 16, 117, false);
-    kind->addItems({QStringLiteral("None"), QStringLiteral("Level crossing"), QStringLiteral("Maxima"),
-                    QStringLiteral("Stroboscopic")});
+    kind->addItems(lang::sectionKinds(lang::Language::English));
     value = place(new QLineEdit(group), "SectionValue" + s, 6, 42, 54, 20);
     value->setText(QStringLiteral("0"));
     direction = combo(group, "SectionDirection" + s, 64, 42, 59, false);
-    direction->addItems({QStringLiteral("up"), QStringLiteral("down"), QStringLiteral("both")});
+    direction->addItems(lang::sectionDirections(lang::Language::English));
     exportButton = button(group, "SectionExport" + s, "Export...", 6, 68, 117);
     exportButton->setEnabled(false);
     chart = new Chart("SectionChart" + s, tab);
@@ -46,6 +45,14 @@ PortraitSection::PortraitSection(QWidget* tab, int k, int x, int y, PortraitTime
     connect(direction, &QComboBox::currentIndexChanged, this, [this] { update(); });
     connect(value, &QLineEdit::editingFinished, this, [this] { update(); });
     connect(exportButton, &QPushButton::clicked, this, ui::guard(window_, [this](bool) { exportClick(); }));
+}
+
+void PortraitSection::sayChoices(QComboBox* box, lang::Language language)
+{
+    const QStringList names = box->objectName().startsWith(QLatin1String("SectionKind")) ? lang::sectionKinds(language)
+                                                                                          : lang::sectionDirections(language);
+    for (int i = 0; i < names.size() && i < box->count(); ++i)
+        box->setItemText(i, names[i]);
 }
 
 PortraitSection::Kind PortraitSection::chosen() const { return static_cast<Kind>(std::max(0, kind->currentIndex())); }

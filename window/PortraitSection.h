@@ -8,6 +8,8 @@
 // (window/PortraitTime.h gives them, and the view their times).
 #pragma once
 
+#include "window/Languages.h"
+
 #include "charts/readout.h"
 
 #include <QObject>
@@ -60,6 +62,8 @@ public:
     // The portrait was drawn (or emptied): the section follows it.
     void update();
     void moveTo(int y);
+    // The kinds' and directions' names in the interface language.
+    static void sayChoices(QComboBox* box, lang::Language language);
     // Writes the points as a table: "time_s", "x", "y" and their rows.
     void exportTo(const QString& fileName, int filterIndex) const;
 
