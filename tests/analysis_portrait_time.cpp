@@ -311,6 +311,29 @@ TEST_F(PortraitTime, TheGraphCursorMarksThePortraitsSampleAndAClickThereMovesIt)
     EXPECT_EQ(*clicked, QPointF(series->drawnX(420), series->drawnY(420)));
 }
 
+// The pseudo-phase portrait is marked by a cursor on either of its columns.
+TEST_F(PortraitTime, TheGraphCursorMarksThePseudoPhasePortraitOfEitherColumn)
+{
+    chooseGraph(*w, kSlow, Smooth::None);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    find<QComboBox>(obj(w), "ComboBox3")->setCurrentIndex(kWave);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(kSlow);
+    find<QRadioButton>(obj(w), "RadioButton6")->setChecked(true);
+    find<QCheckBox>(obj(w), "CheckBox3")->setChecked(false);
+    find<QPushButton>(obj(w), "Button6")->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    auto* pseudo = find<PseudoPhaseView>(obj(w), "PseudoPhaseView");
+    LineSeries* points = pseudo->LineSeries1;
+    ASSERT_EQ(points->count(), 400) << "the common length";
+    Chart* graph = find<Chart>(obj(w), "Chart1");
+    graph->placeCursor(Chart::CursorName::A, graph->series(0)->drawnX(123));
+    const std::optional<QPointF> marked = pseudo->Time->cues->linkedMarker();
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(*marked, QPointF(points->drawnX(123), points->drawnY(123)));
+    graph->removeCursors();
+    EXPECT_FALSE(pseudo->Time->cues->linkedMarker());
+}
+
 // Poincare sections of the phase portrait: the crossings of a level, the
 // successive maxima and stroboscopic samples, drawn, charted and exported.
 TEST_F(PortraitTime, SectionsOfThePhasePortraitAreDrawnChartedAndExported)

@@ -622,6 +622,14 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     buildAxes(3, 4, 219 + more, window_);
     Time = new PortraitTime(t, 3, 4, 219 + more + AxesControls::kHeight + 4, Chart3, LineSeries1,
                             QStringLiteral("pseudo-time"), this);
+    connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
+        if (drawnY_ < 0 || p >= drawnCount_)
+            return;
+        // The Graph tab's curve of either column takes the cursor.
+        emit timePicked(drawnX_, pointTime(p));
+        if (drawnY_ != drawnX_)
+            emit timePicked(drawnY_, pointTime(p));
+    });
 
     bind(Button6, &QPushButton::clicked, this, &PseudoPhaseView::Button6Click, window_);
     bind(Timer3, &QTimer::timeout, this, &PseudoPhaseView::Timer3Timer, window_);
@@ -665,6 +673,7 @@ void PseudoPhaseView::clearPortrait()
         S.releaseResults();
     LineSeries1->clear();
     Time->cleared();
+    drawnCount_ = 0;
     LineSeries1->setTitle(" ");
     shownX_ = shownY_ = QCPRange(-1, 1);
     titles_ = {};
@@ -887,9 +896,45 @@ QList<CurveRecord> PseudoPhaseView::records() const
     return {portraitRecord({p.pseudoXColumn, p.pseudoYColumn}, p.pseudoSmoothing, p.pseudoDegree, p.pseudoParameters)};
 }
 
+double PseudoPhaseView::pointTime(int p) const
+{
+    const std::size_t k = static_cast<std::size_t>(std::max(p, 0));
+    if (animSpline_)
+        return drawnTimes_.empty() ? static_cast<double>(k + 1) / (core::kSamplesPerInterval * drawnRate_)
+                                   : core::splineSampleAbscissa(drawnTimes_, k);
+    return drawnTimes_.empty() ? static_cast<double>(k) / drawnRate_ : drawnTimes_[std::min(k, drawnTimes_.size() - 1)];
+}
+
+void PseudoPhaseView::showGraphCursor(const QList<QPair<int, double>>& columnTimes)
+{
+    std::optional<int> point;
+    if (drawnCount_ > 0 && !animation_->running())
+        for (const auto& [column, seconds] : columnTimes) {
+            if (point || (column != drawnX_ && column != drawnY_))
+                continue;
+            int lo = 0, hi = drawnCount_ - 1;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (pointTime(mid) < seconds)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (lo > 0 && std::abs(pointTime(lo - 1) - seconds) <= std::abs(pointTime(lo) - seconds))
+                --lo;
+            point = lo;
+        }
+    Time->markPoint(point);
+}
+
 void PseudoPhaseView::timerend2()
 {
     Timer3->stop();
+    drawnX_ = ComboBox3->currentIndex();
+    drawnY_ = ComboBox4->currentIndex();
+    drawnTimes_ = S.ColumnTimes;
+    drawnRate_ = S.ColumnRate > 0 ? S.ColumnRate : 1.0;
+    drawnCount_ = LineSeries1->count();
     Time->drawn(QString::fromStdString(core::durationText(0)),
                 QString::fromStdString(core::durationText(S.columnDuration())),
                 animSpline_ ? core::kSamplesPerInterval : 1);

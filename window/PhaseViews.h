@@ -216,6 +216,10 @@ public:
         Time->setSettings(cues);
         return true;
     }
+    // Cursor A on a curve of the X or Y column marks the point of its time
+    // (the samples' times of the Y column, paired with X's by index).
+    void showGraphCursor(const QList<QPair<int, double>>& columnTimes) override;
+    double pointTime(int p) const;
 
 protected:
     void applyLimits() override { applyAxes(); }
@@ -239,4 +243,8 @@ private:
     bool animSpline_ = false;
     TArray PseudoXValues, PseudoYValues;
     double PseudoXScale = 0, PseudoYScale = 0;
+    int drawnX_ = -1, drawnY_ = -1;
+    TArray drawnTimes_;
+    double drawnRate_ = 1;
+    int drawnCount_ = 0;
 };
