@@ -47,6 +47,7 @@ void TimeCues::clear()
     QVector<double>().swap(xs_);
     QVector<double>().swap(ys_);
     end_ = -1;
+    drawingCurve_ = false;
 }
 
 int TimeCues::shownTo() const
@@ -104,7 +105,7 @@ void TimeCues::paint(QCPPainter* painter)
     const int from = shownFrom(), to = shownTo();
     if (to <= from)
         return;
-    if (settings_.drawsCurve())
+    if (settings_.drawsCurve() || drawingCurve_)
         drawCurve(painter, from, to);
     if (settings_.markers)
         drawMarkers(painter, from, to);

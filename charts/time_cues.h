@@ -57,6 +57,9 @@ public:
         colour_ = colour;
         width_ = width;
     }
+    // The cues draw the curve whatever the settings (an animation's trail,
+    // the series hidden meanwhile).
+    void setDrawingCurve(bool on) { drawingCurve_ = on; }
     // Points drawn a sample (the spline's 50 an interval): a trail of N
     // samples shows N times as many points.
     void setPointsPerSample(int points) { perSample_ = std::max(1, points); }
@@ -96,6 +99,7 @@ private:
     QVector<double> xs_, ys_;
     int end_ = -1;
     int perSample_ = 1;
+    bool drawingCurve_ = false;
     QColor colour_ = Qt::blue;
     int width_ = 1;
     QString firstText_, lastText_;

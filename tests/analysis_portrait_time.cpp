@@ -311,6 +311,37 @@ TEST_F(PortraitTime, TheGraphCursorMarksThePortraitsSampleAndAClickThereMovesIt)
     EXPECT_EQ(*clicked, QPointF(series->drawnX(420), series->drawnY(420)));
 }
 
+// In the animation the trail follows the point being drawn.
+TEST_F(PortraitTime, TheAnimationDrawsOnlyTheTrailBehindItsHead)
+{
+    phase(kWave);
+    const auto whole = drawnPoints();
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(50);
+    find<QCheckBox>(obj(w), "CheckBox2")->setChecked(true);
+    find<QPushButton>(obj(w), "Button5")->click();
+    auto* view = find<PhaseView>(obj(w), "PhaseView");
+    ASSERT_TRUE(view->animating());
+    for (int step = 0; step < 120 && view->animating(); ++step)
+        view->Timer2Timer();
+    ASSERT_TRUE(view->animating());
+    const charts::TimeCues* cues = view->Time->cues;
+    EXPECT_EQ(cues->shownTo(), series->count());
+    EXPECT_EQ(cues->shownFrom(), series->count() - 50);
+    EXPECT_FALSE(series->plottable()->visible()) << "the cues draw the trail";
+    const QImage image = picture();
+    const QColor pen = series->color();
+    const auto at = [&](std::size_t i) { return pixelOf(whole[i].first, whole[i].second); };
+    const std::size_t head = static_cast<std::size_t>(series->count() - 1);
+    EXPECT_LT(nearestColour(image, at(head - 2), pen), 100);  // antialiased, a pixel wide
+    EXPECT_GT(nearestColour(image, at(head - 90), pen), 300) << "older than the trail: not drawn";
+    // At its end the portrait is the trail of its last 50 samples, as drawn at once.
+    while (view->animating())
+        view->Timer2Timer();
+    EXPECT_EQ(series->count(), 50);
+    EXPECT_TRUE(series->plottable()->visible());
+    EXPECT_EQ(series->drawnX(0), whole[550].first);
+}
+
 // The pseudo-phase portrait is marked by a cursor on either of its columns.
 TEST_F(PortraitTime, TheGraphCursorMarksThePseudoPhasePortraitOfEitherColumn)
 {

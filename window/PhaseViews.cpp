@@ -399,6 +399,17 @@ void PhaseView::Button5Click()
             S.PointCount = S.SplineCount;
         animation_->start(scope, Timer2, TrackBar2, [this]() { return drawStep(); },
                           [this](bool) { ended(); }, {{Chart2, Series6}});
+        {
+            // With a time cue the cues draw the animation (its trail).
+            const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
+            const int n = std::min({count, static_cast<int>(values.size()), static_cast<int>(derivs.size())});
+            QVector<double> xs(n), ys(n);
+            for (int k = 0; k < n; ++k) {
+                xs[k] = Normir(values, static_cast<std::size_t>(k), animXScale_);
+                ys[k] = Normir(derivs, static_cast<std::size_t>(k), animYScale_);
+            }
+            Time->animationStarted(std::move(xs), std::move(ys), spline ? core::kSamplesPerInterval : 1);
+        }
     } else {
         // Drawn from the smoothing's arrays themselves until they change.
         const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
@@ -453,6 +464,7 @@ bool PhaseView::drawStep()
         finished = S.PointIndex >= S.PointCount - 1;
     }
     ProgressBar2->setValue(std::min(S.PointIndex, ProgressBar2->maximum()));
+    Time->animationStep(Series6->count());
     Chart2->refreshIncremental();
     if (!animSpline_)
         ++S.PointIndex;

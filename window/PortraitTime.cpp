@@ -126,6 +126,7 @@ void PortraitTime::setEnabled(bool enabled) { group->setEnabled(enabled); }
 
 void PortraitTime::cleared()
 {
+    animating_ = false;
     held_ = false;
     cues->clear();
     marked_.reset();
@@ -134,8 +135,37 @@ void PortraitTime::cleared()
         series_->plottable()->setVisible(true);
 }
 
+bool PortraitTime::animationStarted(QVector<double> xs, QVector<double> ys, int pointsPerSample)
+{
+    animating_ = false;
+    const charts::TimeCueSettings s = settings();
+    if (!s.any())
+        return false;
+    held_ = false;
+    // The chart's own incremental drawing keeps every point drawn: the cues
+    // draw the trail instead, from the whole curve up to the step.
+    chart_->endIncremental();
+    if (series_->plottable())
+        series_->plottable()->setVisible(false);
+    cues->setSettings(s);
+    cues->setPen(series_->color(), series_->lineWidth());
+    cues->setPointsPerSample(pointsPerSample);
+    cues->setPoints(std::move(xs), std::move(ys));
+    cues->setDrawingCurve(true);
+    cues->setEnd(0);
+    animating_ = true;
+    return true;
+}
+
+void PortraitTime::animationStep(int drawnPoints)
+{
+    if (animating_)
+        cues->setEnd(drawnPoints);
+}
+
 void PortraitTime::drawn(const QString& firstTime, const QString& lastTime, int pointsPerSample)
 {
+    animating_ = false;
     held_ = false;
     cues->clear();
     marked_.reset();
@@ -147,7 +177,7 @@ void PortraitTime::drawn(const QString& firstTime, const QString& lastTime, int 
 
 void PortraitTime::apply()
 {
-    if (applying_)
+    if (applying_ || animating_)
         return;
     const charts::TimeCueSettings s = settings();
     cues->setSettings(s);

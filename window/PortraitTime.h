@@ -56,6 +56,13 @@ public:
     void drawn(const QString& firstTime, const QString& lastTime, int pointsPerSample);
     // The series was emptied.
     void cleared();
+    // An animation starts drawing the portrait of these points (as drawn)
+    // step by step: with a cue chosen the cues draw it (the trail of the
+    // points drawn so far, coloured, fading, marked) and the series is
+    // hidden until drawn() at its end. False: no cue, the animation draws.
+    bool animationStarted(QVector<double> xs, QVector<double> ys, int pointsPerSample);
+    // Points 0 .. drawnPoints-1 are drawn.
+    void animationStep(int drawnPoints);
 
     // The Graph tab's cursor on point p of the whole portrait (none: no mark).
     void markPoint(std::optional<int> p);
@@ -95,4 +102,5 @@ private:
     // The whole portrait while a cue takes over part of it, as drawn.
     bool held_ = false;
     bool applying_ = false;
+    bool animating_ = false;
 };
