@@ -363,6 +363,19 @@ TEST_F(PortraitTime, TheGraphCursorMarksThePseudoPhasePortraitOfEitherColumn)
     EXPECT_EQ(*marked, QPointF(points->drawnX(123), points->drawnY(123)));
     graph->removeCursors();
     EXPECT_FALSE(pseudo->Time->cues->linkedMarker());
+
+    // Its section: the crossings of X = 0 upward (the wave's sine of 4
+    // periods over 600 samples crosses up at 150, 300, 450; 400 are drawn),
+    // smoothed by Savitzky-Golay, which follows it.
+    find<QRadioButton>(obj(w), "RadioButton16")->setChecked(true);
+    find<QSpinBox>(obj(w), "WindowSpin3")->setValue(7);
+    find<QSpinBox>(obj(w), "OrderSpin3")->setValue(3);
+    find<QPushButton>(obj(w), "Button6")->click();
+    find<QComboBox>(obj(w), "SectionKind3")->setCurrentIndex(1);
+    ASSERT_EQ(pseudo->Section->points().size(), 2u);
+    EXPECT_NEAR(pseudo->Section->points()[0].time, 150 / 2.0, 0.6);
+    EXPECT_NEAR(pseudo->Section->points()[1].time, 300 / 2.0, 0.6);
+    EXPECT_TRUE(pseudo->Section->chart->isVisibleTo(pseudo->tab()));
 }
 
 // Poincare sections of the phase portrait: the crossings of a level, the

@@ -175,8 +175,8 @@ std::vector<Row> buildTable()
         same(M, "TrailLabel2 TrailLabel3 TrailLabel5", C, "Trail", "След"),
         same(M, "FadeCheck2 FadeCheck3 FadeCheck5", C, "Fade", "Затухание"),
         same(M, "MarkersCheck2 MarkersCheck3 MarkersCheck5", C, "Start, end", "Начало, конец"),
-        same(M, "SectionGroup2", C, "Section", "Сечение"),
-        same(M, "SectionExport2", C, "Export...", "Экспорт..."),
+        same(M, "SectionGroup2 SectionGroup3", C, "Section", "Сечение"),
+        same(M, "SectionExport2 SectionExport3", C, "Export...", "Экспорт..."),
         // The delay embedding tab.
         same(M, "TabSheet6", C, "Delay embedding", "Вложение с задержкой"),
         same(M, "TauLabel", C, "Delay", "Задержка"),

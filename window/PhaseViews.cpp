@@ -634,6 +634,9 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     buildAxes(3, 4, 219 + more, window_);
     Time = new PortraitTime(t, 3, 4, 219 + more + AxesControls::kHeight + 4, Chart3, LineSeries1,
                             QStringLiteral("pseudo-time"), this);
+    Section = new PortraitSection(t, 3, 4, 219 + more + AxesControls::kHeight + 4 + PortraitTime::kHeight + 4, Time,
+                                  LineSeries1, [this](int p) { return pointTime(p); }, window_, this);
+    connect(Section, &PortraitSection::layoutChanged, this, [this] { layOut(tabSize_, QSize()); });
     connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
         if (drawnY_ < 0 || p >= drawnCount_)
             return;
@@ -686,6 +689,7 @@ void PseudoPhaseView::clearPortrait()
     LineSeries1->clear();
     Time->cleared();
     drawnCount_ = 0;
+    Section->update();
     LineSeries1->setTitle(" ");
     shownX_ = shownY_ = QCPRange(-1, 1);
     titles_ = {};
@@ -859,7 +863,13 @@ bool PseudoPhaseView::drawStep()
 
 void PseudoPhaseView::layOut(QSize tab, QSize)
 {
-    Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height());
+    tabSize_ = tab;
+    const int below = Section && Section->shown() ? tab.height() / 3 : 0;
+    Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height() - below);
+    if (Section) {
+        Section->chart->setGeometry(Chart3->x(), tab.height() - below, tab.width() - 139, below);
+        Section->chart->setVisible(below > 0);
+    }
 }
 
 void PseudoPhaseView::construct(const CurveRecord& r)
@@ -950,6 +960,7 @@ void PseudoPhaseView::timerend2()
     Time->drawn(QString::fromStdString(core::durationText(0)),
                 QString::fromStdString(core::durationText(S.columnDuration())),
                 animSpline_ ? core::kSamplesPerInterval : 1);
+    Section->update();
     if (RadioButton6->isChecked())
         UpDown1->setEnabled(true);
     CheckBox3->setEnabled(true);

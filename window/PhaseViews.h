@@ -176,6 +176,8 @@ public:
     QTimer* Timer3 = nullptr;
     // The "Time" group: colour by time, trail, markers.
     PortraitTime* Time = nullptr;
+    // The "Section" group: Poincare sections, their chart and export.
+    PortraitSection* Section = nullptr;
 
     void Button6Click();  // "Construct"
     void Timer3Timer();
@@ -243,6 +245,7 @@ private:
     bool animSpline_ = false;
     TArray PseudoXValues, PseudoYValues;
     double PseudoXScale = 0, PseudoYScale = 0;
+    QSize tabSize_;
     int drawnX_ = -1, drawnY_ = -1;
     TArray drawnTimes_;
     double drawnRate_ = 1;
