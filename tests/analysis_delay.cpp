@@ -6,6 +6,7 @@
 #include "charts/chart.h"
 #include "charts/series.h"
 #include "window/DelayView.h"
+#include "window/Languages.h"
 
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -73,6 +74,11 @@ TEST_F(DelayTab, TwoDimensionsDrawTheColumnAgainstItselfLater)
     EXPECT_EQ(v->TauSlider->value(), 20);
     EXPECT_FALSE(v->TauSeconds->text().isEmpty());
     EXPECT_EQ(v->records().size(), 1);
+    // It draws at once: Save animation says there is nothing to animate.
+    w->SaveAnimationAction->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], lang::nothingToAnimateText(lang::Language::English));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
 TEST_F(DelayTab, ThreeDimensionsAreAProjectionTurnedByADrag)

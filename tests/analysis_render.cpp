@@ -692,6 +692,8 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
         {{f, "--out", keep, "--view", "delay", "--method", "lsm"}, 2, "the delay view draws the values as they are"},
         {{f, "--out", keep, "--view", "phase", "--tau", "3"}, 2, "--tau goes with the delay view, not phase"},
         {{f, "--out", keep, "--view", "delay", "--tau", "0"}, 2, "--tau is a delay in samples from 1"},
+        {{f, "--animate", "--out", dir.filePath("d.gif").toStdString(), "--view", "delay"}, 2,
+         "the delay view draws at once: it has no animation to write"},
         {{f, "--out", keep, "--view", "phase", "--column", "0", "--column", "0"}, 2, "at most 1"},
         {{f, "--out", keep, "--view", "phase", "--method", "none"}, 2, "smooths by lsm, spline, smoothing-spline or savgol"},
         {{f, "--out", keep, "--derivative"}, 2, "--derivative goes with a --method that smooths"},

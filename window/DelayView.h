@@ -93,6 +93,7 @@ public:
     double sampleTime(int k) const;
     int sampleAt(double seconds) const;
     Animation* animation() const override { return animation_; }
+    bool animates() const override { return false; }
     void constructAnimated(const CurveRecord& record) override { construct(record); }
     int animationSteps() const override { return 0; }
 

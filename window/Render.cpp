@@ -336,6 +336,8 @@ void drawPicture(const Request& r)
         if (r.offsets[k])
             window.setRunOffset(static_cast<int>(k), *r.offsets[k]);
 
+    if (r.animate && !view.animates())
+        throw Error(2, text(QStringLiteral("the %1 view draws at once: it has no animation to write").arg(wordOf(r.view))));
     if (r.tau && !view.setDelay(*r.tau))
         throw Error(2, text(QStringLiteral("--tau goes with the delay view, not %1").arg(wordOf(r.view))));
 

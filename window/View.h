@@ -165,6 +165,9 @@ public:
     // Animation::setHandStepped); and, while it runs, the steps it takes from
     // its start to its last.
     virtual Animation* animation() const = 0;
+    // Whether the view's construction can be animated at all (a view that
+    // only draws at once has nothing to save as an animation).
+    virtual bool animates() const { return true; }
     virtual void constructAnimated(const CurveRecord& record) = 0;
     virtual int animationSteps() const = 0;
     // The Graph tab's animation was aborted (the phase portrait's captions
