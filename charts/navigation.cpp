@@ -252,6 +252,8 @@ readout::Reading Chart::reading(const Nearest& point) const
     r.y = u.y.toUnits(s->drawnY(point.index));
     r.unit = u.unit;
     r.xUnit = u.xUnit;
+    if (!r.hasTime && u.pointTime)
+        r.pointTime = u.pointTime(point.index);
     return r;
 }
 

@@ -281,6 +281,9 @@ TEST_F(PortraitTime, TheGraphCursorMarksThePortraitsSampleAndAClickThereMovesIt)
     ASSERT_TRUE(cues->linkedMarker());
     const QPointF marked = *cues->linkedMarker();
     const QPointF expected(series->drawnX(75), series->drawnY(75));
+    // The portrait's readout says the time of the point read.
+    const QString reading = readout::readingText(chart->reading({series, 75}), chart->words());
+    EXPECT_TRUE(reading.endsWith("t = 37.5 s")) << reading.toStdString();
     EXPECT_NEAR(chart->xAxis->coordToPixel(marked.x()), chart->xAxis->coordToPixel(expected.x()), 1.0);
     EXPECT_NEAR(chart->yAxis->coordToPixel(marked.y()), chart->yAxis->coordToPixel(expected.y()), 1.0);
     // A cursor between samples marks the nearer one.
@@ -340,6 +343,9 @@ TEST_F(PortraitTime, TheAnimationDrawsOnlyTheTrailBehindItsHead)
     EXPECT_EQ(series->count(), 50);
     EXPECT_TRUE(series->plottable()->visible());
     EXPECT_EQ(series->drawnX(0), whole[550].first);
+    // The trail's first point is sample 550: its reading says 275 s.
+    const QString reading = readout::readingText(chart->reading({series, 0}), chart->words());
+    EXPECT_TRUE(reading.endsWith("t = 275 s")) << reading.toStdString();
 }
 
 // The pseudo-phase portrait is marked by a cursor on either of its columns.

@@ -88,6 +88,7 @@ DelayView::DelayView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     AcfMark = CriteriaChart->addSeries(QStringLiteral("AcfMark"), QColor(214, 39, 40).darker(150));
     FnnSeries = FnnChart->addSeries(QStringLiteral("FnnSeries"), QColor(44, 160, 44));
     animation_ = new Animation(lock_, ViewId::Delay, this);
+    Time->setTimeOf([this](int k) { return sampleTime(k); });
     connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
         if (record_ && !record_->columns.isEmpty())
             emit timePicked(record_->columns.front(), sampleTime(p));

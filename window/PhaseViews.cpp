@@ -141,6 +141,7 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     Section = new PortraitSection(t, 2, 4, 194 + more + AxesControls::kHeight + 4 + PortraitTime::kHeight + 4, Time,
                                   Series6, [this](int p) { return pointTime(p); }, window_, this);
     connect(Section, &PortraitSection::layoutChanged, this, [this] { layOut(tabSize_, windowSize_); });
+    Time->setTimeOf([this](int p) { return pointTime(p); });
     // A click on the portrait moves the Graph tab's cursor to that sample.
     connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
         if (drawnColumn_ >= 0 && p < drawnCount_)
@@ -637,6 +638,7 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     Section = new PortraitSection(t, 3, 4, 219 + more + AxesControls::kHeight + 4 + PortraitTime::kHeight + 4, Time,
                                   LineSeries1, [this](int p) { return pointTime(p); }, window_, this);
     connect(Section, &PortraitSection::layoutChanged, this, [this] { layOut(tabSize_, QSize()); });
+    Time->setTimeOf([this](int p) { return pointTime(p); });
     connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
         if (drawnY_ < 0 || p >= drawnCount_)
             return;

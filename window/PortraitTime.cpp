@@ -175,6 +175,15 @@ void PortraitTime::drawn(const QString& firstTime, const QString& lastTime, int 
     apply();
 }
 
+void PortraitTime::sayTimes()
+{
+    if (!timeOf_)
+        return;
+    readout::SeriesUnits u = series_->units();
+    u.pointTime = [timeOf = timeOf_, offset = seriesOffset_](int i) { return timeOf(i + offset); };
+    series_->setUnits(u);
+}
+
 void PortraitTime::apply()
 {
     if (applying_ || animating_)
@@ -204,11 +213,15 @@ void PortraitTime::apply()
                 return std::pair<double, double>(cues->x(from + i), cues->y(from + i));
             });
         }
+        seriesOffset_ = from;
         if (!s.any()) {
             held_ = false;
             cues->clear();
         }
+    } else {
+        seriesOffset_ = 0;
     }
+    sayTimes();
     if (plottable)
         plottable->setVisible(!s.drawsCurve() || !held_);
     chart_->refresh();

@@ -17,6 +17,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Chart;
@@ -52,6 +53,9 @@ public:
 
     // The series holds the whole portrait as just drawn; the texts of its
     // first and last time for the colour bar.
+    // The time in seconds of point p of the whole portrait (the readout
+    // says it); set by the view before it draws.
+    void setTimeOf(std::function<double(int)> timeOf) { timeOf_ = std::move(timeOf); }
     // pointsPerSample: the spline's 50 an interval, else 1.
     void drawn(const QString& firstTime, const QString& lastTime, int pointsPerSample);
     // The series was emptied.
@@ -103,4 +107,8 @@ private:
     bool held_ = false;
     bool applying_ = false;
     bool animating_ = false;
+    std::function<double(int)> timeOf_;
+    // The series' point 0 is this point of the whole portrait (a trail).
+    int seriesOffset_ = 0;
+    void sayTimes();
 };
