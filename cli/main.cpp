@@ -191,7 +191,7 @@ Commands:
       dark violet first, yellow last, with a colour bar); --trail N draws only
       the last N samples, --fade fades them linearly with age; --markers marks
       the first point drawn (a circle) and the last (a square). Over a
-      project's own; not with --animate. --view delay draws the delay
+      project's own; with --animate the trail follows the point drawn. --view delay draws the delay
       embedding of one column, x(t) against x(t + N) for --tau N (default 1).
   render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
         [the options of render above]

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -249,15 +250,21 @@ TEST_F(CliEmbed, RenderDrawsTheTimeCuesOfAPortrait)
         std::vector<std::string> args;
         const char* message;
     };
+    // An animation draws the trail behind its head, and ends on the picture.
+    const std::string gif = path("trail.gif");
+    const ProcessResult animated = quorvex({"render", file, "--view", "phase", "--column", "x", "--trail", "40",
+                                            "--fade", "--animate", "--fps", "10", "--seconds", "1", "--out", gif});
+    ASSERT_EQ(animated.exitCode, 0) << animated.err;
+    EXPECT_GT(QFileInfo(QString::fromStdString(gif)).size(), 0);
+
     const Case cases[] = {
         {{"--view", "graph", "--trail", "5"}, "go with the phase and pseudo views, not graph"},
         {{"--view", "phase", "--fade"}, "--fade goes with --trail N"},
         {{"--view", "phase", "--trail", "0"}, "--trail is a number of samples from 1"},
         {{"--view", "phase", "--colour-by-time=1"}, "--colour-by-time takes no value"},
-        {{"--view", "phase", "--trail", "5", "--animate"}, "not with --animate"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args{"render", file, "--out", path(c.args.back() == "--animate" ? "a.gif" : "a.png")};
+        std::vector<std::string> args{"render", file, "--out", path("a.png")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProcessResult r = quorvex(args);
         EXPECT_EQ(r.exitCode, 2) << c.message;

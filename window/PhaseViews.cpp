@@ -811,6 +811,15 @@ void PseudoPhaseView::Button6Click()
         Button8->setEnabled(true);
         animation_->start(scope, Timer3, TrackBar3, [this]() { return drawStep(); },
                           [this](bool) { timerend2(); }, {{Chart3, LineSeries1}});
+        {
+            // With a time cue the cues draw the animation (its trail).
+            QVector<double> xs(count), ys(count);
+            for (int k = 0; k < count; ++k) {
+                xs[k] = Normir(PseudoXValues, static_cast<std::size_t>(k), PseudoXScale);
+                ys[k] = Normir(PseudoYValues, static_cast<std::size_t>(k), PseudoYScale);
+            }
+            Time->animationStarted(std::move(xs), std::move(ys), spline ? core::kSamplesPerInterval : 1);
+        }
     } else {
         LineSeries1->addReady(construction::aside(window_, S.Language, count, [&] {
             return portraitPoints(PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
@@ -857,6 +866,7 @@ bool PseudoPhaseView::drawStep()
             add(S.PointIndex);
         finished = S.PointIndex >= S.PointCount - 1;
     }
+    Time->animationStep(LineSeries1->count());
     Chart3->refreshIncremental();
     if (!animSpline_)
         ++S.PointIndex;

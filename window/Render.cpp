@@ -179,8 +179,6 @@ void checkRequest(const Request& r)
                                 .arg(pictures::kMaxPixels)));
     if (r.dpi != 0 && (r.dpi < 30 || r.dpi > 2400))
         throw Error(2, "--dpi is from 30 to 2400");
-    if (r.timeCuesGiven() && r.animate)
-        throw Error(2, "--colour-by-time, --trail, --fade and --markers are drawn in pictures, not with --animate");
     if (r.fade && r.trail <= 0)
         throw Error(2, "--fade goes with --trail N");
     if (r.fullDetail && (r.animate || !pictures::formatOfName(r.output) ||
