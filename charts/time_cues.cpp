@@ -58,6 +58,19 @@ int TimeCues::shownTo() const
 int TimeCues::shownFrom() const
 {
     const int to = shownTo();
+    if (settings_.trailSeconds > 0 && timeOf_ && to > 0) {
+        // The first point within T seconds of the last one shown.
+        const double since = timeOf_(to - 1) - settings_.trailSeconds;
+        int lo = 0, hi = to - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (timeOf_(mid) < since)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
     return settings_.trail > 0 ? static_cast<int>(std::max<long long>(0, to - static_cast<long long>(settings_.trail) * perSample_)) : 0;
 }
 
@@ -140,7 +153,7 @@ void TimeCues::drawCurve(QCPPainter* painter, int from, int to)
         const int first = from + static_cast<int>(static_cast<long long>(n - 1) * b / bands);
         const int last = from + static_cast<int>(static_cast<long long>(n - 1) * (b + 1) / bands);
         QColor colour = colourAt((first + last) / 2);
-        if (settings_.fade && settings_.trail > 0) {
+        if (settings_.fade && settings_.trailing()) {
             // The newest segment wholly opaque, the oldest nearly clear.
             const double age = static_cast<double>(to - 1 - last) / std::max(1, n - 1);
             colour.setAlphaF(static_cast<float>(std::clamp(1.0 - age, 0.0, 1.0) * colour.alphaF()));

@@ -18,6 +18,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace charts {
@@ -28,15 +29,17 @@ QColor viridis(double t);
 
 struct TimeCueSettings {
     bool colourByTime = false;
-    int trail = 0;  // the last N points alone; 0: every point
+    int trail = 0;  // the last N samples alone; 0: every point
+    double trailSeconds = 0;  // the last T seconds alone (over trail); 0: none
     bool fade = false;  // the trail fades linearly with age
     bool markers = false;  // the first and last point shown are marked
     bool operator==(const TimeCueSettings&) const = default;
-    bool any() const { return colourByTime || trail > 0 || markers; }
+    bool trailing() const { return trail > 0 || trailSeconds > 0; }
+    bool any() const { return colourByTime || trailing() || markers; }
     // The cues draw the curve themselves (the series is hidden meanwhile): a
     // trail of one plain colour without fading is the series' own drawing of
     // those points.
-    bool drawsCurve() const { return colourByTime || (trail > 0 && fade); }
+    bool drawsCurve() const { return colourByTime || (trailing() && fade); }
 };
 
 class TimeCues : public LayerItem {
@@ -60,6 +63,8 @@ public:
     // The cues draw the curve whatever the settings (an animation's trail,
     // the series hidden meanwhile).
     void setDrawingCurve(bool on) { drawingCurve_ = on; }
+    // The time in seconds of point i (a trail of T seconds needs it).
+    void setTimeOf(std::function<double(int)> timeOf) { timeOf_ = std::move(timeOf); }
     // Points drawn a sample (the spline's 50 an interval): a trail of N
     // samples shows N times as many points.
     void setPointsPerSample(int points) { perSample_ = std::max(1, points); }
@@ -100,6 +105,7 @@ private:
     int end_ = -1;
     int perSample_ = 1;
     bool drawingCurve_ = false;
+    std::function<double(int)> timeOf_;
     QColor colour_ = Qt::blue;
     int width_ = 1;
     QString firstText_, lastText_;

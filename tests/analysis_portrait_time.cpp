@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -122,6 +123,36 @@ TEST_F(PortraitTime, ATrailWithoutFadingIsThePortraitOfItsSamplesAlone)
     series->clear();
     series->addPointsFrom(100, [&](int i) { return whole[static_cast<std::size_t>(500 + i)]; });
     EXPECT_EQ(picture(), trail);
+}
+
+TEST_F(PortraitTime, ATrailOfSecondsKeepsTheSamplesOfItsLastSeconds)
+{
+    // At 2 samples a second the last sample is at 299.5 s: 50 s back is
+    // sample 499, so 101 samples are drawn.
+    phase(kWave);
+    const auto whole = drawnPoints();
+    find<QDoubleSpinBox>(obj(w), "TrailSecondsSpin2")->setValue(50);
+    ASSERT_EQ(series->count(), 101);
+    EXPECT_EQ(series->drawnX(0), whole[499].first);
+    // Over a trail of samples; kept in the project's block, after its other lines.
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(10);
+    EXPECT_EQ(series->count(), 101);
+    find<QDoubleSpinBox>(obj(w), "TrailSecondsSpin2")->setValue(2.5);
+    EXPECT_EQ(series->count(), 6);
+    const QString file = dir.filePath("seconds.qsp");
+    dialogs.answer(file);
+    w->SaveProjectasAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const std::string bytes = testing_support::readFile(file.toStdString());
+    EXPECT_NE(bytes.find("QUORVEX block phase-time 5\r\ncolour-by-time 0\r\ntrail 10\r\nfade 0\r\nmarkers 0\r\n"
+                         "trail-seconds 2.5\r\n"),
+              std::string::npos);
+    auto reopened = makeWindow();
+    dialogs.answer(file);
+    reopened->OpenProjectAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(find<QDoubleSpinBox>(obj(reopened), "TrailSecondsSpin2")->value(), 2.5);
+    EXPECT_EQ(find<Chart>(obj(reopened), "Chart2")->series(0)->count(), 6);
 }
 
 TEST_F(PortraitTime, AFadingTrailIsOpaqueAtItsHeadAndFaintAtItsTail)

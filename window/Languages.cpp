@@ -173,6 +173,7 @@ std::vector<Row> buildTable()
         same(M, "TimeGroup2 TimeGroup3 TimeGroup5", C, "Time", "Время"),
         same(M, "ColourByTime2 ColourByTime3 ColourByTime5", C, "Colour by time", "Цвет по времени"),
         same(M, "TrailLabel2 TrailLabel3 TrailLabel5", C, "Trail", "След"),
+        same(M, "TrailOrLabel2 TrailOrLabel3 TrailOrLabel5", C, "or", "или"),
         same(M, "FadeCheck2 FadeCheck3 FadeCheck5", C, "Fade", "Затухание"),
         same(M, "MarkersCheck2 MarkersCheck3 MarkersCheck5", C, "Start, end", "Начало, конец"),
         same(M, "SectionGroup2 SectionGroup3", C, "Section", "Сечение"),

@@ -8,6 +8,7 @@
 #include "io/textlines.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -34,12 +35,19 @@ PortraitTime::PortraitTime(QWidget* tab, int k, int x, int y, Chart* chart, Line
     trail->setRange(0, kMostTrail);
     trail->setSpecialValueText(QStringLiteral("-"));
     trail->setSuffix(QStringLiteral(" p"));
-    fade = check(group, "FadeCheck" + s, "Fade", 6, 60, 117);
-    markers = check(group, "MarkersCheck" + s, "Start, end", 6, 78, 117);
+    trailOr = label(group, "TrailOrLabel" + s, "or", 6, 62, 40);
+    trailSeconds = place(new QDoubleSpinBox(group), "TrailSecondsSpin" + s, 48, 59, 75, 20);
+    trailSeconds->setRange(0, 1e9);
+    trailSeconds->setDecimals(3);
+    trailSeconds->setSpecialValueText(QStringLiteral("-"));
+    trailSeconds->setSuffix(QStringLiteral(" s"));
+    fade = check(group, "FadeCheck" + s, "Fade", 6, 82, 117);
+    markers = check(group, "MarkersCheck" + s, "Start, end", 6, 100, 117);
     cues = new charts::TimeCues(chart);
     for (QCheckBox* c : {colour, fade, markers})
         connect(c, &QCheckBox::toggled, this, [this] { apply(); });
     connect(trail, &QSpinBox::valueChanged, this, [this] { apply(); });
+    connect(trailSeconds, &QDoubleSpinBox::valueChanged, this, [this] { apply(); });
     chart->installEventFilter(this);
 }
 
@@ -104,6 +112,7 @@ charts::TimeCueSettings PortraitTime::settings() const
     charts::TimeCueSettings s;
     s.colourByTime = colour->isChecked();
     s.trail = trail->value();
+    s.trailSeconds = trailSeconds->value();
     s.fade = fade->isChecked();
     s.markers = markers->isChecked();
     return s;
@@ -114,6 +123,7 @@ void PortraitTime::setSettings(const charts::TimeCueSettings& s)
     applying_ = true;
     colour->setChecked(s.colourByTime);
     trail->setValue(std::clamp(s.trail, 0, kMostTrail));
+    trailSeconds->setValue(std::isfinite(s.trailSeconds) ? std::clamp(s.trailSeconds, 0.0, 1e9) : 0.0);
     fade->setChecked(s.fade);
     markers->setChecked(s.markers);
     applying_ = false;
@@ -206,7 +216,7 @@ void PortraitTime::apply()
         cues->setPen(series_->color(), series_->lineWidth());
         // What the series draws: all of it, the trail's points, or nothing.
         const int n = cues->count();
-        const int from = s.trail > 0 && !s.drawsCurve() ? cues->shownFrom() : 0;
+        const int from = s.trailing() && !s.drawsCurve() ? cues->shownFrom() : 0;
         if (series_->count() != n - from || (n > 0 && series_->drawnX(0) != cues->x(from))) {
             series_->clear();
             series_->addPointsFrom(n - from, [this, from](int i) {
@@ -230,9 +240,13 @@ void PortraitTime::apply()
 
 QStringList PortraitTime::blockLines(const charts::TimeCueSettings& s)
 {
-    return {QStringLiteral("colour-by-time %1").arg(s.colourByTime ? 1 : 0),
-            QStringLiteral("trail %1").arg(s.trail), QStringLiteral("fade %1").arg(s.fade ? 1 : 0),
-            QStringLiteral("markers %1").arg(s.markers ? 1 : 0)};
+    QStringList lines{QStringLiteral("colour-by-time %1").arg(s.colourByTime ? 1 : 0),
+                      QStringLiteral("trail %1").arg(s.trail), QStringLiteral("fade %1").arg(s.fade ? 1 : 0),
+                      QStringLiteral("markers %1").arg(s.markers ? 1 : 0)};
+    // Only when chosen: a block without it is what it was.
+    if (s.trailSeconds > 0)
+        lines << QStringLiteral("trail-seconds %1").arg(s.trailSeconds, 0, 'g', 17);
+    return lines;
 }
 
 charts::TimeCueSettings PortraitTime::fromBlockLines(const QStringList& lines, int firstLine)
@@ -245,6 +259,14 @@ charts::TimeCueSettings PortraitTime::fromBlockLines(const QStringList& lines, i
         };
         if (words.size() != 2)
             refuse(QStringLiteral("a time cue is a word and a number, not '%1'").arg(lines[i]));
+        if (words[0] == QLatin1String("trail-seconds")) {
+            bool number = false;
+            const double t = words[1].toDouble(&number);
+            if (!number || !std::isfinite(t) || t < 0 || t > 1e9)
+                refuse(QStringLiteral("a trail is 0 to 1e9 seconds, not '%1'").arg(words[1]));
+            s.trailSeconds = t;
+            continue;
+        }
         bool ok = false;
         const long long v = words[1].toLongLong(&ok);
         if (!ok)

@@ -23,6 +23,7 @@
 class Chart;
 class LineSeries;
 class QCheckBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QSpinBox;
@@ -36,11 +37,13 @@ public:
     PortraitTime(QWidget* tab, int k, int x, int y, Chart* chart, LineSeries* series, QString blockName,
                  QObject* parent);
 
-    static constexpr int kHeight = 100;
+    static constexpr int kHeight = 122;
     QGroupBox* group = nullptr;       // TimeGroupK "Time"
     QCheckBox* colour = nullptr;      // ColourByTimeK "Colour by time"
     QLabel* trailLabel = nullptr;     // TrailLabelK "Trail"
     QSpinBox* trail = nullptr;        // TrailSpinK: samples, 0 "all"
+    QLabel* trailOr = nullptr;        // TrailOrLabelK "or"
+    QDoubleSpinBox* trailSeconds = nullptr;  // TrailSecondsSpinK: seconds, 0 "none"
     QCheckBox* fade = nullptr;        // FadeCheckK "Fade"
     QCheckBox* markers = nullptr;     // MarkersCheckK "Start, end"
     charts::TimeCues* cues = nullptr;
@@ -55,7 +58,11 @@ public:
     // first and last time for the colour bar.
     // The time in seconds of point p of the whole portrait (the readout
     // says it); set by the view before it draws.
-    void setTimeOf(std::function<double(int)> timeOf) { timeOf_ = std::move(timeOf); }
+    void setTimeOf(std::function<double(int)> timeOf)
+    {
+        timeOf_ = timeOf;
+        cues->setTimeOf(std::move(timeOf));
+    }
     // pointsPerSample: the spline's 50 an interval, else 1.
     void drawn(const QString& firstTime, const QString& lastTime, int pointsPerSample);
     // The series was emptied.
