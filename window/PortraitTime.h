@@ -1,8 +1,9 @@
 // Time in a portrait tab: the "Time" group of controls (colour by time, a
-// trail of the last N samples, its fading, start and end markers), the cues
-// they draw on the tab's chart (charts/time_cues.h), and the project block
-// that keeps them ("phase-time", "pseudo-time"; none while every cue is
-// off, so a project without them is what it was).
+// trail of the last N samples or T seconds, its fading, start and end
+// markers), the cues they draw on the tab's chart (charts/time_cues.h), the
+// mark of the Graph tab's cursor and the click that moves it, and the project
+// block that keeps them ("phase-time", "pseudo-time", "delay-time"; none
+// while every cue is off, so a project without them is what it was).
 //
 // The portrait's series keeps drawing the curve unless a cue takes it over:
 // a plain trail is the series' own drawing of its last N points, coloured or
