@@ -209,7 +209,7 @@ bool DelayView::readColumn(int column)
 
 void DelayView::DelayConstructClick()
 {
-    const std::optional<int> column = chosenColumn(DelayColumn, QStringLiteral("of the delay view"), window_);
+    const std::optional<int> column = chosenColumn(DelayColumn, lang::ColumnList::Delay, 0, S.Language, window_);
     if (!column || !readColumn(*column))
         return;
     CurveRecord r;
@@ -335,7 +335,7 @@ bool DelayView::eventFilter(QObject* watched, QEvent* event)
 
 void DelayView::SuggestTauClick()
 {
-    const std::optional<int> column = chosenColumn(DelayColumn, QStringLiteral("of the delay view"), window_);
+    const std::optional<int> column = chosenColumn(DelayColumn, lang::ColumnList::Delay, 0, S.Language, window_);
     if (!column || !readColumn(*column))
         return;
     const std::span<const double> x(values_.data(), values_.size());

@@ -1001,6 +1001,9 @@ QString pickColumnText(Language language, ColumnList list, int chart, const QStr
     case ColumnList::FiveChart:
         which = (ru ? QStringLiteral("графика %1") : QStringLiteral("of chart %1")).arg(chart);
         break;
+    case ColumnList::Delay:
+        which = ru ? QStringLiteral("вложения с задержкой") : QStringLiteral("of the delay view");
+        break;
     }
     if (typed.isEmpty())
         return (ru ? QStringLiteral("Выберите столбец из списка %1.") : QStringLiteral("Pick a column from the list %1."))
