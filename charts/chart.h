@@ -181,6 +181,8 @@ signals:
     // The readout's text: the point under the pointer and, with both cursors,
     // the span between them; empty when the pointer leaves.
     void readoutChanged(const QString& text);
+    // Cursor A or B was placed, moved or removed.
+    void cursorsMoved();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

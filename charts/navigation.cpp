@@ -252,6 +252,8 @@ readout::Reading Chart::reading(const Nearest& point) const
     r.y = u.y.toUnits(s->drawnY(point.index));
     r.unit = u.unit;
     r.xUnit = u.xUnit;
+    if (!r.hasTime && u.pointTime)
+        r.pointTime = u.pointTime(point.index);
     return r;
 }
 
@@ -317,6 +319,7 @@ void Chart::placeCursor(CursorName name, double x)
     navigationChanged();
     if (statisticsDialog_ && statisticsDialog_->isVisible())
         showStatistics();
+    emit cursorsMoved();
 }
 
 std::optional<double> Chart::cursorX(CursorName name) const
@@ -330,8 +333,10 @@ void Chart::removeCursors()
     cursorA_.reset();
     cursorB_.reset();
     dragging_.reset();
-    if (had)
+    if (had) {
         navigationChanged();
+        emit cursorsMoved();
+    }
 }
 
 LineSeries* Chart::spanSeries() const

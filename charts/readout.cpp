@@ -74,7 +74,10 @@ QString readingText(const Reading& r, const Words& w)
     if (r.hasTime)
         return head + QStringLiteral("t = ") + formatShort(r.time) + QLatin1Char(' ') + w.seconds
                + QStringLiteral(", ") + withUnit(r.y, r.unit);
-    return head + QStringLiteral("x = ") + withUnit(r.x, r.xUnit) + QStringLiteral(", y = ") + withUnit(r.y, r.unit);
+    QString text = head + QStringLiteral("x = ") + withUnit(r.x, r.xUnit) + QStringLiteral(", y = ") + withUnit(r.y, r.unit);
+    if (r.pointTime)
+        text += QStringLiteral(", t = ") + formatShort(*r.pointTime) + QLatin1Char(' ') + w.seconds;
+    return text;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace readout {
@@ -51,6 +52,9 @@ struct SeriesUnits {
     // What the readout and the statistics call the curve, before its title:
     // "d(U1)/dt, smoothing spline"; empty: the title (or name).
     QString description;
+    // A portrait: the time in seconds of its drawn point i, said after x and
+    // y; empty: the portrait says no time.
+    std::function<double(int)> pointTime;
 };
 
 // The default sampling rate of the time labels.
@@ -113,8 +117,10 @@ struct Reading {
     double time = 0;
     double x = 0, y = 0;
     QString unit, xUnit;  // said after y and x when not empty
+    std::optional<double> pointTime;  // a portrait's point: its time, said last
 };
 // "Uc: t = 1.5 s, 3.27" for a time curve, "Uc: x = 0.5, y = -1.2" otherwise
+// (", t = 37.5 s" after it for a portrait's point of known time)
 // (up to 7 significant digits), each value followed by its unit when it has
 // one ("d(U)/dt: t = 0.244 s, 5.57 V/s").
 QString readingText(const Reading& reading, const Words& words);

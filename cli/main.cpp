@@ -2,6 +2,7 @@
 // numeric core: smooth a column, dump or describe a table, convert a table,
 // digitize a picture of a graph, render a view of the analysis program.
 #include "cli/args.h"
+#include "cli/embed.h"
 #include "cli/graphics.h"
 #include "cli/smoothing_args.h"
 #include "cli/timebase_args.h"
@@ -132,11 +133,33 @@ Commands:
       are passed over. A line "note: ..." on standard error says how many
       columns were traced in which area, and which were left out and why.
       Example: --x 52,400=0 --x 652,400=10 --y 52,400=0.01 --y 52,20=100 --log-y
-  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five]
+  embed FILE --suggest-tau [--column N|HEADER] [--max-tau N] [--bins B] [--tau N]
+  embed FILE --tau N [--dimension D] [--column N|HEADER]
+      Suggests the delay tau (in samples) of a delay embedding of one column:
+      "mi_tau N", the first minimum of the mutual information of x(t) and
+      x(t + tau) (a histogram of B x B bins, default 16, fewer for short
+      columns); "acf_tau N", the first zero of the autocorrelation ("none"
+      when either has none up to --max-tau, default a quarter of the column,
+      at most 500); then "fnn M FRACTION" for M = 1..10, the share of false
+      nearest neighbours of the M-dimensional delay vectors at mi_tau (or at
+      --tau N). The mutual information sees any dependence, the
+      autocorrelation only the linear one: on chaotic signals they disagree,
+      and mi_tau is usually the better delay; a dimension where the false
+      neighbours fall near 0 unfolds the motion. A note on standard error
+      says the bin count. With --tau N alone prints the delay vectors
+      (x(t), x(t + N), ...) of D coordinates (2 to 10, default 2), a line each.
+  crossings FILE --level L [--direction up|down|both] [--column N|HEADER]
+        [--rate HZ | --time-column N|HEADER|auto]
+      Prints, one a line, the times at which the column crosses the level L
+      in the direction asked (default up: from below to at or above), found
+      between the two samples on the cubic through the four around them;
+      in seconds on a time base, else in samples (fractional indexes).
+  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five|delay]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
         [--offset S] [--run FILE2 [--offset S]]...
+        [--colour-by-time] [--trail N [--fade]] [--markers] [--tau N]
       Draws a view of the analysis program as its Construct draws it without
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
@@ -163,6 +186,13 @@ Commands:
       --offset S after FILE or after a --run draws that run's curves S
       seconds earlier (the offset quorvex align prints, given to B's run,
       lays B over A).
+      Time in the portraits (phase, pseudo), as their Time group draws it:
+      --colour-by-time colours the curve by the time of each point (viridis,
+      dark violet first, yellow last, with a colour bar); --trail N draws only
+      the last N samples, --fade fades them linearly with age; --markers marks
+      the first point drawn (a circle) and the last (a square). Over a
+      project's own; with --animate the trail follows the point drawn. --view delay draws the delay
+      embedding of one column, x(t) against x(t + N) for --tau N (default 1).
   render FILE --animate --out OUT.(gif|webp|mp4|webm) [--fps N] [--seconds S]
         [the options of render above]
       Writes the view's construction as an animation instead: its curves but
@@ -174,7 +204,7 @@ Commands:
       the view's 50 ms a step). fps x duration frames, the last one the
       picture render draws. An odd side of a video is made one pixel larger.
 
-Time base (smooth, render, info):
+Time base (smooth, render, info, embed, crossings):
   --rate HZ              evenly spaced samples, HZ per second
   --time-column N|HEADER|auto
                          the samples' times from a column: numbers in the
@@ -985,6 +1015,55 @@ int align(const std::vector<std::string>& args)
     return 0;
 }
 
+// The column embed and crossings work on: its numbers from row 1 down, and on
+// a time base the time of each in seconds (values without a time left out).
+cli::ColumnSeries loadSeries(const std::vector<std::string>& args)
+{
+    static const std::vector<std::string> time = cli::timeBaseOptions();
+    std::vector<std::string_view> allowed{"--column", "--as", "--delimiter", "--header-line", "--encoding"};
+    allowed.insert(allowed.end(), time.begin(), time.end());
+    const Options o = parseOptions(args, 2, allowed);
+    expectFiles(o, 1, ("one FILE after " + args[1]).c_str());
+    cli::ColumnSeries series;
+    series.file = o.files[0];
+    const io::DataTable table = load(o, series.file);
+    const int col = resolveColumn(table, o.column);
+    series.header = std::string(table.cell(col, 0));
+    TArray values;
+    try {
+        values = io::readColumnNumbers(table, col, series.header);
+    } catch (const core::CellNotANumber& e) {
+        throw Failure{series.file + ": " + e.what()};
+    }
+    if (values.empty())
+        throw Failure{series.file + ": there is no number in column '" + series.header + "' (column " +
+                      std::to_string(col) + ")"};
+    if (o.time.given()) {
+        const io::TimeBase base = timeBaseOf(o, table, series.file);
+        if (base.fromColumn() && !base.even()) {
+            core::SampleTimes t = core::sampleTimes(base.rowSeconds, values.size());
+            if (!t.kept.empty()) {
+                TArray kept(t.kept.size());
+                for (std::size_t i = 0; i < kept.size(); ++i)
+                    kept[i] = values[t.kept[i]];
+                values.swap(kept);
+            }
+            values.resize(t.times.size());
+            series.times.assign(t.times.begin(), t.times.end());
+        } else {
+            if (base.fromColumn() && values.size() > base.rowSeconds.size())
+                values.resize(base.rowSeconds.size());
+            series.times.resize(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                series.times[i] = static_cast<double>(i) / base.rate;
+        }
+        if (values.empty())
+            throw Failure{series.file + ": no value of column '" + series.header + "' has a time"};
+    }
+    series.values.assign(values.begin(), values.end());
+    return series;
+}
+
 int run(const std::vector<std::string>& args)
 {
     if (args.size() < 2)
@@ -1009,6 +1088,15 @@ int run(const std::vector<std::string>& args)
         return convert(args);
     if (command == "align")
         return align(args);
+    if (command == "embed" || command == "crossings") {
+        try {
+            return command == "embed" ? cli::embed(args, loadSeries) : cli::crossings(args, loadSeries);
+        } catch (const cli::SeriesUsage& u) {
+            throw UsageError{u.message};
+        } catch (const std::invalid_argument& e) {
+            throw UsageError{e.what()};
+        }
+    }
     if (command == "digitize" || command == "render") {
         const cli::GraphicsEntry* drawing = nullptr;
         try {

@@ -67,6 +67,12 @@ render::Request parse(const std::vector<std::string>& args)
             r.units = true;
             continue;
         }
+        if (name == "--colour-by-time" || name == "--fade" || name == "--markers") {
+            if (value)
+                throw Usage{name + " takes no value"};
+            (name == "--fade" ? r.fade : name == "--markers" ? r.markers : r.colourByTime) = true;
+            continue;
+        }
         if (name == "--full-detail") {
             if (value)
                 throw Usage{"--full-detail takes no value"};
@@ -76,7 +82,7 @@ render::Request parse(const std::vector<std::string>& args)
         static const std::vector<std::string> smoothingOptions = cli::smoothingOptions();
         static const std::vector<std::string> timeOptions = cli::timeBaseOptions();
         static const char* const known[] = {"--out", "--view", "--column", "--size", "--dpi", "--lang", "--fps",
-                                            "--seconds", "--run", "--offset"};
+                                            "--seconds", "--run", "--offset", "--trail", "--tau"};
         bool ok = std::find(smoothingOptions.begin(), smoothingOptions.end(), name) != smoothingOptions.end() ||
                   std::find(timeOptions.begin(), timeOptions.end(), name) != timeOptions.end();
         for (const char* k : known)
@@ -134,6 +140,16 @@ render::Request parse(const std::vector<std::string>& args)
             if (*w < 1 || *h < 1 || *w > 20000 || *h > 20000)
                 throw Usage{"--size " + v + ": each side is from 1 to 20000 pixels"};
             r.size = QSize(*w, *h);
+        } else if (name == "--tau") {
+            const std::optional<int> n = wholeNumber(v);
+            if (!n || *n < 1 || *n > 100000)
+                throw Usage{"--tau is a delay in samples from 1 to 100000, not '" + v + "'"};
+            r.tau = *n;
+        } else if (name == "--trail") {
+            const std::optional<int> n = wholeNumber(v);
+            if (!n || *n < 1 || *n > 100000000)
+                throw Usage{"--trail is a number of samples from 1, not '" + v + "'"};
+            r.trail = *n;
         } else if (name == "--dpi") {
             const std::optional<int> d = wholeNumber(v);
             if (!d || *d < 30 || *d > 2400)

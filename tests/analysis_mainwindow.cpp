@@ -201,7 +201,8 @@ TEST(MainWindow, StartsEmptyWithTheDesignState)
     QStringList tabs;
     for (int i = 0; i < w->PageControl1->count(); ++i)
         tabs << w->PageControl1->tabText(i);
-    EXPECT_EQ(tabs, (QStringList{"Data Base", "Graph", "Phase portrait", "Pseudo-phase portrait", "5 Graphs"}));
+    EXPECT_EQ(tabs, (QStringList{"Data Base", "Graph", "Phase portrait", "Pseudo-phase portrait", "5 Graphs",
+                             "Delay embedding"}));
     for (const char* b : {"consGraph", "Button5", "Button6", "Button9"})
         EXPECT_FALSE(find<QPushButton>(*w, b)->isEnabled()) << b;
     EXPECT_FALSE(state(w).DataLoaded);

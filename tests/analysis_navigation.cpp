@@ -223,7 +223,9 @@ TEST_F(WindowReadout, EachViewReadsInItsOwnUnits)
     // The derivative per second (2 samples per second), the smoothing named.
     EXPECT_NEAR(r.x, state(m).LsmValues[static_cast<std::size_t>(k)], 1e-12);
     EXPECT_NEAR(r.y, 2 * state(m).LsmDerivs[static_cast<std::size_t>(k)], 1e-12);
-    EXPECT_EQ(readout(m), "ramp (LSM 2): x = " + readout::formatShort(r.x) + ", y = " + readout::formatShort(r.y) + " 1/s");
+    // ... and the time of the sample read (2 samples per second).
+    EXPECT_EQ(readout(m), "ramp (LSM 2): x = " + readout::formatShort(r.x) + ", y = " + readout::formatShort(r.y) +
+                              " 1/s, t = " + readout::formatShort(k / 2.0) + " s");
     // The wheel zoom hides the captions as the rectangle zoom does; Home shows them.
     wheel(p->Chart2, p->Chart2->axisRect()->rect().center(), 240);
     EXPECT_TRUE(p->Label1->isHidden());

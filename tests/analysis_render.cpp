@@ -297,6 +297,8 @@ TEST_F(Render, AcceptsEverySmootherForEveryViewWithTheWindowsPixels)
     const QString file = analysis_test::writeDataBase(dir, "noisy.qsdb", columns);
     int cases = 0;
     for (const ViewInfo& v : viewList()) {
+        if (!v.smoothingGroup)
+            continue;  // no smoother to choose: --method is refused there (below)
         std::vector<std::pair<std::string, QImage>> pictures;
         for (const core::Smoother& s : core::smootherList()) {
             if (!s.smooths && !v.offersNone)
@@ -686,7 +688,12 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
         {{f, "--out", keep, "--size", "20001x100"}, 2, "each side is from 1 to 20000"},
         {{f, "--out", keep, "--size", "big"}, 2, "--size is WIDTHxHEIGHT"},
         {{f, "--out", keep, "--dpi", "0"}, 2, "--dpi"},
-        {{f, "--out", keep, "--view", "pie"}, 2, "--view is graph, phase, pseudo or five"},
+        {{f, "--out", keep, "--view", "pie"}, 2, "--view is graph, phase, pseudo, five or delay"},
+        {{f, "--out", keep, "--view", "delay", "--method", "lsm"}, 2, "the delay view draws the values as they are"},
+        {{f, "--out", keep, "--view", "phase", "--tau", "3"}, 2, "--tau goes with the delay view, not phase"},
+        {{f, "--out", keep, "--view", "delay", "--tau", "0"}, 2, "--tau is a delay in samples from 1"},
+        {{f, "--animate", "--out", dir.filePath("d.gif").toStdString(), "--view", "delay"}, 2,
+         "the delay view draws at once: it has no animation to write"},
         {{f, "--out", keep, "--view", "phase", "--column", "0", "--column", "0"}, 2, "at most 1"},
         {{f, "--out", keep, "--view", "phase", "--method", "none"}, 2, "smooths by lsm, spline, smoothing-spline or savgol"},
         {{f, "--out", keep, "--derivative"}, 2, "--derivative goes with a --method that smooths"},

@@ -366,6 +366,8 @@ TEST_F(Smoothers, FiveGraphsDrawTheSmoothersCurves)
 TEST_F(Smoothers, EachSmoothingGroupListsItsMethodsInOneColumn)
 {
     for (const ViewInfo& v : viewList()) {
+        if (!v.smoothingGroup)
+            continue;  // the delay view draws the values as they are
         SCOPED_TRACE(v.objectName);
         // The tab's radio buttons but those of its axes' group.
         QList<QRadioButton*> radios;

@@ -48,7 +48,7 @@ void TForm1::SaveAnimationActionExecute()
     for (View* v : views_)
         if (popup ? v->charts().contains(popup) : v->tab() == PageControl1->currentWidget())
             view = v;
-    const QList<CurveRecord> records = view ? view->records() : QList<CurveRecord>();
+    const QList<CurveRecord> records = view && view->animates() ? view->records() : QList<CurveRecord>();
     if (records.isEmpty()) {
         ui::showMessage(this, lang::nothingToAnimateText(language));
         return;

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace controls;
 using io::Smoothing;
 
@@ -130,6 +132,77 @@ LineSeries* GraphView::graphSeries(int slot) const
 {
     LineSeries* const bySlot[6] = {Series1, Series7, Series2, Series3, Series4, Series5};
     return slot >= 0 && slot < 6 ? bySlot[slot] : nullptr;
+}
+
+namespace {
+
+// The point of a time curve nearest a time: the times of its points rise
+// with their index.
+int pointAtTime(const LineSeries* s, double seconds, double rate)
+{
+    const readout::SeriesUnits& u = s->units();
+    int lo = 0, hi = s->count() - 1;
+    auto at = [&](int i) { return readout::timeOf(i, u, rate, s->drawnX(i)); };
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (at(mid) < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0 && std::abs(at(lo - 1) - seconds) <= std::abs(at(lo) - seconds))
+        --lo;
+    return lo;
+}
+
+// The point of a time curve nearest an X of the chart.
+int pointAtX(const LineSeries* s, double x)
+{
+    int lo = 0, hi = s->count() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (s->drawnX(mid) < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0 && std::abs(s->drawnX(lo - 1) - x) <= std::abs(s->drawnX(lo) - x))
+        --lo;
+    return lo;
+}
+
+}  // namespace
+
+QList<QPair<int, double>> GraphView::cursorTimes() const
+{
+    QList<QPair<int, double>> at;
+    const std::optional<double> x = Chart1->cursorX(Chart::CursorName::A);
+    if (!x)
+        return at;
+    const QList<CurveRecord> shown = records();
+    for (int slot = 0; slot < shown.size() && slot < 6; ++slot) {
+        const LineSeries* s = graphSeries(slot);
+        if (!s || s->count() < 1 || shown[slot].columns.isEmpty())
+            continue;
+        const int i = pointAtX(s, *x);
+        at << QPair<int, double>(shown[slot].columns.front(),
+                                 readout::timeOf(i, s->units(), Chart1->samplesPerSecond(), s->drawnX(i)));
+    }
+    return at;
+}
+
+void GraphView::placeCursorAtTime(int column, double seconds)
+{
+    const QList<CurveRecord> shown = records();
+    for (int slot = 0; slot < shown.size() && slot < 6; ++slot) {
+        LineSeries* s = graphSeries(slot);
+        if (!s || s->count() < 1 || shown[slot].columns.value(0, -1) != column)
+            continue;
+        const int i = pointAtTime(s, seconds, Chart1->samplesPerSecond());
+        Chart1->placeCursor(Chart::CursorName::A, s->drawnX(i));
+        Chart1->readoutAt(QPointF(Chart1->xAxis->coordToPixel(s->drawnX(i)), Chart1->yAxis->coordToPixel(s->drawnY(i))));
+        return;
+    }
 }
 
 void GraphView::setReady(bool ready)

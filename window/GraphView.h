@@ -109,6 +109,12 @@ public:
     void setReady(bool ready) override;
     // Redo has nothing to repeat any more (a new table or project).
     void forgetRedo() { setRedo(false); }
+    // Cursor A on each curve shown: its column and the time of the curve's
+    // point nearest the cursor; empty without the cursor.
+    QList<QPair<int, double>> cursorTimes() const;
+    // Cursor A onto the point of the first curve of this column nearest this
+    // time, its reading shown; nothing without such a curve.
+    void placeCursorAtTime(int column, double seconds);
 
 signals:
     // Clear: the project has nothing to save any more.

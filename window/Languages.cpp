@@ -1,5 +1,6 @@
 #include "window/Languages.h"
 
+#include "window/PortraitSection.h"
 #include "window/RunsWords.h"
 #include "window/SmootherControls.h"
 
@@ -163,11 +164,27 @@ std::vector<Row> buildTable()
         same(M, "GroupBox5 GroupBox6 GroupBox7 GroupBox8", C, "Smoothing", "Сглаживание"),
         same(M, "GroupBox3", C, "Graph info", "Информация о графике"),
         // Every view's axes, and the data tab's time base.
-        same(M, "AxesGroup1 AxesGroup2 AxesGroup3 AxesGroup4", C, "Axes", "Оси"),
-        same(M, "NormalisedRadio1 NormalisedRadio2 NormalisedRadio3 NormalisedRadio4", C, "Normalised", "Нормированные"),
-        same(M, "UnitsRadio1 UnitsRadio2 UnitsRadio3 UnitsRadio4", C, "In units", "В единицах"),
-        same(M, "LimitsButton1 LimitsButton2 LimitsButton3 LimitsButton4", C, "Limits...", "Пределы..."),
+        same(M, "AxesGroup1 AxesGroup2 AxesGroup3 AxesGroup4 AxesGroup5", C, "Axes", "Оси"),
+        same(M, "NormalisedRadio1 NormalisedRadio2 NormalisedRadio3 NormalisedRadio4 NormalisedRadio5", C, "Normalised", "Нормированные"),
+        same(M, "UnitsRadio1 UnitsRadio2 UnitsRadio3 UnitsRadio4 UnitsRadio5", C, "In units", "В единицах"),
+        same(M, "LimitsButton1 LimitsButton2 LimitsButton3 LimitsButton4 LimitsButton5", C, "Limits...", "Пределы..."),
         same(M, "TimeBaseLabel", C, "Time base", "Время"),
+        // The portraits' time cues.
+        same(M, "TimeGroup2 TimeGroup3 TimeGroup5", C, "Time", "Время"),
+        same(M, "ColourByTime2 ColourByTime3 ColourByTime5", C, "Colour by time", "Цвет по времени"),
+        same(M, "TrailLabel2 TrailLabel3 TrailLabel5", C, "Trail", "След"),
+        same(M, "TrailOrLabel2 TrailOrLabel3 TrailOrLabel5", C, "or", "или"),
+        same(M, "FadeCheck2 FadeCheck3 FadeCheck5", C, "Fade", "Затухание"),
+        same(M, "MarkersCheck2 MarkersCheck3 MarkersCheck5", C, "Start, end", "Начало, конец"),
+        same(M, "SectionGroup2 SectionGroup3", C, "Section", "Сечение"),
+        same(M, "SectionExport2 SectionExport3", C, "Export...", "Экспорт..."),
+        // The delay embedding tab.
+        same(M, "TabSheet6", C, "Delay embedding", "Вложение с задержкой"),
+        same(M, "TauLabel", C, "Delay", "Задержка"),
+        same(M, "DelayConstruct", C, "Construct", "Построить"),
+        same(M, "SuggestTau", C, "Suggest tau", "Подобрать задержку"),
+        same(M, "UseMiTau", C, "Use MI's", "По ВИ"),
+        same(M, "UseAcfTau", C, "Use ACF's", "По АКФ"),
         same(M, "TimeBaseUnitLabel", C, "Unit", "Единица"),
         same(M, "TimeBaseZoneLabel", C, "Time zone", "Часовой пояс"),
 
@@ -335,6 +352,11 @@ void apply(Language language, const Windows& windows)
         for (auto* box : windows.main->findChildren<ui::TimeBaseBox*>())
             if (lang::findControl(windows.main, box->objectName()) == box)
                 box->setWords(timeBaseWords(language));
+        // The portraits' section choices.
+        for (QComboBox* box : windows.main->findChildren<QComboBox*>())
+            if (box->objectName().startsWith(QLatin1String("SectionKind")) ||
+                box->objectName().startsWith(QLatin1String("SectionDirection")))
+                PortraitSection::sayChoices(box, language);
     }
     for (const Row& r : table()) {
         QWidget* window = r.window == Window::Main ? windows.main
@@ -779,6 +801,40 @@ QString savingAnimationText(Language language, const QString& fileName)
         .arg(fileName);
 }
 
+QStringList sectionKinds(Language language)
+{
+    if (language == Language::Russian)
+        return {QStringLiteral("Нет"), QStringLiteral("Пересечение уровня"), QStringLiteral("Максимумы"),
+                QStringLiteral("Стробоскоп")};
+    return {QStringLiteral("None"), QStringLiteral("Level crossing"), QStringLiteral("Maxima"),
+            QStringLiteral("Stroboscopic")};
+}
+
+QStringList sectionDirections(Language language)
+{
+    if (language == Language::Russian)
+        return {QStringLiteral("вверх"), QStringLiteral("вниз"), QStringLiteral("оба")};
+    return {QStringLiteral("up"), QStringLiteral("down"), QStringLiteral("both")};
+}
+
+QString delaySuggestionText(Language language, std::optional<int> mi, int bins, std::optional<int> acf,
+                            bool disagree)
+{
+    const bool ru = language == Language::Russian;
+    auto said = [ru](const std::optional<int>& t) {
+        return t ? QString::number(*t) : ru ? QStringLiteral("нет") : QStringLiteral("none");
+    };
+    QString text = (ru ? QStringLiteral("ВИ: первый минимум %1 (%2 ячеек)\nАКФ: первый нуль %3")
+                       : QStringLiteral("MI: first minimum %1 (%2 bins)\nACF: first zero %3"))
+                       .arg(said(mi))
+                       .arg(bins)
+                       .arg(said(acf));
+    if (disagree)
+        text += ru ? QStringLiteral("\nОни расходятся: взаимная информация видит и нелинейную зависимость.")
+                   : QStringLiteral("\nThey disagree: the mutual information sees nonlinear dependence.");
+    return text;
+}
+
 QString nothingToAnimateText(Language language)
 {
     return language == Language::Russian
@@ -944,6 +1000,9 @@ QString pickColumnText(Language language, ColumnList list, int chart, const QStr
         break;
     case ColumnList::FiveChart:
         which = (ru ? QStringLiteral("графика %1") : QStringLiteral("of chart %1")).arg(chart);
+        break;
+    case ColumnList::Delay:
+        which = ru ? QStringLiteral("вложения с задержкой") : QStringLiteral("of the delay view");
         break;
     }
     if (typed.isEmpty())

@@ -16,6 +16,8 @@
 #include "widgets/timebasebox.h"
 
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 #include <vector>
 
@@ -99,6 +101,15 @@ QString animationFilter(Language language, encoders::Format format);
 QString savingAnimationText(Language language, const QString& fileName);
 // "Save animation..." on a tab with nothing constructed, or on the data tab.
 QString nothingToAnimateText(Language language);
+// The portraits' section kinds (None, Level crossing, Maxima, Stroboscopic)
+// and crossing directions (up, down, both).
+QStringList sectionKinds(Language language);
+QStringList sectionDirections(Language language);
+// What "Suggest tau" of the delay view found: the first minimum of the
+// mutual information on its bins, the first zero of the autocorrelation
+// (none: not within the delays looked at), and whether they disagree.
+QString delaySuggestionText(Language language, std::optional<int> mi, int bins, std::optional<int> acf,
+                            bool disagree);
 // An animation of more frames than are made.
 QString tooManyFramesText(Language language, double frames, double seconds, int fps, int most);
 
@@ -163,7 +174,7 @@ QString badSamplesPerSecondText(Language language, const QString& typed);
 QString noNumberText(Language language);
 QString noTimedValueText(Language language, const QString& header);
 // The column lists a construction reads, as its messages name them.
-enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart };
+enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart, Delay };
 // Nothing chosen in a column list, or typed text that is no column's header
 // (typed empty: nothing); chart: 1 to 5, for FiveChart.
 QString pickColumnText(Language language, ColumnList list, int chart, const QString& typed);

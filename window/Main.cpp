@@ -427,6 +427,15 @@ void TForm1::connectFrame()
         for (View* v : views_)
             v->graphAnimationAborted();
     });
+    // Cursor A of the Graph tab marks its samples on the portraits of the
+    // same column, and a click on a portrait moves it to the sample clicked.
+    connect(graph_->Chart1, &Chart::cursorsMoved, this, [this]() {
+        const QList<QPair<int, double>> at = graph_->cursorTimes();
+        for (View* v : views_)
+            v->showGraphCursor(at);
+    });
+    for (View* v : views_)
+        connect(v, &View::timePicked, graph_, &GraphView::placeCursorAtTime);
     // The five charts of "5 Graphs" report their zooms to the Graph view.
     for (Chart* chart : view(ViewId::FiveGraphs).charts()) {
         bind(chart, &Chart::zoomed, graph_, &GraphView::Chart1Zoom, this);

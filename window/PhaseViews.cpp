@@ -5,6 +5,7 @@
 #include "window/TimePlacement.h"
 
 #include "core/spline.h"
+#include "core/timebase.h"
 #include "io/project.h"
 
 #include <QTimer>
@@ -135,6 +136,17 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     Timer2 = makeTimer(this, "Timer2", 1000);
     animation_ = new Animation(lock_, ViewId::Phase, this);
     buildAxes(2, 4, 194 + more, window_);
+    Time = new PortraitTime(t, 2, 4, 194 + more + AxesControls::kHeight + 4, Chart2, Series6,
+                            QStringLiteral("phase-time"), this);
+    Section = new PortraitSection(t, 2, 4, 194 + more + AxesControls::kHeight + 4 + PortraitTime::kHeight + 4, Time,
+                                  Series6, [this](int p) { return pointTime(p); }, window_, this);
+    connect(Section, &PortraitSection::layoutChanged, this, [this] { layOut(tabSize_, windowSize_); });
+    Time->setTimeOf([this](int p) { return pointTime(p); });
+    // A click on the portrait moves the Graph tab's cursor to that sample.
+    connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
+        if (drawnColumn_ >= 0 && p < drawnCount_)
+            emit timePicked(drawnColumn_, pointTime(p));
+    });
 
     bind(Button5, &QPushButton::clicked, this, &PhaseView::Button5Click, window_);
     bind(Timer2, &QTimer::timeout, this, &PhaseView::Timer2Timer, window_);
@@ -165,7 +177,15 @@ void PhaseView::layOut(QSize tab, QSize window)
 {
     Label1->move(window.width() / 2 - 60, Label1->y());
     Label2->move(Label2->x(), window.height() / 2 - 60);
-    Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height());
+    tabSize_ = tab;
+    windowSize_ = window;
+    // A section shares the tab with its own chart below the portrait.
+    const int below = Section && Section->shown() ? tab.height() / 3 : 0;
+    Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height() - below);
+    if (Section) {
+        Section->chart->setGeometry(Chart2->x(), tab.height() - below, tab.width() - 139, below);
+        Section->chart->setVisible(below > 0);
+    }
 }
 
 namespace {
@@ -249,6 +269,10 @@ void PhaseView::clearCaptions()
 void PhaseView::clearPortrait()
 {
     Series6->clear();  // first: the arrays it draws from are not copied to be let go
+    Time->cleared();
+    drawnColumn_ = -1;
+    drawnCount_ = 0;
+    Section->update();
     if (!lock_.busy())
         S.releaseResults();  // no construction reads them any more
     Series6->setTitle(" ");
@@ -283,6 +307,7 @@ void PhaseView::Button5Click()
 {
     ConstructionScope scope(lock_, ViewId::Phase, [this]() {
         Series6->clear();
+        Time->cleared();
         Series6->setTitle(" ");
         Chart2->refresh();
         controlsIdle();
@@ -349,6 +374,7 @@ void PhaseView::Button5Click()
     ProgressBar2->setMaximum(std::max(count, 1));
 
     Series6->clear();
+    Time->cleared();
     // The legend names the smoothing, as the readout does.
     Series6->setTitle(curveName(title, smoothingSaid, false, false));
     if (units) {
@@ -374,6 +400,17 @@ void PhaseView::Button5Click()
             S.PointCount = S.SplineCount;
         animation_->start(scope, Timer2, TrackBar2, [this]() { return drawStep(); },
                           [this](bool) { ended(); }, {{Chart2, Series6}});
+        {
+            // With a time cue the cues draw the animation (its trail).
+            const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
+            const int n = std::min({count, static_cast<int>(values.size()), static_cast<int>(derivs.size())});
+            QVector<double> xs(n), ys(n);
+            for (int k = 0; k < n; ++k) {
+                xs[k] = Normir(values, static_cast<std::size_t>(k), animXScale_);
+                ys[k] = Normir(derivs, static_cast<std::size_t>(k), animYScale_);
+            }
+            Time->animationStarted(std::move(xs), std::move(ys), spline ? core::kSamplesPerInterval : 1);
+        }
     } else {
         // Drawn from the smoothing's arrays themselves until they change.
         const TArray& derivs = spline ? S.SplineDerivs : S.LsmDerivs;
@@ -385,6 +422,7 @@ void PhaseView::Button5Click()
         RadioButton4->setEnabled(true);
         RadioButton5->setEnabled(true);
         Smoothers.setEnabled(true);
+        timeDrawn();
         scope.done();
     }
     Chart2->refresh();
@@ -427,15 +465,63 @@ bool PhaseView::drawStep()
         finished = S.PointIndex >= S.PointCount - 1;
     }
     ProgressBar2->setValue(std::min(S.PointIndex, ProgressBar2->maximum()));
+    Time->animationStep(Series6->count());
     Chart2->refreshIncremental();
     if (!animSpline_)
         ++S.PointIndex;
     return finished;
 }
 
+double PhaseView::pointTime(int p) const
+{
+    const std::size_t k = static_cast<std::size_t>(std::max(p, 0));
+    if (animSpline_)
+        return drawnTimes_.empty() ? static_cast<double>(k + 1) / (core::kSamplesPerInterval * drawnRate_)
+                                   : core::splineSampleAbscissa(drawnTimes_, k);
+    return drawnTimes_.empty() ? static_cast<double>(k) / drawnRate_ : drawnTimes_[std::min(k, drawnTimes_.size() - 1)];
+}
+
+int PhaseView::pointAt(double seconds) const
+{
+    int lo = 0, hi = std::max(0, drawnCount_ - 1);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pointTime(mid) < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0 && std::abs(pointTime(lo - 1) - seconds) <= std::abs(pointTime(lo) - seconds))
+        --lo;
+    return lo;
+}
+
+void PhaseView::showGraphCursor(const QList<QPair<int, double>>& columnTimes)
+{
+    std::optional<int> point;
+    if (drawnColumn_ >= 0 && drawnCount_ > 0 && !animation_->running())
+        for (const auto& [column, seconds] : columnTimes)
+            if (column == drawnColumn_ && !point)
+                point = pointAt(seconds);
+    Time->markPoint(point);
+}
+
+void PhaseView::timeDrawn()
+{
+    drawnColumn_ = ComboBox2->currentIndex();
+    drawnTimes_ = S.ColumnTimes;
+    drawnRate_ = S.ColumnRate > 0 ? S.ColumnRate : 1.0;
+    drawnCount_ = Series6->count();
+    Time->drawn(QString::fromStdString(core::durationText(0)),
+                QString::fromStdString(core::durationText(S.columnDuration())),
+                animSpline_ ? core::kSamplesPerInterval : 1);
+    Section->update();
+}
+
 void PhaseView::ended()
 {
     Timer2->stop();
+    timeDrawn();
     Button3->setEnabled(false);
     Button4->setEnabled(false);
     UpDown3->setEnabled(true);
@@ -547,6 +633,20 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
     Timer3 = makeTimer(this, "Timer3", 1);
     animation_ = new Animation(lock_, ViewId::PseudoPhase, this);
     buildAxes(3, 4, 219 + more, window_);
+    Time = new PortraitTime(t, 3, 4, 219 + more + AxesControls::kHeight + 4, Chart3, LineSeries1,
+                            QStringLiteral("pseudo-time"), this);
+    Section = new PortraitSection(t, 3, 4, 219 + more + AxesControls::kHeight + 4 + PortraitTime::kHeight + 4, Time,
+                                  LineSeries1, [this](int p) { return pointTime(p); }, window_, this);
+    connect(Section, &PortraitSection::layoutChanged, this, [this] { layOut(tabSize_, QSize()); });
+    Time->setTimeOf([this](int p) { return pointTime(p); });
+    connect(Time, &PortraitTime::pointPicked, this, [this](int p) {
+        if (drawnY_ < 0 || p >= drawnCount_)
+            return;
+        // The Graph tab's curve of either column takes the cursor.
+        emit timePicked(drawnX_, pointTime(p));
+        if (drawnY_ != drawnX_)
+            emit timePicked(drawnY_, pointTime(p));
+    });
 
     bind(Button6, &QPushButton::clicked, this, &PseudoPhaseView::Button6Click, window_);
     bind(Timer3, &QTimer::timeout, this, &PseudoPhaseView::Timer3Timer, window_);
@@ -589,6 +689,9 @@ void PseudoPhaseView::clearPortrait()
     if (!lock_.busy())
         S.releaseResults();
     LineSeries1->clear();
+    Time->cleared();
+    drawnCount_ = 0;
+    Section->update();
     LineSeries1->setTitle(" ");
     shownX_ = shownY_ = QCPRange(-1, 1);
     titles_ = {};
@@ -635,6 +738,7 @@ void PseudoPhaseView::Button6Click()
     UpDown1->setEnabled(false);
     CheckBox3->setEnabled(false);
     LineSeries1->clear();
+    Time->cleared();
     Chart3->undoZoom();
 
     const Smoothing smoothing = Smoothers.chosen();
@@ -707,6 +811,15 @@ void PseudoPhaseView::Button6Click()
         Button8->setEnabled(true);
         animation_->start(scope, Timer3, TrackBar3, [this]() { return drawStep(); },
                           [this](bool) { timerend2(); }, {{Chart3, LineSeries1}});
+        {
+            // With a time cue the cues draw the animation (its trail).
+            QVector<double> xs(count), ys(count);
+            for (int k = 0; k < count; ++k) {
+                xs[k] = Normir(PseudoXValues, static_cast<std::size_t>(k), PseudoXScale);
+                ys[k] = Normir(PseudoYValues, static_cast<std::size_t>(k), PseudoYScale);
+            }
+            Time->animationStarted(std::move(xs), std::move(ys), spline ? core::kSamplesPerInterval : 1);
+        }
     } else {
         LineSeries1->addReady(construction::aside(window_, S.Language, count, [&] {
             return portraitPoints(PseudoXValues, PseudoXScale, PseudoYValues, PseudoYScale, count);
@@ -753,6 +866,7 @@ bool PseudoPhaseView::drawStep()
             add(S.PointIndex);
         finished = S.PointIndex >= S.PointCount - 1;
     }
+    Time->animationStep(LineSeries1->count());
     Chart3->refreshIncremental();
     if (!animSpline_)
         ++S.PointIndex;
@@ -761,7 +875,13 @@ bool PseudoPhaseView::drawStep()
 
 void PseudoPhaseView::layOut(QSize tab, QSize)
 {
-    Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height());
+    tabSize_ = tab;
+    const int below = Section && Section->shown() ? tab.height() / 3 : 0;
+    Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height() - below);
+    if (Section) {
+        Section->chart->setGeometry(Chart3->x(), tab.height() - below, tab.width() - 139, below);
+        Section->chart->setVisible(below > 0);
+    }
 }
 
 void PseudoPhaseView::construct(const CurveRecord& r)
@@ -810,9 +930,49 @@ QList<CurveRecord> PseudoPhaseView::records() const
     return {portraitRecord({p.pseudoXColumn, p.pseudoYColumn}, p.pseudoSmoothing, p.pseudoDegree, p.pseudoParameters)};
 }
 
+double PseudoPhaseView::pointTime(int p) const
+{
+    const std::size_t k = static_cast<std::size_t>(std::max(p, 0));
+    if (animSpline_)
+        return drawnTimes_.empty() ? static_cast<double>(k + 1) / (core::kSamplesPerInterval * drawnRate_)
+                                   : core::splineSampleAbscissa(drawnTimes_, k);
+    return drawnTimes_.empty() ? static_cast<double>(k) / drawnRate_ : drawnTimes_[std::min(k, drawnTimes_.size() - 1)];
+}
+
+void PseudoPhaseView::showGraphCursor(const QList<QPair<int, double>>& columnTimes)
+{
+    std::optional<int> point;
+    if (drawnCount_ > 0 && !animation_->running())
+        for (const auto& [column, seconds] : columnTimes) {
+            if (point || (column != drawnX_ && column != drawnY_))
+                continue;
+            int lo = 0, hi = drawnCount_ - 1;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (pointTime(mid) < seconds)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (lo > 0 && std::abs(pointTime(lo - 1) - seconds) <= std::abs(pointTime(lo) - seconds))
+                --lo;
+            point = lo;
+        }
+    Time->markPoint(point);
+}
+
 void PseudoPhaseView::timerend2()
 {
     Timer3->stop();
+    drawnX_ = ComboBox3->currentIndex();
+    drawnY_ = ComboBox4->currentIndex();
+    drawnTimes_ = S.ColumnTimes;
+    drawnRate_ = S.ColumnRate > 0 ? S.ColumnRate : 1.0;
+    drawnCount_ = LineSeries1->count();
+    Time->drawn(QString::fromStdString(core::durationText(0)),
+                QString::fromStdString(core::durationText(S.columnDuration())),
+                animSpline_ ? core::kSamplesPerInterval : 1);
+    Section->update();
     if (RadioButton6->isChecked())
         UpDown1->setEnabled(true);
     CheckBox3->setEnabled(true);

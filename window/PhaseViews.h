@@ -5,6 +5,8 @@
 
 #include "charts/chart.h"
 #include "window/Construction.h"
+#include "window/PortraitSection.h"
+#include "window/PortraitTime.h"
 #include "window/SmootherControls.h"
 #include "window/UpDown.h"
 #include "window/View.h"
@@ -53,6 +55,10 @@ public:
     QSlider* TrackBar2 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
     QTimer* Timer2 = nullptr;
+    // The "Time" group: colour by time, trail, markers.
+    PortraitTime* Time = nullptr;
+    // The "Section" group: Poincare sections, their chart and export.
+    PortraitSection* Section = nullptr;
 
     void Button5Click();  // "Construct"
     void Timer2Timer();   // one animation step
@@ -88,6 +94,19 @@ public:
     void rebuild(const QList<CurveRecord>& records) override;
     // The axis captions only (an abort on the Graph tab).
     void clearCaptions();
+    QList<io::ProjectBlock> projectBlocks() const override { return Time->projectBlocks(); }
+    void checkProjectBlocks(const io::ProjectLines& lines) const override { Time->checkProjectBlocks(lines); }
+    void takeProjectBlocks(const io::ProjectLines& lines) override { Time->takeProjectBlocks(lines); }
+    bool setTimeCues(const charts::TimeCueSettings& cues) override
+    {
+        Time->setSettings(cues);
+        return true;
+    }
+    void showGraphCursor(const QList<QPair<int, double>>& columnTimes) override;
+    // The time in seconds of point p of the portrait drawn, and its point
+    // nearest a time.
+    double pointTime(int p) const;
+    int pointAt(double seconds) const;
 
 
 protected:
@@ -101,6 +120,8 @@ private:
     bool drawStep();
     void ended();
     void controlsIdle();
+    // The time cues take the portrait just drawn.
+    void timeDrawn();
     void applyAxes();
     // The axes in units: what is drawn, and the axes' titles.
     QCPRange shownX_{-1, 1}, shownY_{-1, 1};
@@ -114,6 +135,13 @@ private:
     ConstructGate* gate_ = nullptr;  // the Construct button's rule
     bool animSpline_ = false;
     double animXScale_ = 0, animYScale_ = 0;
+    // The portrait drawn: its column and the times of its values (empty:
+    // evenly spaced at rate_).
+    QSize tabSize_, windowSize_;
+    int drawnColumn_ = -1;
+    TArray drawnTimes_;
+    double drawnRate_ = 1;
+    int drawnCount_ = 0;
 };
 
 class PseudoPhaseView : public View {
@@ -146,6 +174,10 @@ public:
     QSlider* TrackBar3 = nullptr;
     QProgressBar* ProgressBar3 = nullptr;
     QTimer* Timer3 = nullptr;
+    // The "Time" group: colour by time, trail, markers.
+    PortraitTime* Time = nullptr;
+    // The "Section" group: Poincare sections, their chart and export.
+    PortraitSection* Section = nullptr;
 
     void Button6Click();  // "Construct"
     void Timer3Timer();
@@ -178,6 +210,18 @@ public:
     int animationSteps() const override;
     // No record: the second column is chosen for X and Y.
     void rebuild(const QList<CurveRecord>& records) override;
+    QList<io::ProjectBlock> projectBlocks() const override { return Time->projectBlocks(); }
+    void checkProjectBlocks(const io::ProjectLines& lines) const override { Time->checkProjectBlocks(lines); }
+    void takeProjectBlocks(const io::ProjectLines& lines) override { Time->takeProjectBlocks(lines); }
+    bool setTimeCues(const charts::TimeCueSettings& cues) override
+    {
+        Time->setSettings(cues);
+        return true;
+    }
+    // Cursor A on a curve of the X or Y column marks the point of its time
+    // (the samples' times of the Y column, paired with X's by index).
+    void showGraphCursor(const QList<QPair<int, double>>& columnTimes) override;
+    double pointTime(int p) const;
 
 protected:
     void applyLimits() override { applyAxes(); }
@@ -201,4 +245,9 @@ private:
     bool animSpline_ = false;
     TArray PseudoXValues, PseudoYValues;
     double PseudoXScale = 0, PseudoYScale = 0;
+    QSize tabSize_;
+    int drawnX_ = -1, drawnY_ = -1;
+    TArray drawnTimes_;
+    double drawnRate_ = 1;
+    int drawnCount_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "window/Render.h"
 
+#include "charts/time_cues.h"
+
 #include "window/AnimationDialog.h"
 #include "window/AnimationExport.h"
 #include "window/Languages.h"
@@ -7,6 +9,7 @@
 #include "window/Options.h"
 #include "window/SharedState.h"
 #include "charts/pictures.h"
+#include "charts/time_cues.h"
 #include "encoders/encoder.h"
 
 #include "core/numbers.h"
@@ -176,6 +179,8 @@ void checkRequest(const Request& r)
                                 .arg(pictures::kMaxPixels)));
     if (r.dpi != 0 && (r.dpi < 30 || r.dpi > 2400))
         throw Error(2, "--dpi is from 30 to 2400");
+    if (r.fade && r.trail <= 0)
+        throw Error(2, "--fade goes with --trail N");
     if (r.fullDetail && (r.animate || !pictures::formatOfName(r.output) ||
                          !pictures::isDrawing(*pictures::formatOfName(r.output))))
         throw Error(2, text(QStringLiteral("--full-detail is for SVG and PDF drawings, not %1").arg(r.output)));
@@ -192,6 +197,12 @@ void checkRequest(const Request& r)
                                 .arg(r.columns.size())));
     if (view.columns == 2 && r.columns.size() == 1)
         throw Error(2, text(QStringLiteral("the %1 view needs two --column: X, then Y").arg(wordOf(r.view))));
+    if (!view.smoothingGroup && (r.methodGiven || r.degreeGiven || r.derivative))
+        throw Error(2, text(QStringLiteral("the %1 view draws the values as they are: no --method, --degree or "
+                                           "--derivative")
+                                .arg(wordOf(r.view))));
+    if (r.tau && r.view != ViewId::Delay)
+        throw Error(2, text(QStringLiteral("--tau goes with the delay view, not %1").arg(wordOf(r.view))));
     if (!view.offersNone && r.methodGiven && r.method == core::Method::None)
         throw Error(2, text(QStringLiteral("the %1 view smooths by %2")
                                 .arg(wordOf(r.view), QString::fromStdString(core::smootherWords(true)))));
@@ -322,6 +333,25 @@ void drawPicture(const Request& r)
     for (qsizetype k = 0; k < r.offsets.size(); ++k)
         if (r.offsets[k])
             window.setRunOffset(static_cast<int>(k), *r.offsets[k]);
+
+    if (r.animate && !view.animates())
+        throw Error(2, text(QStringLiteral("the %1 view draws at once: it has no animation to write").arg(wordOf(r.view))));
+    if (r.tau && !view.setDelay(*r.tau))
+        throw Error(2, text(QStringLiteral("--tau goes with the delay view, not %1").arg(wordOf(r.view))));
+
+    // The time cues asked for, over a project's own: the curves are drawn
+    // with them.
+    if (r.timeCuesGiven()) {
+        charts::TimeCueSettings cues;
+        cues.colourByTime = r.colourByTime;
+        cues.trail = r.trail;
+        cues.fade = r.fade;
+        cues.markers = r.markers;
+        if (!view.setTimeCues(cues))
+            throw Error(2, text(QStringLiteral("--colour-by-time, --trail, --fade and --markers go with the phase "
+                                               "and pseudo views, not %1")
+                                    .arg(wordOf(r.view))));
+    }
 
     // The time base and the axes asked for: the project's curves, or the
     // ones constructed below, are drawn on them.

@@ -51,6 +51,15 @@ struct Request {
     int fps = 25;
     bool fpsGiven = false;
     std::optional<double> seconds;
+    // The delay of the delay view, in samples (--tau N).
+    std::optional<int> tau;
+    // The portraits' time cues (--colour-by-time, --trail N, --fade,
+    // --markers): over a project's own when any is given.
+    bool colourByTime = false;
+    int trail = 0;
+    bool fade = false;
+    bool markers = false;
+    bool timeCuesGiven() const { return colourByTime || trail > 0 || fade || markers; }
     // The axes in units (else as the view or project has them: normalised
     // by default).
     bool units = false;

@@ -1,5 +1,6 @@
 #include "window/View.h"
 
+#include "window/DelayView.h"
 #include "window/FiveGraphsView.h"
 #include "window/GraphView.h"
 #include "window/PhaseViews.h"
@@ -37,6 +38,7 @@ const std::vector<ViewInfo>& list()
         {ViewId::PseudoPhase, "pseudo", "PseudoPhaseView", "TabSheet4", "Pseudo-phase portrait", 2, 1, false, false, false, "-ppp", true, true,
          make<PseudoPhaseView>},
         {ViewId::FiveGraphs, "five", "FiveGraphsView", "TabSheet5", "5 Graphs", 5, 1, true, false, true, nullptr, false, true, make<FiveGraphsView>},
+        {ViewId::Delay, "delay", "DelayView", "TabSheet6", "Delay embedding", 1, 1, true, false, false, nullptr, false, false, make<DelayView>},
     };
     return views;
 }

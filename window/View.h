@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSize>
 #include <QString>
 
@@ -22,6 +23,9 @@
 
 class Animation;
 class Chart;
+namespace charts {
+struct TimeCueSettings;
+}
 class ConstructionLock;
 class QAction;
 class QComboBox;
@@ -30,8 +34,8 @@ class SharedState;
 class View;
 
 // The chart tabs, in the order of the tab host.
-enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs };
-inline constexpr int kViewCount = 4;
+enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs, Delay };
+inline constexpr int kViewCount = 5;
 
 // What a view is made with: the shared state, the lock, the frame's actions
 // that the Graph tab runs and enables, and the window its messages go over.
@@ -144,12 +148,26 @@ public:
     // gives the view's defaults).
     virtual void takeProjectBlocks(const io::ProjectLines& /*lines*/) {}
 
+    // The time cues of a portrait (colour by time, trail, markers), set as
+    // its controls set them and drawn on what it draws; false for a view
+    // without them.
+    virtual bool setTimeCues(const charts::TimeCueSettings& /*cues*/) { return false; }
+    // The delay of a delay embedding, in samples; false for a view without one.
+    virtual bool setDelay(int /*samples*/) { return false; }
+    // Cursor A of the Graph tab: for each curve it lies on, the curve's
+    // column and the time in seconds of its point nearest the cursor (empty:
+    // no cursor). A portrait of one of the columns marks its point of that time.
+    virtual void showGraphCursor(const QList<QPair<int, double>>& /*columnTimes*/) {}
+
     // Saving the construction as an animation file (window/AnimationExport.h):
     // the view's one animation; construct as construct() does but animated,
     // the animation left running for the caller to step (hand-stepped, see
     // Animation::setHandStepped); and, while it runs, the steps it takes from
     // its start to its last.
     virtual Animation* animation() const = 0;
+    // Whether the view's construction can be animated at all (a view that
+    // only draws at once has nothing to save as an animation).
+    virtual bool animates() const { return true; }
     virtual void constructAnimated(const CurveRecord& record) = 0;
     virtual int animationSteps() const = 0;
     // The Graph tab's animation was aborted (the phase portrait's captions
@@ -175,6 +193,9 @@ signals:
     void constructed();
     // The axes were chosen anew: the curves shown are to be drawn again.
     void axesChanged();
+    // A point of this view was clicked: the Graph tab's cursor A goes to the
+    // sample of this column at this time (seconds).
+    void timePicked(int column, double seconds);
 
 protected:
     // Builds the axes' group at (x, y) of the tab, its controls suffixed k.
