@@ -34,8 +34,8 @@ class SharedState;
 class View;
 
 // The chart tabs, in the order of the tab host.
-enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs, Delay };
-inline constexpr int kViewCount = 5;
+enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs, Delay, Spectrum };
+inline constexpr int kViewCount = 6;
 
 // What a view is made with: the shared state, the lock, the frame's actions
 // that the Graph tab runs and enables, and the window its messages go over.
