@@ -187,7 +187,7 @@ Commands:
       maxima (the peak method, which a baseline misleads). --baseline: none
       (default), a constant, a line, or sine: c + B cos(2 pi f_b t + psi),
       a slow drive under the decay. Uneven samples are fitted at their times.
-  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five|delay]
+  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five|delay|spectrum]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
@@ -197,7 +197,8 @@ Commands:
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
       up to six for graph (default), one for phase, X then Y for pseudo, up to
-      five for five (the five graphs stacked in one picture); none: the
+      five for five (the five graphs stacked in one picture), one for
+      spectrum (its spectrum with the tab's stored settings); none: the
       table's first columns, or, for a project (.qsp), what it rebuilds
       (for five, which a project does not hold, its table's first columns).
       --method and its options as for smooth: graph and five default to none,

@@ -360,19 +360,34 @@ DampingFit fitDamping(std::span<const double> t, std::span<const double> x, Damp
         normalise(p[kBase + 1], p[kBase + 3]);
     }
 
-    // Standard errors: s^2 (J^T J)^-1 at the optimum, the columns scaled
-    // to one before the inverse so its conditioning is the problem's own.
-    Residuals::JacobianType J(static_cast<Eigen::Index>(n), m);
-    r.df(p, J);
+    // Standard errors: s^2 (J^T J)^-1 at the optimum, J^T J summed a piece
+    // of rows at a time (J itself is not kept), the columns scaled to one
+    // before the inverse so its conditioning is the problem's own.
     Eigen::VectorXd f(static_cast<Eigen::Index>(n));
     r(p, f);
     const double ssr = f.squaredNorm();
     const double s2 = ssr / static_cast<double>(n - static_cast<std::size_t>(m));
-    Eigen::VectorXd scale = J.colwise().norm().transpose();
+    const std::size_t pieces = r.pieces();
+    std::vector<Eigen::MatrixXd> partial(pieces, Eigen::MatrixXd::Zero(m, m));
+    forEachPiece(pieces, [&](std::size_t k) {
+        double row[8];
+        Eigen::MatrixXd& a = partial[k];
+        const std::size_t end = std::min(n, (k + 1) * kPiece);
+        for (std::size_t i = k * kPiece; i < end; ++i) {
+            model(p, baseline, local[i], row);
+            for (int c = 0; c < m; ++c)
+                for (int d = 0; d <= c; ++d)
+                    a(c, d) += row[c] * row[d];
+        }
+    });
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(m, m);
+    for (const Eigen::MatrixXd& a : partial)
+        normal += a;
+    normal = normal.selfadjointView<Eigen::Lower>();
+    Eigen::VectorXd scale(m);
     for (Eigen::Index c = 0; c < m; ++c)
-        scale[c] = scale[c] > 0 ? 1.0 / scale[c] : 1.0;
-    const Eigen::MatrixXd Js = J * scale.asDiagonal();
-    const Eigen::MatrixXd info = Js.transpose() * Js;
+        scale[c] = normal(c, c) > 0 ? 1.0 / std::sqrt(normal(c, c)) : 1.0;
+    const Eigen::MatrixXd info = scale.asDiagonal() * normal * scale.asDiagonal();
     const Eigen::MatrixXd inverse = info.completeOrthogonalDecomposition().pseudoInverse();
     const Eigen::MatrixXd cov = s2 * scale.asDiagonal() * inverse * scale.asDiagonal();
 

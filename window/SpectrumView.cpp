@@ -81,9 +81,11 @@ SpectrumView::SpectrumView(QWidget* t, SharedState& state, ConstructionLock& loc
     Smoothers = SmootherControls::build(SpectrumSmoothing, ViewId::Spectrum);
     int y = 36 + 78 + more;
     SpectrumDegreeLabel = label(t, "SpectrumDegreeLabel", "LSM degree", kPanelX + 4, y + 3, 80);
-    SpectrumDegree = placed(new QSpinBox, t, "SpectrumDegree", kPanelX + 86, y, 42, 21);
+    SpectrumDegreeValue = label(t, "SpectrumDegreeValue", "7", kPanelX + 86, y + 3, 16);
+    SpectrumDegreeValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SpectrumDegree = upDown(t, "SpectrumDegree", kPanelX + 107, y - 2, false);
     SpectrumDegree->setRange(1, 10);
-    SpectrumDegree->setValue(7);
+    SpectrumDegree->setPosition(7);
     y += 26;
     SpectrumConstruct = button(t, "SpectrumConstruct", "Construct", kPanelX, y, kPanelW);
     SpectrumConstruct->setEnabled(false);
@@ -198,19 +200,27 @@ SpectrumView::SpectrumView(QWidget* t, SharedState& state, ConstructionLock& loc
     connect(&lock_, &ConstructionLock::changed, this, [this] {
         DampingFit->setEnabled(gate_->ready() && !lock_.busy());
     });
-    SpectrumDegreeLabel->setEnabled(false);
+    setLabelColour(SpectrumDegreeLabel, kGreyText);
+    setLabelColour(SpectrumDegreeValue, kGreyText);
+    bind(SpectrumDegree, &UpDown::mouseDown, this, &SpectrumView::SpectrumDegreeMouseDown, window_);
     for (const core::Smoother& m : core::smootherList())
         if (QRadioButton* radio = Smoothers.radio(m.method))
             connect(radio, &QRadioButton::toggled, this, [this] {
                 const bool lsm = Smoothers.chosen() == core::Method::Lsm;
                 SpectrumDegree->setEnabled(lsm);
-                SpectrumDegreeLabel->setEnabled(lsm);
+                setLabelColour(SpectrumDegreeLabel, lsm ? Qt::black : kGreyText);
+                setLabelColour(SpectrumDegreeValue, lsm ? Qt::black : kGreyText);
             });
     SpectrumDegree->setEnabled(false);
     t->installEventFilter(this);
     if (window_)
         window_->installEventFilter(this);
     clearShown();
+}
+
+void SpectrumView::SpectrumDegreeMouseDown()
+{
+    SpectrumDegreeValue->setText(QString::number(SpectrumDegree->position()));
 }
 
 bool SpectrumView::russian() const
@@ -334,7 +344,7 @@ bool SpectrumView::readColumn(CurveRecord& record, int& values)
         return false;
     values = S.PointCount;
     const core::Method method = Smoothers.chosen();
-    record = CurveRecord{{*column}, method, SpectrumDegree->value(), QString(), Smoothers.parameters(method), false};
+    record = CurveRecord{{*column}, method, SpectrumDegree->position(), QString(), Smoothers.parameters(method), false};
     unit_ = S.unitOf(*column).unit;
     return true;
 }
@@ -369,7 +379,7 @@ void SpectrumView::SpectrumConstructClick()
         scope.done();
         return;
     }
-    const core::SmootherSettings smoothing = Smoothers.settings(SpectrumDegree->value());
+    const core::SmootherSettings smoothing = Smoothers.settings(SpectrumDegree->position());
     const std::optional<std::pair<double, double>> range = cursorRange(window_);
     const bool resample = SpectrumResample->isChecked();
     const bool withSpectrogram = SpectrumShowSpectrogram->isChecked();
@@ -447,7 +457,7 @@ void SpectrumView::DampingFitClick()
         scope.done();
         return;
     }
-    const core::SmootherSettings smoothing = Smoothers.settings(SpectrumDegree->value());
+    const core::SmootherSettings smoothing = Smoothers.settings(SpectrumDegree->position());
     const std::optional<std::pair<double, double>> range = cursorRange(window_);
     const core::DampingBaseline baseline = static_cast<core::DampingBaseline>(std::max(0, DampingBaseline->currentIndex()));
     const TArray& column = S.ColumnValues;
@@ -675,7 +685,8 @@ void SpectrumView::drawFit()
 void SpectrumView::setControls(const CurveRecord& r)
 {
     Smoothers.restore(r.method, r.parameters);
-    SpectrumDegree->setValue(r.degree);
+    SpectrumDegree->setPosition(r.degree);
+    SpectrumDegreeMouseDown();
     const int column = r.columns.value(0, -1);
     SpectrumColumn->setCurrentIndex(column < SpectrumColumn->count() ? column : -1);
 }

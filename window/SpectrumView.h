@@ -11,6 +11,7 @@
 
 #include "window/Construction.h"
 #include "window/SmootherControls.h"
+#include "window/UpDown.h"
 #include "window/View.h"
 
 #include "core/damping.h"
@@ -43,7 +44,10 @@ public:
     QGroupBox* SpectrumSmoothing = nullptr;
     SmootherControls Smoothers;
     QLabel* SpectrumDegreeLabel = nullptr;  // "LSM degree"
-    QSpinBox* SpectrumDegree = nullptr;
+    QLabel* SpectrumDegreeValue = nullptr;  // "7"
+    UpDown* SpectrumDegree = nullptr;
+    // Shows the degree the up-down gives.
+    void SpectrumDegreeMouseDown();
     QGroupBox* SpectrumSettings = nullptr;  // "Spectrum"
     QLabel* SpectrumScalingLabel = nullptr;
     QComboBox* SpectrumScaling = nullptr;   // amplitude, PSD, ASD
