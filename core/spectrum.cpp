@@ -92,31 +92,60 @@ fftw_plan realPlan(std::size_t n)
     return p;
 }
 
-// Removes the mean or the least-squares line of v[0 .. n-1].
-void detrend(double* v, std::size_t n, Detrend d)
+// Loops over [0, n) in a fixed number of chunks, on the worker threads when
+// n is long (a whole record): each chunk's part of a sum is kept apart and
+// the parts added in order, so the sums do not depend on the threads.
+constexpr std::size_t kLongLoop = std::size_t{1} << 16;
+constexpr std::size_t kChunks = 64;
+
+template <class Body>
+void chunked(std::size_t n, Body&& body)
 {
+    if (n < kLongLoop) {
+        body(std::size_t{0}, n, std::size_t{0});
+        return;
+    }
+    forEachPiece(kChunks, [&](std::size_t c) { body(c * n / kChunks, (c + 1) * n / kChunks, c); });
+}
+
+template <class Term>
+double chunkedSum(std::size_t n, Term&& term)
+{
+    double parts[kChunks] = {};
+    chunked(n, [&](std::size_t a, std::size_t b, std::size_t c) {
+        double sum = 0;
+        for (std::size_t i = a; i < b; ++i)
+            sum += term(i);
+        parts[c] = sum;
+    });
+    double sum = 0;
+    for (double part : parts)
+        sum += part;
+    return sum;
+}
+
+// The mean or the least-squares line of v[0 .. n-1] (value at i: mean +
+// slope (i - (n-1)/2)); nothing for Detrend::None.
+struct Trend {
+    double mean = 0, slope = 0, mid = 0;
+    double at(std::size_t i) const { return mean + slope * (static_cast<double>(i) - mid); }
+};
+
+Trend trendOf(const double* v, std::size_t n, Detrend d)
+{
+    Trend t;
     if (d == Detrend::None || n == 0)
-        return;
-    double mean = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        mean += v[i];
-    mean /= static_cast<double>(n);
-    if (d == Detrend::Mean || n < 2) {
-        for (std::size_t i = 0; i < n; ++i)
-            v[i] -= mean;
-        return;
-    }
+        return t;
+    t.mean = chunkedSum(n, [v](std::size_t i) { return v[i]; }) / static_cast<double>(n);
+    if (d == Detrend::Mean || n < 2)
+        return t;
     // Against i - (n-1)/2, centred so the slope is independent of the mean.
-    const double mid = 0.5 * static_cast<double>(n - 1);
-    double sxy = 0, sxx = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double u = static_cast<double>(i) - mid;
-        sxy += u * (v[i] - mean);
-        sxx += u * u;
-    }
-    const double slope = sxy / sxx;
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] -= mean + slope * (static_cast<double>(i) - mid);
+    t.mid = 0.5 * static_cast<double>(n - 1);
+    const double sxy = chunkedSum(n, [&](std::size_t i) { return (static_cast<double>(i) - t.mid) * (v[i] - t.mean); });
+    // sum of (i - mid)^2 over i < n: n (n^2 - 1) / 12.
+    const double N = static_cast<double>(n);
+    t.slope = sxy / (N * (N * N - 1) / 12);
+    return t;
 }
 
 struct Plan {
@@ -151,10 +180,8 @@ Plan makePlan(std::size_t n, double rate, const SpectrumSettings& s, bool wholeB
     p.segments = (n - p.segment) / p.hop + 1;
     p.bins = p.transform / 2 + 1;
     p.window = windowCoefficients(s.window, p.segment);
-    for (double w : p.window) {
-        p.windowSum += w;
-        p.windowSquares += w * w;
-    }
+    p.windowSum = chunkedSum(p.segment, [&](std::size_t i) { return p.window[i]; });
+    p.windowSquares = chunkedSum(p.segment, [&](std::size_t i) { return p.window[i] * p.window[i]; });
     return p;
 }
 
@@ -170,19 +197,28 @@ double powerScale(const Plan& p, double rate, SpectrumScaling scaling, std::size
     return sides / (rate * p.windowSquares);
 }
 
-// |X_j|^2 of segment k of x, windowed, detrended and padded, into power[0 .. bins).
+// |X_j|^2 of segment k of x, windowed, detrended and padded, into power[0 ..
+// bins); the transform alone (in buf) when power is null.
 void segmentPower(std::span<const double> x, const Plan& p, Detrend d, std::size_t k, FftwBuffer& buf,
                   fftw_plan plan, double* power)
 {
     const double* from = x.data() + k * p.hop;
-    std::copy(from, from + p.segment, buf.real);
-    detrend(buf.real, p.segment, d);
-    for (std::size_t i = 0; i < p.segment; ++i)
-        buf.real[i] *= p.window[i];
-    std::fill(buf.real + p.segment, buf.real + p.transform, 0.0);
+    const Trend trend = trendOf(from, p.segment, d);
+    // Less the trend, windowed, padded, in one pass.
+    chunked(p.transform, [&](std::size_t a, std::size_t b, std::size_t) {
+        const std::size_t end = std::min(b, p.segment);
+        for (std::size_t i = a; i < end; ++i)
+            buf.real[i] = (from[i] - trend.at(i)) * p.window[i];
+        for (std::size_t i = std::max(a, p.segment); i < b; ++i)
+            buf.real[i] = 0;
+    });
     fftw_execute_dft_r2c(plan, buf.real, buf.spectrum);
-    for (std::size_t j = 0; j < p.bins; ++j)
-        power[j] = buf.spectrum[j][0] * buf.spectrum[j][0] + buf.spectrum[j][1] * buf.spectrum[j][1];
+    if (!power)
+        return;
+    chunked(p.bins, [&](std::size_t a, std::size_t b, std::size_t) {
+        for (std::size_t j = a; j < b; ++j)
+            power[j] = buf.spectrum[j][0] * buf.spectrum[j][0] + buf.spectrum[j][1] * buf.spectrum[j][1];
+    });
 }
 
 double finish(double power, SpectrumScaling s)
@@ -286,18 +322,27 @@ std::vector<double> windowCoefficients(SpectrumWindow w, std::size_t n)
 {
     std::vector<double> c(n, 1.0);
     // Periodic windows (the period is n), as spectral estimators use them.
+    // One cosine a sample, on the first half (a periodic window is
+    // symmetric about n/2); cos(kx) from cos(x) by Chebyshev's recurrence.
     auto cosines = [&](std::initializer_list<double> a) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = 2 * kPi * static_cast<double>(i) / static_cast<double>(n);
-            double v = 0, sign = 1;
-            int k = 0;
-            for (double ak : a) {
-                v += sign * ak * std::cos(k * x);
-                sign = -sign;
-                ++k;
+        const std::vector<double> terms(a);
+        const std::size_t half = n / 2 + 1;
+        chunked(half, [&](std::size_t from, std::size_t to, std::size_t) {
+            for (std::size_t i = from; i < to; ++i) {
+                const double c1 = std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(n));
+                double previous = 1, current = c1, v = terms[0], sign = -1;
+                for (std::size_t k = 1; k < terms.size(); ++k) {
+                    v += sign * terms[k] * current;
+                    const double next = 2 * c1 * current - previous;
+                    previous = current;
+                    current = next;
+                    sign = -sign;
+                }
+                c[i] = v;
+                if (i > 0 && n - i >= half)
+                    c[n - i] = v;
             }
-            c[i] = v;
-        }
+        });
     };
     switch (w) {
     case SpectrumWindow::Rectangular:
@@ -329,8 +374,10 @@ Spectrum spectrum(std::span<const double> x, double rate, const SpectrumSettings
     s.rate = rate;
     s.settings = settings;
     s.frequency.resize(p.bins);
-    for (std::size_t j = 0; j < p.bins; ++j)
-        s.frequency[j] = static_cast<double>(j) * rate / static_cast<double>(p.transform);
+    chunked(p.bins, [&](std::size_t a, std::size_t b, std::size_t) {
+        for (std::size_t j = a; j < b; ++j)
+            s.frequency[j] = static_cast<double>(j) * rate / static_cast<double>(p.transform);
+    });
 
     std::vector<double> power(p.bins, 0.0);
     if (settings.averaging == Averaging::Median && p.segments > 1) {
@@ -358,26 +405,43 @@ Spectrum spectrum(std::span<const double> x, double rate, const SpectrumSettings
         // Segments in a fixed number of runs, each summed in order, the runs
         // added in order: the same sums on any number of threads.
         const std::size_t runs = std::min<std::size_t>(p.segments, 64);
-        std::vector<std::vector<double>> sums(runs);
-        forEachPiece(runs, [&](std::size_t r) {
+        if (runs == 1) {
+            // One segment: its own loops go over the cores, the values made
+            // straight from its transform.
             FftwBuffer buf(p.transform);
-            std::vector<double> one(p.bins);
-            sums[r].assign(p.bins, 0.0);
-            for (std::size_t k = r * p.segments / runs; k < (r + 1) * p.segments / runs; ++k) {
-                segmentPower(x, p, settings.detrend, k, buf, plan, one.data());
+            segmentPower(x, p, settings.detrend, 0, buf, plan, nullptr);
+            s.value.resize(p.bins);
+            chunked(p.bins, [&](std::size_t a, std::size_t b, std::size_t) {
+                for (std::size_t j = a; j < b; ++j) {
+                    const double re = buf.spectrum[j][0], im = buf.spectrum[j][1];
+                    s.value[j] = finish((re * re + im * im) * powerScale(p, rate, settings.scaling, j), settings.scaling);
+                }
+            });
+            return s;
+        } else {
+            std::vector<std::vector<double>> sums(runs);
+            forEachPiece(runs, [&](std::size_t r) {
+                FftwBuffer buf(p.transform);
+                std::vector<double> one(p.bins);
+                sums[r].assign(p.bins, 0.0);
+                for (std::size_t k = r * p.segments / runs; k < (r + 1) * p.segments / runs; ++k) {
+                    segmentPower(x, p, settings.detrend, k, buf, plan, one.data());
+                    for (std::size_t j = 0; j < p.bins; ++j)
+                        sums[r][j] += one[j];
+                }
+            });
+            for (const std::vector<double>& run : sums)
                 for (std::size_t j = 0; j < p.bins; ++j)
-                    sums[r][j] += one[j];
-            }
-        });
-        for (const std::vector<double>& run : sums)
-            for (std::size_t j = 0; j < p.bins; ++j)
-                power[j] += run[j];
-        for (double& v : power)
-            v /= static_cast<double>(p.segments);
+                    power[j] += run[j];
+            for (double& v : power)
+                v /= static_cast<double>(p.segments);
+        }
     }
     s.value.resize(p.bins);
-    for (std::size_t j = 0; j < p.bins; ++j)
-        s.value[j] = finish(power[j] * powerScale(p, rate, settings.scaling, j), settings.scaling);
+    chunked(p.bins, [&](std::size_t a, std::size_t b, std::size_t) {
+        for (std::size_t j = a; j < b; ++j)
+            s.value[j] = finish(power[j] * powerScale(p, rate, settings.scaling, j), settings.scaling);
+    });
     return s;
 }
 

@@ -158,6 +158,40 @@ TEST_F(Spectrum, DampingOfTheSampleEqualsTheCommandLine)
     EXPECT_EQ(QApplication::clipboard()->text(), spectrum()->resultsText());
 }
 
+// With both of the Graph tab's cursors set, the samples between them alone.
+TEST_F(Spectrum, TheGraphTabsCursorsCutTheRecord)
+{
+    openSample();
+    find<QComboBox>(obj(w), "ComboBox1")->setCurrentIndex(0);
+    find<QCheckBox>(obj(w), "CheckBox1")->setChecked(false);
+    find<QPushButton>(obj(w), "consGraph")->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    Chart* graph = find<Chart>(obj(w), "Chart1");
+    const QCPRange x = graph->xAxis->range();
+    graph->placeCursor(Chart::CursorName::A, x.lower + 0.25 * x.size());
+    graph->placeCursor(Chart::CursorName::B, x.lower + 0.75 * x.size());
+    const std::optional<readout::Span> span = graph->cursorSpan();
+    ASSERT_TRUE(span && span->hasTime);
+    choose(0);
+    spectrum()->SpectrumConstruct->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    // The samples at 2 a second from A to B.
+    const TArray all = column(0);
+    const auto first = static_cast<std::size_t>(std::ceil(std::min(span->timeA, span->timeB) * 2 - 1e-9));
+    const auto last = static_cast<std::size_t>(std::floor(std::max(span->timeA, span->timeB) * 2 + 1e-9));
+    ASSERT_LT(last, all.size());
+    EXPECT_EQ(spectrum()->shownSpectrum()->segment, last - first + 1);
+    const std::vector<double> part(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                   all.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    EXPECT_EQ(spectrum()->shownSpectrum()->value, core::spectrum(part, 2.0, core::SpectrumSettings{}).value);
+    EXPECT_TRUE(spectrum()->SpectrumRange->text().startsWith("Cursors A-B:")) << spectrum()->SpectrumRange->text().toStdString();
+    // Without the cursors, the whole record again.
+    graph->removeCursors();
+    spectrum()->SpectrumConstruct->click();
+    EXPECT_EQ(spectrum()->shownSpectrum()->segment, all.size());
+    EXPECT_EQ(spectrum()->SpectrumRange->text(), "Whole record");
+}
+
 TEST_F(Spectrum, SpectrogramRidgeOfAChirp)
 {
     QStringList chirp{"chirp"};

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -188,16 +189,58 @@ TEST(Spectrum, SameNumbersOnOneThreadAndOnMany)
     core::SpectrumSettings s;
     s.scaling = core::SpectrumScaling::Psd;
     s.segment = 4096;
+    // The whole record as one segment: its own loops are split over the cores.
+    core::SpectrumSettings whole;
+    whole.detrend = core::Detrend::Linear;
     core::setWorkerThreads(1);
     const core::Spectrum one = core::spectrum(x, 10.0, s);
+    const core::Spectrum wholeOne = core::spectrum(x, 10.0, whole);
     const core::Spectrogram g1 = core::spectrogram(x, 10.0, s);
     core::setWorkerThreads(6);
     const core::Spectrum many = core::spectrum(x, 10.0, s);
+    const core::Spectrum wholeMany = core::spectrum(x, 10.0, whole);
     const core::Spectrogram g6 = core::spectrogram(x, 10.0, s);
     core::setWorkerThreads(0);
     EXPECT_EQ(one.value, many.value);
+    EXPECT_EQ(wholeOne.value, wholeMany.value);
     EXPECT_EQ(g1.value, g6.value);
     EXPECT_EQ(g1.ridge, g6.ridge);
+}
+
+// FFTW's planner is not thread-safe: spectra of new lengths asked for on
+// several threads at once must each get a plan of their own length.
+TEST(Spectrum, PlansForNewLengthsOnManyThreadsAtOnce)
+{
+    const std::vector<double> x = noise(6000, 1.0, 21);
+    std::vector<std::vector<double>> alone(24), together(24);
+    for (std::size_t k = 0; k < alone.size(); ++k) {
+        core::SpectrumSettings s;
+        s.padTo = 7001 + 13 * k;
+        alone[k] = core::spectrum(x, 1.0, s).value;
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < together.size(); ++k)
+        threads.emplace_back([&, k] {
+            core::SpectrumSettings s;
+            s.padTo = 7001 + 13 * k;
+            together[k] = core::spectrum(x, 1.0, s).value;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(alone, together);
+    // And lengths never planned before, all at once.
+    std::vector<std::size_t> bins(16);
+    threads.clear();
+    for (std::size_t k = 0; k < bins.size(); ++k)
+        threads.emplace_back([&, k] {
+            core::SpectrumSettings s;
+            s.padTo = 9001 + 7 * k;
+            bins[k] = core::spectrum(x, 1.0, s).value.size();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t k = 0; k < bins.size(); ++k)
+        EXPECT_EQ(bins[k], (9001 + 7 * k) / 2 + 1);
 }
 
 TEST(Spectrum, RefusesWhatItCannotDo)
