@@ -121,10 +121,15 @@ struct Residuals : Eigen::DenseFunctor<double> {
 
 // The linear parameters (A and phi, the baseline's c, slope, B and psi) by
 // linear least squares with sigma, f (and f_b) fixed: where the fit starts.
-Eigen::VectorXd linearStart(std::span<const double> t, std::span<const double> x, DampingBaseline b, double sigma,
-                            double f, double fb)
+struct Start {
+    Eigen::VectorXd p;
+    double ssr = 0;  // of the linear fit
+};
+
+Start linearStart(std::span<const double> t, std::span<const double> x, DampingBaseline b, double sigma,
+                  double f, double fb)
 {
-    const Eigen::Index n = static_cast<Eigen::Index>(x.size());
+    const std::size_t n = x.size();
     int cols = 2;
     if (b == DampingBaseline::Constant)
         cols = 3;
@@ -132,25 +137,46 @@ Eigen::VectorXd linearStart(std::span<const double> t, std::span<const double> x
         cols = 4;
     else if (b == DampingBaseline::Sine)
         cols = 5;
-    Eigen::MatrixXd M(n, cols);
-    Eigen::VectorXd y(n);
     const double t0 = t.front(), span = std::max(t.back() - t.front(), 1e-300);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double ti = t[static_cast<std::size_t>(i)];
-        const double e = std::exp(-sigma * ti);
-        M(i, 0) = e * std::cos(2 * kPi * f * ti);
-        M(i, 1) = e * std::sin(2 * kPi * f * ti);
-        if (cols > 2)
-            M(i, 2) = 1;
-        if (b == DampingBaseline::Linear)
-            M(i, 3) = (ti - t0) / span;
-        if (b == DampingBaseline::Sine) {
-            M(i, 3) = std::cos(2 * kPi * fb * ti);
-            M(i, 4) = std::sin(2 * kPi * fb * ti);
+    // The normal equations of the basis, summed a piece of rows at a time.
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    std::vector<Eigen::MatrixXd> partial(pieces);
+    forEachPiece(pieces, [&](std::size_t k) {
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(cols + 1, cols + 1);
+        double row[6];
+        const std::size_t end = std::min(n, (k + 1) * kPiece);
+        for (std::size_t i = k * kPiece; i < end; ++i) {
+            const double ti = t[i];
+            const double e = std::exp(-sigma * ti);
+            row[0] = e * std::cos(2 * kPi * f * ti);
+            row[1] = e * std::sin(2 * kPi * f * ti);
+            if (cols > 2)
+                row[2] = 1;
+            if (b == DampingBaseline::Linear)
+                row[3] = (ti - t0) / span;
+            if (b == DampingBaseline::Sine) {
+                row[3] = std::cos(2 * kPi * fb * ti);
+                row[4] = std::sin(2 * kPi * fb * ti);
+            }
+            row[cols] = x[i];
+            for (int c = 0; c <= cols; ++c)
+                for (int d = 0; d <= c; ++d)
+                    a(c, d) += row[c] * row[d];
         }
-        y[i] = x[static_cast<std::size_t>(i)];
-    }
-    const Eigen::VectorXd c = M.colPivHouseholderQr().solve(y);
+        partial[k] = std::move(a);
+    });
+    Eigen::MatrixXd g = Eigen::MatrixXd::Zero(cols + 1, cols + 1);
+    for (const Eigen::MatrixXd& a : partial)
+        g += a;
+    g = g.selfadjointView<Eigen::Lower>();
+    const Eigen::MatrixXd normal = g.topLeftCorner(cols, cols);
+    Eigen::VectorXd scale(cols);
+    for (int c = 0; c < cols; ++c)
+        scale[c] = normal(c, c) > 0 ? 1.0 / std::sqrt(normal(c, c)) : 1.0;
+    const Eigen::VectorXd c = scale.asDiagonal() *
+                              (scale.asDiagonal() * normal * scale.asDiagonal())
+                                  .completeOrthogonalDecomposition()
+                                  .solve(scale.asDiagonal() * g.topRightCorner(cols, 1));
     Eigen::VectorXd p(parameterCount(b));
     // A cos(wt + phi) = A cos(phi) cos(wt) - A sin(phi) sin(wt).
     p[kA] = std::hypot(c[0], c[1]);
@@ -169,7 +195,9 @@ Eigen::VectorXd linearStart(std::span<const double> t, std::span<const double> x
         p[kBase + 2] = fb;
         p[kBase + 3] = std::atan2(-c[4], c[3]);
     }
-    return p;
+    // |y - M c|^2 = y'y - 2 c'M'y + c'M'M c.
+    const double ssr = g(cols, cols) - 2 * c.dot(g.topRightCorner(cols, 1).col(0)) + c.dot(normal * c);
+    return {p, std::isfinite(ssr) ? ssr : std::numeric_limits<double>::infinity()};
 }
 
 struct Solved {
@@ -178,21 +206,101 @@ struct Solved {
     int evaluations = 0;
 };
 
+// The Gram matrix G = [J f]^T [J f] of the Jacobian and residuals at p,
+// summed a piece of rows at a time (the pieces added in order: the same sums
+// on any number of threads); J is never held.
+Eigen::MatrixXd gram(const Residuals& r, const Eigen::VectorXd& p)
+{
+    const int m = r.inputs();
+    const std::size_t n = r.x.size(), pieces = r.pieces();
+    std::vector<Eigen::MatrixXd> partial(pieces);
+    forEachPiece(pieces, [&](std::size_t k) {
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(m + 1, m + 1);
+        double row[9];
+        const std::size_t end = std::min(n, (k + 1) * kPiece);
+        for (std::size_t i = k * kPiece; i < end; ++i) {
+            row[m] = model(p, r.baseline, r.t[i], row) - r.x[i];
+            for (int c = 0; c <= m; ++c)
+                for (int d = 0; d <= c; ++d)
+                    a(c, d) += row[c] * row[d];
+        }
+        partial[k] = std::move(a);
+    });
+    Eigen::MatrixXd g = Eigen::MatrixXd::Zero(m + 1, m + 1);
+    for (const Eigen::MatrixXd& a : partial)
+        g += a;
+    return g.selfadjointView<Eigen::Lower>();
+}
+
+// The problem as Levenberg-Marquardt sees it, in m + 1 rows instead of n:
+// with [J f] = Q [R q; 0 rho] (R upper triangular, its rows from the
+// Cholesky factor of the Gram matrix), the residuals [q; rho] and the
+// Jacobian [R; 0] give the same J^T J, J^T f and |f|^2 at every point, so the
+// same steps, predicted and actual reductions and tests as the n rows would,
+// at a cost of one pass over the samples per evaluation and no n x m matrix.
+struct Compressed : Eigen::DenseFunctor<double> {
+    const Residuals& r;
+    mutable Eigen::VectorXd at;
+    mutable Eigen::MatrixXd factor;  // the (m+1) x (m+1) upper factor at `at`
+    explicit Compressed(const Residuals& residuals)
+        : DenseFunctor<double>(residuals.inputs(), residuals.inputs() + 1), r(residuals)
+    {
+    }
+    void factorAt(const InputType& p) const
+    {
+        if (at.size() == p.size() && at == p && factor.size() > 0)
+            return;
+        const Eigen::MatrixXd g = gram(r, p);
+        const int k = static_cast<int>(g.rows());
+        // Scaled to a unit diagonal before the factorisation.
+        Eigen::VectorXd d(k);
+        for (int c = 0; c < k; ++c)
+            d[c] = g(c, c) > 0 ? std::sqrt(g(c, c)) : 1.0;
+        const Eigen::MatrixXd gs = d.asDiagonal().inverse() * g * d.asDiagonal().inverse();
+        // A Gram matrix of dependent columns (a parameter that does not
+        // matter) is made definite by the least ridge that does it.
+        Eigen::LLT<Eigen::MatrixXd> llt(gs);
+        for (double ridge = 1e-14; llt.info() != Eigen::Success && ridge < 1; ridge *= 100) {
+            Eigen::MatrixXd lifted = gs;
+            lifted.diagonal().array() += ridge;
+            llt.compute(lifted);
+        }
+        const Eigen::MatrixXd u = llt.matrixU();
+        factor = u * d.asDiagonal();
+        at = p;
+    }
+    int operator()(const InputType& p, ValueType& f) const
+    {
+        factorAt(p);
+        const int m = inputs();
+        f = factor.col(m);  // q, then rho
+        return 0;
+    }
+    int df(const InputType& p, JacobianType& J) const
+    {
+        factorAt(p);
+        const int m = inputs();
+        J = factor.leftCols(m);
+        J.row(m).setZero();
+        return 0;
+    }
+};
+
 Solved solve(const Residuals& r, Eigen::VectorXd p)
 {
-    Residuals functor = r;
-    Eigen::LevenbergMarquardt<Residuals> lm(functor);
+    Compressed functor(r);
+    Eigen::LevenbergMarquardt<Compressed> lm(functor);
     lm.setMaxfev(400);
     lm.setXtol(1e-12);
     lm.setFtol(1e-12);
     lm.minimize(p);
     Solved s;
     s.p = p;
-    Eigen::VectorXd f(r.values());
-    r(p, f);
+    Eigen::VectorXd f(functor.values());
+    functor(p, f);
     s.ssr = f.squaredNorm();
     s.evaluations = static_cast<int>(lm.nfev());
-    if (!std::isfinite(s.ssr))
+    if (!std::isfinite(s.ssr) || !p.allFinite())
         s.ssr = std::numeric_limits<double>::infinity();
     return s;
 }
@@ -329,13 +437,20 @@ DampingFit fitDamping(std::span<const double> t, std::span<const double> x, Damp
         if (driveStarts.empty())
             driveStarts.push_back(0.25 * f0);
     }
+    // Every start's linear fit is cheap; the fit itself runs from the best
+    // of them (the best two with a slow sine, whose period may be far off).
+    std::vector<Start> starts;
     for (double sigmaStart : {sigma0, 0.5 * sigma0 + 1.0 / duration})
-        for (double fb : driveStarts) {
-            Solved s = solve(r, linearStart(local, x, baseline, sigmaStart, f0, fb));
-            evaluations += s.evaluations;
-            if (s.ssr < best.ssr)
-                best = std::move(s);
-        }
+        for (double fb : driveStarts)
+            starts.push_back(linearStart(local, x, baseline, sigmaStart, f0, fb));
+    std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.ssr < b.ssr; });
+    const std::size_t runs = baseline == DampingBaseline::Sine ? 2 : 1;
+    for (std::size_t k = 0; k < std::min(runs, starts.size()); ++k) {
+        Solved s = solve(r, starts[k].p);
+        evaluations += s.evaluations;
+        if (s.ssr < best.ssr)
+            best = std::move(s);
+    }
     if (!std::isfinite(best.ssr))
         throw BadDamping("the fit did not converge");
     Eigen::VectorXd p = best.p;

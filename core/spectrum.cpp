@@ -457,9 +457,13 @@ std::vector<SpectrumPeak> spectrumPeaks(const Spectrum& s, std::size_t count)
     for (std::size_t j = 1; j + 1 < v.size(); ++j)
         if (v[j] > v[j - 1] && v[j] >= v[j + 1])
             maxima.push_back(j);
-    std::sort(maxima.begin(), maxima.end(), [&](std::size_t a, std::size_t b) { return v[a] > v[b]; });
-    if (maxima.size() > count)
+    // The count largest (ties to the lower bin), in order.
+    auto larger = [&](std::size_t a, std::size_t b) { return v[a] > v[b] || (v[a] == v[b] && a < b); };
+    if (maxima.size() > count) {
+        std::nth_element(maxima.begin(), maxima.begin() + static_cast<std::ptrdiff_t>(count), maxima.end(), larger);
         maxima.resize(count);
+    }
+    std::sort(maxima.begin(), maxima.end(), larger);
     for (std::size_t j : maxima) {
         const double d = peakOffset(v, power, s.settings.window, s.segment, s.transform, j);
         // The bin's own value less the window's response where the sine
