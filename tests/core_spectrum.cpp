@@ -366,6 +366,35 @@ TEST(Damping, FreeDecayWithAnOffset)
         }
 }
 
+// The fit ends at a least-squares minimum: a small move of any parameter
+// either way raises the sum of squares.
+TEST(Damping, EndsAtAMinimumOfTheSumOfSquares)
+{
+    for (core::DampingBaseline b : {core::DampingBaseline::Constant, core::DampingBaseline::Sine}) {
+        SCOPED_TRACE(std::string(core::dampingBaselineWord(b)));
+        std::vector<double> x = decay(1.3, 0.04, 0.4, 0, 3000, 50, 0.05, 77);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += 0.3 * std::sin(2 * kPi * 0.02 * static_cast<double>(i) / 50 + 0.5);
+        const core::DampingFit f = core::fitDamping(x, 50, b);
+        auto ssr = [&](const std::vector<double>& p) {
+            double sum = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double r = x[i] - core::dampedSine(p, b, static_cast<double>(i) / 50);
+                sum += r * r;
+            }
+            return sum;
+        };
+        const double at = ssr(f.parameters);
+        EXPECT_NEAR(at / static_cast<double>(x.size()), f.rms * f.rms, 1e-9);
+        for (std::size_t k = 0; k < f.parameters.size(); ++k)
+            for (double sign : {-1.0, 1.0}) {
+                std::vector<double> p = f.parameters;
+                p[k] += sign * 1e-3 * f.errors[k];
+                EXPECT_GE(ssr(p), at * (1 - 1e-12)) << f.names[k] << " " << sign;
+            }
+    }
+}
+
 // Standard errors say how far the results stray: over many noises the
 // spread of zeta and f_d is near the error one fit gives.
 TEST(Damping, StandardErrorsMatchTheScatter)
