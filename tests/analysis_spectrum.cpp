@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -263,6 +264,31 @@ TEST_F(Spectrum, AProjectKeepsTheTabInItsBlock)
         EXPECT_NE(std::string(e.what()).find("kaiser"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("line "), std::string::npos) << e.what();
     }
+}
+
+// Print on the Spectrum tab gives its four charts; on the other tabs the three charts.
+TEST_F(Spectrum, PrintOnTheTabGivesItsFourCharts)
+{
+    openSample();
+    choose(0);
+    spectrum()->SpectrumShowSpectrogram->setChecked(true);
+    spectrum()->SpectrumConstruct->click();
+    spectrum()->DampingFit->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    auto pages = [&](const char* name) {
+        const QString pdf = dir.filePath(name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        w->printCharts(printer);
+        const testing_support::ProcessResult info = testing_support::run("pdfinfo", {pdf.toStdString()});
+        const std::size_t at = info.out.find("Pages:");
+        return at == std::string::npos ? -1 : std::stoi(info.out.substr(at + 6));
+    };
+    w->PageControl1->setCurrentWidget(spectrum()->tab());
+    EXPECT_EQ(pages("spectrum.pdf"), 4);
+    w->PageControl1->setCurrentWidget(w->TabSheet2);
+    EXPECT_EQ(pages("graph.pdf"), 3);
 }
 
 TEST_F(Spectrum, AProjectWithoutASpectrumHasNoBlock)

@@ -98,6 +98,8 @@ public:
     core::SpectrumSettings settings(std::optional<double>& segmentSeconds) const;
 
     QList<Chart*> charts() const override;
+    // Print on this tab: its four charts, a page each.
+    QList<Chart*> printPages() const override { return charts(); }
     void layOut(QSize tab, QSize window) override;
     void setReady(bool ready) override;
     bool animating() const override { return false; }
