@@ -1,6 +1,7 @@
 #include "cli/oscillation_args.h"
 
 #include "core/numbers.h"
+#include "core/words.h"
 
 #include <cmath>
 
@@ -8,16 +9,14 @@ namespace cli {
 
 namespace {
 
+// "a, b or c" of an enum's words.
 template <class E>
 std::string words(std::string_view (*word)(E), int count)
 {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            text += i + 1 == count ? " or " : ", ";
-        text += word(static_cast<E>(i));
-    }
-    return text;
+    std::vector<std::string_view> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(word(static_cast<E>(i)));
+    return core::listWords(all);
 }
 
 double seconds(const std::string& name, const std::string& value, bool positive)

@@ -404,8 +404,16 @@ DampingFit fitDamping(std::span<const double> t, std::span<const double> x, Damp
     // The start: the largest peak of the spectrum (no window: a decay lives
     // at the record's start, which a taper would hide; a line removed, padded
     // eight times for a finer reading) on an even grid.
-    double step = 0;
-    const std::vector<double> even = resampleEven(local, x, &step);
+    // Evenly spaced samples (to rounding) are taken as they are; others are
+    // put on their median step for the spectrum alone.
+    double step = duration / static_cast<double>(n - 1);
+    bool evenlySpaced = step > 0;
+    for (std::size_t i = 0; i < n && evenlySpaced; ++i)
+        evenlySpaced = std::abs(local[i] - static_cast<double>(i) * step) <= 1e-9 * step;
+    std::vector<double> resampled;
+    if (!evenlySpaced)
+        resampled = resampleEven(local, x, &step);
+    const std::span<const double> even = evenlySpaced ? x : std::span<const double>(resampled);
     SpectrumSettings ss;
     ss.window = SpectrumWindow::Rectangular;
     ss.detrend = Detrend::Linear;
