@@ -72,12 +72,14 @@ std::mutex& planLock()
     return m;
 }
 
-fftw_plan realPlan(std::size_t n)
+// A plan of a real transform of n samples, out of place (FftwBuffer's two
+// arrays) or in place (one array of 2 (n/2 + 1) doubles).
+fftw_plan realPlan(std::size_t n, bool inPlace = false)
 {
-    static std::map<std::size_t, fftw_plan> plans;
+    static std::map<std::pair<std::size_t, bool>, fftw_plan> plans;
     static bool threadsReady = false;
     std::lock_guard<std::mutex> guard(planLock());
-    if (const auto it = plans.find(n); it != plans.end())
+    if (const auto it = plans.find({n, inPlace}); it != plans.end())
         return it->second;
     if (!threadsReady)
         threadsReady = fftw_init_threads() != 0;
@@ -85,10 +87,12 @@ fftw_plan realPlan(std::size_t n)
         fftw_plan_with_nthreads(n >= kThreadedTransform ? workerThreads(64, kEveryCore) : 1);
     FftwBuffer scratch(n);
     // FFTW_ESTIMATE leaves the arrays alone and plans at once.
-    fftw_plan p = fftw_plan_dft_r2c_1d(static_cast<int>(n), scratch.real, scratch.spectrum, FFTW_ESTIMATE);
+    fftw_plan p = inPlace ? fftw_plan_dft_r2c_1d(static_cast<int>(n), reinterpret_cast<double*>(scratch.spectrum),
+                                                 scratch.spectrum, FFTW_ESTIMATE)
+                          : fftw_plan_dft_r2c_1d(static_cast<int>(n), scratch.real, scratch.spectrum, FFTW_ESTIMATE);
     if (!p)
         throw BadSpectrum("cannot plan a transform of " + std::to_string(n) + " samples");
-    plans.emplace(n, p);
+    plans.emplace(std::pair{n, inPlace}, p);
     return p;
 }
 
@@ -148,13 +152,15 @@ Trend trendOf(const double* v, std::size_t n, Detrend d)
     return t;
 }
 
+std::vector<double> cosineTerms(SpectrumWindow w);
+
 struct Plan {
     std::size_t segment = 0, transform = 0, hop = 0, segments = 0, bins = 0;
     std::vector<double> window;
     double windowSum = 0, windowSquares = 0;
 };
 
-Plan makePlan(std::size_t n, double rate, const SpectrumSettings& s, bool wholeByDefault)
+Plan makePlan(std::size_t n, double rate, const SpectrumSettings& s, bool wholeByDefault, bool windowVector = true)
 {
     if (!(rate > 0) || !std::isfinite(rate))
         throw BadSpectrum("the sample rate must be above 0");
@@ -179,9 +185,20 @@ Plan makePlan(std::size_t n, double rate, const SpectrumSettings& s, bool wholeB
     p.hop = p.segment - shared;
     p.segments = (n - p.segment) / p.hop + 1;
     p.bins = p.transform / 2 + 1;
-    p.window = windowCoefficients(s.window, p.segment);
-    p.windowSum = chunkedSum(p.segment, [&](std::size_t i) { return p.window[i]; });
-    p.windowSquares = chunkedSum(p.segment, [&](std::size_t i) { return p.window[i] * p.window[i]; });
+    if (windowVector) {
+        p.window = windowCoefficients(s.window, p.segment);
+        p.windowSum = chunkedSum(p.segment, [&](std::size_t i) { return p.window[i]; });
+        p.windowSquares = chunkedSum(p.segment, [&](std::size_t i) { return p.window[i] * p.window[i]; });
+    } else {
+        // A periodic sum of cosines over whole periods: sum w = n a0 and
+        // sum w^2 = n (a0^2 + sum a_k^2 / 2) (k < n/2).
+        const std::vector<double> a = cosineTerms(s.window);
+        double squares = a[0] * a[0];
+        for (std::size_t k = 1; k < a.size(); ++k)
+            squares += 0.5 * a[k] * a[k];
+        p.windowSum = static_cast<double>(p.segment) * a[0];
+        p.windowSquares = static_cast<double>(p.segment) * squares;
+    }
     return p;
 }
 
@@ -363,8 +380,73 @@ std::vector<double> windowCoefficients(SpectrumWindow w, std::size_t n)
     return c;
 }
 
+namespace {
+
+// The whole record as one segment, in as few passes and as little memory as
+// it takes: the window made as the samples are put in, the transform in
+// place, the values straight from it.
+Spectrum wholeRecord(std::span<const double> x, double rate, const SpectrumSettings& settings, Spectrum s)
+{
+    const Plan p = makePlan(x.size(), rate, settings, true, false);
+    const fftw_plan plan = realPlan(p.transform, true);
+    const std::size_t bins = p.bins;
+    struct Buffer {
+        fftw_complex* data;
+        ~Buffer() { fftw_free(data); }
+    } buffer{static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * bins))};
+    if (!buffer.data)
+        throw std::bad_alloc();
+    double* real = reinterpret_cast<double*>(buffer.data);
+    const Trend trend = trendOf(x.data(), p.segment, settings.detrend);
+    const std::vector<double> a = cosineTerms(settings.window);
+    const double N = static_cast<double>(p.segment);
+    chunked(2 * bins, [&](std::size_t from, std::size_t to, std::size_t) {
+        const std::size_t end = std::min(to, p.segment);
+        for (std::size_t i = from; i < end; ++i) {
+            double w = a[0];
+            if (a.size() > 1) {
+                const double c1 = std::cos(2 * kPi * static_cast<double>(i) / N);
+                double previous = 1, current = c1, sign = -1;
+                for (std::size_t k = 1; k < a.size(); ++k) {
+                    w += sign * a[k] * current;
+                    const double next = 2 * c1 * current - previous;
+                    previous = current;
+                    current = next;
+                    sign = -sign;
+                }
+            }
+            real[i] = (x[i] - trend.at(i)) * w;
+        }
+        for (std::size_t i = std::max(from, p.segment); i < to; ++i)
+            real[i] = 0;
+    });
+    fftw_execute_dft_r2c(plan, real, buffer.data);
+    s.segment = p.segment;
+    s.transform = p.transform;
+    s.segments = 1;
+    s.frequency.resize(bins);
+    s.value.resize(bins);
+    chunked(bins, [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t j = from; j < to; ++j) {
+            s.frequency[j] = static_cast<double>(j) * rate / static_cast<double>(p.transform);
+            const double re = buffer.data[j][0], im = buffer.data[j][1];
+            s.value[j] = finish((re * re + im * im) * powerScale(p, rate, settings.scaling, j), settings.scaling);
+        }
+    });
+    return s;
+}
+
+}  // namespace
+
 Spectrum spectrum(std::span<const double> x, double rate, const SpectrumSettings& settings)
 {
+    {
+        Spectrum s;
+        s.rate = rate;
+        s.settings = settings;
+        if (settings.segment == 0 || settings.segment == x.size())
+            return wholeRecord(x, rate, settings, std::move(s));
+    }
     const Plan p = makePlan(x.size(), rate, settings, true);
     const fftw_plan plan = realPlan(p.transform);
     Spectrum s;

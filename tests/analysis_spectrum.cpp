@@ -195,7 +195,7 @@ TEST_F(Spectrum, TheGraphTabsCursorsCutTheRecord)
 
 TEST_F(Spectrum, SpectrogramRidgeOfAChirp)
 {
-    QStringList chirp{"chirp"};
+    QStringList chirp{"chirp [V]"};
     for (int i = 0; i < 2000; ++i) {
         const double t = i / 100.0;
         chirp << QString::number(std::sin(2 * kPi * (t + 0.1 * t * t)), 'g', 17);
@@ -217,6 +217,15 @@ TEST_F(Spectrum, SpectrogramRidgeOfAChirp)
     EXPECT_EQ(spectrum()->shownSpectrogram()->segment, 256u);
     EXPECT_TRUE(spectrum()->SpectrogramRidge->text().startsWith("Ridge: t = 10.")) << spectrum()->SpectrogramRidge->text().toStdString();
     EXPECT_GT(find<LineSeries>(obj(w), "RidgeSeries")->count(), 20);
+    // The units follow the column's and the time base's.
+    EXPECT_EQ(spectrum()->SpectrumChart->xAxis->label(), "f, Hz");
+    EXPECT_EQ(spectrum()->SpectrumChart->yAxis->label(), "Amplitude, V");
+    for (const auto& [scaling, label] : {std::pair{core::SpectrumScaling::Psd, "PSD, V^2/Hz"},
+                                         std::pair{core::SpectrumScaling::Asd, "ASD, V/sqrt(Hz)"}}) {
+        spectrum()->SpectrumScaling->setCurrentIndex(static_cast<int>(scaling));
+        spectrum()->SpectrumConstruct->click();
+        EXPECT_EQ(spectrum()->SpectrumChart->yAxis->label(), label);
+    }
 }
 
 TEST_F(Spectrum, AProjectKeepsTheTabInItsBlock)
