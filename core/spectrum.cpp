@@ -76,10 +76,12 @@ std::mutex& planLock()
 // arrays) or in place (one array of 2 (n/2 + 1) doubles).
 fftw_plan realPlan(std::size_t n, bool inPlace = false)
 {
-    static std::map<std::pair<std::size_t, bool>, fftw_plan> plans;
+    // Kept for the process's life (never destroyed, so still reachable at
+    // exit: the plans are not leaks).
+    static auto* const plans = new std::map<std::pair<std::size_t, bool>, fftw_plan>;
     static bool threadsReady = false;
     std::lock_guard<std::mutex> guard(planLock());
-    if (const auto it = plans.find({n, inPlace}); it != plans.end())
+    if (const auto it = plans->find({n, inPlace}); it != plans->end())
         return it->second;
     if (!threadsReady)
         threadsReady = fftw_init_threads() != 0;
@@ -92,7 +94,7 @@ fftw_plan realPlan(std::size_t n, bool inPlace = false)
                           : fftw_plan_dft_r2c_1d(static_cast<int>(n), scratch.real, scratch.spectrum, FFTW_ESTIMATE);
     if (!p)
         throw BadSpectrum("cannot plan a transform of " + std::to_string(n) + " samples");
-    plans.emplace(std::pair{n, inPlace}, p);
+    plans->emplace(std::pair{n, inPlace}, p);
     return p;
 }
 
