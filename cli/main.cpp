@@ -1063,6 +1063,12 @@ int align(const std::vector<std::string>& args)
         out.number(rms.rms);
     out.ch('\t');
     out.number(found.uncertainty);
+    out.endLine();
+    if (!out.finish())
+        throw Failure{"cannot write to standard output"};
+    return 0;
+}
+
 // A column of FILE on the time base the options give, smoothed as they ask,
 // cut to --from .. --to: what spectrum and damping work on. No time base:
 // one sample per unit of time (frequencies per sample).

@@ -1,5 +1,6 @@
 #include "core/spectrum.h"
 
+#include "core/fftw_planner.h"
 #include "core/parallel.h"
 
 #include <fftw3.h>
@@ -38,7 +39,7 @@ static_assert(std::size(kDetrendWords) == kDetrendCount);
 static_assert(std::size(kAveragingWords) == kAveragingCount);
 
 // FFTW's planner is not thread-safe: plans are made (and kept, one per
-// length) under one lock; executing a plan on arrays of its own is safe on
+// length) under the process's one planner lock (core/fftw_planner.h); executing a plan on arrays of its own is safe on
 // any thread. Buffers come from fftw_malloc, so every one has the alignment
 // the plan was made for.
 struct FftwBuffer {
@@ -66,12 +67,6 @@ struct FftwBuffer {
 // Transforms this long are split over the cores by FFTW itself.
 constexpr std::size_t kThreadedTransform = std::size_t{1} << 18;
 
-std::mutex& planLock()
-{
-    static std::mutex m;
-    return m;
-}
-
 // A plan of a real transform of n samples, out of place (FftwBuffer's two
 // arrays) or in place (one array of 2 (n/2 + 1) doubles).
 fftw_plan realPlan(std::size_t n, bool inPlace = false)
@@ -80,7 +75,7 @@ fftw_plan realPlan(std::size_t n, bool inPlace = false)
     // exit: the plans are not leaks).
     static auto* const plans = new std::map<std::pair<std::size_t, bool>, fftw_plan>;
     static bool threadsReady = false;
-    std::lock_guard<std::mutex> guard(planLock());
+    std::lock_guard<std::mutex> guard(fftwPlannerMutex());
     if (const auto it = plans->find({n, inPlace}); it != plans->end())
         return it->second;
     if (!threadsReady)
@@ -92,6 +87,9 @@ fftw_plan realPlan(std::size_t n, bool inPlace = false)
     fftw_plan p = inPlace ? fftw_plan_dft_r2c_1d(static_cast<int>(n), reinterpret_cast<double*>(scratch.spectrum),
                                                  scratch.spectrum, FFTW_ESTIMATE)
                           : fftw_plan_dft_r2c_1d(static_cast<int>(n), scratch.real, scratch.spectrum, FFTW_ESTIMATE);
+    // Plans made elsewhere in the process are single-threaded, as before.
+    if (threadsReady)
+        fftw_plan_with_nthreads(1);
     if (!p)
         throw BadSpectrum("cannot plan a transform of " + std::to_string(n) + " samples");
     plans->emplace(std::pair{n, inPlace}, p);

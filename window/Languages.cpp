@@ -1017,6 +1017,9 @@ QString pickColumnText(Language language, ColumnList list, int chart, const QStr
     case ColumnList::PseudoY:
         which = ru ? QStringLiteral("Y псевдо-фазового портрета") : QStringLiteral("Y of the pseudo-phase portrait");
         break;
+    case ColumnList::Spectrum:
+        which = ru ? QStringLiteral("вкладки «Спектр»") : QStringLiteral("of the Spectrum tab");
+        break;
     case ColumnList::FiveChart:
         which = (ru ? QStringLiteral("графика %1") : QStringLiteral("of chart %1")).arg(chart);
         break;
@@ -1048,6 +1051,7 @@ QString lambdaHint(Language language)
 {
     return language == Language::Russian ? QStringLiteral("авто или положительное число")
                                          : QStringLiteral("auto, or a positive number");
+}
 
 SpectrumWords spectrumWords(Language language)
 {

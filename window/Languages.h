@@ -193,7 +193,7 @@ QString badSamplesPerSecondText(Language language, const QString& typed);
 QString noNumberText(Language language);
 QString noTimedValueText(Language language, const QString& header);
 // The column lists a construction reads, as its messages name them.
-enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart, Delay };
+enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart, Delay, Spectrum };
 // Nothing chosen in a column list, or typed text that is no column's header
 // (typed empty: nothing); chart: 1 to 5, for FiveChart.
 QString pickColumnText(Language language, ColumnList list, int chart, const QString& typed);

@@ -335,7 +335,7 @@ core::SpectrumSettings SpectrumView::settings(std::optional<double>& segmentSeco
 
 bool SpectrumView::readColumn(CurveRecord& record, int& values)
 {
-    const std::optional<int> column = chosenColumn(SpectrumColumn, QString(), window_);
+    const std::optional<int> column = chosenColumn(SpectrumColumn, lang::ColumnList::Spectrum, 0, S.Language, window_);
     if (!column)
         return false;
     S.NoNumber = false;
