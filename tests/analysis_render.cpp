@@ -386,7 +386,12 @@ TEST_F(Render, AcceptsEverySmootherForEveryViewWithTheWindowsPixels)
                 EXPECT_GT(picture_test::differing(pictures[a].second, pictures[b].second), 100)
                     << v.word << ": " << pictures[a].first << " and " << pictures[b].first << " look the same";
     }
-    EXPECT_EQ(cases, kViewCount * core::kMethodCount - 2);
+    int expected = 0;
+    for (const ViewInfo& v : viewList())
+        if (v.smoothingGroup)
+            expected += v.offersNone ? core::kMethodCount : core::kMethodCount - 1;
+    EXPECT_EQ(expected, 5 * core::kMethodCount - 2);  // the Graph tab, the portraits, the five graphs, the spectrum
+    EXPECT_EQ(cases, expected);
 }
 
 TEST_F(Render, SvgAndPdfOfTheRequestedSizeHoldTheAxisLabelsAsText)
