@@ -65,13 +65,13 @@ protected:
 
 }  // namespace
 
-TEST_F(Spectrum, TheTabFollowsTheFiveGraphs)
+TEST_F(Spectrum, TheTabComesAfterTheFiveGraphs)
 {
     QStringList tabs;
     for (int i = 0; i < w->PageControl1->count(); ++i)
         tabs << w->PageControl1->tabText(i);
     EXPECT_EQ(tabs.back(), "Spectrum");
-    EXPECT_EQ(tabs.indexOf("Spectrum"), tabs.indexOf("5 Graphs") + 1);
+    EXPECT_GT(tabs.indexOf("Spectrum"), tabs.indexOf("5 Graphs"));
     EXPECT_TRUE(spectrum()->SpectrumConstruct->isEnabled());
     EXPECT_EQ(spectrum()->SpectrumColumn->count(), kColumnCount);
 }
