@@ -89,8 +89,6 @@ constexpr std::size_t kPiece = 1 << 14;
 struct Residuals : Eigen::DenseFunctor<double> {
     std::span<const double> t, x;
     DampingBaseline baseline;
-    // The times are i * step (evenly spaced from 0); 0 when they are not.
-    double step = 0;
     Residuals(std::span<const double> t_, std::span<const double> x_, DampingBaseline b)
         : DenseFunctor<double>(parameterCount(b), static_cast<int>(x_.size())), t(t_), x(x_), baseline(b)
     {
@@ -144,7 +142,7 @@ Start linearStart(std::span<const double> t, std::span<const double> x, DampingB
     const std::size_t pieces = (n + kPiece - 1) / kPiece;
     std::vector<Eigen::MatrixXd> partial(pieces);
     forEachPiece(pieces, [&](std::size_t k) {
-        double sum[6][6] = {};
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(cols + 1, cols + 1);
         double row[6];
         const std::size_t end = std::min(n, (k + 1) * kPiece);
         for (std::size_t i = k * kPiece; i < end; ++i) {
@@ -163,12 +161,8 @@ Start linearStart(std::span<const double> t, std::span<const double> x, DampingB
             row[cols] = x[i];
             for (int c = 0; c <= cols; ++c)
                 for (int d = 0; d <= c; ++d)
-                    sum[c][d] += row[c] * row[d];
+                    a(c, d) += row[c] * row[d];
         }
-        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(cols + 1, cols + 1);
-        for (int c = 0; c <= cols; ++c)
-            for (int d = 0; d <= c; ++d)
-                a(c, d) = sum[c][d];
         partial[k] = std::move(a);
     });
     Eigen::MatrixXd g = Eigen::MatrixXd::Zero(cols + 1, cols + 1);
@@ -215,94 +209,21 @@ struct Solved {
 // The Gram matrix G = [J f]^T [J f] of the Jacobian and residuals at p,
 // summed a piece of rows at a time (the pieces added in order: the same sums
 // on any number of threads); J is never held.
-// The model's sines, cosines and decay at evenly spaced times by rotation
-// and multiplication from one sample to the next, taken exactly again every
-// kReseed samples (the rounding a step adds stays near 1e-16 times that).
-constexpr std::size_t kReseed = 32;
-
 Eigen::MatrixXd gram(const Residuals& r, const Eigen::VectorXd& p)
 {
     const int m = r.inputs();
     const std::size_t n = r.x.size(), pieces = r.pieces();
-    const bool sine = r.baseline == DampingBaseline::Sine;
     std::vector<Eigen::MatrixXd> partial(pieces);
     forEachPiece(pieces, [&](std::size_t k) {
-        // The lower triangle in a plain array: the inner loop of the pass.
-        double sum[9][9] = {};
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(m + 1, m + 1);
         double row[9];
         const std::size_t end = std::min(n, (k + 1) * kPiece);
-        auto add = [&] {
-            for (int c = 0; c <= m; ++c) {
-                const double rc = row[c];
+        for (std::size_t i = k * kPiece; i < end; ++i) {
+            row[m] = model(p, r.baseline, r.t[i], row) - r.x[i];
+            for (int c = 0; c <= m; ++c)
                 for (int d = 0; d <= c; ++d)
-                    sum[c][d] += rc * row[d];
-            }
-        };
-        if (r.step > 0) {
-            const double h = r.step, w = 2 * kPi * p[kF], wb = sine ? 2 * kPi * p[kBase + 2] : 0;
-            const double cd = std::cos(w * h), sd = std::sin(w * h), decay = std::exp(-p[kSigma] * h);
-            const double cbd = std::cos(wb * h), sbd = std::sin(wb * h);
-            double c = 0, s = 0, e = 0, cb = 0, sb = 0;
-            for (std::size_t i = k * kPiece; i < end; ++i) {
-                const double t = static_cast<double>(i) * h;
-                if ((i - k * kPiece) % kReseed == 0) {
-                    c = std::cos(w * t + p[kPhi]);
-                    s = std::sin(w * t + p[kPhi]);
-                    e = std::exp(-p[kSigma] * t);
-                    if (sine) {
-                        cb = std::cos(wb * t + p[kBase + 3]);
-                        sb = std::sin(wb * t + p[kBase + 3]);
-                    }
-                }
-                const double ae = p[kA] * e;
-                double v = ae * c;
-                row[kA] = e * c;
-                row[kSigma] = -t * ae * c;
-                row[kF] = -2 * kPi * t * ae * s;
-                row[kPhi] = -ae * s;
-                switch (r.baseline) {
-                case DampingBaseline::None:
-                    break;
-                case DampingBaseline::Constant:
-                    v += p[kBase];
-                    row[kBase] = 1;
-                    break;
-                case DampingBaseline::Linear:
-                    v += p[kBase] + p[kBase + 1] * t;
-                    row[kBase] = 1;
-                    row[kBase + 1] = t;
-                    break;
-                case DampingBaseline::Sine:
-                    v += p[kBase] + p[kBase + 1] * cb;
-                    row[kBase] = 1;
-                    row[kBase + 1] = cb;
-                    row[kBase + 2] = -2 * kPi * t * p[kBase + 1] * sb;
-                    row[kBase + 3] = -p[kBase + 1] * sb;
-                    break;
-                }
-                row[m] = v - r.x[i];
-                add();
-                // On to the next sample.
-                const double cn = c * cd - s * sd;
-                s = s * cd + c * sd;
-                c = cn;
-                e *= decay;
-                if (sine) {
-                    const double cbn = cb * cbd - sb * sbd;
-                    sb = sb * cbd + cb * sbd;
-                    cb = cbn;
-                }
-            }
-        } else {
-            for (std::size_t i = k * kPiece; i < end; ++i) {
-                row[m] = model(p, r.baseline, r.t[i], row) - r.x[i];
-                add();
-            }
+                    a(c, d) += row[c] * row[d];
         }
-        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(m + 1, m + 1);
-        for (int c = 0; c <= m; ++c)
-            for (int d = 0; d <= c; ++d)
-                a(c, d) = sum[c][d];
         partial[k] = std::move(a);
     });
     Eigen::MatrixXd g = Eigen::MatrixXd::Zero(m + 1, m + 1);
@@ -510,9 +431,7 @@ DampingFit fitDamping(std::span<const double> t, std::span<const double> x, Damp
     fit.origin = origin;
     double sigma0 = std::isfinite(fit.deltaPeaks) && fit.deltaPeaks > 0 ? fit.deltaPeaks * f0 : 0.1 / duration;
 
-    Residuals r(local, x, baseline);
-    if (evenlySpaced)
-        r.step = step;
+    const Residuals r(local, x, baseline);
     Solved best;
     int evaluations = 0;
     // A slow sinusoid: from a few periods longer and shorter than the record,
@@ -571,7 +490,23 @@ DampingFit fitDamping(std::span<const double> t, std::span<const double> x, Damp
     r(p, f);
     const double ssr = f.squaredNorm();
     const double s2 = ssr / static_cast<double>(n - static_cast<std::size_t>(m));
-    const Eigen::MatrixXd normal = gram(r, p).topLeftCorner(m, m);
+    const std::size_t pieces = r.pieces();
+    std::vector<Eigen::MatrixXd> partial(pieces, Eigen::MatrixXd::Zero(m, m));
+    forEachPiece(pieces, [&](std::size_t k) {
+        double row[8];
+        Eigen::MatrixXd& a = partial[k];
+        const std::size_t end = std::min(n, (k + 1) * kPiece);
+        for (std::size_t i = k * kPiece; i < end; ++i) {
+            model(p, baseline, local[i], row);
+            for (int c = 0; c < m; ++c)
+                for (int d = 0; d <= c; ++d)
+                    a(c, d) += row[c] * row[d];
+        }
+    });
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(m, m);
+    for (const Eigen::MatrixXd& a : partial)
+        normal += a;
+    normal = normal.selfadjointView<Eigen::Lower>();
     Eigen::VectorXd scale(m);
     for (Eigen::Index c = 0; c < m; ++c)
         scale[c] = normal(c, c) > 0 ? 1.0 / std::sqrt(normal(c, c)) : 1.0;
