@@ -4,12 +4,14 @@
 #include "cli/args.h"
 #include "cli/embed.h"
 #include "cli/graphics.h"
+#include "cli/oscillation_args.h"
 #include "cli/smoothing_args.h"
 #include "cli/timebase_args.h"
 #include "core/column.h"
 #include "core/compare.h"
 #include "core/lsm.h"
 #include "core/numbers.h"
+#include "core/oscillation.h"
 #include "core/parallel.h"
 #include "core/smoothers.h"
 #include "core/spline.h"
@@ -154,7 +156,38 @@ Commands:
       in the direction asked (default up: from below to at or above), found
       between the two samples on the cubic through the four around them;
       in seconds on a time base, else in samples (fractional indexes).
-  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five|delay]
+  spectrum FILE [--column N|HEADER] [--rate HZ | --time-column T] [--window W]
+        [--segment SECONDS --overlap FRACTION] [--scaling amplitude|psd|asd]
+        [--detrend none|mean|linear] [--averaging mean|median] [--pad SECONDS]
+        [--peaks K] [--from T --to T] [--resample] [--method ... as for smooth]
+      Prints the spectrum of a column: "frequency_hz<TAB>SCALING" and a line
+      per frequency from 0 (without a time base "frequency_per_sample").
+      amplitude (the default): a sine of amplitude A reads A; psd: the power
+      spectral density (unit^2/Hz, its integral the variance); asd: its square
+      root (unit/sqrt(Hz)). --window rectangular, hann (default), hamming,
+      blackman or flattop; --detrend (default mean) is taken from each
+      segment; --segment: Welch's segments of that length (default the whole
+      record), overlapping by --overlap (default 0.5), their spectra averaged
+      (--averaging mean, or median); --pad: each segment padded with zeros
+      to that length. --peaks K prints the K largest peaks instead,
+      "frequency<TAB>value", largest first, each placed between the bins by
+      the window's response (an amplitude reads the sine's). --from/--to cut
+      the record (seconds on the time base), after the smoothing (--method
+      and its options, as for smooth). Unevenly spaced samples are refused
+      with their jitter, or put on their median step with --resample.
+      --window takes a word for the spectrum's window and a number for
+      Savitzky-Golay's (--method savgol --window 11 --order 3 --window hann).
+  damping FILE [--column N|HEADER] [--rate HZ | --time-column T]
+        [--baseline none|constant|linear|sine] [--from T --to T] [--method ...]
+      Fits a free decay A e^(-t/tau) cos(2 pi f_d t + phi) + baseline by
+      Levenberg-Marquardt, started from the spectrum's peak, and prints
+      "NAME<TAB>VALUE<TAB>STDERR" for f_d, f_n (Hz), zeta (damping ratio),
+      delta (logarithmic decrement), Q and tau (s), standard errors from the
+      Jacobian at the optimum; then "delta_peaks<TAB>VALUE" from successive
+      maxima (the peak method, which a baseline misleads). --baseline: none
+      (default), a constant, a line, or sine: c + B cos(2 pi f_b t + psi),
+      a slow drive under the decay. Uneven samples are fitted at their times.
+  render FILE --out OUT.(png|svg|pdf|bmp) [--view graph|phase|pseudo|five|delay|spectrum]
         [--column N|HEADER]... [--method none|lsm|spline|smoothing-spline|savgol]
         [--degree M] [--lambda auto|X] [--window W --order P]
         [--derivative] [--size WxH] [--dpi N] [--lang eng|rus] [--units] [--full-detail]
@@ -164,7 +197,8 @@ Commands:
       animation (stored options or their defaults) and writes the picture,
       with no window on screen. One --column per curve in the view's order:
       up to six for graph (default), one for phase, X then Y for pseudo, up to
-      five for five (the five graphs stacked in one picture); none: the
+      five for five (the five graphs stacked in one picture), one for
+      spectrum (its spectrum with the tab's stored settings); none: the
       table's first columns, or, for a project (.qsp), what it rebuilds
       (for five, which a project does not hold, its table's first columns).
       --method and its options as for smooth: graph and five default to none,
@@ -204,7 +238,7 @@ Commands:
       the view's 50 ms a step). fps x duration frames, the last one the
       picture render draws. An odd side of a video is made one pixel larger.
 
-Time base (smooth, render, info, embed, crossings):
+Time base (smooth, spectrum, damping, render, info, embed, crossings):
   --rate HZ              evenly spaced samples, HZ per second
   --time-column N|HEADER|auto
                          the samples' times from a column: numbers in the
@@ -438,6 +472,7 @@ struct Options {
     std::optional<std::string> column;
     cli::SmoothingChoice smoothing;
     cli::TimeBaseArgs time;
+    cli::OscillationArgs oscillation;
     std::optional<io::FileKind> as;
     // Overrides of the delimited text reader; delimitedGiven when any is set.
     io::DelimitedOptions delimited;
@@ -463,19 +498,35 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
             known = known || name == a;
         if (!known)
             throw UsageError{"unknown option " + name};
+        static const std::vector<std::string> flags = cli::oscillationFlags();
+        const bool flag = std::find(flags.begin(), flags.end(), name) != flags.end();
+        if (flag && value)
+            throw UsageError{"option " + name + " takes no value"};
+        if (flag)
+            value = std::string();
         if (!value) {
             if (i + 1 >= args.size())
                 throw UsageError{"option " + name + " needs a value"};
             value = args[++i];
         }
         try {
+            // A spectrum's --window is its taper when a word names one
+            // ("hann"), Savitzky-Golay's window when a number: the two never meet.
+            const bool spectral = std::find(allowed.begin(), allowed.end(), "--scaling") != allowed.end();
+            if (spectral && name == "--window" && !core::parseInteger(*value) &&
+                cli::takeOscillationOption(name, *value, o.oscillation))
+                continue;
             if (cli::takeSmoothingOption(name, *value, o.smoothing))
                 continue;
             if (cli::takeTimeBaseOption(name, *value, o.time))
                 continue;
+            if (cli::takeOscillationOption(name, *value, o.oscillation))
+                continue;
         } catch (const cli::SmoothingUsage& u) {
             throw UsageError{u.message};
         } catch (const cli::TimeBaseUsage& u) {
+            throw UsageError{u.message};
+        } catch (const cli::OscillationUsage& u) {
             throw UsageError{u.message};
         }
         if (name == "--column") {
@@ -505,7 +556,10 @@ Options parseOptions(const std::vector<std::string>& args, std::size_t first,
     }
     try {
         cli::checkTimeBaseArgs(o.time);
+        cli::checkOscillationArgs(o.oscillation);
     } catch (const cli::TimeBaseUsage& u) {
+        throw UsageError{u.message};
+    } catch (const cli::OscillationUsage& u) {
         throw UsageError{u.message};
     }
     return o;
@@ -1015,6 +1069,157 @@ int align(const std::vector<std::string>& args)
     return 0;
 }
 
+// A column of FILE on the time base the options give, smoothed as they ask,
+// cut to --from .. --to: what spectrum and damping work on. No time base:
+// one sample per unit of time (frequencies per sample).
+struct OscillationInput {
+    core::OscillationSamples samples;
+    bool timeBase = false;
+    std::string header;
+};
+
+OscillationInput oscillationInput(const std::vector<std::string>& args, const std::vector<std::string>& own,
+                                  const char* command, Options& o)
+{
+    static const std::vector<std::string> smoothing = cli::smoothingOptions();
+    static const std::vector<std::string> time = cli::timeBaseOptions();
+    std::vector<std::string_view> allowed{"--column", "--as", "--delimiter", "--header-line", "--encoding"};
+    allowed.insert(allowed.end(), smoothing.begin(), smoothing.end());
+    allowed.insert(allowed.end(), time.begin(), time.end());
+    allowed.insert(allowed.end(), own.begin(), own.end());
+    o = parseOptions(args, 2, allowed);
+    expectFiles(o, 1, (std::string("one FILE after ") + command).c_str());
+    try {
+        cli::checkSmoothingChoice(o.smoothing);
+    } catch (const cli::SmoothingUsage& u) {
+        throw UsageError{u.message};
+    }
+    const std::string& file = o.files[0];
+    const io::DataTable table = load(o, file);
+    const int col = resolveColumn(table, o.column);
+    OscillationInput in;
+    in.header = std::string(table.cell(col, 0));
+    TArray values;
+    try {
+        values = io::readColumnNumbers(table, col, in.header);
+    } catch (const core::CellNotANumber& e) {
+        throw Failure{file + ": " + e.what()};
+    }
+    if (values.empty())
+        throw Failure{file + ": there is no number in column '" + in.header + "' (column " + std::to_string(col) +
+                      ")"};
+    double rate = 1;
+    TArray times;
+    if (o.time.given()) {
+        in.timeBase = true;
+        const io::TimeBase base = timeBaseOf(o, table, file);
+        rate = base.rate;
+        if (base.fromColumn()) {
+            if (base.even()) {
+                if (values.size() > base.rowSeconds.size())
+                    values.resize(base.rowSeconds.size());
+            } else {
+                core::SampleTimes t = core::sampleTimes(base.rowSeconds, values.size());
+                if (!t.kept.empty()) {
+                    TArray kept(t.kept.size());
+                    for (std::size_t i = 0; i < kept.size(); ++i)
+                        kept[i] = values[t.kept[i]];
+                    values.swap(kept);
+                }
+                times = std::move(t.times);
+                values.resize(times.size());
+            }
+            if (values.empty())
+                throw Failure{file + ": no value of column '" + in.header + "' has a time"};
+        }
+    }
+    try {
+        in.samples = core::oscillationSamples(values, times, rate, o.smoothing.method, o.smoothing.settings,
+                                              o.oscillation.from, o.oscillation.to);
+    } catch (const core::BadSmoothingParameter& e) {
+        throw UsageError{file + ": " + e.what()};
+    } catch (const core::BadSpectrum& e) {
+        throw Failure{file + ": " + e.what()};
+    }
+    return in;
+}
+
+int spectrumCommand(const std::vector<std::string>& args)
+{
+    Options o;
+    const OscillationInput in = oscillationInput(args, cli::spectrumOptions(), "spectrum", o);
+    const std::string& file = o.files[0];
+    core::Spectrum sp;
+    try {
+        double rate = 0;
+        const std::vector<double> even = core::evenSamples(in.samples, o.oscillation.resample, &rate);
+        sp = core::spectrum(even, rate, cli::spectrumSettingsAt(o.oscillation, rate));
+    } catch (const cli::OscillationUsage& u) {
+        throw UsageError{u.message};
+    } catch (const core::BadSpectrum& e) {
+        std::string why = e.what();
+        if (why.find("resample them") != std::string::npos)
+            why += " (--resample)";
+        throw Failure{file + ": " + why};
+    }
+    Output out;
+    out.text(in.timeBase ? "frequency_hz\t" : "frequency_per_sample\t");
+    out.text(core::spectrumScalingWord(sp.settings.scaling));
+    out.endLine();
+    if (o.oscillation.peaks) {
+        for (const core::SpectrumPeak& p : core::spectrumPeaks(sp, *o.oscillation.peaks)) {
+            out.number(p.frequency);
+            out.ch('\t');
+            out.number(p.value);
+            out.endLine();
+        }
+    } else {
+        for (std::size_t j = 0; j < sp.value.size(); ++j) {
+            out.number(sp.frequency[j]);
+            out.ch('\t');
+            out.number(sp.value[j]);
+            out.endLine();
+        }
+    }
+    if (!out.finish())
+        throw Failure{"cannot write to standard output"};
+    return 0;
+}
+
+int dampingCommand(const std::vector<std::string>& args)
+{
+    Options o;
+    const OscillationInput in = oscillationInput(args, cli::dampingOptions(), "damping", o);
+    core::DampingFit fit;
+    try {
+        fit = core::fitDamping(in.samples.times, in.samples.values, o.oscillation.baseline);
+    } catch (const std::runtime_error& e) {
+        throw Failure{o.files[0] + ": " + e.what()};
+    }
+    Output out;
+    auto line = [&out](const char* name, const core::Estimate& e) {
+        out.text(name);
+        out.ch('\t');
+        out.number(e.value);
+        out.ch('\t');
+        out.number(e.error);
+        out.endLine();
+    };
+    line("f_d", fit.fd);
+    line("f_n", fit.fn);
+    line("zeta", fit.zeta);
+    line("delta", fit.delta);
+    line("Q", fit.q);
+    line("tau", fit.tau);
+    out.text("delta_peaks\t");
+    out.number(fit.deltaPeaks);
+    out.ch('\t');
+    out.endLine();
+    if (!out.finish())
+        throw Failure{"cannot write to standard output"};
+    return 0;
+}
+
 // The column embed and crossings work on: its numbers from row 1 down, and on
 // a time base the time of each in seconds (values without a time left out).
 cli::ColumnSeries loadSeries(const std::vector<std::string>& args)
@@ -1086,6 +1291,10 @@ int run(const std::vector<std::string>& args)
         return info(args);
     if (command == "convert")
         return convert(args);
+    if (command == "spectrum")
+        return spectrumCommand(args);
+    if (command == "damping")
+        return dampingCommand(args);
     if (command == "align")
         return align(args);
     if (command == "embed" || command == "crossings") {

@@ -202,8 +202,8 @@ TEST(MainWindow, StartsEmptyWithTheDesignState)
     for (int i = 0; i < w->PageControl1->count(); ++i)
         tabs << w->PageControl1->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Data Base", "Graph", "Phase portrait", "Pseudo-phase portrait", "5 Graphs",
-                             "Delay embedding"}));
-    for (const char* b : {"consGraph", "Button5", "Button6", "Button9"})
+                             "Delay embedding", "Spectrum"}));
+    for (const char* b : {"consGraph", "Button5", "Button6", "Button9", "SpectrumConstruct"})
         EXPECT_FALSE(find<QPushButton>(*w, b)->isEnabled()) << b;
     EXPECT_FALSE(state(w).DataLoaded);
     EXPECT_EQ(state(w).Grid.colCount(), 1);

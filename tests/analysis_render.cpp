@@ -6,6 +6,7 @@
 
 #include "window/PictureDialog.h"
 #include "window/Render.h"
+#include "window/SpectrumView.h"
 #include "io/settings.h"
 
 #include <QImage>
@@ -248,6 +249,11 @@ UserControls userControls(TForm1* m, ViewId id)
                     }
                 }};
     }
+    case ViewId::Spectrum: {
+        SpectrumView* v = view<SpectrumView>(m);
+        return {&v->Smoothers, v->SpectrumDegree, [v] { v->SpectrumDegreeMouseDown(); },
+                [v] { v->SpectrumConstruct->click(); }};
+    }
     }
     return {};
 }
@@ -380,7 +386,12 @@ TEST_F(Render, AcceptsEverySmootherForEveryViewWithTheWindowsPixels)
                 EXPECT_GT(picture_test::differing(pictures[a].second, pictures[b].second), 100)
                     << v.word << ": " << pictures[a].first << " and " << pictures[b].first << " look the same";
     }
-    EXPECT_EQ(cases, 4 * core::kMethodCount - 2);
+    int expected = 0;
+    for (const ViewInfo& v : viewList())
+        if (v.smoothingGroup)
+            expected += v.offersNone ? core::kMethodCount : core::kMethodCount - 1;
+    EXPECT_EQ(expected, 5 * core::kMethodCount - 2);  // the Graph tab, the portraits, the five graphs, the spectrum
+    EXPECT_EQ(cases, expected);
 }
 
 TEST_F(Render, SvgAndPdfOfTheRequestedSizeHoldTheAxisLabelsAsText)
@@ -688,7 +699,7 @@ TEST_F(Render, BadInputGivesOneLineAndStatusAndLeavesTheTargetAsItWas)
         {{f, "--out", keep, "--size", "20001x100"}, 2, "each side is from 1 to 20000"},
         {{f, "--out", keep, "--size", "big"}, 2, "--size is WIDTHxHEIGHT"},
         {{f, "--out", keep, "--dpi", "0"}, 2, "--dpi"},
-        {{f, "--out", keep, "--view", "pie"}, 2, "--view is graph, phase, pseudo, five or delay"},
+        {{f, "--out", keep, "--view", "pie"}, 2, "--view is graph, phase, pseudo, five, delay or spectrum"},
         {{f, "--out", keep, "--view", "delay", "--method", "lsm"}, 2, "the delay view draws the values as they are"},
         {{f, "--out", keep, "--view", "phase", "--tau", "3"}, 2, "--tau goes with the delay view, not phase"},
         {{f, "--out", keep, "--view", "delay", "--tau", "0"}, 2, "--tau is a delay in samples from 1"},

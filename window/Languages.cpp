@@ -152,7 +152,7 @@ std::vector<Row> buildTable()
         same(M, "TabSheet3", C, "Phase portrait", "Фазовый портрет"),
         same(M, "TabSheet4", C, "Pseudo-phase portrait", "Псевдо-фазовый портрет"),
         row(M, "TabSheet5", C, "5 Graphs", "5 graphs", "5 графиков"),
-        same(M, "consGraph Button5 Button6 Button9", C, "Construct", "Построить"),
+        same(M, "consGraph Button5 Button6 Button9 SpectrumConstruct", C, "Construct", "Построить"),
         same(M, "Button4 Button7 Button11", C, "Abort", "Прервать"),
         same(M, "Button3 Button8 Button10", C, "Stop", "Пауза"),
         same(M, "CheckBox1", C, "Animate:", "Анимация:"),
@@ -160,14 +160,33 @@ std::vector<Row> buildTable()
         row(M, "CheckBox2", C, "Animate:", "Animate", "Анимация"),
         same(M, "Label18", C, "Animate", "Анимация"),
         same(M, "CheckBox5", C, "Derivative", "Производная"),
-        same(M, "Label3 Label8 Label17", C, "LSM degree", "Степень МНК"),
-        same(M, "GroupBox5 GroupBox6 GroupBox7 GroupBox8", C, "Smoothing", "Сглаживание"),
+        same(M, "Label3 Label8 Label17 SpectrumDegreeLabel", C, "LSM degree", "Степень МНК"),
+        same(M, "GroupBox5 GroupBox6 GroupBox7 GroupBox8 SpectrumSmoothing", C, "Smoothing", "Сглаживание"),
+        // The Spectrum tab.
+        same(M, "TabSheet7", C, "Spectrum", "Спектр"),
+        same(M, "SpectrumSettings", C, "Spectrum", "Спектр"),
+        same(M, "SpectrumScalingLabel", C, "Scale", "Шкала"),
+        same(M, "SpectrumWindowLabel", C, "Window", "Окно"),
+        same(M, "SpectrumDetrendLabel", C, "Detrend", "Тренд"),
+        same(M, "SpectrumSegmentLabel", C, "Segment, s", "Сегмент, с"),
+        same(M, "SpectrumOverlapLabel", C, "Overlap", "Перекрытие"),
+        same(M, "SpectrumPeaksLabel", C, "Peaks", "Пики"),
+        same(M, "SpectrumLogX", C, "Log f", "Лог. f"),
+        same(M, "SpectrumLogY", C, "Log y", "Лог. y"),
+        same(M, "SpectrumDb", C, "dB", "дБ"),
+        same(M, "SpectrumResample", C, "Resample", "Интерпол."),
+        same(M, "SpectrumShowSpectrogram", C, "Spectrogram", "Спектрограмма"),
+        same(M, "SpectrumRange", C, "Whole record", "Вся запись"),
+        same(M, "DampingGroup", C, "Damping", "Затухание"),
+        same(M, "DampingBaselineLabel", C, "Baseline", "Базовая"),
+        same(M, "DampingFit", C, "Fit", "Подобрать"),
+        same(M, "DampingCopy", C, "Copy", "Копировать"),
         same(M, "GroupBox3", C, "Graph info", "Информация о графике"),
         // Every view's axes, and the data tab's time base.
-        same(M, "AxesGroup1 AxesGroup2 AxesGroup3 AxesGroup4 AxesGroup5", C, "Axes", "Оси"),
-        same(M, "NormalisedRadio1 NormalisedRadio2 NormalisedRadio3 NormalisedRadio4 NormalisedRadio5", C, "Normalised", "Нормированные"),
-        same(M, "UnitsRadio1 UnitsRadio2 UnitsRadio3 UnitsRadio4 UnitsRadio5", C, "In units", "В единицах"),
-        same(M, "LimitsButton1 LimitsButton2 LimitsButton3 LimitsButton4 LimitsButton5", C, "Limits...", "Пределы..."),
+        same(M, "AxesGroup1 AxesGroup2 AxesGroup3 AxesGroup4 AxesGroup5 AxesGroup6", C, "Axes", "Оси"),
+        same(M, "NormalisedRadio1 NormalisedRadio2 NormalisedRadio3 NormalisedRadio4 NormalisedRadio5 NormalisedRadio6", C, "Normalised", "Нормированные"),
+        same(M, "UnitsRadio1 UnitsRadio2 UnitsRadio3 UnitsRadio4 UnitsRadio5 UnitsRadio6", C, "In units", "В единицах"),
+        same(M, "LimitsButton1 LimitsButton2 LimitsButton3 LimitsButton4 LimitsButton5 LimitsButton6", C, "Limits...", "Пределы..."),
         same(M, "TimeBaseLabel", C, "Time base", "Время"),
         // The portraits' time cues.
         same(M, "TimeGroup2 TimeGroup3 TimeGroup5", C, "Time", "Время"),
@@ -998,6 +1017,9 @@ QString pickColumnText(Language language, ColumnList list, int chart, const QStr
     case ColumnList::PseudoY:
         which = ru ? QStringLiteral("Y псевдо-фазового портрета") : QStringLiteral("Y of the pseudo-phase portrait");
         break;
+    case ColumnList::Spectrum:
+        which = ru ? QStringLiteral("вкладки «Спектр»") : QStringLiteral("of the Spectrum tab");
+        break;
     case ColumnList::FiveChart:
         which = (ru ? QStringLiteral("графика %1") : QStringLiteral("of chart %1")).arg(chart);
         break;
@@ -1029,6 +1051,38 @@ QString lambdaHint(Language language)
 {
     return language == Language::Russian ? QStringLiteral("авто или положительное число")
                                          : QStringLiteral("auto, or a positive number");
+}
+
+SpectrumWords spectrumWords(Language language)
+{
+    if (language == Language::Russian)
+        return {{QStringLiteral("Амплитуда"), QStringLiteral("СПМ"), QStringLiteral("САП")},
+                {QStringLiteral("Прямоугольное"), QStringLiteral("Ханна"), QStringLiteral("Хэмминга"),
+                 QStringLiteral("Блэкмана"), QStringLiteral("С плоской вершиной")},
+                {QStringLiteral("Нет"), QStringLiteral("Среднее"), QStringLiteral("Линейный")},
+                {QStringLiteral("Нет"), QStringLiteral("Постоянная"), QStringLiteral("Линейная"),
+                 QStringLiteral("Медленная синусоида")},
+                QStringLiteral("Вся запись"),
+                QStringLiteral("Курсоры A–B: %1 – %2 с"),
+                QStringLiteral("Гребень: t = %1 с, f = %2 Гц"),
+                QStringLiteral("Амплитуда"),
+                QStringLiteral("Остаток"),
+                QStringLiteral("Значение"),
+                QStringLiteral("δ пиков"),
+                QStringLiteral("Сегмент — время в секундах больше 0, а не «%1»")};
+    return {{QStringLiteral("Amplitude"), QStringLiteral("PSD"), QStringLiteral("ASD")},
+            {QStringLiteral("Rectangular"), QStringLiteral("Hann"), QStringLiteral("Hamming"), QStringLiteral("Blackman"),
+             QStringLiteral("Flat top")},
+            {QStringLiteral("None"), QStringLiteral("Mean"), QStringLiteral("Linear")},
+            {QStringLiteral("None"), QStringLiteral("Constant"), QStringLiteral("Linear"), QStringLiteral("Slow sine")},
+            QStringLiteral("Whole record"),
+            QStringLiteral("Cursors A-B: %1 - %2 s"),
+            QStringLiteral("Ridge: t = %1 s, f = %2 Hz"),
+            QStringLiteral("Amplitude"),
+            QStringLiteral("Residual"),
+            QStringLiteral("Value"),
+            QStringLiteral("δ peaks"),
+            QStringLiteral("The segment is a time in seconds above 0, not '%1'")};
 }
 
 QString russianConstructCaption()

@@ -152,6 +152,25 @@ QString autoLambdaWord(Language language);
 bool isAutoLambda(const QString& text);
 QString lambdaHint(Language language);
 
+// The Spectrum tab's texts that are not captions of its controls: the
+// items of its lists (in the order of the core's enums), the range said
+// under Construct, the ridge's readout, the axes' and tables' words.
+struct SpectrumWords {
+    QStringList scalings;   // amplitude, PSD, ASD
+    QStringList windows;    // rectangular, Hann, Hamming, Blackman, flat top
+    QStringList detrends;   // none, mean, linear
+    QStringList baselines;  // none, constant, linear, slow sine
+    QString wholeRecord;    // no cursors
+    QString cursorRange;    // %1, %2: the cursors' times in seconds
+    QString ridge;          // %1 the time (s), %2 the ridge's frequency (Hz)
+    QString amplitude;      // the amplitude axis's name
+    QString residual;
+    QString value;
+    QString deltaPeaks;
+    QString badSegment;     // %1 the text typed
+};
+SpectrumWords spectrumWords(Language language);
+
 // The Graph tab's "Construct" caption in Russian.
 QString russianConstructCaption();
 
@@ -174,7 +193,7 @@ QString badSamplesPerSecondText(Language language, const QString& typed);
 QString noNumberText(Language language);
 QString noTimedValueText(Language language, const QString& header);
 // The column lists a construction reads, as its messages name them.
-enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart, Delay };
+enum class ColumnList { Phase, PseudoX, PseudoY, FiveChart, Delay, Spectrum };
 // Nothing chosen in a column list, or typed text that is no column's header
 // (typed empty: nothing); chart: 1 to 5, for FiveChart.
 QString pickColumnText(Language language, ColumnList list, int chart, const QString& typed);

@@ -97,11 +97,18 @@ void TForm1::printCharts(QPrinter& printer, bool asChosen)
         printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QStringLiteral("Chart1, Chart2, Chart3"));
     QList<Chart*> pages;
-    for (const SingleChart& single : singleCharts())
-        pages << single.chart;
+    for (View* v : views_)
+        if (v->tab() == PageControl1->currentWidget())
+            pages = v->printPages();
+    if (pages.isEmpty())
+        for (const SingleChart& single : singleCharts())
+            pages << single.chart;
+    else
+        printer.setDocName(PageControl1->tabText(PageControl1->currentIndex()));
     if (asChosen && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        const int from = std::clamp(printer.fromPage(), 1, 3);
-        const int to = std::clamp(printer.toPage() > 0 ? printer.toPage() : 3, from, 3);
+        const int count = static_cast<int>(pages.size());
+        const int from = std::clamp(printer.fromPage(), 1, count);
+        const int to = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, from, count);
         pages = pages.mid(from - 1, to - from + 1);
     }
     QPainter painter;

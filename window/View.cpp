@@ -4,6 +4,7 @@
 #include "window/FiveGraphsView.h"
 #include "window/GraphView.h"
 #include "window/PhaseViews.h"
+#include "window/SpectrumView.h"
 
 #include "window/Construction.h"
 #include "window/Languages.h"
@@ -39,6 +40,8 @@ const std::vector<ViewInfo>& list()
          make<PseudoPhaseView>},
         {ViewId::FiveGraphs, "five", "FiveGraphsView", "TabSheet5", "5 Graphs", 5, 1, true, false, true, nullptr, false, true, make<FiveGraphsView>},
         {ViewId::Delay, "delay", "DelayView", "TabSheet6", "Delay embedding", 1, 1, true, false, false, nullptr, false, false, make<DelayView>},
+        {ViewId::Spectrum, "spectrum", "SpectrumView", "TabSheet7", "Spectrum", 1, 1, true, false, false, nullptr, false, true,
+         make<SpectrumView>},
     };
     return views;
 }

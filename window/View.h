@@ -34,8 +34,8 @@ class SharedState;
 class View;
 
 // The chart tabs, in the order of the tab host.
-enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs, Delay };
-inline constexpr int kViewCount = 5;
+enum class ViewId { Graph, Phase, PseudoPhase, FiveGraphs, Delay, Spectrum };
+inline constexpr int kViewCount = 6;
 
 // What a view is made with: the shared state, the lock, the frame's actions
 // that the Graph tab runs and enables, and the window its messages go over.
@@ -158,6 +158,9 @@ public:
     // column and the time in seconds of its point nearest the cursor (empty:
     // no cursor). A portrait of one of the columns marks its point of that time.
     virtual void showGraphCursor(const QList<QPair<int, double>>& /*columnTimes*/) {}
+    // The pages Print gives while this view's tab is shown, one chart a
+    // page; none (the default): the three charts of the single-chart pictures.
+    virtual QList<Chart*> printPages() const { return {}; }
 
     // Saving the construction as an animation file (window/AnimationExport.h):
     // the view's one animation; construct as construct() does but animated,
