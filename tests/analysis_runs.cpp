@@ -220,6 +220,42 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     EXPECT_NE(messages[0].text, "a column of fewer than two values cannot be compared");
 }
 
+// The curves chosen for the difference stay chosen while the Graph tab draws
+// its curves again (a new offset, typed, found or dragged, redraws them one
+// by one).
+TEST_F(Runs, TheDifferencesCurvesStayChosenWhenTheCurvesAreDrawnAgain)
+{
+    TForm1* m = twoRuns();
+    constructColumn(m, 0);
+    constructColumn(m, 1);
+    m->CompareAction->trigger();
+    RunsDialog* d = m->RunsDialog1;
+    d->DifferenceA->setCurrentIndex(d->DifferenceA->findData(1));
+    d->DifferenceB->setCurrentIndex(d->DifferenceB->findData(0));
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"an offset set", [&] { m->setRunOffset(1, 0.25); }},
+        {"an offset typed", [&] {
+             d->RunList->setCurrentIndex(1);
+             d->OffsetEdit->setValue(0.5);
+         }},
+        {"an offset found and given", [&] {
+             d->FindOffsetButton->click();
+             d->ApplyOffsetButton->click();
+         }},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_EQ(d->DifferenceA->currentData(), QVariant(1)) << c.what;
+        EXPECT_EQ(d->DifferenceB->currentData(), QVariant(0)) << c.what;
+    }
+    EXPECT_NEAR(state(m).runOffset(1), 0.37, 0.01);
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+}
+
 // A project keeps the runs, their offsets, the curves of both and the
 // difference: reopened it draws the same pixels, saved again the same bytes;
 // its numbered lines hold the first run's curve alone.
