@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -218,6 +219,38 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     EXPECT_EQ(messages[0].text, lang::compareErrorText(lang::Language::Russian,
                                                        "a column of fewer than two values cannot be compared"));
     EXPECT_NE(messages[0].text, "a column of fewer than two values cannot be compared");
+}
+
+// Runs of files of one name (each folder a measurement's, the files named
+// alike) are told apart in the lists and legends: a name taken is given its
+// folder, then a number.
+TEST_F(Runs, RunsOfFilesOfOneNameHaveNamesOfTheirOwn)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run2"));
+    const QString a = dir.filePath("data.txt"), b = dir.filePath("run2/data.txt");
+    writeSine(a, 0, 0, 1);
+    writeSine(b, 0.1, 0, 1);
+    TForm1* m = makeWindow();
+    answerFileDialog(a, 2);
+    m->OpenAction->trigger();
+    for (int k = 0; k < 2; ++k) {
+        answerFileDialog(b, 2);
+        m->AddRunAction->trigger();
+    }
+    answerFileDialog(a, 2);
+    m->AddRunAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    ASSERT_EQ(state(m).runCount(), 4);
+    const QString folder = QDir(dir.path()).dirName();
+    const QStringList want{"data.txt: U", "run2/data.txt: U", "data.txt (3): U", folder + "/data.txt: U"};
+    auto* list = find<QComboBox>(obj(m), "ComboBox1");
+    ASSERT_EQ(list->count(), 4);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(list->itemText(c).toStdString(), want[c].toStdString());
+    constructColumn(m, 0);
+    constructColumn(m, 1);
+    EXPECT_EQ(view<GraphView>(m)->graphSeries(1)->title(), "run2/data.txt: U");
+    EXPECT_NE(view<GraphView>(m)->graphSeries(0)->title(), view<GraphView>(m)->graphSeries(1)->title());
 }
 
 // The curves chosen for the difference stay chosen while the Graph tab draws

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -457,7 +458,7 @@ bool TForm1::addRunFile(const QString& fileName, io::FileKind kind)
     for (int c : untitled)
         if (c >= 0 && c < run->table.colCount())
             run->table.setCell(c, 0, lang::untitledColumn(language(), c + 1).toStdString());
-    run->name = QFileInfo(fileName).fileName();
+    run->name = runNameFor(fileName);
     // A time base the new table cannot take leaves it on the Options' rate.
     try {
         run->timeBase = io::resolveTimeBase(run->table, run->timeChoice, state_->SamplesPerSecond);
@@ -478,6 +479,29 @@ void TForm1::CompareActionExecute()
     RunsDialog1->refresh();
     RunsDialog1->show();
     RunsDialog1->raise();
+}
+
+QString TForm1::runNameFor(const QString& fileName) const
+{
+    // Runs of one name would be told apart by their number alone, and the
+    // lists, legends and readout name columns by their run's name: a name
+    // taken is given its folder's ("run2/data.txt"), then the run's number.
+    auto taken = [this](const QString& name) {
+        for (int r = 0; r < state_->runCount(); ++r)
+            if (state_->runName(r) == name)
+                return true;
+        return false;
+    };
+    const QFileInfo file(fileName);
+    QString name = file.fileName();
+    if (!taken(name))
+        return name;
+    const QString folder = file.absoluteDir().dirName();
+    if (!folder.isEmpty() && !taken(folder + QLatin1Char('/') + name))
+        return folder + QLatin1Char('/') + name;
+    for (int n = state_->runCount() + 1;; ++n)
+        if (const QString numbered = QStringLiteral("%1 (%2)").arg(name).arg(n); !taken(numbered))
+            return numbered;
 }
 
 // ------------------------------------------------------------ closing a run
