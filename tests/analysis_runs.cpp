@@ -372,6 +372,22 @@ TEST_F(Runs, AProjectWithRunsReopensToTheSamePixelsAndSavesToTheSameBytes)
          "the graph view shows 6 curve(s) at most"},
         {[](io::RunsState& s) { s.curves[1].columns = {5}; }, "run 2 has no column 5"},
         {[](io::RunsState& s) { s.curves[0].view = "five"; }, "'five' is no view a project keeps"},
+        // A smoothing its smoother cannot take, as the numbered lines refuse it.
+        {[](io::RunsState& s) {
+             s.curves[1].methodCode = io::graphRecordCode(io::Smoothing::Lsm);
+             s.curves[1].degreeText = "seven";
+         },
+         "'seven' is no degree"},
+        {[](io::RunsState& s) {
+             s.curves[1].methodCode = io::graphRecordCode(io::Smoothing::Savgol);
+             s.curves[1].parameters = {"4", "3"};
+         },
+         "'4' is no"},
+        {[](io::RunsState& s) {
+             s.curves[1].methodCode = io::graphRecordCode(io::Smoothing::SmoothingSpline);
+             s.curves[1].parameters = {"-2", ""};
+         },
+         "'-2' is no"},
     };
     for (const Case& c : cases) {
         std::optional<io::RunsState> runs = io::readRunsBlock(io::ProjectLines::read(file));
