@@ -221,6 +221,35 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     EXPECT_NE(messages[0].text, "a column of fewer than two values cannot be compared");
 }
 
+// Closing a run takes its curves and a difference drawn of them; a
+// difference of other runs' curves stays, on the slots they move to.
+TEST_F(Runs, ClosingARunKeepsADifferenceOfOtherRunsCurves)
+{
+    TForm1* m = twoRuns();
+    const QString c = dir.filePath("c.txt");
+    writeSine(c, 0.2, 0, 3);
+    answerFileDialog(c, 2);
+    m->AddRunAction->trigger();
+    ASSERT_EQ(state(m).runCount(), 3);
+    for (int k = 0; k < 3; ++k)
+        constructColumn(m, k);
+    ASSERT_EQ(state(m).GraphIndex, 3);
+    // a - c, then run 2 (b) closed: c's curve is the second now.
+    m->drawDifference(0, 2);
+    const int points = m->differenceSeries()->count();
+    m->closeRun(1);
+    ASSERT_EQ(state(m).GraphIndex, 2);
+    ASSERT_TRUE(m->difference());
+    EXPECT_EQ(*m->difference(), std::make_pair(0, 1));
+    EXPECT_EQ(m->differenceSeries()->count(), points);
+    EXPECT_EQ(m->differenceSeries()->title(), "a.txt: U - c.txt: U");
+    // Closing the run a curve of it is drawn from takes the difference.
+    m->closeRun(1);
+    EXPECT_FALSE(m->difference());
+    EXPECT_EQ(m->differenceSeries()->count(), 0);
+    EXPECT_EQ(state(m).GraphIndex, 1);
+}
+
 // Runs of files of one name (each folder a measurement's, the files named
 // alike) are told apart in the lists and legends: a name taken is given its
 // folder, then a number.

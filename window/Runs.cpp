@@ -534,9 +534,11 @@ void TForm1::closeRun(int run)
     const int first = state_->listIndex(run, 0);
     const int n = state_->runTable(run).colCount();
     ProjectCurves curves = allRecords();
-    for (QList<CurveRecord>& list : curves) {
+    // The Graph tab's slots of the curves kept (-1: a curve of the run).
+    QList<int> slotNow;
+    for (std::size_t id = 0; id < curves.size(); ++id) {
         QList<CurveRecord> kept;
-        for (CurveRecord r : list) {
+        for (CurveRecord r : curves[id]) {
             bool ofRun = false;
             for (int& c : r.columns) {
                 if (c >= first && c < first + n)
@@ -544,11 +546,17 @@ void TForm1::closeRun(int run)
                 else if (c >= first + n)
                     c -= n;
             }
+            if (id == static_cast<std::size_t>(ViewId::Graph))
+                slotNow << (ofRun ? -1 : static_cast<int>(kept.size()));
             if (!ofRun)
                 kept << r;
         }
-        list = kept;
+        curves[id] = kept;
     }
+    // A difference of curves of other runs stays, on their new slots.
+    std::optional<std::pair<int, int>> keptDifference;
+    if (difference_ && slotNow.value(difference_->first, -1) >= 0 && slotNow.value(difference_->second, -1) >= 0)
+        keptDifference = std::pair{slotNow[difference_->first], slotNow[difference_->second]};
     removeDifference();
     if (dragRun_ >= 0) {
         RunsDialog1->DragOffsetBox->setChecked(false);
@@ -563,6 +571,10 @@ void TForm1::closeRun(int run)
         --shownRun_;
     refillColumnLists();
     rebuildViews(curves);
+    if (keptDifference && keptDifference->first < state_->GraphIndex && keptDifference->second < state_->GraphIndex) {
+        difference_ = keptDifference;
+        updateDifference();
+    }
     SaveProjectAction->setEnabled(!state_->ProjectFileName.isEmpty());
 }
 
