@@ -216,7 +216,9 @@ Commands:
       its own time base and axes; the time base options override it.
       --run FILE2 (repeated) adds a table beside FILE as File > "Add data
       for comparison" does (runs 2, 3, ...): --column then counts the columns
-      of FILE, then those of each run, from 0, or names one "FILE2: HEADER".
+      of FILE, then those of each run, from 0, or names one "FILE2: HEADER"
+      (a run whose file name another run has is named "FOLDER/FILE2", then
+      "FILE2 (N)" with its number N).
       --offset S after FILE or after a --run draws that run's curves S
       seconds earlier (the offset quorvex align prints, given to B's run,
       lays B over A).

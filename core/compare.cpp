@@ -252,6 +252,58 @@ Alignment findOffset(const TimedValues& a, const TimedValues& b, double maxOffse
             mid = next;
         }
 
+    // A periodic signal matches itself a period on. Where the overlap is
+    // whole at many offsets (columns of unequal lengths) the sums of those
+    // peaks are equal but for noise and rounding: of the peaks of the
+    // coefficient within three of its standard errors ((1 - r^2) / sqrt(N))
+    // of this one, the one nearest no offset is taken. The coefficient at
+    // every offset comes from the sums and running sums over the overlap.
+    {
+        std::vector<double> pa(std::size_t(na) + 1, 0.0), paa(std::size_t(na) + 1, 0.0);
+        std::vector<double> pb(std::size_t(nb) + 1, 0.0), pbb(std::size_t(nb) + 1, 0.0);
+        for (std::size_t i = 0; i < std::size_t(na); ++i) {
+            pa[i + 1] = pa[i] + ga[i];
+            paa[i + 1] = paa[i] + ga[i] * ga[i];
+        }
+        for (std::size_t i = 0; i < std::size_t(nb); ++i) {
+            pb[i + 1] = pb[i] + gb[i];
+            pbb[i + 1] = pbb[i] + gb[i] * gb[i];
+        }
+        auto coefficient = [&](long long k) {
+            const long long from = std::max(0LL, -k), to = std::min(na, nb - k);
+            const double n = static_cast<double>(to - from);
+            const auto f = std::size_t(from), t = std::size_t(to), fk = std::size_t(from + k), tk = std::size_t(to + k);
+            const double sa = pa[t] - pa[f], sb = pb[tk] - pb[fk];
+            const double va = paa[t] - paa[f] - sa * sa / n, vb = pbb[tk] - pbb[fk] - sb * sb / n;
+            const double c = r[std::size_t(k + na - 1)] - sa * sb / n;
+            return va > 0 && vb > 0 ? c / std::sqrt(va * vb) : 0.0;
+        };
+        const long long bestOverlap = std::min(na, nb - best) - std::max(0LL, -best);
+        const double floor = mid - 3 * std::max(0.0, 1 - mid * mid) / std::sqrt(static_cast<double>(bestOverlap)) - 1e-9;
+        long long nearest = best;
+        double previous = -HUGE_VAL, here = allowed(lo) ? coefficient(lo) : -HUGE_VAL;
+        for (long long k = lo; k <= hi; ++k) {
+            const double next = k + 1 <= hi && allowed(k + 1) ? coefficient(k + 1) : -HUGE_VAL;
+            if (allowed(k) && here >= floor && here >= previous && here >= next &&
+                std::abs(origin + static_cast<double>(k) * h) < std::abs(origin + static_cast<double>(nearest) * h))
+                nearest = k;
+            previous = here;
+            here = next;
+        }
+        if (nearest != best) {
+            best = nearest;
+            mid = pearson(ga, gb, best);
+            for (int direction : {1, -1})
+                while (allowed(best + direction)) {
+                    const double next = pearson(ga, gb, best + direction);
+                    if (!(next > mid))
+                        break;
+                    best += direction;
+                    mid = next;
+                }
+        }
+    }
+
     // Below a step: a parabola through the coefficients at the peak and its
     // neighbours, kept where it says more than its own noise: the standard
     // error of a delay found by correlation is about sqrt((1 - r^2) / (r N

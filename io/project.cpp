@@ -350,9 +350,8 @@ SmoothingParameters parametersOf(Smoothing method, const core::SmootherSettings&
     return {texts.value(0), texts.value(1)};
 }
 
-SmoothingParameters ProjectLines::parametersFor(int record, Smoothing method, int smoothingLine) const
+std::optional<ParameterFault> smoothingParametersFault(Smoothing method, const SmoothingParameters& p)
 {
-    const SmoothingParameters p = parameters(record);
     const core::Smoother& smoother = core::smoother(method);
     const std::string caption(smoother.caption);
     std::optional<int> window;
@@ -364,33 +363,43 @@ SmoothingParameters ProjectLines::parametersFor(int record, Smoothing method, in
         if (parameter.kind == Kind::Degree)
             continue;
         const QString& text = field == 0 ? p.first : p.second;
-        const int line = firstParameterLine_ < 0 ? smoothingLine
-                                                 : firstParameterLine_ + projectline::ParameterLinesPerRecord * record + field;
-        ++field;
-        const std::string where = displayName(fileName_) + ": line " + std::to_string(static_cast<long long>(line) + 1) + ": ";
+        const int at = field++;
         const std::string option(parameter.option);
         if (text.isEmpty()) {
             if (parameter.needed)
-                throw IoError(where + caption + " without its " + option);
+                return ParameterFault{at, caption + " without its " + option};
             continue;
         }
         const std::string value = text.toStdString();
         const auto refuse = [&](const std::string& more = {}) {
-            throw IoError(where + "'" + value + "' is no " + option + " for " + caption + more);
+            return ParameterFault{at, "'" + value + "' is no " + option + " for " + caption + more};
         };
         if (parameter.kind == Kind::Lambda) {
             const std::optional<double> lambda = core::parseNumber(value);
             if (value != "auto" && !(lambda && std::isfinite(*lambda) && *lambda > 0))
-                refuse();
+                return refuse();
             continue;
         }
         const std::optional<int> v = core::parseInteger(value);
         if (!v || *v < parameter.min || *v > parameter.max || (parameter.kind == Kind::Window && *v % 2 == 0))
-            refuse();
+            return refuse();
         if (parameter.kind == Kind::Window)
             window = v;
         if (parameter.kind == Kind::Order && window && *v >= *window)
-            refuse(" with the window " + std::to_string(*window));
+            return refuse(" with the window " + std::to_string(*window));
+    }
+    return std::nullopt;
+}
+
+SmoothingParameters ProjectLines::parametersFor(int record, Smoothing method, int smoothingLine) const
+{
+    const SmoothingParameters p = parameters(record);
+    if (const std::optional<ParameterFault> fault = smoothingParametersFault(method, p)) {
+        const int line = firstParameterLine_ < 0
+                             ? smoothingLine
+                             : firstParameterLine_ + projectline::ParameterLinesPerRecord * record + fault->field;
+        throw IoError(displayName(fileName_) + ": line " + std::to_string(static_cast<long long>(line) + 1) + ": " +
+                      fault->message);
     }
     return p;
 }

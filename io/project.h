@@ -51,6 +51,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 #include <string_view>
 
@@ -152,6 +153,15 @@ struct SmoothingParameters {
 // but the degree, in the list's order ("auto" for a lambda chosen by
 // cross-validation).
 SmoothingParameters parametersOf(Smoothing method, const core::SmootherSettings& settings);
+
+// Why a smoothing's parameters (its record's two lines) cannot be taken:
+// the field (0 or 1) and "Savitzky-Golay without its window" or "'TEXT' is
+// no window for Savitzky-Golay"; none when they can (see parametersFor).
+struct ParameterFault {
+    int field = 0;
+    std::string message;
+};
+std::optional<ParameterFault> smoothingParametersFault(Smoothing method, const SmoothingParameters& p);
 
 // What a project saves besides the table: the window's GraphHistory and
 // portrait settings. Column indexes keep their full value.

@@ -1,6 +1,7 @@
 #include "io/runs.h"
 
 #include "core/numbers.h"
+#include "core/smoother_list.h"
 #include "core/timebase.h"
 
 #include <QLocale>
@@ -42,9 +43,11 @@ public:
         : lines_(lines), block_(block), first_(lines.blockFirstLine(QString::fromLatin1(kRunsBlockName)))
     {
     }
-    [[noreturn]] void fail(const QString& why) const
+    [[noreturn]] void fail(const QString& why) const { failBack(0, why); }
+    // Of the line `back` lines before the one read last.
+    [[noreturn]] void failBack(qsizetype back, const QString& why) const
     {
-        throw IoError(displayName(lines_.fileName()) + ": runs: line " + std::to_string(first_ + at_) + ": " +
+        throw IoError(displayName(lines_.fileName()) + ": runs: line " + std::to_string(first_ + at_ - back) + ": " +
                       why.toStdString());
     }
     const QString& next()
@@ -203,6 +206,23 @@ std::optional<RunsState> readRunsBlock(const ProjectLines& lines)
         c.degreeText = fromNone(in.next());
         c.parameters.first = fromNone(in.next());
         c.parameters.second = fromNone(in.next());
+        // A smoothing its smoother cannot take is refused here, as the
+        // numbered lines refuse it, and not when its curve is drawn.
+        const Smoothing method = graphRecordSmoothing(c.methodCode).value_or(Smoothing::None);
+        for (const core::SmootherParameter& p : core::smoother(method).parameters) {
+            if (p.kind != core::SmootherParameter::Kind::Degree)
+                continue;
+            const std::optional<int> degree = core::parseInteger(c.degreeText.toStdString());
+            if (!degree || *degree < p.min || *degree > p.max)
+                in.failBack(2, QStringLiteral("'%1' is no %2 for %3 (%4 to %5)")
+                                   .arg(c.degreeText, QString::fromLatin1(p.option.data(), qsizetype(p.option.size())),
+                                        QString::fromLatin1(core::smoother(method).caption.data(),
+                                                            qsizetype(core::smoother(method).caption.size())))
+                                   .arg(p.min)
+                                   .arg(p.max));
+        }
+        if (const std::optional<ParameterFault> fault = smoothingParametersFault(method, c.parameters))
+            in.failBack(1 - fault->field, QString::fromStdString(fault->message));
         s.curves << c;
     }
     const QString diff = in.next();

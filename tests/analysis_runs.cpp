@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -220,6 +221,103 @@ TEST_F(Runs, AlignmentShiftsTheRunAndTheDifferenceIsTheNoise)
     EXPECT_NE(messages[0].text, "a column of fewer than two values cannot be compared");
 }
 
+// Closing a run takes its curves and a difference drawn of them; a
+// difference of other runs' curves stays, on the slots they move to.
+TEST_F(Runs, ClosingARunKeepsADifferenceOfOtherRunsCurves)
+{
+    TForm1* m = twoRuns();
+    const QString c = dir.filePath("c.txt");
+    writeSine(c, 0.2, 0, 3);
+    answerFileDialog(c, 2);
+    m->AddRunAction->trigger();
+    ASSERT_EQ(state(m).runCount(), 3);
+    for (int k = 0; k < 3; ++k)
+        constructColumn(m, k);
+    ASSERT_EQ(state(m).GraphIndex, 3);
+    // a - c, then run 2 (b) closed: c's curve is the second now.
+    m->drawDifference(0, 2);
+    const int points = m->differenceSeries()->count();
+    m->closeRun(1);
+    ASSERT_EQ(state(m).GraphIndex, 2);
+    ASSERT_TRUE(m->difference());
+    EXPECT_EQ(*m->difference(), std::make_pair(0, 1));
+    EXPECT_EQ(m->differenceSeries()->count(), points);
+    EXPECT_EQ(m->differenceSeries()->title(), "a.txt: U - c.txt: U");
+    // Closing the run a curve of it is drawn from takes the difference.
+    m->closeRun(1);
+    EXPECT_FALSE(m->difference());
+    EXPECT_EQ(m->differenceSeries()->count(), 0);
+    EXPECT_EQ(state(m).GraphIndex, 1);
+}
+
+// Runs of files of one name (each folder a measurement's, the files named
+// alike) are told apart in the lists and legends: a name taken is given its
+// folder, then a number.
+TEST_F(Runs, RunsOfFilesOfOneNameHaveNamesOfTheirOwn)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run2"));
+    const QString a = dir.filePath("data.txt"), b = dir.filePath("run2/data.txt");
+    writeSine(a, 0, 0, 1);
+    writeSine(b, 0.1, 0, 1);
+    TForm1* m = makeWindow();
+    answerFileDialog(a, 2);
+    m->OpenAction->trigger();
+    for (int k = 0; k < 2; ++k) {
+        answerFileDialog(b, 2);
+        m->AddRunAction->trigger();
+    }
+    answerFileDialog(a, 2);
+    m->AddRunAction->trigger();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    ASSERT_EQ(state(m).runCount(), 4);
+    const QString folder = QDir(dir.path()).dirName();
+    const QStringList want{"data.txt: U", "run2/data.txt: U", "data.txt (3): U", folder + "/data.txt: U"};
+    auto* list = find<QComboBox>(obj(m), "ComboBox1");
+    ASSERT_EQ(list->count(), 4);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(list->itemText(c).toStdString(), want[c].toStdString());
+    constructColumn(m, 0);
+    constructColumn(m, 1);
+    EXPECT_EQ(view<GraphView>(m)->graphSeries(1)->title(), "run2/data.txt: U");
+    EXPECT_NE(view<GraphView>(m)->graphSeries(0)->title(), view<GraphView>(m)->graphSeries(1)->title());
+}
+
+// The curves chosen for the difference stay chosen while the Graph tab draws
+// its curves again (a new offset, typed, found or dragged, redraws them one
+// by one).
+TEST_F(Runs, TheDifferencesCurvesStayChosenWhenTheCurvesAreDrawnAgain)
+{
+    TForm1* m = twoRuns();
+    constructColumn(m, 0);
+    constructColumn(m, 1);
+    m->CompareAction->trigger();
+    RunsDialog* d = m->RunsDialog1;
+    d->DifferenceA->setCurrentIndex(d->DifferenceA->findData(1));
+    d->DifferenceB->setCurrentIndex(d->DifferenceB->findData(0));
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"an offset set", [&] { m->setRunOffset(1, 0.25); }},
+        {"an offset typed", [&] {
+             d->RunList->setCurrentIndex(1);
+             d->OffsetEdit->setValue(0.5);
+         }},
+        {"an offset found and given", [&] {
+             d->FindOffsetButton->click();
+             d->ApplyOffsetButton->click();
+         }},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_EQ(d->DifferenceA->currentData(), QVariant(1)) << c.what;
+        EXPECT_EQ(d->DifferenceB->currentData(), QVariant(0)) << c.what;
+    }
+    EXPECT_NEAR(state(m).runOffset(1), 0.37, 0.01);
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+}
+
 // A project keeps the runs, their offsets, the curves of both and the
 // difference: reopened it draws the same pixels, saved again the same bytes;
 // its numbered lines hold the first run's curve alone.
@@ -303,6 +401,22 @@ TEST_F(Runs, AProjectWithRunsReopensToTheSamePixelsAndSavesToTheSameBytes)
          "the graph view shows 6 curve(s) at most"},
         {[](io::RunsState& s) { s.curves[1].columns = {5}; }, "run 2 has no column 5"},
         {[](io::RunsState& s) { s.curves[0].view = "five"; }, "'five' is no view a project keeps"},
+        // A smoothing its smoother cannot take, as the numbered lines refuse it.
+        {[](io::RunsState& s) {
+             s.curves[1].methodCode = io::graphRecordCode(io::Smoothing::Lsm);
+             s.curves[1].degreeText = "seven";
+         },
+         "'seven' is no degree"},
+        {[](io::RunsState& s) {
+             s.curves[1].methodCode = io::graphRecordCode(io::Smoothing::Savgol);
+             s.curves[1].parameters = {"4", "3"};
+         },
+         "'4' is no"},
+        {[](io::RunsState& s) {
+             s.curves[1].methodCode = io::graphRecordCode(io::Smoothing::SmoothingSpline);
+             s.curves[1].parameters = {"-2", ""};
+         },
+         "'-2' is no"},
     };
     for (const Case& c : cases) {
         std::optional<io::RunsState> runs = io::readRunsBlock(io::ProjectLines::read(file));

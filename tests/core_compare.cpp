@@ -178,6 +178,43 @@ TEST(CrossCorrelation, FftGivesTheDirectSums)
     EXPECT_GT(found.confidence, 0.99);
 }
 
+// A periodic signal matches itself a period on: of columns of unequal
+// lengths (a shorter run, or a short piece against a long record), whose
+// overlap is whole at many offsets, the offset nearest no offset is taken,
+// not whichever of the equal peaks the noise or rounding raises.
+TEST(FindOffset, OfUnequalLengthsThePeriodicPeakNearestNoOffset)
+{
+    struct Case {
+        double secondsA, secondsB, delay, noise;
+    };
+    const Case cases[] = {
+        {10, 8, 0.5, 0},      // a period of 1 s: -0.5 is as near
+        {10, 6, 0.3, 0.1},
+        {6, 10, 0.3, 0.1},
+        {10, 100, 0.37, 0.05},
+        {10, 1000, 0.37, 0.05},
+    };
+    const double rate = 100;
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.secondsA << " s against " << c.secondsB << " s");
+        std::normal_distribution<double> gauss(0, c.noise > 0 ? c.noise : 1);
+        auto sine = [&](double seconds, double delay, double noise) {
+            std::vector<double> v(static_cast<std::size_t>(seconds * rate));
+            for (std::size_t i = 0; i < v.size(); ++i)
+                v[i] = std::sin(2 * kPi * (static_cast<double>(i) / rate - delay)) + (noise > 0 ? gauss(random) : 0);
+            return v;
+        };
+        const std::vector<double> a = sine(c.secondsA, 0, 0), b = sine(c.secondsB, c.delay, c.noise);
+        const core::Alignment found = core::findOffset({a, {}, rate}, {b, {}, rate});
+        EXPECT_LE(std::abs(found.offset), 0.5 + 1 / rate + 1e-9) << found.offset;
+        // The delay itself, or a period off it where that is as near.
+        const double off = found.offset - c.delay;
+        EXPECT_NEAR(off - std::round(off), 0.0, 1 / rate + 1e-9) << found.offset;
+        EXPECT_GT(found.confidence, 0.9);
+    }
+}
+
 TEST(FindOffset, ConfidenceTellsAMatchFromNone)
 {
     std::mt19937 random(5);

@@ -122,7 +122,10 @@ TEST(RunsBlock, RefusesABrokenBlockNamingItsLine)
         int line;             // of the block, from 0
         const char* replaced;  // by this; null: the block ends before it
         const char* says;
+        int alsoLine = -1;         // and this line
+        const char* also = "";     // replaced by this
     };
+    const int end = static_cast<int>(good.size());
     const Case cases[] = {
         {0, "2", "no whole number from 1 to 1"},
         {2, "zero", "'zero' is no number"},
@@ -130,9 +133,18 @@ TEST(RunsBlock, RefusesABrokenBlockNamingItsLine)
         {6, "weekly", "no time base"},
         {9, "fortnight", "no time unit"},
         {5, nullptr, "the block ends early"},
+        // The last curve (Savitzky-Golay, window 11, order 2), its lines from
+        // the ninth from the end: a smoothing its smoother cannot take.
+        {end - 3, "12", "'12' is no window for Savitzky-Golay"},
+        {end - 2, "5", "'5' is no order for Savitzky-Golay with the window 5", end - 3, "5"},
+        {end - 2, "", "Savitzky-Golay without its order"},
+        {end - 4, "0", "'0' is no degree for LSM (1 to 10)", end - 6, "2"},
+        {end - 4, "seven", "'seven' is no degree", end - 6, "2"},
     };
     for (const Case& c : cases) {
         io::ProjectBlock b{QStringLiteral("runs"), good};
+        if (c.alsoLine >= 0)
+            b.lines[c.alsoLine] = QString::fromUtf8(c.also);
         if (c.replaced)
             b.lines[c.line] = QString::fromUtf8(c.replaced);
         else

@@ -284,6 +284,10 @@ public:
     // Reads a file as a run beside the open ones (delimited text through its
     // preview), loading aside with the window live. False when cancelled.
     bool addRunFile(const QString& fileName, io::FileKind kind);
+    // The name a run of that file is given: its file's name, or, where a run
+    // has that name already, its folder's and file's ("run2/data.txt"), then
+    // with a number ("data.txt (3)").
+    QString runNameFor(const QString& fileName) const;
     // The same, then the curves of the Graph tab and of the portraits drawn
     // again on the new run's columns of the same headers; the headers it
     // does not have are said.

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -457,7 +458,7 @@ bool TForm1::addRunFile(const QString& fileName, io::FileKind kind)
     for (int c : untitled)
         if (c >= 0 && c < run->table.colCount())
             run->table.setCell(c, 0, lang::untitledColumn(language(), c + 1).toStdString());
-    run->name = QFileInfo(fileName).fileName();
+    run->name = runNameFor(fileName);
     // A time base the new table cannot take leaves it on the Options' rate.
     try {
         run->timeBase = io::resolveTimeBase(run->table, run->timeChoice, state_->SamplesPerSecond);
@@ -478,6 +479,29 @@ void TForm1::CompareActionExecute()
     RunsDialog1->refresh();
     RunsDialog1->show();
     RunsDialog1->raise();
+}
+
+QString TForm1::runNameFor(const QString& fileName) const
+{
+    // Runs of one name would be told apart by their number alone, and the
+    // lists, legends and readout name columns by their run's name: a name
+    // taken is given its folder's ("run2/data.txt"), then the run's number.
+    auto taken = [this](const QString& name) {
+        for (int r = 0; r < state_->runCount(); ++r)
+            if (state_->runName(r) == name)
+                return true;
+        return false;
+    };
+    const QFileInfo file(fileName);
+    QString name = file.fileName();
+    if (!taken(name))
+        return name;
+    const QString folder = file.absoluteDir().dirName();
+    if (!folder.isEmpty() && !taken(folder + QLatin1Char('/') + name))
+        return folder + QLatin1Char('/') + name;
+    for (int n = state_->runCount() + 1;; ++n)
+        if (const QString numbered = QStringLiteral("%1 (%2)").arg(name).arg(n); !taken(numbered))
+            return numbered;
 }
 
 // ------------------------------------------------------------ closing a run
@@ -510,9 +534,11 @@ void TForm1::closeRun(int run)
     const int first = state_->listIndex(run, 0);
     const int n = state_->runTable(run).colCount();
     ProjectCurves curves = allRecords();
-    for (QList<CurveRecord>& list : curves) {
+    // The Graph tab's slots of the curves kept (-1: a curve of the run).
+    QList<int> slotNow;
+    for (std::size_t id = 0; id < curves.size(); ++id) {
         QList<CurveRecord> kept;
-        for (CurveRecord r : list) {
+        for (CurveRecord r : curves[id]) {
             bool ofRun = false;
             for (int& c : r.columns) {
                 if (c >= first && c < first + n)
@@ -520,11 +546,17 @@ void TForm1::closeRun(int run)
                 else if (c >= first + n)
                     c -= n;
             }
+            if (id == static_cast<std::size_t>(ViewId::Graph))
+                slotNow << (ofRun ? -1 : static_cast<int>(kept.size()));
             if (!ofRun)
                 kept << r;
         }
-        list = kept;
+        curves[id] = kept;
     }
+    // A difference of curves of other runs stays, on their new slots.
+    std::optional<std::pair<int, int>> keptDifference;
+    if (difference_ && slotNow.value(difference_->first, -1) >= 0 && slotNow.value(difference_->second, -1) >= 0)
+        keptDifference = std::pair{slotNow[difference_->first], slotNow[difference_->second]};
     removeDifference();
     if (dragRun_ >= 0) {
         RunsDialog1->DragOffsetBox->setChecked(false);
@@ -539,6 +571,10 @@ void TForm1::closeRun(int run)
         --shownRun_;
     refillColumnLists();
     rebuildViews(curves);
+    if (keptDifference && keptDifference->first < state_->GraphIndex && keptDifference->second < state_->GraphIndex) {
+        difference_ = keptDifference;
+        updateDifference();
+    }
     SaveProjectAction->setEnabled(!state_->ProjectFileName.isEmpty());
 }
 

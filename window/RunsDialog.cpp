@@ -138,6 +138,11 @@ RunsDialog::RunsDialog(TForm1& frame) : QDialog(&frame), frame_(frame)
         if (DragOffsetBox->isChecked())
             frame_.setOffsetDragging(RunList->currentIndex());
     });
+    for (QComboBox* list : {DifferenceA, DifferenceB})
+        connect(list, &QComboBox::currentIndexChanged, this, [this, list]() {
+            if (!filling_)
+                (list == DifferenceA ? chosenA_ : chosenB_) = list->currentData().isValid() ? list->currentData().toInt() : -1;
+        });
     connect(DragOffsetBox, &QCheckBox::toggled, this,
             [this](bool on) { frame_.setOffsetDragging(on ? RunList->currentIndex() : -1); });
     connect(OffsetEdit, &QDoubleSpinBox::valueChanged, this, guarded(&RunsDialog::offsetTyped));
@@ -205,17 +210,18 @@ void RunsDialog::refresh()
     }
     // The Graph tab's curves, by slot.
     auto* graph = static_cast<GraphView*>(&frame_.view(ViewId::Graph));
+    if (const auto d = frame_.difference()) {
+        chosenA_ = d->first;
+        chosenB_ = d->second;
+    }
     for (QComboBox* list : {DifferenceA, DifferenceB}) {
-        const QVariant at = list->currentData();
         list->clear();
         for (int slot = 0; slot < s.GraphIndex; ++slot)
             list->addItem(QStringLiteral("%1: %2").arg(slot + 1).arg(graph->graphSeries(slot)->title()), slot);
-        const int found = list->findData(at);
+        // The slot chosen, while the tab has it (a redraw refills the lists
+        // curve by curve); else A the first curve, B the second.
+        const int found = list->findData(list == DifferenceA ? chosenA_ : chosenB_);
         list->setCurrentIndex(found >= 0 ? found : (list == DifferenceB && list->count() > 1 ? 1 : 0));
-    }
-    if (const auto d = frame_.difference()) {
-        DifferenceA->setCurrentIndex(DifferenceA->findData(d->first));
-        DifferenceB->setCurrentIndex(DifferenceB->findData(d->second));
     }
     showStatistics();
 }

@@ -54,4 +54,7 @@ private:
     // The offset found last, for "Shift B's run".
     int alignedRun_ = -1;
     double alignedOffset_ = 0;
+    // The Graph tab's slots chosen for A and B (-1: none yet), kept while the
+    // curves are drawn again one by one and the lists are refilled.
+    int chosenA_ = -1, chosenB_ = -1;
 };
