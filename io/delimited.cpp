@@ -392,6 +392,7 @@ struct SampleRow {
     int count = 0;           // fields (of a comment: of its text after '#')
     std::uint32_t first = 0;  // its cells' types in Sample::cls
     std::string label;        // its first field when it ends in ':', trimmed
+    bool stamp = false;       // a field of it is a date or a clock time
 };
 
 struct Sample {
@@ -449,6 +450,26 @@ bool splitComment(std::string_view text, Delimiter d, bool quotes, std::vector<s
     return true;
 }
 
+// A date or a clock time as loggers write them in their metadata
+// ("2020-01-01", "01.02.2020", "12:00:00"): digits and separators only, with
+// a colon or two separators. Numbers ("-1.5") are told apart before this.
+bool stampLike(std::string_view cell)
+{
+    const std::string_view t = trimmed(cell);
+    int digits = 0, separators = 0, colons = 0;
+    for (char c : t) {
+        if (isDigit(c))
+            ++digits;
+        else if (c == ':')
+            ++colons;
+        else if (c == '-' || c == '/' || c == '.')
+            ++separators;
+        else
+            return false;
+    }
+    return digits >= 2 && (colons > 0 || separators >= 2);
+}
+
 std::string labelOf(std::string_view first)
 {
     const std::string_view t = trimmed(first);
@@ -482,6 +503,8 @@ Sample sample(std::string_view text, Delimiter d)
                     if (splitComment(commentText(text.substr(r.begin, r.end - r.begin)), d, quotes, &fields, &s.cls)) {
                         row.count = static_cast<int>(s.cls.size() - before);
                         row.label = labelOf(fields.front());
+                        for (std::size_t j = 0; j < fields.size(); ++j)
+                            row.stamp = row.stamp || (s.cls[before + j] == Cls::Text && stampLike(fields[j]));
                     }
                     s.odd.resize(s.cls.size(), false);
                     s.unit.resize(s.cls.size(), false);
@@ -491,6 +514,7 @@ Sample sample(std::string_view text, Delimiter d)
                         s.cls.push_back(classify(f));
                         s.odd.push_back(s.cls.back() == Cls::Text && oddValue(f));
                         s.unit.push_back(s.cls.back() == Cls::Text && unitLike(f));
+                        row.stamp = row.stamp || (s.cls.back() == Cls::Text && stampLike(f));
                     }
                     if (!r.fields.empty())
                         row.label = labelOf(r.fields.front());
@@ -675,6 +699,15 @@ bool unitsRow(const Sample& s, const SampleRow& row, int w)
     return units > 0;
 }
 
+// A line of metadata rather than names: a date or a clock time in it, or a
+// "key: value" line whose label would name the first column ("Date:
+// 2020-01-01" above two columns); skip is 1 where the label stands before
+// the names ("Data:   y   x").
+bool metadataRow(const SampleRow& row, int skip)
+{
+    return row.stamp || (skip == 0 && !row.label.empty());
+}
+
 // The layout of width w whose data starts at the sample's data row `start`:
 // is that row the header, or the line above it, or none?
 Layout layoutAt(const Sample& s, int w, std::size_t start)
@@ -685,7 +718,8 @@ Layout layoutAt(const Sample& s, int w, std::size_t start)
     l.width = w;
     const SampleRow& first = s.rows[static_cast<std::size_t>(s.data[start])];
     const ColumnTypes below = typesOf(s, start + 1 < s.data.size() ? start + 1 : start);
-    if (first.count == w && start + 1 < s.data.size() && headerLike(lookOf(s, first, below), below)) {
+    if (first.count == w && start + 1 < s.data.size() && !metadataRow(first, 0) &&
+        headerLike(lookOf(s, first, below), below)) {
         l.header = s.data[start];
         std::size_t from = start + 1;
         l.headerWhy = below.numericCount ? "its cells are text where the columns below hold numbers"
@@ -713,7 +747,9 @@ Layout layoutAt(const Sample& s, int w, std::size_t start)
             // A label such as "Data:" before the names is not a name.
             const int skip = row.count == w + 1 && !row.label.empty() ? 1 : 0;
             const HeaderLook h = lookOf(s, row, t, skip);
-            if (row.comment) {
+            if (metadataRow(row, skip)) {
+                // A note above the data, not its names.
+            } else if (row.comment) {
                 if (row.count - skip == w && headerLike(h, t) && h.numberInNumeric == 0) {
                     l.header = above;
                     l.headerComment = true;

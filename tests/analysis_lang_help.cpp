@@ -142,3 +142,55 @@ TEST_F(HelpCommand, APageNothingCanShowIsSaidWithWhereItIs)
     EXPECT_EQ(errors().size(), 2);
     EXPECT_EQ(opened.size(), 3u);
 }
+
+TEST_F(HelpCommand, TheDesktopsOpenerFindingNoBrowserIsSaid)
+{
+    // With the desktop's opener on the PATH but no web browser behind it,
+    // the opener starts and then gives up (xdg-open exits 3: "no method
+    // available"); starting it is not showing the page. Its end is awaited
+    // and said; an opener that shows the page says nothing.
+    help::openerHook() = nullptr;
+    installStore();
+    QDir::setCurrent(dir.path());
+    const QString english = make(dir.path(), kEnglish);
+    const QString bin = QDir(dir.path()).filePath("bin");
+    QDir().mkpath(bin);
+    const QString log = QDir(dir.path()).filePath("opened.txt");
+    const QString opener = QDir(bin).filePath("xdg-open");
+    struct PathFirst {
+        QByteArray old = qgetenv("PATH");
+        explicit PathFirst(const QString& folder) { qputenv("PATH", folder.toLocal8Bit() + ":" + old); }
+        ~PathFirst() { qputenv("PATH", old); }
+    } path(bin);
+    TForm1* m = makeWindow();
+    m->show();
+    auto errors = [this] {
+        QStringList texts;
+        for (const Message& message : messages)
+            if (message.kind == ui::MessageKind::Error)
+                texts << message.text;
+        return texts;
+    };
+    for (int exitCode : {3, 0}) {
+        QFile::remove(log);
+        testing_support::writeFile(opener.toStdString(), "#!/bin/sh\nprintf '%s' \"$1\" > '" + log.toStdString() +
+                                                             "'\nexit " + std::to_string(exitCode) + "\n");
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        messages.clear();
+        m->HelpAction->trigger();
+        ASSERT_TRUE(analysis_test::waitFor([&] { return QFileInfo::exists(log); })) << "the opener was not started";
+        if (exitCode) {
+            ASSERT_TRUE(analysis_test::waitFor([&] { return !errors().isEmpty(); })) << "nothing was said";
+            QTest::qWait(200);
+            ASSERT_EQ(errors().size(), 1);
+            EXPECT_EQ(errors()[0], "The help page could not be opened: no program to show web pages was found.\n\n"
+                                   "The page is " + english + "\nOpen it in a web browser.");
+        } else {
+            QTest::qWait(500);  // time for a message that should not come
+            EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
+        }
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), english);
+    }
+}

@@ -123,6 +123,13 @@ TEST(Delimited, NotesKeepTheMetadataAndCommentLinesAsWritten)
     EXPECT_EQ(dat.notes, (std::vector<std::string>{"# run 17", "# operator: N", "# pause"}));
 }
 
+TEST(Delimited, AMetadataLineAboveDataWithoutNamesIsANote)
+{
+    const io::DelimitedResult r = io::parseDelimited("Date: 2020-01-01\n0 1.5\n1 1.6\n");
+    EXPECT_EQ(r.headerLine, 0);
+    EXPECT_EQ(r.notes, (std::vector<std::string>{"Date: 2020-01-01"}));
+}
+
 TEST(Delimited, RaggedRowsAreWarnedAboutByLine)
 {
     const io::DelimitedResult r = io::readDelimited(delimitedFixture("ragged.csv"));
@@ -481,7 +488,26 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"key_values_above", "Sample rate,1e6\nRecord length,4\nTime,Volt\n0,1\n1,2\n2,3\n3,4\n",
                    io::Delimiter::Comma, 3, '.', {{"Time", "Volt"}, {"0", "1"}, {"1", "2"}, {"2", "3"}, {"3", "4"}}},
         // A two-line file whose quote is closed.
-        LayoutCase{"two_lines_quoted", "x,y\n\"a, b\",1\n", io::Delimiter::Comma, 1, '.', {{"x", "y"}, {"a, b", "1"}}}),
+        LayoutCase{"two_lines_quoted", "x,y\n\"a, b\",1\n", io::Delimiter::Comma, 1, '.', {{"x", "y"}, {"a, b", "1"}}},
+        // A logger's metadata line of the data's field count above data
+        // without names: a "key: value" line or a time stamp names no column.
+        LayoutCase{"key_value_comment_above_data", "# Date: 2020-01-01\n0 1.5\n1 1.6\n2 1.7\n", io::Delimiter::Blanks,
+                   0, '.', {{"Column 1", "Column 2"}, {"0", "1.5"}, {"1", "1.6"}, {"2", "1.7"}}},
+        LayoutCase{"key_value_line_above_data", "Operator: Smith\n0 1.5\n1 1.6\n2 1.7\n", io::Delimiter::Blanks, 0, '.',
+                   {{"Column 1", "Column 2"}, {"0", "1.5"}, {"1", "1.6"}, {"2", "1.7"}}},
+        LayoutCase{"time_stamp_comment_above_data", "# Start 12:00:00\n0 1.5\n1 1.6\n2 1.7\n", io::Delimiter::Blanks, 0,
+                   '.', {{"Column 1", "Column 2"}, {"0", "1.5"}, {"1", "1.6"}, {"2", "1.7"}}},
+        LayoutCase{"date_stamps_no_header", "2020-01-01,ST01,alpha\n2020-01-02,ST02,beta\n2020-01-03,ST03,gamma\n",
+                   io::Delimiter::Comma, 0, '.',
+                   {{"Column 1", "Column 2", "Column 3"},
+                    {"2020-01-01", "ST01", "alpha"},
+                    {"2020-01-02", "ST02", "beta"},
+                    {"2020-01-03", "ST03", "gamma"}}},
+        // Names beside such a line are still the header, the line a note.
+        LayoutCase{"key_value_then_names", "# Date: 2020-01-01\n# t U\n0 1.5\n1 1.6\n", io::Delimiter::Blanks, 2, '.',
+                   {{"t", "U"}, {"0", "1.5"}, {"1", "1.6"}}},
+        LayoutCase{"digits_in_names", "# 2theta intensity\n10.0 1.5\n10.1 1.6\n10.2 1.7\n", io::Delimiter::Blanks, 1,
+                   '.', {{"2theta", "intensity"}, {"10.0", "1.5"}, {"10.1", "1.6"}, {"10.2", "1.7"}}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

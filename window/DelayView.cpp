@@ -308,10 +308,16 @@ bool DelayView::eventFilter(QObject* watched, QEvent* event)
 {
     // In 3D a drag with the left button turns the cube (half a turn across
     // the chart's width); in 2D the chart's own navigation has the mouse.
-    if (watched != DelayChart || !Delay3D->isChecked() || !record_)
+    // Only mouse events are looked at before the controls: the chart's own
+    // destruction sends it events (children removed) after the radio buttons
+    // beside it are gone.
+    if (watched != DelayChart)
+        return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
-    if (!mouse)
+    if (!mouse || !Delay3D->isChecked() || !record_)
         return false;
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
         mouse->modifiers() == Qt::NoModifier) {

@@ -28,11 +28,13 @@ QStringList dataFolders();
 QString findPage(bool russian, const QStringList& folders = dataFolders());
 
 // Opens a document with the desktop's program for its type; false when none
-// could be started (no web browser, no opener for the type). Tests replace
-// the opener to see what would be opened; with none set, QDesktopServices
-// opens it.
+// could be started (no web browser, no opener for the type). Where the
+// desktop's opener (xdg-open) is on the PATH it is started and, when it ends
+// without showing the document, notShown is called later on this thread.
+// Tests replace the opener to see what would be opened; with none set and no
+// xdg-open, QDesktopServices opens it.
 using Opener = std::function<bool(const QUrl&)>;
 Opener& openerHook();
-bool openDocument(const QString& fileName);
+bool openDocument(const QString& fileName, const std::function<void()>& notShown = {});
 
 }  // namespace help
