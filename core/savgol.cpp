@@ -1,5 +1,6 @@
 #include "core/abscissa.h"
 #include "core/arrays.h"
+#include "core/parallel.h"
 #include "core/scaling.h"
 #include "core/smoothers.h"
 
@@ -845,6 +846,23 @@ Working workingValues(const TArray& y)
     return w;
 }
 
+// Centres from .. to-1 in pieces of whole batches of `batch` centres, the
+// pieces on the worker threads (parallel.h). Every batch starts its sums
+// afresh from its own samples (the sliding sums restart at least once a
+// batch), so a piece's results are those of the batches in one run, to the
+// bit, whatever the number of threads.
+constexpr std::size_t kPieceCentres = 16384;
+template <typename Batches>
+void inPieces(std::size_t from, std::size_t to, std::size_t batch, Batches&& batches)
+{
+    const std::size_t piece = batch * std::max<std::size_t>(1, kPieceCentres / batch);
+    const std::size_t pieces = to > from ? (to - from + piece - 1) / piece : 0;
+    forEachPiece(pieces, [&](std::size_t p) {
+        const std::size_t start = from + p * piece;
+        batches(start, std::min(to, start + piece));
+    });
+}
+
 template <typename Inner>
 void unevenSavgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r, Inner inner)
 {
@@ -880,18 +898,22 @@ void savgol(const TArray& y, std::span<const double> x, int window, int order, L
                                            double, const ColumnScale&, double*, double*);
             constexpr PowerSumLanes kPowerSumLanes[4] = {powerSumLanes<1>, powerSumLanes<2>, powerSumLanes<3>,
                                                          powerSumLanes<4>};
-            for (std::size_t start = half; start < innerEnd; start += kLanes)
-                kPowerSumLanes[order](raw, xs, start, std::min(kLanes, innerEnd - start), half, w.mean, w.unit, values,
-                                      derivs);
+            inPieces(half, innerEnd, kLanes, [&](std::size_t from, std::size_t to) {
+                for (std::size_t start = from; start < to; start += kLanes)
+                    kPowerSumLanes[order](raw, xs, start, std::min(kLanes, to - start), half, w.mean, w.unit, values,
+                                          derivs);
+            });
             return;
         }
         const SlidingLanes sliding = kSlidingLanes[order];
         // Batches of whole blocks, as many as the lanes hold.
         const std::size_t batch = std::max<std::size_t>(1, kLanes / block) * block;
-        std::vector<double> scratch;
-        for (std::size_t start = half; start < innerEnd; start += batch)
-            sliding(raw, xs, start, std::min(batch, innerEnd - start), half, std::min(block, batch), w.mean, w.unit,
-                    values, derivs, scratch);
+        inPieces(half, innerEnd, batch, [&](std::size_t from, std::size_t to) {
+            std::vector<double> scratch;
+            for (std::size_t start = from; start < to; start += batch)
+                sliding(raw, xs, start, std::min(batch, to - start), half, std::min(block, batch), w.mean, w.unit,
+                        values, derivs, scratch);
+        });
     });
 }
 

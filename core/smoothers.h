@@ -115,10 +115,12 @@ LsmResult savgol(const TArray& y, int window, int order);
 // has weights of its own, and the sums of a window are those of the one
 // before less a sample and plus another, restarted from the window itself
 // every few centres so that rounding does not carry: cost O(n * order^2)
-// whatever the window (about 5 times the evenly spaced filter's for a window
-// of 21 and order 3, 3 times for 51, on a million samples; see savgol.cpp).
-// Windows where a gap or a crowd of times would cost the sliding sums digits
-// are fitted one by one.
+// whatever the window (on one thread about 5 times the evenly spaced
+// filter's for a window of 21 and order 3, 3 times for 51, on a million
+// samples; see savgol.cpp), in pieces on the worker threads (parallel.h), the
+// same to the bit on any number of them. Windows where a gap or a crowd of
+// times would cost the sliding sums digits are fitted one by one, and those
+// whose equations are poorly conditioned by an orthogonal factorisation.
 void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
 // The same fitting every window in its own coordinate, O(n * window *
 // order^2): the reference savgol() on an abscissa is checked against.

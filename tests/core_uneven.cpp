@@ -2,6 +2,7 @@
 // references, against their evenly spaced selves, on the jittered sine whose
 // derivative the time base exists for, and with abscissae they must refuse.
 #include "core/lsm.h"
+#include "core/parallel.h"
 #include "core/smoother_list.h"
 #include "core/smoothers.h"
 #include "core/spline.h"
@@ -541,6 +542,38 @@ TEST(UnevenSmoothers, SavitzkyGolayIsExactOnBunchedTimesAcrossHugeGaps)
             expectClose(fast.values, value, 1e-11, what + ", sliding, values");
             expectClose(fast.derivs, slope, 1e-11, what + ", sliding, derivatives");
         }
+    }
+}
+
+// The uneven filter runs in pieces of whole batches on the worker threads:
+// on 40,000 samples (three pieces) one thread and several give the same
+// values to the bit, and both the fit of every window in its own coordinate.
+TEST(UnevenSmoothers, SavitzkyGolayInPiecesIsTheSameOnAnyNumberOfThreads)
+{
+    const std::size_t n = 40000;
+    const TArray t = jitteredTimes(n, 0.004, 0.15, 11);
+    std::mt19937 gen(12);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    TArray y(n);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = std::sin(2.0 * M_PI * 3.0 * static_cast<double>(i) / n) + noise(gen);
+    for (const auto& [window, order] : {std::pair{21, 3}, std::pair{51, 3}, std::pair{9, 5}, std::pair{101, 6}}) {
+        const std::string what = "window " + std::to_string(window) + ", order " + std::to_string(order);
+        core::LsmResult one, several, reference;
+        core::setWorkerThreads(1);
+        core::savgol(y, t, window, order, one);
+        core::setWorkerThreads(4);
+        core::savgol(y, t, window, order, several);
+        core::setWorkerThreads(0);
+        core::savgolWindowByWindow(y, t, window, order, reference);
+        ASSERT_EQ(one.values.size(), n) << what;
+        ASSERT_EQ(several.values.size(), n) << what;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(one.values[i], several.values[i]) << what << " at " << i;
+            ASSERT_EQ(one.derivs[i], several.derivs[i]) << what << " at " << i;
+        }
+        expectClose(several.values, reference.values, 1e-12, what + " values");
+        expectClose(several.derivs, reference.derivs, 1e-12, what + " derivatives");
     }
 }
 
