@@ -76,9 +76,15 @@ LsmResult smoothingSpline(const TArray& y, double lambda);
 // values at x_k, slopes per unit of x. Every knot has its own factor block,
 // so the cost per knot is that of the first knots above, O(n) still (the
 // factor is made from both ends at once, which halves the time its chain of
-// rotations waits). GCV and its score likewise.
+// rotations waits). GCV and its score likewise. With 32,768 knots and more,
+// the curve of the lambda chosen is solved in segments of the knots on the
+// worker threads (see smoothing_spline.cpp), the same on any number of them.
 double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
                        SmoothingSplineChoice* report = nullptr);
+// The same always with the factor from both ends on one thread: the
+// reference the curve in segments is checked against.
+double smoothingSplineFromBothEnds(const TArray& y, std::span<const double> x, std::optional<double> lambda,
+                                   LsmResult& r);
 double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x);
 double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, double lambda);
 // The scores of several lambdas, each the one smoothingSplineGcvScore gives

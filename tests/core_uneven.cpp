@@ -577,6 +577,68 @@ TEST(UnevenSmoothers, SavitzkyGolayInPiecesIsTheSameOnAnyNumberOfThreads)
     }
 }
 
+// From 32,768 knots the smoothing spline of one lambda is solved in segments
+// on the worker threads: the same curve as the factor from both ends, on
+// jittered times and on runs with gaps of up to 10,000 steps, at a segment
+// boundary as anywhere, and the same to the bit on one thread and several.
+TEST(UnevenSmoothers, SmoothingSplineInSegmentsIsTheFactorFromBothEnds)
+{
+    // The slopes to within their rounding in either way: where the steps
+    // vary by a factor of 10,000 and lambda is large the slopes are small
+    // beside the values, and the two agree to 1e-11 of the largest (9e-12
+    // measured at lambda 1e8; 5e-14 on 15 % jitter).
+    struct Times {
+        const char* name;
+        TArray t;
+        double slopes;
+    };
+    std::vector<Times> times;
+    times.push_back({"jitter 15 %, two segments", jitteredTimes(32769, 0.004, 0.15, 21), 1e-12});
+    times.push_back({"jitter 49 %", jitteredTimes(150001, 0.25, 0.49, 22, 3.15e7), 1e-11});
+    {
+        std::mt19937 gen(23);
+        std::uniform_int_distribution<int> run(1, 300), gap(1, 10000);
+        TArray t(70000);
+        double now = 0.0;
+        int left = run(gen);
+        for (double& v : t) {
+            if (left-- == 0) {
+                now += 0.001 * gap(gen);
+                left = run(gen);
+            }
+            v = now;
+            now += 0.001;
+        }
+        times.push_back({"runs and gaps", t, 3e-11});
+    }
+    for (const Times& c : times) {
+        const std::size_t n = c.t.size();
+        std::mt19937 gen(24);
+        std::normal_distribution<double> noise(0.0, 0.1);
+        TArray y(n);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = 3.0 + std::sin(2.0 * M_PI * 5.0 * static_cast<double>(i) / n) + noise(gen);
+        for (double lambda : {1e-3, 1.0, 1e4, 1e8}) {
+            const std::string what = std::string(c.name) + ", lambda " + std::to_string(lambda);
+            core::LsmResult one, several, reference;
+            core::setWorkerThreads(1);
+            core::smoothingSpline(y, c.t, lambda, one);
+            core::setWorkerThreads(4);
+            core::smoothingSpline(y, c.t, lambda, several);
+            core::setWorkerThreads(0);
+            core::smoothingSplineFromBothEnds(y, c.t, lambda, reference);
+            ASSERT_EQ(one.values.size(), n) << what;
+            ASSERT_EQ(several.values.size(), n) << what;
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(one.values[i], several.values[i]) << what << " at " << i;
+                ASSERT_EQ(one.derivs[i], several.derivs[i]) << what << " at " << i;
+            }
+            expectClose(several.values, reference.values, 1e-12, what + " values");
+            expectClose(several.derivs, reference.derivs, c.slopes, what + " derivatives");
+        }
+    }
+}
+
 // ---- against themselves evenly spaced ----------------------------------------------
 
 TEST(UnevenSmoothers, EvenTimesGiveTheIndexCurveWithSlopesPerSecond)
