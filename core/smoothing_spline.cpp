@@ -800,7 +800,7 @@ public:
             first[p] = n_ * p / segments;
         std::vector<SegmentEnd> left(segments);
         forEachPiece(segments, [&](std::size_t p) { left[p] = factorSegment(w, first[p], first[p + 1] - 1); },
-                     kEveryCore);
+                     kDefaultThreadCap);
         // The reduced problem in x_{a_0}, x_{b_0}, x_{a_1}, ...: 4 unknowns a
         // segment, rows inserted one by one into the triangle by rotations.
         const std::size_t unknowns = 4 * segments;
@@ -881,7 +881,7 @@ public:
                     s[j] = sn;
                 }
             },
-            kEveryCore);
+            kDefaultThreadCap);
     }
 
     // The rows of knots a .. b (b > a) triangularised with x_a kept aside:
