@@ -325,6 +325,46 @@ inline void rotateLanes(double (&top)[5][L], double (&bottom)[5][L])
         alone(l);
 }
 
+// rotateWide<Col> on L pairs of rows of width W, lane l of each row the
+// l-th pair's, lane by lane the operations of rotateWide.
+template <int Col, int W, int L>
+inline void rotateWideLanes(double (&top)[W][L], double (&bottom)[W][L])
+{
+    auto alone = [&](int m) {
+        double t[W], u[W];
+        for (int k = 0; k < W; ++k) {
+            t[k] = top[k][m];
+            u[k] = bottom[k][m];
+        }
+        rotateWide<Col>(t, u);
+        for (int k = 0; k < W; ++k) {
+            top[k][m] = t[k];
+            bottom[k][m] = u[k];
+        }
+    };
+    int l = 0;
+    for (; l + 1 < L; l += 2) {
+        const Pair a = loadPair(&top[Col][l]), b = loadPair(&bottom[Col][l]);
+        if (b[0] == 0.0 || b[1] == 0.0) {
+            alone(l);
+            alone(l + 1);
+            continue;
+        }
+        const Pair q = a * a + b * b;
+        const Pair r = {std::sqrt(q[0]), std::sqrt(q[1])};
+        const Pair c = a / r, s = b / r;
+        storePair(&top[Col][l], r);
+        storePair(&bottom[Col][l], Pair{0.0, 0.0});
+        for (int k = Col + 1; k < W; ++k) {
+            const Pair t = loadPair(&top[k][l]), u = loadPair(&bottom[k][l]);
+            storePair(&top[k][l], c * t + s * u);
+            storePair(&bottom[k][l], c * u - s * t);
+        }
+    }
+    if (l < L)
+        alone(l);
+}
+
 // What the factor carries from knot to knot: the triangle and its right-hand side.
 struct Carried {
     double a = 1.0, b = 0.0, c = 0.0, z1 = 0.0, z2 = 0.0;
@@ -799,8 +839,17 @@ public:
         for (std::size_t p = 0; p <= segments; ++p)
             first[p] = n_ * p / segments;
         std::vector<SegmentEnd> left(segments);
-        forEachPiece(segments, [&](std::size_t p) { left[p] = factorSegment(w, first[p], first[p + 1] - 1); },
-                     kDefaultThreadCap);
+        forEachPiece(
+            (segments + 1) / 2,
+            [&](std::size_t q) {
+                const std::size_t p = 2 * q;
+                if (p + 1 < segments)
+                    factorSegmentPair(w, first[p], first[p + 1] - 1, first[p + 1], first[p + 2] - 1, left[p],
+                                      left[p + 1]);
+                else
+                    left[p] = factorSegment(w, first[p], first[p + 1] - 1);
+            },
+            kDefaultThreadCap);
         // The reduced problem in x_{a_0}, x_{b_0}, x_{a_1}, ...: 4 unknowns a
         // segment, rows inserted one by one into the triangle by rotations.
         const std::size_t unknowns = 4 * segments;
@@ -882,6 +931,131 @@ public:
                 }
             },
             kDefaultThreadCap);
+    }
+
+    // factorSegment for two segments side by side, lane by lane its
+    // operations (the same rows to the bit): the chains wait for their square
+    // roots and divisions, two in a vector register keep the processor busy.
+    struct SegmentLanes {
+        double c1[5][2] = {}, c2[5][2] = {}, a1[3][2] = {}, a2[3][2] = {};
+    };
+
+    // Lane l from knot j[l] to j[l] + 1 of the segment that starts at a[l].
+    void stepSegmentLanes(SegmentLanes& st, double w, const std::size_t (&j)[2], const std::size_t (&a)[2])
+    {
+        const double* y = ys_;
+        double r1[7][2], r2[7][2], p1[7][2], p2[7][2], d[7][2], t1[7][2], t2[7][2];
+        for (int l = 0; l < 2; ++l) {
+            const double h = steps_[j[l] + 1];
+            const double g = w / (h * std::sqrt(h));
+            const double k = g * std::sqrt(3.0);
+            const bool first = j[l] == a[l];
+            const double zero[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            const double c1[7] = {st.c1[0][l], st.c1[1][l], 0.0, 0.0, st.c1[2][l], st.c1[3][l], st.c1[4][l]};
+            const double c2[7] = {0.0, st.c2[1][l], 0.0, 0.0, st.c2[2][l], st.c2[3][l], st.c2[4][l]};
+            // On the first step x_j is x_a: the interval's terms in it go to its columns.
+            const double q1[7] = {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0, 0.0, 0.0};
+            const double q2[7] = {0.0, -g * h, 0.0, g * h, 0.0, 0.0, 0.0};
+            const double f1[7] = {0.0, 0.0, 2.0 * k, -k * h, -2.0 * k, -k * h, 0.0};
+            const double f2[7] = {0.0, 0.0, 0.0, g * h, 0.0, -g * h, 0.0};
+            const double e[7] = {0.0, 0.0, 1.0, 0.0, 0.0, 0.0, y[j[l] + 1]};
+            const double s1[7] = {0.0, 0.0, 0.0, 0.0, st.a1[0][l], st.a1[1][l], st.a1[2][l]};
+            const double s2[7] = {0.0, 0.0, 0.0, 0.0, 0.0, st.a2[1][l], st.a2[2][l]};
+            for (int m = 0; m < 7; ++m) {
+                r1[m][l] = first ? zero[m] : c1[m];
+                r2[m][l] = first ? zero[m] : c2[m];
+                p1[m][l] = first ? f1[m] : q1[m];
+                p2[m][l] = first ? f2[m] : q2[m];
+                d[m][l] = e[m];
+                t1[m][l] = s1[m];
+                t2[m][l] = s2[m];
+            }
+        }
+        rotateWideLanes<0, 7, 2>(r1, p1);
+        rotateWideLanes<1, 7, 2>(r2, p1);
+        rotateWideLanes<1, 7, 2>(r2, p2);
+        for (int l = 0; l < 2; ++l)
+            if (j[l] != a[l])
+                segmentRows_[j[l]] = {r1[0][l], r1[1][l], r2[1][l], r1[2][l], r1[3][l], r2[2][l], r2[3][l],
+                                      r1[4][l], r1[5][l], r2[4][l], r2[5][l], r1[6][l], r2[6][l]};
+        rotateWideLanes<2, 7, 2>(p1, p2);
+        rotateWideLanes<2, 7, 2>(p1, d);
+        rotateWideLanes<3, 7, 2>(p2, d);
+        rotateWideLanes<4, 7, 2>(t1, d);
+        rotateWideLanes<5, 7, 2>(t2, d);
+        for (int l = 0; l < 2; ++l) {
+            for (int m = 0; m < 5; ++m)
+                st.c1[m][l] = p1[m + 2][l];
+            st.c2[0][l] = 0.0;
+            for (int m = 1; m < 5; ++m)
+                st.c2[m][l] = p2[m + 2][l];
+            for (int m = 2; m < 4; ++m) {
+                // As in factorSegment: a faded coupling is 0.
+                if (std::fabs(st.c1[m][l]) < kNegligibleCoupling)
+                    st.c1[m][l] = 0.0;
+                if (std::fabs(st.c2[m][l]) < kNegligibleCoupling)
+                    st.c2[m][l] = 0.0;
+            }
+            for (int m = 0; m < 3; ++m)
+                st.a1[m][l] = t1[m + 4][l];
+            st.a2[1][l] = t2[5][l];
+            st.a2[2][l] = t2[6][l];
+        }
+    }
+
+    // Segments a0 .. b0 and a1 .. b1 side by side; a step the one has beyond
+    // the other is taken in both lanes at once (the same step twice).
+    void factorSegmentPair(double w, std::size_t a0, std::size_t b0, std::size_t a1, std::size_t b1, SegmentEnd& e0,
+                           SegmentEnd& e1)
+    {
+        SegmentLanes st;
+        const std::size_t a[2] = {a0, a1}, b[2] = {b0, b1};
+        for (int l = 0; l < 2; ++l) {
+            st.a1[0][l] = 1.0;
+            st.a1[2][l] = ys_[a[l]];
+        }
+        const std::size_t common = std::min(b0 - a0, b1 - a1);
+        for (std::size_t t = 0; t < common; ++t) {
+            const std::size_t j[2] = {a0 + t, a1 + t};
+            stepSegmentLanes(st, w, j, a);
+        }
+        for (int l = 0; l < 2; ++l) {
+            if (b[l] - a[l] == common)
+                continue;
+            SegmentLanes one;
+            auto copyLane = [](SegmentLanes& to, int lt, const SegmentLanes& from, int lf) {
+                for (int m = 0; m < 5; ++m) {
+                    to.c1[m][lt] = from.c1[m][lf];
+                    to.c2[m][lt] = from.c2[m][lf];
+                }
+                for (int m = 0; m < 3; ++m) {
+                    to.a1[m][lt] = from.a1[m][lf];
+                    to.a2[m][lt] = from.a2[m][lf];
+                }
+            };
+            copyLane(one, 0, st, l);
+            copyLane(one, 1, st, l);
+            const std::size_t both[2] = {a[l], a[l]};
+            for (std::size_t t = common; t < b[l] - a[l]; ++t) {
+                const std::size_t j[2] = {a[l] + t, a[l] + t};
+                stepSegmentLanes(one, w, j, both);
+            }
+            copyLane(st, l, one, 0);
+        }
+        SegmentEnd* ends[2] = {&e0, &e1};
+        for (int l = 0; l < 2; ++l) {
+            SegmentEnd& out = *ends[l];
+            out = SegmentEnd{};
+            for (int m = 0; m < 5; ++m) {
+                out.rows[0][m] = st.c1[m][l];
+                out.rows[1][m] = st.c2[m][l];
+            }
+            out.rows[2][2] = st.a1[0][l];
+            out.rows[2][3] = st.a1[1][l];
+            out.rows[2][4] = st.a1[2][l];
+            out.rows[3][3] = st.a2[1][l];
+            out.rows[3][4] = st.a2[2][l];
+        }
     }
 
     // The rows of knots a .. b (b > a) triangularised with x_a kept aside:
