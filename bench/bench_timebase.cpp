@@ -2,8 +2,13 @@
 // (4 ms steps with +-15 % jitter) beside the same samples evenly spaced, in
 // the same run: the target is at most twice the evenly spaced time. Each
 // uneven row says even_ms (the evenly spaced case, best of three, timed just
-// before) and uneven_over_even (its time over that).
+// before) and uneven_over_even (its time over that). The evenly spaced
+// smoothers run on one thread; uneven ones that split their work over the
+// worker threads (Savitzky-Golay, the smoothing spline with a fixed lambda)
+// also say one_thread_over_even, their time on a single thread over the
+// evenly spaced time, to compare like with like.
 #include "core/smoother_list.h"
+#include "core/parallel.h"
 #include "core/smoothers.h"
 
 #include <benchmark/benchmark.h>
@@ -112,6 +117,9 @@ void BM_Uneven(benchmark::State& state)
     }
     state.counters["even_ms"] = even * 1e3;
     state.counters["uneven_over_even"] = total / static_cast<double>(state.iterations()) / even;
+    core::setWorkerThreads(1);
+    state.counters["one_thread_over_even"] = bestSeconds(c, record().t, o, 3) / even;
+    core::setWorkerThreads(0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/abscissa.h"
 #include "core/arrays.h"
+#include "core/parallel.h"
 #include "core/scaling.h"
 #include "core/smoothers.h"
 
@@ -190,7 +191,12 @@ void savgol(const TArray& y, int window, int order, LsmResult& r)
 // conditioned where powers of u would not, up to order 6), the normal
 // equations accumulated for a block of centres at a time, offset by offset,
 // and solved by Cholesky's factorisation. The value is sum c_j P_j(u_i) and
-// the slope sum c_j P_j'(u_i) / H_i. Cost O(n window order^2).
+// the slope sum c_j P_j'(u_i) / H_i. Cost O(n window order^2). A window
+// whose equations are poorly conditioned (samples bunched at its ends with
+// little between: the equations square a conditioning that is large
+// already) is fitted again by an orthogonal factorisation in a basis
+// orthonormal on its own samples (unevenEdge), as are the edges; the
+// sliding sums below do the same.
 //
 // savgol() on an abscissa gets the same fits from sums that slide: the
 // window of centre i + 1 is that of centre i less its first sample and plus
@@ -220,46 +226,6 @@ inline void legendreAt(const double* u, std::size_t len, int order, double (*q)[
         const double a = (2.0 * j + 1.0) / (j + 1.0), b = static_cast<double>(j) / (j + 1.0);
         for (std::size_t k = 0; k < len; ++k)
             q[j + 1][k] = a * u[k] * q[j][k] - b * q[j - 1][k];
-    }
-}
-
-// Solves the (order+1)-square system G c = b (G symmetric positive definite,
-// its upper triangle packed by rows as the pairs are) by Cholesky. A window
-// whose samples leave G singular (it cannot: the samples are distinct and
-// more than the order) would give zeros.
-void solveSmall(const double* packed, const double* rhs, int terms, double* c)
-{
-    double l[kMaxTerms][kMaxTerms] = {};
-    double g[kMaxTerms][kMaxTerms];
-    int pair = 0;
-    for (int j = 0; j < terms; ++j)
-        for (int m = j; m < terms; ++m, ++pair)
-            g[j][m] = g[m][j] = packed[pair];
-    for (int j = 0; j < terms; ++j) {
-        double d = g[j][j];
-        for (int k = 0; k < j; ++k)
-            d -= l[j][k] * l[j][k];
-        const double root = d > 0 ? std::sqrt(d) : 0.0;
-        l[j][j] = root;
-        for (int i = j + 1; i < terms; ++i) {
-            double v = g[i][j];
-            for (int k = 0; k < j; ++k)
-                v -= l[i][k] * l[j][k];
-            l[i][j] = root > 0 ? v / root : 0.0;
-        }
-    }
-    double z[kMaxTerms];
-    for (int i = 0; i < terms; ++i) {
-        double v = rhs[i];
-        for (int k = 0; k < i; ++k)
-            v -= l[i][k] * z[k];
-        z[i] = l[i][i] > 0 ? v / l[i][i] : 0.0;
-    }
-    for (int i = terms; i-- > 0;) {
-        double v = z[i];
-        for (int k = i + 1; k < terms; ++k)
-            v -= l[k][i] * c[k];
-        c[i] = l[i][i] > 0 ? v / l[i][i] : 0.0;
     }
 }
 
@@ -293,12 +259,16 @@ constexpr int pairIndex(int j, int m, int terms)
 // Solves G c = b for len systems at once, G packed by pairs (pairIndex) and
 // b in rhs; the factor L (L(m, j) at pair (j, m)) overwrites G and c
 // overwrites rhs. A singular G (it cannot be: the samples are distinct and
-// more than the order) gives zeros.
-void solveLanes(double (*gram)[kLanes], double (*rhs)[kLanes], int terms, std::size_t len)
+// more than the order) gives zeros. conditioning gets each lane's
+// determinant of G scaled to a unit diagonal (see kPoorest).
+void solveLanes(double (*gram)[kLanes], double (*rhs)[kLanes], int terms, std::size_t len, double* conditioning)
 {
     alignas(64) double inverse[kMaxTerms][kLanes];
+    std::fill(conditioning, conditioning + len, 1.0);
     for (int j = 0; j < terms; ++j) {
         double* __restrict diagonal = gram[pairIndex(j, j, terms)];
+        alignas(64) double before[kLanes];
+        std::copy(diagonal, diagonal + len, before);
         for (int p = 0; p < j; ++p) {
             const double* __restrict l = gram[pairIndex(p, j, terms)];
             for (std::size_t k = 0; k < len; ++k)
@@ -308,6 +278,7 @@ void solveLanes(double (*gram)[kLanes], double (*rhs)[kLanes], int terms, std::s
         for (std::size_t k = 0; k < len; ++k) {
             // Written without branches so that the lanes go together.
             const double root = std::sqrt(std::max(diagonal[k], 0.0));
+            conditioning[k] *= before[k] > 0 ? std::max(diagonal[k], 0.0) / before[k] : 0.0;
             diagonal[k] = root;
             inv[k] = 1.0 / (root > 0 ? root : std::numeric_limits<double>::infinity());
         }
@@ -377,6 +348,18 @@ void evaluateLanes(const double (*c)[kLanes], int order, const double* u, std::s
 
 // The fit of the window first .. first+window-1 of the working values r
 // (scaled and centred), evaluated at samples from .. to-1; mean is added back.
+// It never goes through the normal equations (their conditioning is the
+// square of the window's matrix's) nor through a fixed basis: the basis is
+// orthonormal on the window's own samples, built by Arnoldi's process on
+// u = the centred, scaled abscissa (q_0 constant, q_{k+1} the part of u q_k
+// orthogonal to q_0 .. q_k, Gram-Schmidt twice), so the matrix factored is
+// Q R of the window's Vandermonde matrix with Q orthonormal to the rounding
+// however the samples bunch. The coefficients are the values' projections
+// on Q; the polynomials at any u (and their slopes) come from the same
+// recurrence. It serves the edges and every window whose normal equations
+// are poorly conditioned (kPoorest), such as one holding a bunch of samples
+// at each end and little between them, where a fixed basis loses as many
+// digits as the bunches are narrow to the power of the order.
 void unevenEdge(const double* r, const double* x, std::size_t first, std::size_t from, std::size_t to, int window,
                 int order, double mean, const ColumnScale& unit, double* values, double* derivs)
 {
@@ -384,30 +367,90 @@ void unevenEdge(const double* r, const double* x, std::size_t first, std::size_t
     const double xc = x[first] + (last - x[first]) * 0.5;
     const double invH = 2.0 / (last - x[first]);
     const int terms = order + 1;
-    double packed[kSavgolPairs] = {}, rhs[kMaxTerms] = {};
-    for (int k = 0; k < window; ++k) {
-        const double u = (x[first + static_cast<std::size_t>(k)] - xc) * invH;
-        double q[kMaxTerms];
-        q[0] = 1.0;
-        if (order >= 1)
-            q[1] = u;
-        for (int j = 1; j < order; ++j)
-            q[j + 1] = ((2.0 * j + 1.0) * u * q[j] - j * q[j - 1]) / (j + 1.0);
-        const double yk = r[first + static_cast<std::size_t>(k)];
-        int pair = 0;
-        for (int j = 0; j < terms; ++j) {
-            rhs[j] += yk * q[j];
-            for (int m = j; m < terms; ++m, ++pair)
-                packed[pair] += q[j] * q[m];
-        }
+    const std::size_t m = static_cast<std::size_t>(window);
+    std::vector<double> q(m * static_cast<std::size_t>(terms)), u(m), rest(r + first, r + first + m);
+    double h[kMaxTerms][kMaxTerms] = {};  // h[j][k]: q_j's part of u q_k
+    double c[kMaxTerms] = {};
+    for (std::size_t t = 0; t < m; ++t) {
+        u[t] = (x[first + t] - xc) * invH;
+        q[t] = 1.0 / std::sqrt(static_cast<double>(m));
     }
-    double c[kMaxTerms];
-    solveSmall(packed, rhs, terms, c);
+    for (int k = 1; k < terms; ++k) {
+        double* next = q.data() + static_cast<std::size_t>(k) * m;
+        const double* previous = next - m;
+        for (std::size_t t = 0; t < m; ++t)
+            next[t] = u[t] * previous[t];
+        for (int pass = 0; pass < 2; ++pass)
+            for (int j = 0; j < k; ++j) {
+                const double* qj = q.data() + static_cast<std::size_t>(j) * m;
+                double dot = 0.0;
+                for (std::size_t t = 0; t < m; ++t)
+                    dot += qj[t] * next[t];
+                for (std::size_t t = 0; t < m; ++t)
+                    next[t] -= dot * qj[t];
+                h[j][k - 1] += dot;
+            }
+        double norm = 0.0;
+        for (std::size_t t = 0; t < m; ++t)
+            norm += next[t] * next[t];
+        norm = std::sqrt(norm);
+        h[k][k - 1] = norm;
+        for (std::size_t t = 0; t < m; ++t)
+            next[t] = norm > 0 ? next[t] / norm : 0.0;
+    }
+    // Coefficients by projecting what is left after the terms before.
+    for (int j = 0; j < terms; ++j) {
+        const double* qj = q.data() + static_cast<std::size_t>(j) * m;
+        double dot = 0.0;
+        for (std::size_t t = 0; t < m; ++t)
+            dot += qj[t] * rest[t];
+        for (std::size_t t = 0; t < m; ++t)
+            rest[t] -= dot * qj[t];
+        c[j] = dot;
+    }
     for (std::size_t i = from; i < to; ++i) {
-        const Evaluated e = evaluateLegendre(c, order, (x[i] - xc) * invH);
-        values[i] = scaledBack(e.value + mean, unit.scale);
-        derivs[i] = scaledBack(e.slope * invH, unit.scale);
+        const double ui = (x[i] - xc) * invH;
+        double p[kMaxTerms], d[kMaxTerms];
+        p[0] = 1.0 / std::sqrt(static_cast<double>(m));
+        d[0] = 0.0;
+        double value = c[0] * p[0], slope = 0.0;
+        for (int k = 1; k < terms; ++k) {
+            double pk = ui * p[k - 1], dk = p[k - 1] + ui * d[k - 1];
+            for (int j = 0; j < k; ++j) {
+                pk -= h[j][k - 1] * p[j];
+                dk -= h[j][k - 1] * d[j];
+            }
+            const double norm = h[k][k - 1];
+            p[k] = norm > 0 ? pk / norm : 0.0;
+            d[k] = norm > 0 ? dk / norm : 0.0;
+            value += c[k] * p[k];
+            slope += c[k] * d[k];
+        }
+        values[i] = scaledBack(value + mean, unit.scale);
+        derivs[i] = scaledBack(slope * invH, unit.scale);
     }
+}
+
+// A window whose normal equations, scaled to a unit diagonal, have a
+// determinant below kPoorest is fitted again by QR (unevenEdge). That
+// determinant is the product of the factorisation's pivots over the
+// diagonal it started from; while it is above d, the scaled matrix's
+// conditioning is at most terms^terms / d, so the equations of the windows
+// that keep them lose at most about 11 digits of 16 for 7 terms, 6 for 4,
+// and far fewer in practice (a window of evenly spread samples is at 0.05
+// or more in either basis).
+constexpr double kPoorest = 1e-3;
+
+// Lanes of centres start .. start+len-1 whose conditioning is poor are
+// fitted again each in its own window by QR.
+void refitPoor(const double* raw, const double* xs, std::size_t start, std::size_t len, std::size_t half, int order,
+               const double* conditioning, double mean, const ColumnScale& unit, double* values, double* derivs)
+{
+    for (std::size_t k = 0; k < len; ++k)
+        if (!(conditioning[k] >= kPoorest)) {
+            const std::size_t i = start + k;
+            unevenEdge(raw, xs, i - half, i, i + 1, static_cast<int>(2 * half + 1), order, mean, unit, values, derivs);
+        }
 }
 
 // Centres start .. start+len-1 (len <= kLanes), each window fitted on its
@@ -456,7 +499,8 @@ void windowByWindow(const double* raw, const double* xs, std::size_t start, std:
     }
     // Cholesky's factor, the two triangular solves and the evaluation at
     // each centre's own u, lane by lane (the factor overwrites the sums).
-    solveLanes(gram, rhs, terms, len);
+    alignas(64) double conditioning[kLanes];
+    solveLanes(gram, rhs, terms, len, conditioning);
     for (std::size_t k = 0; k < len; ++k)
         u[k] = (xs[start + k] - mid[k]) * invH[k];
     evaluateLanes(rhs, order, u, len, q[0], q[1]);
@@ -464,6 +508,7 @@ void windowByWindow(const double* raw, const double* xs, std::size_t start, std:
         values[start + k] = scaledBack(q[0][k] + mean, unit.scale);
         derivs[start + k] = scaledBack(q[1][k] * invH[k], unit.scale);
     }
+    refitPoor(raw, xs, start, len, half, order, conditioning, mean, unit, values, derivs);
 }
 
 // ---- sliding sums ----------------------------------------------------------------
@@ -573,13 +618,15 @@ void slidingLanes(const double* raw, const double* xs, std::size_t start, std::s
             inverse[lane] = scale;
         }
     }
-    solveLanes(gram, rhs, Terms, len);
+    alignas(64) double conditioning[kLanes];
+    solveLanes(gram, rhs, Terms, len, conditioning);
     alignas(64) double value[kLanes], slope[kLanes];
     evaluateLanes(rhs, Terms - 1, u, len, value, slope);
     for (std::size_t k = 0; k < len; ++k) {
         values[start + k] = scaledBack(value[k] + mean, unit.scale);
         derivs[start + k] = scaledBack(slope[k] * inverse[k], unit.scale);
     }
+    refitPoor(raw, xs, start, len, half, Terms - 1, conditioning, mean, unit, values, derivs);
     for (std::size_t first = start; first < start + len; first += block)
         if (apart[first - start])
             windowByWindow(raw, xs, first, std::min(block, start + len - first), half, Terms - 1, mean, unit, values,
@@ -614,14 +661,18 @@ constexpr double kBinomial[7][7] = {{1, 0, 0, 0, 0, 0, 0},   {1, 1, 0, 0, 0, 0, 
 // L^T (no square roots; L unit lower triangular, L(i, j) at pair (j, i)),
 // G packed by pairs and overwritten by L and D, c over b. A pivot that is
 // not positive (it cannot be: the samples are distinct and more than the
-// order) gives zeros.
+// order) gives zeros. conditioning gets each lane's determinant of G
+// scaled to a unit diagonal (see kPoorest).
 template <int Terms>
-void solveLanesLdl(double (*gram)[kLanes], double (*rhs)[kLanes], std::size_t len)
+void solveLanesLdl(double (*gram)[kLanes], double (*rhs)[kLanes], std::size_t len, double* conditioning)
 {
     alignas(64) double inverse[Terms][kLanes];
+    std::fill(conditioning, conditioning + len, 1.0);
     for (int j = 0; j < Terms; ++j) {
         // D_j = G_jj - sum_p L_jp^2 D_p; L_ij = (G_ij - sum_p L_ip L_jp D_p) / D_j.
         double* __restrict diagonal = gram[pairIndex(j, j, Terms)];
+        alignas(64) double before[kLanes];
+        std::copy(diagonal, diagonal + len, before);
         for (int p = 0; p < j; ++p) {
             const double* __restrict l = gram[pairIndex(p, j, Terms)];
             const double* __restrict d = gram[pairIndex(p, p, Terms)];
@@ -629,8 +680,10 @@ void solveLanesLdl(double (*gram)[kLanes], double (*rhs)[kLanes], std::size_t le
                 diagonal[k] -= l[k] * l[k] * d[k];
         }
         double* __restrict inv = inverse[j];
-        for (std::size_t k = 0; k < len; ++k)
+        for (std::size_t k = 0; k < len; ++k) {
             inv[k] = diagonal[k] > 0 ? 1.0 / diagonal[k] : 0.0;
+            conditioning[k] *= before[k] > 0 ? std::max(diagonal[k], 0.0) / before[k] : 0.0;
+        }
         for (int i = j + 1; i < Terms; ++i) {
             double* __restrict lij = gram[pairIndex(j, i, Terms)];
             for (int p = 0; p < j; ++p) {
@@ -754,7 +807,8 @@ void powerSumLanes(const double* raw, const double* xs, std::size_t start, std::
     for (int j = 0; j < Terms; ++j)
         for (int m = j; m < Terms; ++m, ++pair)
             std::copy(shifted[j + m], shifted[j + m] + len, gram[pair]);
-    solveLanesLdl<Terms>(gram, rhs, len);
+    alignas(64) double conditioning[kLanes];
+    solveLanesLdl<Terms>(gram, rhs, len, conditioning);
     for (std::size_t k = 0; k < len; ++k) {
         // Horner for the value and the slope together.
         double v = rhs[Terms - 1][k], d = 0.0;
@@ -765,6 +819,7 @@ void powerSumLanes(const double* raw, const double* xs, std::size_t start, std::
         values[start + k] = scaledBack(v + mean, unit.scale);
         derivs[start + k] = scaledBack(d * scale, unit.scale);
     }
+    refitPoor(raw, xs, start, len, half, Terms - 1, conditioning, mean, unit, values, derivs);
 }
 
 using SlidingLanes = void (*)(const double*, const double*, std::size_t, std::size_t, std::size_t, std::size_t,
@@ -789,6 +844,23 @@ Working workingValues(const TArray& y)
     for (std::size_t k = 0; k < y.size(); ++k)
         w.values[k] = y[k] * w.unit.inverse - w.mean;
     return w;
+}
+
+// Centres from .. to-1 in pieces of whole batches of `batch` centres, the
+// pieces on the worker threads (parallel.h). Every batch starts its sums
+// afresh from its own samples (the sliding sums restart at least once a
+// batch), so a piece's results are those of the batches in one run, to the
+// bit, whatever the number of threads.
+constexpr std::size_t kPieceCentres = 16384;
+template <typename Batches>
+void inPieces(std::size_t from, std::size_t to, std::size_t batch, Batches&& batches)
+{
+    const std::size_t piece = batch * std::max<std::size_t>(1, kPieceCentres / batch);
+    const std::size_t pieces = to > from ? (to - from + piece - 1) / piece : 0;
+    forEachPiece(pieces, [&](std::size_t p) {
+        const std::size_t start = from + p * piece;
+        batches(start, std::min(to, start + piece));
+    });
 }
 
 template <typename Inner>
@@ -826,18 +898,22 @@ void savgol(const TArray& y, std::span<const double> x, int window, int order, L
                                            double, const ColumnScale&, double*, double*);
             constexpr PowerSumLanes kPowerSumLanes[4] = {powerSumLanes<1>, powerSumLanes<2>, powerSumLanes<3>,
                                                          powerSumLanes<4>};
-            for (std::size_t start = half; start < innerEnd; start += kLanes)
-                kPowerSumLanes[order](raw, xs, start, std::min(kLanes, innerEnd - start), half, w.mean, w.unit, values,
-                                      derivs);
+            inPieces(half, innerEnd, kLanes, [&](std::size_t from, std::size_t to) {
+                for (std::size_t start = from; start < to; start += kLanes)
+                    kPowerSumLanes[order](raw, xs, start, std::min(kLanes, to - start), half, w.mean, w.unit, values,
+                                          derivs);
+            });
             return;
         }
         const SlidingLanes sliding = kSlidingLanes[order];
         // Batches of whole blocks, as many as the lanes hold.
         const std::size_t batch = std::max<std::size_t>(1, kLanes / block) * block;
-        std::vector<double> scratch;
-        for (std::size_t start = half; start < innerEnd; start += batch)
-            sliding(raw, xs, start, std::min(batch, innerEnd - start), half, std::min(block, batch), w.mean, w.unit,
-                    values, derivs, scratch);
+        inPieces(half, innerEnd, batch, [&](std::size_t from, std::size_t to) {
+            std::vector<double> scratch;
+            for (std::size_t start = from; start < to; start += batch)
+                sliding(raw, xs, start, std::min(batch, to - start), half, std::min(block, batch), w.mean, w.unit,
+                        values, derivs, scratch);
+        });
     });
 }
 

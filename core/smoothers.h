@@ -76,9 +76,15 @@ LsmResult smoothingSpline(const TArray& y, double lambda);
 // values at x_k, slopes per unit of x. Every knot has its own factor block,
 // so the cost per knot is that of the first knots above, O(n) still (the
 // factor is made from both ends at once, which halves the time its chain of
-// rotations waits). GCV and its score likewise.
+// rotations waits). GCV and its score likewise. With 32,768 knots and more,
+// the curve of the lambda chosen is solved in segments of the knots on the
+// worker threads (see smoothing_spline.cpp), the same on any number of them.
 double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
                        SmoothingSplineChoice* report = nullptr);
+// The same always with the factor from both ends on one thread: the
+// reference the curve in segments is checked against.
+double smoothingSplineFromBothEnds(const TArray& y, std::span<const double> x, std::optional<double> lambda,
+                                   LsmResult& r);
 double smoothingSplineGcvLambda(const TArray& y, std::span<const double> x);
 double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, double lambda);
 // The scores of several lambdas, each the one smoothingSplineGcvScore gives
@@ -115,10 +121,12 @@ LsmResult savgol(const TArray& y, int window, int order);
 // has weights of its own, and the sums of a window are those of the one
 // before less a sample and plus another, restarted from the window itself
 // every few centres so that rounding does not carry: cost O(n * order^2)
-// whatever the window (about 5 times the evenly spaced filter's for a window
-// of 21 and order 3, 3 times for 51, on a million samples; see savgol.cpp).
-// Windows where a gap or a crowd of times would cost the sliding sums digits
-// are fitted one by one.
+// whatever the window (on one thread about 5 times the evenly spaced
+// filter's for a window of 21 and order 3, 3 times for 51, on a million
+// samples; see savgol.cpp), in pieces on the worker threads (parallel.h), the
+// same to the bit on any number of them. Windows where a gap or a crowd of
+// times would cost the sliding sums digits are fitted one by one, and those
+// whose equations are poorly conditioned by an orthogonal factorisation.
 void savgol(const TArray& y, std::span<const double> x, int window, int order, LsmResult& r);
 // The same fitting every window in its own coordinate, O(n * window *
 // order^2): the reference savgol() on an abscissa is checked against.

@@ -1,5 +1,6 @@
 #include "core/abscissa.h"
 #include "core/arrays.h"
+#include "core/parallel.h"
 #include "core/scaling.h"
 #include "core/smoothers.h"
 
@@ -10,7 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 // The smoothing spline as a banded least-squares problem in the values and
@@ -65,6 +69,14 @@ constexpr double kHighestLambda = 1e50;
 // stay far from overflow and underflow.
 constexpr int kSquaresSafe = 250;
 
+// Knots at an abscissa with one lambda are solved in segments of at least
+// kSegmentKnots knots, at most kMostSegments of them (so the small problem
+// joining them stays small); fewer than two segments' knots take the factor
+// from both ends.
+constexpr std::size_t kSegmentKnots = 16384;
+constexpr std::size_t kMostSegments = 64;
+constexpr double kNegligibleCoupling = 1e-250;
+
 // The final rows of knot j's two unknowns: [U_j V_j | c_j].
 struct Block {
     double u11, u12, u22;       // U_j (upper triangle)
@@ -93,6 +105,24 @@ inline Rotation rotate(double (&top)[5], double (&bottom)[5])
         bottom[k] = g.c * u - g.s * t;
     }
     return g;
+}
+
+// rotate() on rows of any width.
+template <int Col, int W>
+inline void rotateWide(double (&top)[W], double (&bottom)[W])
+{
+    const double a = top[Col], b = bottom[Col];
+    if (b == 0.0)
+        return;
+    const double r = std::sqrt(a * a + b * b);
+    const double c = a / r, s = b / r;
+    top[Col] = r;
+    bottom[Col] = 0.0;
+    for (int k = Col + 1; k < W; ++k) {
+        const double t = top[k], u = bottom[k];
+        top[k] = c * t + s * u;
+        bottom[k] = c * u - s * t;
+    }
 }
 
 // Two numbers within a few units in the last place of each other.
@@ -286,6 +316,46 @@ inline void rotateLanes(double (&top)[5][L], double (&bottom)[5][L])
         storePair(&top[Col][l], r);
         storePair(&bottom[Col][l], Pair{0.0, 0.0});
         for (int k = Col + 1; k < 5; ++k) {
+            const Pair t = loadPair(&top[k][l]), u = loadPair(&bottom[k][l]);
+            storePair(&top[k][l], c * t + s * u);
+            storePair(&bottom[k][l], c * u - s * t);
+        }
+    }
+    if (l < L)
+        alone(l);
+}
+
+// rotateWide<Col> on L pairs of rows of width W, lane l of each row the
+// l-th pair's, lane by lane the operations of rotateWide.
+template <int Col, int W, int L>
+inline void rotateWideLanes(double (&top)[W][L], double (&bottom)[W][L])
+{
+    auto alone = [&](int m) {
+        double t[W], u[W];
+        for (int k = 0; k < W; ++k) {
+            t[k] = top[k][m];
+            u[k] = bottom[k][m];
+        }
+        rotateWide<Col>(t, u);
+        for (int k = 0; k < W; ++k) {
+            top[k][m] = t[k];
+            bottom[k][m] = u[k];
+        }
+    };
+    int l = 0;
+    for (; l + 1 < L; l += 2) {
+        const Pair a = loadPair(&top[Col][l]), b = loadPair(&bottom[Col][l]);
+        if (b[0] == 0.0 || b[1] == 0.0) {
+            alone(l);
+            alone(l + 1);
+            continue;
+        }
+        const Pair q = a * a + b * b;
+        const Pair r = {std::sqrt(q[0]), std::sqrt(q[1])};
+        const Pair c = a / r, s = b / r;
+        storePair(&top[Col][l], r);
+        storePair(&bottom[Col][l], Pair{0.0, 0.0});
+        for (int k = Col + 1; k < W; ++k) {
             const Pair t = loadPair(&top[k][l]), u = loadPair(&bottom[k][l]);
             storePair(&top[k][l], c * t + s * u);
             storePair(&bottom[k][l], c * u - s * t);
@@ -719,6 +789,358 @@ public:
         return freedom;
     }
 
+    // ---- In segments on the worker threads ----------------------------------
+    //
+    // Knots at the abscissa, one lambda, values and slopes only (no
+    // leverage): the knots are cut into segments a_p .. b_p (b_p + 1 =
+    // a_{p+1}), and each segment's rows (its values and the intervals
+    // inside it) are triangularised on their own, on the worker threads,
+    // by the chain of rotations above with the segment's first knot a_p
+    // kept aside: knot j's final rows are [U_j V_j W_j | c_j] in x_j,
+    // x_{j+1} and x_{a_p}, and what is left at the end is four rows in
+    // x_{b_p} and x_{a_p}. Those rows of every segment and the intervals
+    // between segments make a small least-squares problem in the segments'
+    // end knots, triangularised by rotations too and solved; each segment
+    // is then solved back from its ends, on the threads again. Every step
+    // is an orthogonal transformation of the same rows as the chain from
+    // both ends makes, so the curve is the same to within the rounding
+    // (tests: against the factor from both ends, and an even abscissa
+    // against the evenly spaced curve); it does not depend on the number of
+    // threads, only on the number of segments, which depends on n alone.
+    struct SegmentRows {
+        double u11, u12, u22, v11, v12, v21, v22, w11, w12, w21, w22, c1, c2;
+    };
+    // What a segment leaves: four rows over (f_b, s_b, f_a, s_a | rhs).
+    struct SegmentEnd {
+        double rows[4][5];
+    };
+
+    static std::size_t segmentsFor(std::size_t n)
+    {
+        return std::min<std::size_t>(kMostSegments, n / kSegmentKnots);
+    }
+
+    void solveInSegments(double lambda, double* f, double* s)
+    {
+        const double w = std::sqrt(std::clamp(lambda, kLowestLambda, kHighestLambda));
+        const std::size_t segments = segmentsFor(n_);
+        if (segmentCapacity_ < n_) {
+            // Left unwritten here: each segment's thread writes its own knots
+            // first, so the pages are had in parallel too.
+            constexpr std::size_t kHuge = std::size_t(2) << 20;
+            const std::size_t bytes = (n_ * sizeof(SegmentRows) + kHuge - 1) / kHuge * kHuge;
+            segmentRows_.reset(static_cast<SegmentRows*>(std::aligned_alloc(kHuge, bytes)));
+            if (!segmentRows_)
+                throw std::bad_alloc();
+            adviseHugePages(segmentRows_.get(), bytes);
+            segmentCapacity_ = n_;
+        }
+        std::vector<std::size_t> first(segments + 1);
+        for (std::size_t p = 0; p <= segments; ++p)
+            first[p] = n_ * p / segments;
+        std::vector<SegmentEnd> left(segments);
+        forEachPiece(
+            (segments + 1) / 2,
+            [&](std::size_t q) {
+                const std::size_t p = 2 * q;
+                if (p + 1 < segments)
+                    factorSegmentPair(w, first[p], first[p + 1] - 1, first[p + 1], first[p + 2] - 1, left[p],
+                                      left[p + 1]);
+                else
+                    left[p] = factorSegment(w, first[p], first[p + 1] - 1);
+            },
+            kDefaultThreadCap);
+        // The reduced problem in x_{a_0}, x_{b_0}, x_{a_1}, ...: 4 unknowns a
+        // segment, rows inserted one by one into the triangle by rotations.
+        const std::size_t unknowns = 4 * segments;
+        std::vector<double> tri(unknowns * (unknowns + 1), 0.0);  // rows of unknowns + 1 (rhs last)
+        std::vector<double> row(unknowns + 1);
+        const std::size_t width = unknowns + 1;
+        auto insert = [&](std::size_t from) {
+            for (std::size_t k = from; k < unknowns; ++k) {
+                const double b = row[k];
+                if (b == 0.0)
+                    continue;
+                double* t = tri.data() + k * width;
+                const double a = t[k];
+                const double r = std::hypot(a, b);
+                const double c = a / r, sn = b / r;
+                t[k] = r;
+                row[k] = 0.0;
+                for (std::size_t m = k + 1; m < width; ++m) {
+                    const double tv = t[m], uv = row[m];
+                    t[m] = c * tv + sn * uv;
+                    row[m] = c * uv - sn * tv;
+                }
+            }
+        };
+        for (std::size_t p = 0; p < segments; ++p) {
+            const std::size_t a = 4 * p, b = 4 * p + 2;
+            for (const auto& rw : left[p].rows) {
+                std::fill(row.begin(), row.end(), 0.0);
+                row[b] = rw[0];
+                row[b + 1] = rw[1];
+                row[a] = rw[2];
+                row[a + 1] = rw[3];
+                row[unknowns] = rw[4];
+                insert(a);
+            }
+            if (p + 1 < segments) {
+                const double h = steps_[first[p + 1]];
+                const double g = w / (h * std::sqrt(h));
+                const double k = g * std::sqrt(3.0);
+                const std::size_t next = 4 * (p + 1);
+                std::fill(row.begin(), row.end(), 0.0);
+                row[b] = -2.0 * k;
+                row[b + 1] = -k * h;
+                row[next] = 2.0 * k;
+                row[next + 1] = -k * h;
+                insert(b);
+                std::fill(row.begin(), row.end(), 0.0);
+                row[b + 1] = -g * h;
+                row[next + 1] = g * h;
+                insert(b + 1);
+            }
+        }
+        std::vector<double> ends(unknowns);
+        for (std::size_t k = unknowns; k-- > 0;) {
+            const double* t = tri.data() + k * width;
+            double v = t[unknowns];
+            for (std::size_t m = k + 1; m < unknowns; ++m)
+                v -= t[m] * ends[m];
+            ends[k] = t[k] != 0.0 ? v / t[k] : 0.0;
+        }
+        forEachPiece(
+            segments,
+            [&](std::size_t p) {
+                const std::size_t a = first[p], b = first[p + 1] - 1;
+                const double fa = ends[4 * p], sa = ends[4 * p + 1];
+                f[a] = fa;
+                s[a] = sa;
+                double fn = ends[4 * p + 2], sn = ends[4 * p + 3];
+                f[b] = fn;
+                s[b] = sn;
+                for (std::size_t j = b; j-- > a + 1;) {
+                    const SegmentRows& q = segmentRows_[j];
+                    const double t1 = q.c1 - (q.v11 * fn + q.v12 * sn) - (q.w11 * fa + q.w12 * sa);
+                    const double t2 = q.c2 - (q.v21 * fn + q.v22 * sn) - (q.w21 * fa + q.w22 * sa);
+                    sn = t2 / q.u22;
+                    fn = (t1 - q.u12 * sn) / q.u11;
+                    f[j] = fn;
+                    s[j] = sn;
+                }
+            },
+            kDefaultThreadCap);
+    }
+
+    // factorSegment for two segments side by side, lane by lane its
+    // operations (the same rows to the bit): the chains wait for their square
+    // roots and divisions, two in a vector register keep the processor busy.
+    struct SegmentLanes {
+        double c1[5][2] = {}, c2[5][2] = {}, a1[3][2] = {}, a2[3][2] = {};
+    };
+
+    // Lane l from knot j[l] to j[l] + 1 of the segment that starts at a[l].
+    void stepSegmentLanes(SegmentLanes& st, double w, const std::size_t (&j)[2], const std::size_t (&a)[2])
+    {
+        const double* y = ys_;
+        double r1[7][2], r2[7][2], p1[7][2], p2[7][2], d[7][2], t1[7][2], t2[7][2];
+        for (int l = 0; l < 2; ++l) {
+            const double h = steps_[j[l] + 1];
+            const double g = w / (h * std::sqrt(h));
+            const double k = g * std::sqrt(3.0);
+            const bool first = j[l] == a[l];
+            const double zero[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            const double c1[7] = {st.c1[0][l], st.c1[1][l], 0.0, 0.0, st.c1[2][l], st.c1[3][l], st.c1[4][l]};
+            const double c2[7] = {0.0, st.c2[1][l], 0.0, 0.0, st.c2[2][l], st.c2[3][l], st.c2[4][l]};
+            // On the first step x_j is x_a: the interval's terms in it go to its columns.
+            const double q1[7] = {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0, 0.0, 0.0};
+            const double q2[7] = {0.0, -g * h, 0.0, g * h, 0.0, 0.0, 0.0};
+            const double f1[7] = {0.0, 0.0, 2.0 * k, -k * h, -2.0 * k, -k * h, 0.0};
+            const double f2[7] = {0.0, 0.0, 0.0, g * h, 0.0, -g * h, 0.0};
+            const double e[7] = {0.0, 0.0, 1.0, 0.0, 0.0, 0.0, y[j[l] + 1]};
+            const double s1[7] = {0.0, 0.0, 0.0, 0.0, st.a1[0][l], st.a1[1][l], st.a1[2][l]};
+            const double s2[7] = {0.0, 0.0, 0.0, 0.0, 0.0, st.a2[1][l], st.a2[2][l]};
+            for (int m = 0; m < 7; ++m) {
+                r1[m][l] = first ? zero[m] : c1[m];
+                r2[m][l] = first ? zero[m] : c2[m];
+                p1[m][l] = first ? f1[m] : q1[m];
+                p2[m][l] = first ? f2[m] : q2[m];
+                d[m][l] = e[m];
+                t1[m][l] = s1[m];
+                t2[m][l] = s2[m];
+            }
+        }
+        rotateWideLanes<0, 7, 2>(r1, p1);
+        rotateWideLanes<1, 7, 2>(r2, p1);
+        rotateWideLanes<1, 7, 2>(r2, p2);
+        for (int l = 0; l < 2; ++l)
+            if (j[l] != a[l])
+                segmentRows_[j[l]] = {r1[0][l], r1[1][l], r2[1][l], r1[2][l], r1[3][l], r2[2][l], r2[3][l],
+                                      r1[4][l], r1[5][l], r2[4][l], r2[5][l], r1[6][l], r2[6][l]};
+        rotateWideLanes<2, 7, 2>(p1, p2);
+        rotateWideLanes<2, 7, 2>(p1, d);
+        rotateWideLanes<3, 7, 2>(p2, d);
+        rotateWideLanes<4, 7, 2>(t1, d);
+        rotateWideLanes<5, 7, 2>(t2, d);
+        for (int l = 0; l < 2; ++l) {
+            for (int m = 0; m < 5; ++m)
+                st.c1[m][l] = p1[m + 2][l];
+            st.c2[0][l] = 0.0;
+            for (int m = 1; m < 5; ++m)
+                st.c2[m][l] = p2[m + 2][l];
+            for (int m = 2; m < 4; ++m) {
+                // As in factorSegment: a faded coupling is 0.
+                if (std::fabs(st.c1[m][l]) < kNegligibleCoupling)
+                    st.c1[m][l] = 0.0;
+                if (std::fabs(st.c2[m][l]) < kNegligibleCoupling)
+                    st.c2[m][l] = 0.0;
+            }
+            for (int m = 0; m < 3; ++m)
+                st.a1[m][l] = t1[m + 4][l];
+            st.a2[1][l] = t2[5][l];
+            st.a2[2][l] = t2[6][l];
+        }
+    }
+
+    // Segments a0 .. b0 and a1 .. b1 side by side; a step the one has beyond
+    // the other is taken in both lanes at once (the same step twice).
+    void factorSegmentPair(double w, std::size_t a0, std::size_t b0, std::size_t a1, std::size_t b1, SegmentEnd& e0,
+                           SegmentEnd& e1)
+    {
+        SegmentLanes st;
+        const std::size_t a[2] = {a0, a1}, b[2] = {b0, b1};
+        for (int l = 0; l < 2; ++l) {
+            st.a1[0][l] = 1.0;
+            st.a1[2][l] = ys_[a[l]];
+        }
+        const std::size_t common = std::min(b0 - a0, b1 - a1);
+        for (std::size_t t = 0; t < common; ++t) {
+            const std::size_t j[2] = {a0 + t, a1 + t};
+            stepSegmentLanes(st, w, j, a);
+        }
+        for (int l = 0; l < 2; ++l) {
+            if (b[l] - a[l] == common)
+                continue;
+            SegmentLanes one;
+            auto copyLane = [](SegmentLanes& to, int lt, const SegmentLanes& from, int lf) {
+                for (int m = 0; m < 5; ++m) {
+                    to.c1[m][lt] = from.c1[m][lf];
+                    to.c2[m][lt] = from.c2[m][lf];
+                }
+                for (int m = 0; m < 3; ++m) {
+                    to.a1[m][lt] = from.a1[m][lf];
+                    to.a2[m][lt] = from.a2[m][lf];
+                }
+            };
+            copyLane(one, 0, st, l);
+            copyLane(one, 1, st, l);
+            const std::size_t both[2] = {a[l], a[l]};
+            for (std::size_t t = common; t < b[l] - a[l]; ++t) {
+                const std::size_t j[2] = {a[l] + t, a[l] + t};
+                stepSegmentLanes(one, w, j, both);
+            }
+            copyLane(st, l, one, 0);
+        }
+        SegmentEnd* ends[2] = {&e0, &e1};
+        for (int l = 0; l < 2; ++l) {
+            SegmentEnd& out = *ends[l];
+            out = SegmentEnd{};
+            for (int m = 0; m < 5; ++m) {
+                out.rows[0][m] = st.c1[m][l];
+                out.rows[1][m] = st.c2[m][l];
+            }
+            out.rows[2][2] = st.a1[0][l];
+            out.rows[2][3] = st.a1[1][l];
+            out.rows[2][4] = st.a1[2][l];
+            out.rows[3][3] = st.a2[1][l];
+            out.rows[3][4] = st.a2[2][l];
+        }
+    }
+
+    // The rows of knots a .. b (b > a) triangularised with x_a kept aside:
+    // knot j's final rows (a < j < b) into segmentRows_, and the four rows
+    // left over x_b and x_a returned. Columns of a step's rows: f_j, s_j,
+    // f_{j+1}, s_{j+1}, f_a, s_a, rhs.
+    SegmentEnd factorSegment(double w, std::size_t a, std::size_t b)
+    {
+        const double* y = ys_;
+        // Carried: the rows of the current knot (pivots in f_j, s_j) and the
+        // triangle of x_a alone; at first x_a's value row is all there is.
+        double c1[5] = {0.0, 0.0, 0.0, 0.0, 0.0}, c2[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+        double a1[3] = {1.0, 0.0, y[a]}, a2[3] = {0.0, 0.0, 0.0};
+        for (std::size_t j = a; j < b; ++j) {
+            const double h = steps_[j + 1];
+            const double g = w / (h * std::sqrt(h));
+            const double k = g * std::sqrt(3.0);
+            double p1[7], p2[7];
+            const double d0[7] = {0.0, 0.0, 1.0, 0.0, 0.0, 0.0, y[j + 1]};
+            double d[7];
+            std::copy(d0, d0 + 7, d);
+            double t1[7] = {0.0, 0.0, 0.0, 0.0, a1[0], a1[1], a1[2]};
+            double t2[7] = {0.0, 0.0, 0.0, 0.0, 0.0, a2[1], a2[2]};
+            if (j == a) {
+                // x_j is x_a: the interval's terms in it go to its columns.
+                const double q1[7] = {0.0, 0.0, 2.0 * k, -k * h, -2.0 * k, -k * h, 0.0};
+                const double q2[7] = {0.0, 0.0, 0.0, g * h, 0.0, -g * h, 0.0};
+                std::copy(q1, q1 + 7, p1);
+                std::copy(q2, q2 + 7, p2);
+            } else {
+                const double q1[7] = {-2.0 * k, -k * h, 2.0 * k, -k * h, 0.0, 0.0, 0.0};
+                const double q2[7] = {0.0, -g * h, 0.0, g * h, 0.0, 0.0, 0.0};
+                std::copy(q1, q1 + 7, p1);
+                std::copy(q2, q2 + 7, p2);
+                double r1[7] = {c1[0], c1[1], 0.0, 0.0, c1[2], c1[3], c1[4]};
+                double r2[7] = {0.0, c2[1], 0.0, 0.0, c2[2], c2[3], c2[4]};
+                rotateWide<0>(r1, p1);
+                rotateWide<1>(r2, p1);
+                rotateWide<1>(r2, p2);
+                segmentRows_[j] = {r1[0], r1[1], r2[1], r1[2], r1[3], r2[2], r2[3],
+                                   r1[4], r1[5], r2[4], r2[5], r1[6], r2[6]};
+            }
+            rotateWide<2>(p1, p2);
+            rotateWide<2>(p1, d);
+            rotateWide<3>(p2, d);
+            rotateWide<4>(t1, d);
+            rotateWide<5>(t2, d);
+            c1[0] = p1[2];
+            c1[1] = p1[3];
+            c1[2] = p1[4];
+            c1[3] = p1[5];
+            c1[4] = p1[6];
+            c2[0] = 0.0;
+            c2[1] = p2[3];
+            c2[2] = p2[4];
+            c2[3] = p2[5];
+            c2[4] = p2[6];
+            // The coupling to x_a fades along the segment; once it is far
+            // below anything it could be added to (the pivots are 1 and
+            // more: every knot has its value row), it is 0, rather than
+            // numbers so small that the processor slows down on them.
+            for (double* e : {&c1[2], &c1[3], &c2[2], &c2[3]})
+                if (std::fabs(*e) < kNegligibleCoupling)
+                    *e = 0.0;
+            a1[0] = t1[4];
+            a1[1] = t1[5];
+            a1[2] = t1[6];
+            a2[1] = t2[5];
+            a2[2] = t2[6];
+        }
+        SegmentEnd out{};
+        for (int e = 0; e < 5; ++e) {
+            out.rows[0][e] = c1[e];
+            out.rows[1][e] = c2[e];
+        }
+        out.rows[2][0] = out.rows[2][1] = out.rows[3][0] = out.rows[3][1] = 0.0;
+        out.rows[2][2] = a1[0];
+        out.rows[2][3] = a1[1];
+        out.rows[2][4] = a1[2];
+        out.rows[3][2] = 0.0;
+        out.rows[3][3] = a2[1];
+        out.rows[3][4] = a2[2];
+        return out;
+    }
+
     // The sum of squared residuals, in units of residualUnit()^-2.
     double residualSquares(const double* f) const
     {
@@ -751,6 +1173,11 @@ private:
     TArray scaled_;  // y * inverse - center_
     const double* ys_ = nullptr;
     Factor main_;  // factor()'s
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<SegmentRows[], Free> segmentRows_;  // solveInSegments()'s, segmentCapacity_ knots
+    std::size_t segmentCapacity_ = 0;
 };
 
 // The GCV score in working units, with scratch arrays for the fit.
@@ -934,8 +1361,10 @@ double smoothingSpline(const TArray& y, std::optional<double> lambda, LsmResult&
     return used;
 }
 
-double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
-                       SmoothingSplineChoice* report)
+namespace {
+
+double smoothingSplineOn(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
+                         SmoothingSplineChoice* report, bool inSegments)
 {
     const std::size_t n = y.size();
     checkColumn(n);
@@ -946,8 +1375,12 @@ double smoothingSpline(const TArray& y, std::span<const double> x, std::optional
     resizeForOverwrite(r.values, n);
     resizeForOverwrite(r.derivs, n);
     const double used = lambdaFor(fit, lambda, r.values, r.derivs, report);
-    fit.factor(used);
-    fit.solve(r.values.data(), r.derivs.data(), false);
+    if (inSegments && Fit::segmentsFor(n) >= 2) {
+        fit.solveInSegments(used, r.values.data(), r.derivs.data());
+    } else {
+        fit.factor(used);
+        fit.solve(r.values.data(), r.derivs.data(), false);
+    }
     const double center = fit.center();
     const double perStep = 1.0 / meanStep(x);
     for (std::size_t j = 0; j < n; ++j) {
@@ -957,6 +1390,20 @@ double smoothingSpline(const TArray& y, std::span<const double> x, std::optional
     r.valuesMax = Maxa(r.values, n);
     r.derivsMax = Maxa(r.derivs, n);
     return used;
+}
+
+}  // namespace
+
+double smoothingSpline(const TArray& y, std::span<const double> x, std::optional<double> lambda, LsmResult& r,
+                       SmoothingSplineChoice* report)
+{
+    return smoothingSplineOn(y, x, lambda, r, report, true);
+}
+
+double smoothingSplineFromBothEnds(const TArray& y, std::span<const double> x, std::optional<double> lambda,
+                                   LsmResult& r)
+{
+    return smoothingSplineOn(y, x, lambda, r, nullptr, false);
 }
 
 double smoothingSplineGcvScore(const TArray& y, std::span<const double> x, double lambda)

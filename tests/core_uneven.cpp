@@ -2,6 +2,7 @@
 // references, against their evenly spaced selves, on the jittered sine whose
 // derivative the time base exists for, and with abscissae they must refuse.
 #include "core/lsm.h"
+#include "core/parallel.h"
 #include "core/smoother_list.h"
 #include "core/smoothers.h"
 #include "core/spline.h"
@@ -410,6 +411,230 @@ TEST(UnevenSmoothers, SavitzkyGolaySlidingAgreesWithWindowByWindow)
                 EXPECT_LE(fastValue, 1e-12 * values + 4 * refValue) << what;
                 EXPECT_LE(fastSlope, 1e-12 * slopes + 4 * refSlope) << what;
             }
+        }
+    }
+}
+
+// The same fit in long double by an orthogonal factorisation that does not
+// go through the powers of u: Q R of the window's Vandermonde matrix by
+// modified Gram-Schmidt on the Krylov vectors (u q_k, each orthogonalised
+// twice against those before), the coefficients Q^T y, and the polynomials
+// at a point by the same recurrence. Where bunched samples make the powers'
+// matrix too ill-conditioned even for long double, this stays exact.
+ExactFit krylovFit(const TArray& y, const TArray& x, std::size_t first, int window, int order, std::size_t at)
+{
+    using L = long double;
+    const std::size_t m = static_cast<std::size_t>(window);
+    const int terms = order + 1;
+    const L low = x[first], high = x[first + m - 1];
+    const L mid = (low + high) / 2, half = (high - low) / 2;
+    std::vector<std::vector<L>> q(static_cast<std::size_t>(terms), std::vector<L>(m));
+    std::vector<L> u(m), rest(m);
+    std::vector<std::vector<L>> h(static_cast<std::size_t>(terms), std::vector<L>(static_cast<std::size_t>(terms)));
+    for (std::size_t t = 0; t < m; ++t) {
+        u[t] = (static_cast<L>(x[first + t]) - mid) / half;
+        q[0][t] = 1 / std::sqrt(static_cast<L>(m));
+        rest[t] = y[first + t];
+    }
+    for (int k = 1; k < terms; ++k) {
+        std::vector<L>& v = q[static_cast<std::size_t>(k)];
+        for (std::size_t t = 0; t < m; ++t)
+            v[t] = u[t] * q[static_cast<std::size_t>(k - 1)][t];
+        for (int pass = 0; pass < 2; ++pass)
+            for (int j = 0; j < k; ++j) {
+                L dot = 0;
+                for (std::size_t t = 0; t < m; ++t)
+                    dot += q[static_cast<std::size_t>(j)][t] * v[t];
+                for (std::size_t t = 0; t < m; ++t)
+                    v[t] -= dot * q[static_cast<std::size_t>(j)][t];
+                h[static_cast<std::size_t>(j)][static_cast<std::size_t>(k - 1)] += dot;
+            }
+        L norm = 0;
+        for (L e : v)
+            norm += e * e;
+        norm = std::sqrt(norm);
+        h[static_cast<std::size_t>(k)][static_cast<std::size_t>(k - 1)] = norm;
+        for (L& e : v)
+            e /= norm;
+    }
+    std::vector<L> c(static_cast<std::size_t>(terms));
+    for (int j = 0; j < terms; ++j) {
+        L dot = 0;
+        for (std::size_t t = 0; t < m; ++t)
+            dot += q[static_cast<std::size_t>(j)][t] * rest[t];
+        for (std::size_t t = 0; t < m; ++t)
+            rest[t] -= dot * q[static_cast<std::size_t>(j)][t];
+        c[static_cast<std::size_t>(j)] = dot;
+    }
+    const L ua = (static_cast<L>(x[at]) - mid) / half;
+    std::vector<L> p(static_cast<std::size_t>(terms)), d(static_cast<std::size_t>(terms));
+    p[0] = 1 / std::sqrt(static_cast<L>(m));
+    L value = c[0] * p[0], slope = 0;
+    for (std::size_t k = 1; k < static_cast<std::size_t>(terms); ++k) {
+        L pk = ua * p[k - 1], dk = p[k - 1] + ua * d[k - 1];
+        for (std::size_t j = 0; j < k; ++j) {
+            pk -= h[j][k - 1] * p[j];
+            dk -= h[j][k - 1] * d[j];
+        }
+        p[k] = pk / h[k][k - 1];
+        d[k] = dk / h[k][k - 1];
+        value += c[k] * p[k];
+        slope += c[k] * d[k];
+    }
+    return {static_cast<double>(value), static_cast<double>(slope / half)};
+}
+
+// Runs of 1 to 300 samples 1 ms apart with gaps of up to 10,000 steps
+// between them: a window holding a bunch at each end and little between is
+// nearly as many points as terms, and its normal equations square a
+// conditioning that is already large (they were out by up to half the
+// value, ten times the largest slope). Such windows are fitted by an
+// orthogonal factorisation in a basis orthonormal on their samples, so both
+// the sliding filter and the window-by-window one follow the long double
+// fit to 1e-11 of the largest value and slope (a fixed basis of Legendre's
+// polynomials, even by QR, was out by 1e-3 of the largest slope at order 6).
+TEST(UnevenSmoothers, SavitzkyGolayIsExactOnBunchedTimesAcrossHugeGaps)
+{
+    const std::size_t n = 3000;
+    std::mt19937 gen(28);
+    std::uniform_int_distribution<int> run(1, 300), gap(1, 10000);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    TArray t(n), y(n);
+    double now = 0.0;
+    int left = run(gen);
+    for (std::size_t i = 0; i < n; ++i, --left) {
+        if (left == 0) {
+            now += 0.001 * gap(gen);
+            left = run(gen);
+        }
+        t[i] = now;
+        now += 0.001;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = 5.0 + std::sin(t[i] / 3.0) + std::cos(40.0 * static_cast<double>(i) / n) + noise(gen);
+    for (int window : {5, 9, 21, 51}) {
+        for (int order = 1; order <= core::kSavgolMaxOrder && order < window; ++order) {
+            const std::size_t half = static_cast<std::size_t>(window / 2);
+            TArray value(n), slope(n), powersValue(n), powersSlope(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t first = i < half ? 0 : std::min(i - half, n - static_cast<std::size_t>(window));
+                const ExactFit e = krylovFit(y, t, first, window, order, i);
+                value[i] = e.value;
+                slope[i] = e.slope;
+                if (order <= 3) {
+                    // Here the powers' matrix is still well enough conditioned
+                    // for long double: the two references agree.
+                    const ExactFit powers = longDoubleFit(y, t, first, window, order, i);
+                    powersValue[i] = powers.value;
+                    powersSlope[i] = powers.slope;
+                }
+            }
+            const std::string what = "window " + std::to_string(window) + ", order " + std::to_string(order);
+            core::LsmResult fast, reference;
+            core::savgol(y, t, window, order, fast);
+            core::savgolWindowByWindow(y, t, window, order, reference);
+            if (order <= 3) {
+                expectClose(powersValue, value, 1e-11, what + ", the references' values");
+                expectClose(powersSlope, slope, 1e-11, what + ", the references' derivatives");
+            }
+            expectClose(reference.values, value, 1e-11, what + ", window by window, values");
+            expectClose(reference.derivs, slope, 1e-11, what + ", window by window, derivatives");
+            expectClose(fast.values, value, 1e-11, what + ", sliding, values");
+            expectClose(fast.derivs, slope, 1e-11, what + ", sliding, derivatives");
+        }
+    }
+}
+
+// The uneven filter runs in pieces of whole batches on the worker threads:
+// on 40,000 samples (three pieces) one thread and several give the same
+// values to the bit, and both the fit of every window in its own coordinate.
+TEST(UnevenSmoothers, SavitzkyGolayInPiecesIsTheSameOnAnyNumberOfThreads)
+{
+    const std::size_t n = 40000;
+    const TArray t = jitteredTimes(n, 0.004, 0.15, 11);
+    std::mt19937 gen(12);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    TArray y(n);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = std::sin(2.0 * M_PI * 3.0 * static_cast<double>(i) / n) + noise(gen);
+    for (const auto& [window, order] : {std::pair{21, 3}, std::pair{51, 3}, std::pair{9, 5}, std::pair{101, 6}}) {
+        const std::string what = "window " + std::to_string(window) + ", order " + std::to_string(order);
+        core::LsmResult one, several, reference;
+        core::setWorkerThreads(1);
+        core::savgol(y, t, window, order, one);
+        core::setWorkerThreads(4);
+        core::savgol(y, t, window, order, several);
+        core::setWorkerThreads(0);
+        core::savgolWindowByWindow(y, t, window, order, reference);
+        ASSERT_EQ(one.values.size(), n) << what;
+        ASSERT_EQ(several.values.size(), n) << what;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(one.values[i], several.values[i]) << what << " at " << i;
+            ASSERT_EQ(one.derivs[i], several.derivs[i]) << what << " at " << i;
+        }
+        expectClose(several.values, reference.values, 1e-12, what + " values");
+        expectClose(several.derivs, reference.derivs, 1e-12, what + " derivatives");
+    }
+}
+
+// From 32,768 knots the smoothing spline of one lambda is solved in segments
+// on the worker threads: the same curve as the factor from both ends, on
+// jittered times and on runs with gaps of up to 10,000 steps, at a segment
+// boundary as anywhere, and the same to the bit on one thread and several.
+TEST(UnevenSmoothers, SmoothingSplineInSegmentsIsTheFactorFromBothEnds)
+{
+    // The slopes to within their rounding in either way: where the steps
+    // vary by a factor of 10,000 and lambda is large the slopes are small
+    // beside the values, and the two agree to 1e-11 of the largest (9e-12
+    // measured at lambda 1e8; 5e-14 on 15 % jitter).
+    struct Times {
+        const char* name;
+        TArray t;
+        double slopes;
+    };
+    std::vector<Times> times;
+    times.push_back({"jitter 15 %, two segments", jitteredTimes(32769, 0.004, 0.15, 21), 1e-12});
+    times.push_back({"jitter 49 %", jitteredTimes(150001, 0.25, 0.49, 22, 3.15e7), 1e-11});
+    {
+        std::mt19937 gen(23);
+        std::uniform_int_distribution<int> run(1, 300), gap(1, 10000);
+        TArray t(70000);
+        double now = 0.0;
+        int left = run(gen);
+        for (double& v : t) {
+            if (left-- == 0) {
+                now += 0.001 * gap(gen);
+                left = run(gen);
+            }
+            v = now;
+            now += 0.001;
+        }
+        times.push_back({"runs and gaps", t, 3e-11});
+    }
+    for (const Times& c : times) {
+        const std::size_t n = c.t.size();
+        std::mt19937 gen(24);
+        std::normal_distribution<double> noise(0.0, 0.1);
+        TArray y(n);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = 3.0 + std::sin(2.0 * M_PI * 5.0 * static_cast<double>(i) / n) + noise(gen);
+        for (double lambda : {1e-3, 1.0, 1e4, 1e8}) {
+            const std::string what = std::string(c.name) + ", lambda " + std::to_string(lambda);
+            core::LsmResult one, several, reference;
+            core::setWorkerThreads(1);
+            core::smoothingSpline(y, c.t, lambda, one);
+            core::setWorkerThreads(4);
+            core::smoothingSpline(y, c.t, lambda, several);
+            core::setWorkerThreads(0);
+            core::smoothingSplineFromBothEnds(y, c.t, lambda, reference);
+            ASSERT_EQ(one.values.size(), n) << what;
+            ASSERT_EQ(several.values.size(), n) << what;
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(one.values[i], several.values[i]) << what << " at " << i;
+                ASSERT_EQ(one.derivs[i], several.derivs[i]) << what << " at " << i;
+            }
+            expectClose(several.values, reference.values, 1e-12, what + " values");
+            expectClose(several.derivs, reference.derivs, c.slopes, what + " derivatives");
         }
     }
 }
