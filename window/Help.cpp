@@ -9,9 +9,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
+#include <QFile>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace help {
 
@@ -60,26 +69,34 @@ bool openDocument(const QString& fileName, const std::function<void()>& notShown
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty() || !notShown)
         return QDesktopServices::openUrl(url);
-    // No parent: a browser the opener runs in the foreground outlives the
-    // program instead of being killed with it.
-    auto* process = new QProcess;
-    process->setProgram(opener);
-    process->setArguments({fileName});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, [process, notShown](int exitCode, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit || exitCode != 0)
-            notShown();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, [process, notShown](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            process->deleteLater();
-            notShown();
-        }
-    });
-    process->start();
+    // Started with posix_spawn rather than QProcess, whose own clone stops
+    // the thread sanitizer's runtime in the child. Nothing ties the opener
+    // to the program: a browser it runs in the foreground outlives it.
+    const QByteArray program = QFile::encodeName(opener);
+    const QByteArray page = QFile::encodeName(fileName);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(page.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    // Its end awaited on a thread of its own (it may wait for the browser),
+    // what it says given to the window's thread.
+    std::thread([pid, notShown] {
+        int status = 0;
+        pid_t waited = 0;
+        do
+            waited = ::waitpid(pid, &status, 0);
+        while (waited < 0 && errno == EINTR);
+        const bool shown = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!shown)
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, notShown, Qt::QueuedConnection);
+    }).detach();
     return true;
 }
 
