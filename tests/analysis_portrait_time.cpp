@@ -500,3 +500,58 @@ TEST_F(PortraitTime, SectionsOfThePhasePortraitAreDrawnChartedAndExported)
 }
 
 }  // namespace
+
+// The bundled sample (600 samples, 2 a second): cursor A at 37.5 s marks
+// point 75 of each column's phase portrait within a pixel, and a click on
+// that point puts the cursor back on sample 75.
+TEST(PortraitTimeSample, TheCursorAt37AndAHalfSecondsAndAClickThere)
+{
+    testing_support::ScriptedDialogs dialogs;
+    auto w = makeWindow();
+    openFile(*w, dialogs, QStringLiteral(QVX_SOURCE_DIR "/examples/sample.qsdb"), 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    w->resize(1000, 760);
+    w->show();
+    QApplication::processEvents();
+    for (int column : {0, 3}) {
+        SCOPED_TRACE(column);
+        chooseGraph(*w, column, Smooth::None);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        find<QComboBox>(obj(w), "ComboBox2")->setCurrentIndex(column);
+        find<QRadioButton>(obj(w), "RadioButton4")->setChecked(true);
+        find<QCheckBox>(obj(w), "CheckBox2")->setChecked(false);
+        find<QPushButton>(obj(w), "Button5")->click();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        Chart* graph = find<Chart>(obj(w), "Chart1");
+        Chart* chart = find<Chart>(obj(w), "Chart2");
+        // The curve just constructed: the last one drawn.
+        LineSeries* curve = nullptr;
+        for (int k = 0; k < graph->seriesCount(); ++k)
+            if (graph->series(k)->count() > 0)
+                curve = graph->series(k);
+        ASSERT_TRUE(curve);
+        ASSERT_EQ(curve->count(), 600);
+        LineSeries* portrait = chart->series(0);
+        ASSERT_EQ(portrait->count(), 600);
+        const QString at = readout::readingText(graph->reading({curve, 75}), graph->words());
+        EXPECT_TRUE(at.contains("37.5")) << at.toStdString();
+        const charts::TimeCues* cues = find<PhaseView>(obj(w), "PhaseView")->Time->cues;
+        graph->placeCursor(Chart::CursorName::A, curve->drawnX(75));
+        graph->replot();
+        chart->replot();
+        ASSERT_TRUE(cues->linkedMarker());
+        const QPointF pixel(chart->xAxis->coordToPixel(portrait->drawnX(75)), chart->yAxis->coordToPixel(portrait->drawnY(75)));
+        EXPECT_NEAR(chart->xAxis->coordToPixel(cues->linkedMarker()->x()), pixel.x(), 1.0);
+        EXPECT_NEAR(chart->yAxis->coordToPixel(cues->linkedMarker()->y()), pixel.y(), 1.0);
+        graph->removeCursors();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, pixel, chart->mapToGlobal(pixel), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(chart, &e);
+        }
+        ASSERT_TRUE(graph->cursorX(Chart::CursorName::A));
+        EXPECT_DOUBLE_EQ(*graph->cursorX(Chart::CursorName::A), curve->drawnX(75));
+        EXPECT_TRUE(graph->readoutText().contains("37.5")) << graph->readoutText().toStdString();
+        graph->removeCursors();
+    }
+}
