@@ -555,3 +555,55 @@ TEST(PortraitTimeSample, TheCursorAt37AndAHalfSecondsAndAClickThere)
         graph->removeCursors();
     }
 }
+
+namespace {
+
+// A project with time cues on the phase, pseudo-phase and delay portraits
+// opens to the same pictures and saves again to the same bytes.
+TEST_F(PortraitTime, AProjectWithCuesReopensToTheSamePixelsAndBytes)
+{
+    phase(kWave);
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(300);
+    find<QCheckBox>(obj(w), "FadeCheck2")->setChecked(true);
+    find<QCheckBox>(obj(w), "MarkersCheck2")->setChecked(true);
+    find<QComboBox>(obj(w), "ComboBox3")->setCurrentIndex(kWave);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(kSlow);
+    find<QRadioButton>(obj(w), "RadioButton6")->setChecked(true);
+    find<QCheckBox>(obj(w), "CheckBox3")->setChecked(false);
+    find<QPushButton>(obj(w), "Button6")->click();
+    find<QCheckBox>(obj(w), "ColourByTime3")->setChecked(true);
+    find<QDoubleSpinBox>(obj(w), "TrailSecondsSpin3")->setValue(40);
+    find<QComboBox>(obj(w), "DelayColumn")->setCurrentIndex(kSlow);
+    find<QSpinBox>(obj(w), "TauSpin")->setValue(7);
+    find<QPushButton>(obj(w), "DelayConstruct")->click();
+    find<QCheckBox>(obj(w), "ColourByTime5")->setChecked(true);
+    find<QCheckBox>(obj(w), "MarkersCheck5")->setChecked(true);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const char* charts[] = {"Chart2", "Chart3", "DelayChart"};
+    std::vector<QImage> before;
+    for (const char* name : charts)
+        before.push_back(find<Chart>(obj(w), name)->picture().toImage());
+    const QString file = dir.filePath("cued.qsp"), again = dir.filePath("again.qsp");
+    dialogs.answer(file);
+    w->SaveProjectasAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+
+    auto reopened = makeWindow();
+    dialogs.answer(file);
+    reopened->OpenProjectAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    for (std::size_t k = 0; k < std::size(charts); ++k) {
+        Chart* c = find<Chart>(obj(reopened), charts[k]);
+        c->resize(find<Chart>(obj(w), charts[k])->size());
+        EXPECT_EQ(c->picture().toImage(), before[k]) << charts[k];
+    }
+    dialogs.answer(again);
+    reopened->SaveProjectasAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const std::string bytes = testing_support::readFile(file.toStdString());
+    for (const char* block : {"QUORVEX block phase-time", "QUORVEX block pseudo-time", "QUORVEX block delay-time"})
+        EXPECT_NE(bytes.find(block), std::string::npos) << block;
+    EXPECT_EQ(testing_support::readFile(again.toStdString()), bytes);
+}
+
+}  // namespace
