@@ -668,13 +668,18 @@ void cued(benchmark::State& state, const std::string& kind, const std::string& c
         find<QSpinBox>(*w, "TrailSpin2")->setValue(100000);
         find<QCheckBox>(*w, "FadeCheck2")->setChecked(true);
     }
-    // (A hidden series, the cues drawing the curve, strokes nothing aside.)
+    // (A hidden series, the cues drawing the curve, strokes nothing aside:
+    // the cues' stroke is among the chart's.)
     auto untilShown = [&] {
-        if (!series->strokePending())
+        if (!chart->strokesPending())
             return;
-        while (series->strokePending())
+        while (chart->strokesPending())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        while (series->plottable()->visible() && !probes::strokeReused(series))  // the replot that puts the pixels back
+        if (!series->plottable()->visible()) {
+            QApplication::processEvents();  // the replot asked for, which puts the pixels back
+            return;
+        }
+        while (!probes::strokeReused(series))  // the replot that puts the pixels back
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     };
     auto settle = [&] {
