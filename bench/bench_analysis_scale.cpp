@@ -40,6 +40,12 @@
 //   Million/FiveGraphs/raw/1000000  five charts of a million values: Construct
 //                               until the animation runs, every step by hand,
 //                               replots of the five, resident MB
+//   Cued/Phase/<kind>/1000000/<cue>  the phase portrait of a million values
+//                               (least squares: a million points; spline:
+//                               50 million) plain, coloured by time and with
+//                               a fading trail: a resize, a notch of the wheel and a
+//                               replot of the same view, the window's thread
+//                               blocked, its longest freeze, until shown
 //   StartToTable/xlsx/1000000x10  the window started on a workbook of a
 //                               million rows until it shows the table
 #include "charts/chart.h"
@@ -62,6 +68,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -638,6 +645,103 @@ void openManyColumns(benchmark::State& state)
     state.counters["listed"] = listed;
 }
 
+// Time cues on a long portrait in the window: the phase portrait of a million
+// values smoothed by least squares (a million points) or the spline (50
+// million), plain, coloured by time and with a fading trail of 100,000
+// samples, in the same run. Counters
+// per change (a resize, a notch of the wheel, a replot of the same view):
+// blocked_ms, the replot's time on the window's thread (the wheel: its event
+// and replot); gap_ms, the longest time between the ticks of a 5 ms timer
+// from the change until the curve is shown; shown_ms, until it is shown.
+void cued(benchmark::State& state, const std::string& kind, const std::string& cue)
+{
+    const int n = 1000000;
+    auto w = windowWithColumn(n);
+    choose(*w, kPhase, kind);
+    find<QCheckBox>(*w, kPhase.animate)->setChecked(false);
+    Chart* chart = find<Chart>(*w, kPhase.chart);
+    find<QPushButton>(*w, kPhase.construct)->click();
+    LineSeries* series = chart->series(0);
+    if (cue == "colour")
+        find<QCheckBox>(*w, "ColourByTime2")->setChecked(true);
+    if (cue == "fading-trail") {
+        find<QSpinBox>(*w, "TrailSpin2")->setValue(100000);
+        find<QCheckBox>(*w, "FadeCheck2")->setChecked(true);
+    }
+    // (A hidden series, the cues drawing the curve, strokes nothing aside:
+    // the cues' stroke is among the chart's.)
+    auto untilShown = [&] {
+        if (!chart->strokesPending())
+            return;
+        while (chart->strokesPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!series->plottable()->visible()) {
+            QApplication::processEvents();  // the replot asked for, which puts the pixels back
+            return;
+        }
+        while (!probes::strokeReused(series))  // the replot that puts the pixels back
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    auto settle = [&] {
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        untilShown();
+        QApplication::processEvents();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+    };
+    struct Figures {
+        double blocked = 0, gap = 0, shown = 0;
+    };
+    auto measure = [&](const std::function<void()>& change) {
+        Figures f;
+        QElapsedTimer clock, tick;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            f.gap = std::max(f.gap, tick.nsecsElapsed() / 1e6);
+            tick.restart();
+        });
+        clock.start();
+        tick.start();
+        timer.start();
+        change();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        f.blocked = clock.nsecsElapsed() / 1e6;
+        untilShown();
+        f.shown = clock.nsecsElapsed() / 1e6;
+        f.gap = std::max(f.gap, tick.nsecsElapsed() / 1e6);
+        timer.stop();
+        return f;
+    };
+    const QSize size = chart->size();
+    for (auto _ : state) {
+        settle();
+        const Figures resized = measure([&] {
+            chart->resize(size - QSize(7, 5));
+            QApplication::processEvents();
+        });
+        chart->resize(size);
+        QApplication::processEvents();
+        settle();
+        const Figures wheeled = measure([&] {
+            const QPointF at = QRectF(chart->axisRect()->rect()).center() + QPointF(23, -17);
+            QWheelEvent e(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart, &e);
+        });
+        chart->undoZoom();
+        settle();
+        const Figures same = measure([] {});
+        for (const auto& [name, f] : {std::pair{"resize", resized}, std::pair{"wheel", wheeled}, std::pair{"same", same}}) {
+            state.counters[std::string(name) + "_blocked_ms"] = f.blocked;
+            state.counters[std::string(name) + "_gap_ms"] = f.gap;
+            state.counters[std::string(name) + "_shown_ms"] = f.shown;
+        }
+        state.SetIterationTime((resized.gap + wheeled.gap) / 1e3);
+    }
+    state.counters["points"] = series->count();
+    state.counters["rss_MB"] = residentKb() / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -690,6 +794,15 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    for (const char* kind : {"lsm7", "spline"})
+        for (const char* cue : {"plain", "colour", "fading-trail"}) {
+            const std::string k = kind, c = cue;
+            benchmark::RegisterBenchmark(("Cued/Phase/" + k + "/1000000/" + c).c_str(),
+                                         [k, c](benchmark::State& s) { cued(s, k, c); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     benchmark::RegisterBenchmark("Million/FiveGraphs/raw/1000000", millionFive)
         ->Iterations(1)
         ->UseManualTime()

@@ -89,10 +89,10 @@ int main(int argc, char** argv)
             ->MinTime(1.0);
     };
     add("TimeCues/plain/1000000", {});
-    add("TimeCues/colour/1000000", {true, 0, false, false});
-    add("TimeCues/trail/1000000", {false, 100000, false, false});
-    add("TimeCues/fading-trail/1000000", {false, 100000, true, false});
-    add("TimeCues/colour-markers/1000000", {true, 0, false, true});
+    add("TimeCues/colour/1000000", {.colourByTime = true});
+    add("TimeCues/trail/1000000", {.trail = 100000});
+    add("TimeCues/fading-trail/1000000", {.trail = 100000, .fade = true});
+    add("TimeCues/colour-markers/1000000", {.colourByTime = true, .markers = true});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -421,7 +421,14 @@ void Chart::drawTrail()
 
 bool Chart::strokesPending() const
 {
-    return std::any_of(series_.cbegin(), series_.cend(), [](const LineSeries* s) { return s->strokePending(); });
+    return std::any_of(series_.cbegin(), series_.cend(), [](const LineSeries* s) { return s->strokePending(); }) ||
+           std::any_of(asideDrawings_.cbegin(), asideDrawings_.cend(),
+                       [](const auto& d) { return d.first && d.second(); });
+}
+
+void Chart::addAsideDrawing(QObject* owner, std::function<bool()> pending)
+{
+    asideDrawings_.emplace_back(owner, std::move(pending));
 }
 
 void Chart::setDrawingText(const QString& text)

@@ -34,11 +34,15 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -160,6 +164,9 @@ public:
     // A curve of the chart is being stroked aside: the chart shows a busy
     // cursor and this text in the plot's corner ("Drawing..." by default).
     bool strokesPending() const;
+    // Another drawing of the chart that strokes aside (a portrait's time
+    // cues): pending() counts among the chart's strokes while owner lives.
+    void addAsideDrawing(QObject* owner, std::function<bool()> pending);
     void setDrawingText(const QString& text);
     QString drawingText() const { return drawingText_; }
 
@@ -243,6 +250,7 @@ private:
     DrawingNote* drawingNote_ = nullptr;
     QString drawingText_ = QStringLiteral("Drawing...");
     bool busyCursor_ = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> asideDrawings_;
     void showPending();
     class Trail;
     Trail* trail_ = nullptr;

@@ -1,5 +1,6 @@
 #include "charts/time_cues.h"
 
+#include "charts/chart.h"
 #include "charts/coverage.h"
 #include "charts/placing.h"
 
@@ -31,7 +32,16 @@ QColor viridis(double t)
     return QColor::fromRgbF(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]));
 }
 
-TimeCues::TimeCues(QCustomPlot* plot) : LayerItem(plot, QStringLiteral("main"), true, QCP::aePlottables) {}
+TimeCues::TimeCues(QCustomPlot* plot)
+    : LayerItem(plot, QStringLiteral("main"), true, QCP::aePlottables),
+      aside_(this, cache_, [this](int) { parentPlot()->replot(QCustomPlot::rpQueuedReplot); })
+{
+    // Only the plot's own replot draws onto its screen buffers.
+    connect(plot, &QCustomPlot::beforeReplot, this, [this] { replotting_ = true; });
+    connect(plot, &QCustomPlot::afterReplot, this, [this] { replotting_ = false; });
+    if (auto* chart = qobject_cast<Chart*>(plot))
+        chart->addAsideDrawing(this, [this] { return aside_.waiting(); });
+}
 
 void TimeCues::setPoints(QVector<double> xs, QVector<double> ys)
 {
@@ -40,6 +50,7 @@ void TimeCues::setPoints(QVector<double> xs, QVector<double> ys)
     if (ys_.size() != xs_.size())
         ys_.resize(xs_.size());
     end_ = -1;
+    ++version_;
 }
 
 void TimeCues::clear()
@@ -48,6 +59,9 @@ void TimeCues::clear()
     QVector<double>().swap(ys_);
     end_ = -1;
     drawingCurve_ = false;
+    ++version_;
+    aside_.forget();
+    cache_.drop();
 }
 
 int TimeCues::shownTo() const
@@ -99,6 +113,12 @@ void TimeCues::paint(QCPPainter* painter)
 {
     if (!parentPlot()->axisRect())
         return;
+    const bool curve = settings_.any() && count() > 0 && shownTo() > shownFrom();
+    const int from = curve ? shownFrom() : 0, to = curve ? shownTo() : 0;
+    if (curve && (settings_.drawsCurve() || drawingCurve_))
+        drawCurve(painter, from, to);
+    else if (replotting_)
+        aside_.forget();
     if (!section_.isEmpty()) {
         // The section's dots, dark red with a white rim.
         QCPAxisRect* rect = parentPlot()->axisRect();
@@ -113,82 +133,163 @@ void TimeCues::paint(QCPPainter* painter)
     }
     if (linked_)
         drawLinkedMarker(painter);
-    if (!settings_.any() || count() == 0)
+    if (!curve)
         return;
-    const int from = shownFrom(), to = shownTo();
-    if (to <= from)
-        return;
-    if (settings_.drawsCurve() || drawingCurve_)
-        drawCurve(painter, from, to);
     if (settings_.markers)
         drawMarkers(painter, from, to);
     if (settings_.colourByTime)
         drawColourBar(painter);
 }
 
-void TimeCues::drawCurve(QCPPainter* painter, int from, int to)
+namespace {
+
+// What a curve of bands is drawn from: the points (shared copies), the
+// range drawn, the cues, the pen and the map to pixels.
+struct Bands {
+    QVector<double> xs, ys;
+    int from = 0, to = 0, count = 0;
+    TimeCueSettings settings;
+    QColor colour;
+    int width = 1;
+    portrait::PixelMap map;
+
+    QColor colourAt(int i) const
+    {
+        return settings.colourByTime ? viridis(count > 1 ? static_cast<double>(i) / (count - 1) : 0.0) : colour;
+    }
+    QPointF pixel(int i) const { return {map.x0 + map.ax * xs[i], map.y0 + map.ay * ys[i]}; }
+};
+
+// Strokes the bands with painter (on the window's thread or a worker).
+void strokeBands(QCPPainter* painter, const Bands& b)
 {
-    QCPAxisRect* rect = parentPlot()->axisRect();
-    QCPAxis* keyAxis = rect->axis(QCPAxis::atBottom);
-    QCPAxis* valueAxis = rect->axis(QCPAxis::atLeft);
+    const int from = b.from, to = b.to;
     const int n = to - from;
+    const portrait::PixelMap& map = b.map;
     if (n < 2) {
-        painter->setPen(QPen(colourAt(from), width_));
-        painter->drawPoint(pixel(from));
+        painter->setPen(QPen(b.colourAt(from), b.width));
+        painter->drawPoint(b.pixel(from));
         return;
     }
     // Bands of consecutive points, each of one colour (and, fading, one
     // opacity): as many as the colours tell apart, at most one a segment.
     const bool many = n >= 20000;
-    const int bands = std::min(n - 1, settings_.fade && !many ? 256 : 64);
-    portrait::PixelMap map;
-    map.x0 = keyAxis->coordToPixel(0);
-    map.ax = keyAxis->coordToPixel(1) - map.x0;
-    map.y0 = valueAxis->coordToPixel(0);
-    map.ay = valueAxis->coordToPixel(1) - map.y0;
+    const int bands = std::min(n - 1, b.settings.fade && !many ? 256 : 64);
     QVector<QPointF> line;
-    for (int b = 0; b < bands; ++b) {
+    for (int k = 0; k < bands; ++k) {
         // Segments first .. last (point indexes; the band's last point is the
         // next band's first, so the curve is not broken between colours).
-        const int first = from + static_cast<int>(static_cast<long long>(n - 1) * b / bands);
-        const int last = from + static_cast<int>(static_cast<long long>(n - 1) * (b + 1) / bands);
-        QColor colour = colourAt((first + last) / 2);
-        if (settings_.fade && settings_.trailing()) {
+        const int first = from + static_cast<int>(static_cast<long long>(n - 1) * k / bands);
+        const int last = from + static_cast<int>(static_cast<long long>(n - 1) * (k + 1) / bands);
+        QColor colour = b.colourAt((first + last) / 2);
+        if (b.settings.fade && b.settings.trailing()) {
             // The newest segment wholly opaque, the oldest nearly clear.
             const double age = static_cast<double>(to - 1 - last) / std::max(1, n - 1);
             colour.setAlphaF(static_cast<float>(std::clamp(1.0 - age, 0.0, 1.0) * colour.alphaF()));
         }
-        const QPen pen(colour, width_);
+        const QPen pen(colour, b.width);
         painter->setPen(pen);
         if (many && portrait::coverable(*painter, pen)) {
             portrait::Points points;
             points.n = last - first + 1;
-            points.xs = xs_.constData() + first;
-            points.ys = ys_.constData() + first;
+            points.xs = b.xs.constData() + first;
+            points.ys = b.ys.constData() + first;
             // The band's coverage only over the pixels it can touch.
-            double x0 = xs_[first], x1 = x0, y0 = ys_[first], y1 = y0;
+            double x0 = b.xs[first], x1 = x0, y0 = b.ys[first], y1 = y0;
             for (int i = first + 1; i <= last; ++i) {
-                x0 = std::min(x0, xs_[i]);
-                x1 = std::max(x1, xs_[i]);
-                y0 = std::min(y0, ys_[i]);
-                y1 = std::max(y1, ys_[i]);
+                x0 = std::min(x0, b.xs[i]);
+                x1 = std::max(x1, b.xs[i]);
+                y0 = std::min(y0, b.ys[i]);
+                y1 = std::max(y1, b.ys[i]);
             }
-            const QRectF box = QRectF(QPointF(map.x0 + map.ax * x0, map.y0 + map.ay * y0),
-                                      QPointF(map.x0 + map.ax * x1, map.y0 + map.ay * y1))
-                                   .normalized()
-                                   .adjusted(-3, -3, 3, 3);
+            // On whole device pixels (the painter may be moved by half a
+            // pixel), so the painter still strokes coverage within it.
+            const QPointF shift(painter->worldTransform().dx(), painter->worldTransform().dy());
+            const QRect device = QRectF(QPointF(map.x0 + map.ax * x0, map.y0 + map.ay * y0),
+                                        QPointF(map.x0 + map.ax * x1, map.y0 + map.ay * y1))
+                                     .normalized()
+                                     .translated(shift)
+                                     .adjusted(-3, -3, 3, 3)
+                                     .toAlignedRect();
             painter->save();
-            painter->setClipRect(box.toAlignedRect(), Qt::IntersectClip);
-            if (portrait::coverable(*painter, pen))
-                portrait::strokeAsCoverage(*painter, points, map, 0);
+            painter->setClipRect(QRectF(device).translated(-shift), Qt::IntersectClip);
+            // (A band wholly outside the plot draws nothing.)
+            const bool drawn = painter->clipRegion().isEmpty() ||
+                               (portrait::coverable(*painter, pen) && portrait::strokeAsCoverage(*painter, points, map, 0) >= 0);
             painter->restore();
-            continue;
+            if (drawn)
+                continue;
+            // Otherwise stroked as a polyline below.
         }
         line.resize(last - first + 1);
         for (int i = first; i <= last; ++i)
-            line[i - first] = pixel(i);
+            line[i - first] = b.pixel(i);
         painter->drawPolyline(line.constData(), static_cast<int>(line.size()));
     }
+}
+
+}  // namespace
+
+void TimeCues::drawCurve(QCPPainter* painter, int from, int to)
+{
+    QCPAxisRect* rect = parentPlot()->axisRect();
+    QCPAxis* keyAxis = rect->axis(QCPAxis::atBottom);
+    QCPAxis* valueAxis = rect->axis(QCPAxis::atLeft);
+    Bands b;
+    b.xs = xs_;  // shared, not copied
+    b.ys = ys_;
+    b.from = from;
+    b.to = to;
+    b.count = count();
+    b.settings = settings_;
+    b.colour = colour_;
+    b.width = width_;
+    b.map.x0 = keyAxis->coordToPixel(0);
+    b.map.ax = keyAxis->coordToPixel(1) - b.map.x0;
+    b.map.y0 = valueAxis->coordToPixel(0);
+    b.map.ay = valueAxis->coordToPixel(1) - b.map.y0;
+    // A long curve's pixels are kept; on the screen, outside an animation
+    // (whose every step is a new curve), a missing one is stroked aside.
+    const bool cached = to - from >= StrokeCache::kFromPoints && end_ < 0;
+    const bool aside = cached && to - from >= asideFrom_ && replotting_ && AsideStroke::possible(painter);
+    if (!cached) {
+        cache_.drop();
+    } else {
+        StrokeInputs in;
+        in.x = keyAxis->range();
+        in.y = valueAxis->range();
+        in.axisRect = rect->rect();
+        in.count = to - from;
+        in.data = xs_.constData() + from;
+        in.version = version_;
+        in.pen = QPen(colour_, width_);
+        in.hints = static_cast<int>(painter->renderHints());
+        in.antialiased = static_cast<int>(parentPlot()->antialiasedElements());
+        in.notAntialiased = static_cast<int>(parentPlot()->notAntialiasedElements());
+        in.dx = painter->worldTransform().dx();
+        in.dy = painter->worldTransform().dy();
+        in.opacity = painter->opacity();
+        in.composition = static_cast<int>(painter->compositionMode());
+        if (cache_.reuse(painter, in)) {
+            if (aside)
+                aside_.forget();
+            return;
+        }
+        if (aside && cache_.missing()) {
+            aside_.ask(painter, [b = std::move(b), n = to - from](QCPPainter& p, const AsideStroke::Wanted& wanted) {
+                if (!wanted())
+                    return -1;
+                strokeBands(&p, b);
+                return n;
+            });
+            return;
+        }
+    }
+    if (replotting_ && AsideStroke::possible(painter))
+        aside_.forget();
+    strokeBands(painter, b);
+    if (cached)
+        cache_.made(painter);
 }
 
 void TimeCues::drawMarkers(QCPPainter* painter, int from, int to)

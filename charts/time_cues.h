@@ -2,16 +2,24 @@
 // bar says which colour is when), a trail of the last points shown alone and
 // fading with age, and markers on its first and last point. Drawn over the
 // portrait's series, on the plot's main layer after it, so pictures and
-// prints of the chart have it as the screen does.
+// prints of the chart have it as the screen does. The marks (the section's
+// points, the Graph tab's cursor, the markers, the colour bar) are drawn over
+// the curve.
 //
 // The view gives the points as the series draws them (the cues keep their own
 // copy only while a cue is chosen) and which of them are shown. Coloured
 // curves of many points are stroked as coverage (charts/coverage.h), a band
 // of consecutive points per colour, so a million-point portrait coloured by
-// time costs a few tens of milliseconds a replot rather than seconds.
+// time costs a few tens of milliseconds a replot rather than seconds. A long
+// curve drawn by the cues is kept as a portrait's stroke is: its pixels put
+// back while the view and the cues are unchanged (charts/stroke_cache.h),
+// and, on the screen outside an animation, stroked aside when missing
+// (charts/stroke_aside.h), the window live meanwhile.
 #pragma once
 
 #include "charts/qcustomplot_access.h"
+#include "charts/stroke_aside.h"
+#include "charts/stroke_cache.h"
 
 #include <QColor>
 #include <QString>
@@ -46,7 +54,12 @@ class TimeCues : public LayerItem {
 public:
     explicit TimeCues(QCustomPlot* plot);
 
-    void setSettings(const TimeCueSettings& settings) { settings_ = settings; }
+    void setSettings(const TimeCueSettings& settings)
+    {
+        if (!(settings == settings_))
+            ++version_;
+        settings_ = settings;
+    }
     const TimeCueSettings& settings() const { return settings_; }
     // The portrait's points as drawn, in time order, and the colour and width
     // of its pen.
@@ -57,6 +70,8 @@ public:
     double y(int i) const { return ys_[i]; }
     void setPen(const QColor& colour, int width)
     {
+        if (colour != colour_ || width != width_)
+            ++version_;
         colour_ = colour;
         width_ = width;
     }
@@ -64,10 +79,19 @@ public:
     // the series hidden meanwhile).
     void setDrawingCurve(bool on) { drawingCurve_ = on; }
     // The time in seconds of point i (a trail of T seconds needs it).
-    void setTimeOf(std::function<double(int)> timeOf) { timeOf_ = std::move(timeOf); }
+    void setTimeOf(std::function<double(int)> timeOf)
+    {
+        timeOf_ = std::move(timeOf);
+        ++version_;
+    }
     // Points drawn a sample (the spline's 50 an interval): a trail of N
     // samples shows N times as many points.
-    void setPointsPerSample(int points) { perSample_ = std::max(1, points); }
+    void setPointsPerSample(int points)
+    {
+        if (std::max(1, points) != perSample_)
+            ++version_;
+        perSample_ = std::max(1, points);
+    }
     // Points 0 .. end-1 exist so far (an animation's drawn part; -1: all).
     void setEnd(int end) { end_ = end; }
     // The shown range: the trail's last points before the end, else all of them.
@@ -88,12 +112,20 @@ public:
     const QVector<QPointF>& sectionPoints() const { return section_; }
     // The colour of point i (the base colour unless coloured by time).
     QColor colourAt(int i) const;
+    // The curve is being stroked aside; the strokes drawn aside so far.
+    bool strokePending() const { return aside_.waiting(); }
+    int drawnAside() const { return aside_.drawn(); }
+    // Curves of this many points or more are stroked aside (for tests: a
+    // stroke in the replot to compare with).
+    void setStrokeAsideFrom(int points) { asideFrom_ = points; }
 
 protected:
     void paint(QCPPainter* painter) override;
     QRect clipRect() const override;
 
 private:
+    // The curve of points from .. to-1: its pixels put back, asked for
+    // aside or stroked at once.
     void drawCurve(QCPPainter* painter, int from, int to);
     void drawMarkers(QCPPainter* painter, int from, int to);
     void drawColourBar(QCPPainter* painter);
@@ -111,6 +143,11 @@ private:
     QString firstText_, lastText_;
     std::optional<QPointF> linked_;
     QVector<QPointF> section_;
+    quint64 version_ = 0;  // changed with whatever the curve's stroke depends on
+    bool replotting_ = false;
+    int asideFrom_ = StrokeCache::kFromPoints;
+    StrokeCache cache_;
+    AsideStroke aside_;  // after the cache it gives strokes to
 };
 
 }  // namespace charts

@@ -500,3 +500,110 @@ TEST_F(PortraitTime, SectionsOfThePhasePortraitAreDrawnChartedAndExported)
 }
 
 }  // namespace
+
+// The bundled sample (600 samples, 2 a second): cursor A at 37.5 s marks
+// point 75 of each column's phase portrait within a pixel, and a click on
+// that point puts the cursor back on sample 75.
+TEST(PortraitTimeSample, TheCursorAt37AndAHalfSecondsAndAClickThere)
+{
+    testing_support::ScriptedDialogs dialogs;
+    auto w = makeWindow();
+    openFile(*w, dialogs, QStringLiteral(QVX_SOURCE_DIR "/examples/sample.qsdb"), 1);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    w->resize(1000, 760);
+    w->show();
+    QApplication::processEvents();
+    for (int column : {0, 3}) {
+        SCOPED_TRACE(column);
+        chooseGraph(*w, column, Smooth::None);
+        find<QPushButton>(obj(w), "consGraph")->click();
+        find<QComboBox>(obj(w), "ComboBox2")->setCurrentIndex(column);
+        find<QRadioButton>(obj(w), "RadioButton4")->setChecked(true);
+        find<QCheckBox>(obj(w), "CheckBox2")->setChecked(false);
+        find<QPushButton>(obj(w), "Button5")->click();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+        Chart* graph = find<Chart>(obj(w), "Chart1");
+        Chart* chart = find<Chart>(obj(w), "Chart2");
+        // The curve just constructed: the last one drawn.
+        LineSeries* curve = nullptr;
+        for (int k = 0; k < graph->seriesCount(); ++k)
+            if (graph->series(k)->count() > 0)
+                curve = graph->series(k);
+        ASSERT_TRUE(curve);
+        ASSERT_EQ(curve->count(), 600);
+        LineSeries* portrait = chart->series(0);
+        ASSERT_EQ(portrait->count(), 600);
+        const QString at = readout::readingText(graph->reading({curve, 75}), graph->words());
+        EXPECT_TRUE(at.contains("37.5")) << at.toStdString();
+        const charts::TimeCues* cues = find<PhaseView>(obj(w), "PhaseView")->Time->cues;
+        graph->placeCursor(Chart::CursorName::A, curve->drawnX(75));
+        graph->replot();
+        chart->replot();
+        ASSERT_TRUE(cues->linkedMarker());
+        const QPointF pixel(chart->xAxis->coordToPixel(portrait->drawnX(75)), chart->yAxis->coordToPixel(portrait->drawnY(75)));
+        EXPECT_NEAR(chart->xAxis->coordToPixel(cues->linkedMarker()->x()), pixel.x(), 1.0);
+        EXPECT_NEAR(chart->yAxis->coordToPixel(cues->linkedMarker()->y()), pixel.y(), 1.0);
+        graph->removeCursors();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, pixel, chart->mapToGlobal(pixel), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(chart, &e);
+        }
+        ASSERT_TRUE(graph->cursorX(Chart::CursorName::A));
+        EXPECT_DOUBLE_EQ(*graph->cursorX(Chart::CursorName::A), curve->drawnX(75));
+        EXPECT_TRUE(graph->readoutText().contains("37.5")) << graph->readoutText().toStdString();
+        graph->removeCursors();
+    }
+}
+
+namespace {
+
+// A project with time cues on the phase, pseudo-phase and delay portraits
+// opens to the same pictures and saves again to the same bytes.
+TEST_F(PortraitTime, AProjectWithCuesReopensToTheSamePixelsAndBytes)
+{
+    phase(kWave);
+    find<QSpinBox>(obj(w), "TrailSpin2")->setValue(300);
+    find<QCheckBox>(obj(w), "FadeCheck2")->setChecked(true);
+    find<QCheckBox>(obj(w), "MarkersCheck2")->setChecked(true);
+    find<QComboBox>(obj(w), "ComboBox3")->setCurrentIndex(kWave);
+    find<QComboBox>(obj(w), "ComboBox4")->setCurrentIndex(kSlow);
+    find<QRadioButton>(obj(w), "RadioButton6")->setChecked(true);
+    find<QCheckBox>(obj(w), "CheckBox3")->setChecked(false);
+    find<QPushButton>(obj(w), "Button6")->click();
+    find<QCheckBox>(obj(w), "ColourByTime3")->setChecked(true);
+    find<QDoubleSpinBox>(obj(w), "TrailSecondsSpin3")->setValue(40);
+    find<QComboBox>(obj(w), "DelayColumn")->setCurrentIndex(kSlow);
+    find<QSpinBox>(obj(w), "TauSpin")->setValue(7);
+    find<QPushButton>(obj(w), "DelayConstruct")->click();
+    find<QCheckBox>(obj(w), "ColourByTime5")->setChecked(true);
+    find<QCheckBox>(obj(w), "MarkersCheck5")->setChecked(true);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const char* charts[] = {"Chart2", "Chart3", "DelayChart"};
+    std::vector<QImage> before;
+    for (const char* name : charts)
+        before.push_back(find<Chart>(obj(w), name)->picture().toImage());
+    const QString file = dir.filePath("cued.qsp"), again = dir.filePath("again.qsp");
+    dialogs.answer(file);
+    w->SaveProjectasAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+
+    auto reopened = makeWindow();
+    dialogs.answer(file);
+    reopened->OpenProjectAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    for (std::size_t k = 0; k < std::size(charts); ++k) {
+        Chart* c = find<Chart>(obj(reopened), charts[k]);
+        c->resize(find<Chart>(obj(w), charts[k])->size());
+        EXPECT_EQ(c->picture().toImage(), before[k]) << charts[k];
+    }
+    dialogs.answer(again);
+    reopened->SaveProjectasAction->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const std::string bytes = testing_support::readFile(file.toStdString());
+    for (const char* block : {"QUORVEX block phase-time", "QUORVEX block pseudo-time", "QUORVEX block delay-time"})
+        EXPECT_NE(bytes.find(block), std::string::npos) << block;
+    EXPECT_EQ(testing_support::readFile(again.toStdString()), bytes);
+}
+
+}  // namespace

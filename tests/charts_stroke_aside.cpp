@@ -7,6 +7,7 @@
 
 #include "charts/chart.h"
 #include "charts/probes.h"
+#include "charts/time_cues.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 using namespace chart_test;
 using picture_test::differing;
@@ -336,3 +338,117 @@ TEST(StrokeAside, AnEndedAnimationsPictureStandsInWhileTheCurveIsStroked)
     EXPECT_EQ(differing(grabbed(animated.chart.get()), grabbed(atOnce.chart.get())), 0);
 }
 
+
+// A long portrait coloured by time or with a fading trail is drawn by the
+// time cues: on the screen its stroke goes aside as the plain portrait's
+// does (the replot returns without the curve, the chart says it is drawing),
+// and comes with the pixels the cues draw at once in a picture; a replot of
+// the unchanged view puts them back, one of a changed cue strokes again.
+TEST(StrokeAside, ALongCurveOfTheTimeCuesIsStrokedAside)
+{
+    const int n = 200000;
+    struct Case {
+        const char* name;
+        charts::TimeCueSettings cues;
+    };
+    charts::TimeCueSettings coloured, fading;
+    coloured.colourByTime = true;
+    fading.trail = 150000;
+    fading.fade = true;
+    for (const Case& k : {Case{"coloured", coloured}, Case{"a fading trail", fading}}) {
+        SCOPED_TRACE(k.name);
+        QVector<double> xs(n), ys(n);
+        for (int i = 0; i < n; ++i)
+            std::tie(xs[i], ys[i]) = scribble(i, n);
+        // The chart, one that strokes its cues in the replot, and one without.
+        StrokeChart c = strokeChart(n, true), inReplot = strokeChart(n, true), empty = strokeChart(0, true);
+        auto cuesOf = [&](StrokeChart& chart, const charts::TimeCueSettings& s) {
+            auto* cues = new charts::TimeCues(chart.chart.get());
+            cues->setPoints(xs, ys);
+            cues->setPen(chart.series->color(), 1);
+            cues->setSettings(s);
+            chart.series->plottable()->setVisible(false);
+            return cues;
+        };
+        charts::TimeCues* cues = cuesOf(c, k.cues);
+        charts::TimeCues* atOnceCues = cuesOf(inReplot, k.cues);
+        atOnceCues->setStrokeAsideFrom(std::numeric_limits<int>::max());
+        inReplot.chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_FALSE(atOnceCues->strokePending());
+        const QImage atOnce = grabbed(inReplot.chart.get());
+        empty.chart->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage without = grabbed(empty.chart.get());
+        {
+            // Every band is drawn: the plain curve's pixels are inked (they
+            // were left out where a band's clip left the painter off whole
+            // pixels).
+            StrokeChart plain = strokeChart(n, false);
+            plain.chart->replot(QCustomPlot::rpImmediateRefresh);
+            const QImage p = grabbed(plain.chart.get()).convertToFormat(QImage::Format_ARGB32);
+            const QImage a = atOnce.convertToFormat(QImage::Format_ARGB32);
+            const QImage e = without.convertToFormat(QImage::Format_ARGB32);
+            const QRect inner = plain.chart->axisRect()->rect().adjusted(2, 2, -40, -2);
+            int inked = 0, kept = 0;
+            const int from = k.cues.trail > 0 ? n - k.cues.trail : 0;
+            for (int i = from; i < n; i += 7) {
+                const QPoint q(static_cast<int>(plain.chart->xAxis->coordToPixel(xs[i])),
+                               static_cast<int>(plain.chart->yAxis->coordToPixel(ys[i])));
+                if (!inner.contains(q) || p.pixel(q) == e.pixel(q))
+                    continue;
+                ++inked;
+                kept += a.pixel(q) != e.pixel(q);
+            }
+            ASSERT_GT(inked, 1000);
+            EXPECT_GT(kept, inked * 9 / 10) << kept << " of " << inked;
+        }
+        // The cues' marks (the colour bar) are drawn meanwhile: compared
+        // without them.
+        const QRect plot = c.chart->axisRect()->rect();
+        auto beside = [&](const QImage& a, const QImage& b) {
+            const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+            int d = 0;
+            for (int py = plot.top(); py <= plot.bottom() - 42; ++py)
+                for (int px = plot.left(); px <= plot.right() - 30; ++px)
+                    d += x.pixel(px, py) != y.pixel(px, py);
+            return d;
+        };
+
+        const int before = cues->drawnAside();
+        {
+            HeldStrokes held;
+            c.chart->replot(QCustomPlot::rpImmediateRefresh);
+            ASSERT_TRUE(cues->strokePending()) << "the replot leaves the stroke to a worker";
+            EXPECT_TRUE(c.chart->strokesPending());
+            EXPECT_EQ(beside(grabbed(c.chart.get()), without), 0) << "the chart without the curve meanwhile";
+        }
+        untilStroked(c.chart.get());
+        EXPECT_FALSE(cues->strokePending());
+        EXPECT_EQ(cues->drawnAside(), before + 1);
+        const QImage shown = grabbed(c.chart.get());
+        EXPECT_EQ(differing(shown, atOnce), 0);
+        ASSERT_GT(differing(shown, without), 1000) << "the curve is shown";
+        c.chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_FALSE(cues->strokePending()) << "the unchanged view's pixels put back";
+        EXPECT_EQ(differing(grabbed(c.chart.get()), atOnce), 0);
+
+        // A marker of the Graph tab's cursor leaves the curve's pixels as they are.
+        for (charts::TimeCues* q : {cues, atOnceCues})
+            q->setLinkedMarker(QPointF(0.1, 0.2));
+        for (StrokeChart* s : {&c, &inReplot})
+            s->chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_FALSE(cues->strokePending());
+        EXPECT_EQ(differing(grabbed(c.chart.get()), grabbed(inReplot.chart.get())), 0);
+
+        charts::TimeCueSettings changed = k.cues;
+        changed.markers = !changed.markers;
+        changed.trail = 100000;
+        for (charts::TimeCues* q : {cues, atOnceCues})
+            q->setSettings(changed);
+        for (StrokeChart* s : {&c, &inReplot})
+            s->chart->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_TRUE(cues->strokePending()) << "another curve";
+        untilStroked(c.chart.get());
+        EXPECT_EQ(cues->drawnAside(), before + 2);
+        EXPECT_EQ(differing(grabbed(c.chart.get()), grabbed(inReplot.chart.get())), 0);
+    }
+}

@@ -258,7 +258,7 @@ TEST_F(CliEmbed, RenderDrawsTheTimeCuesOfAPortrait)
     EXPECT_GT(QFileInfo(QString::fromStdString(gif)).size(), 0);
 
     const Case cases[] = {
-        {{"--view", "graph", "--trail", "5"}, "go with the phase and pseudo views, not graph"},
+        {{"--view", "graph", "--trail", "5"}, "go with the phase, pseudo and delay views, not graph"},
         {{"--view", "phase", "--fade"}, "--fade goes with --trail N"},
         {{"--view", "phase", "--trail", "0"}, "--trail is a number of samples from 1"},
         {{"--view", "phase", "--colour-by-time=1"}, "--colour-by-time takes no value"},

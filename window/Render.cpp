@@ -348,8 +348,8 @@ void drawPicture(const Request& r)
         cues.fade = r.fade;
         cues.markers = r.markers;
         if (!view.setTimeCues(cues))
-            throw Error(2, text(QStringLiteral("--colour-by-time, --trail, --fade and --markers go with the phase "
-                                               "and pseudo views, not %1")
+            throw Error(2, text(QStringLiteral("--colour-by-time, --trail, --fade and --markers go with the phase, "
+                                               "pseudo and delay views, not %1")
                                     .arg(wordOf(r.view))));
     }
 
