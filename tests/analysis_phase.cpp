@@ -3,6 +3,9 @@
 // zoom, the project records and the errors of a column.
 #include "analysis_phase_support.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 using namespace analysis_test;
 
 namespace {
@@ -309,6 +312,38 @@ TEST_F(PhasePortrait, CaptionsFollowTheWindowSize)
         EXPECT_EQ(find<QLabel>(obj(w), "Label1")->x(), outer.width() / 2 - 60);
         EXPECT_EQ(find<QLabel>(obj(w), "Label2")->y(), outer.height() / 2 - 60);
         EXPECT_EQ(find<Chart>(obj(w), "Chart2")->width(), w->TabSheet3->width() - 139);
+    }
+}
+
+// At the design's size the portraits' controls run past the tab's bottom:
+// the column scrolls, every control can be brought into the tab, and a tab
+// tall enough shows them all without a scroll bar, the chart where it was.
+TEST_F(PhasePortrait, TheColumnOfControlsScrollsWhenTheTabIsShorterThanIt)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    struct Tab {
+        QWidget* sheet;
+        const char* exportButton;
+        const char* chart;
+    };
+    for (const Tab& t : {Tab{w->TabSheet3, "SectionExport2", "Chart2"}, Tab{w->TabSheet4, "SectionExport3", "Chart3"}}) {
+        SCOPED_TRACE(t.exportButton);
+        w->PageControl1->setCurrentWidget(t.sheet);
+        for (QSize size : {QSize(934, 657), QSize(1100, 1000)}) {
+            w->resize(size);
+            QCoreApplication::processEvents();
+            auto* column = t.sheet->findChild<QScrollArea*>("ControlColumn");
+            ASSERT_NE(column, nullptr);
+            QPushButton* button = find<QPushButton>(obj(w), t.exportButton);
+            column->ensureWidgetVisible(button, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect inTab(button->mapTo(t.sheet, QPoint(0, 0)), button->size());
+            EXPECT_GE(inTab.top(), 0) << size.height();
+            EXPECT_LE(inTab.bottom(), t.sheet->height()) << size.height();
+            EXPECT_EQ(column->verticalScrollBar()->isVisible(), size.height() < 800) << size.height();
+            EXPECT_EQ(find<Chart>(obj(w), t.chart)->x(), 139);
+        }
     }
 }
 

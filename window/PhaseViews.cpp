@@ -1,5 +1,7 @@
 #include "window/PhaseViews.h"
 
+#include "window/ControlColumn.h"
+
 #include "window/Controls.h"
 #include "window/SharedState.h"
 #include "window/TimePlacement.h"
@@ -166,6 +168,7 @@ PhaseView::PhaseView(QWidget* t, SharedState& state, ConstructionLock& lock, QWi
     // Savitzky-Golay's window follows the column's length until the user sets one.
     connect(ComboBox2, &QComboBox::currentIndexChanged, this,
             [this](int column) { Smoothers.proposeWindow(S.columnLength(column)); });
+    Column = new ControlColumn(t, 139);
 }
 
 void PhaseView::setReady(bool ready)
@@ -182,6 +185,8 @@ void PhaseView::layOut(QSize tab, QSize window)
     // A section shares the tab with its own chart below the portrait.
     const int below = Section && Section->shown() ? tab.height() / 3 : 0;
     Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height() - below);
+    if (Column)
+        Column->layOut(tab);
     if (Section) {
         Section->chart->setGeometry(Chart2->x(), tab.height() - below, tab.width() - 139, below);
         Section->chart->setVisible(below > 0);
@@ -673,6 +678,7 @@ PseudoPhaseView::PseudoPhaseView(QWidget* t, SharedState& state, ConstructionLoc
                 Smoothers.proposeWindow(std::min(S.columnLength(ComboBox3->currentIndex()),
                                                  S.columnLength(ComboBox4->currentIndex())));
         });
+    Column = new ControlColumn(t, 139);
 }
 
 void PseudoPhaseView::setReady(bool ready)
@@ -878,6 +884,8 @@ void PseudoPhaseView::layOut(QSize tab, QSize)
     tabSize_ = tab;
     const int below = Section && Section->shown() ? tab.height() / 3 : 0;
     Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height() - below);
+    if (Column)
+        Column->layOut(tab);
     if (Section) {
         Section->chart->setGeometry(Chart3->x(), tab.height() - below, tab.width() - 139, below);
         Section->chart->setVisible(below > 0);

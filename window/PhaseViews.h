@@ -27,6 +27,8 @@ class QSlider;
 class QTimer;
 class SharedState;
 
+class ControlColumn;
+
 class PhaseView : public View {
     Q_OBJECT
 public:
@@ -59,6 +61,7 @@ public:
     PortraitTime* Time = nullptr;
     // The "Section" group: Poincare sections, their chart and export.
     PortraitSection* Section = nullptr;
+    ControlColumn* Column = nullptr;
 
     void Button5Click();  // "Construct"
     void Timer2Timer();   // one animation step
@@ -178,6 +181,7 @@ public:
     PortraitTime* Time = nullptr;
     // The "Section" group: Poincare sections, their chart and export.
     PortraitSection* Section = nullptr;
+    ControlColumn* Column = nullptr;
 
     void Button6Click();  // "Construct"
     void Timer3Timer();
