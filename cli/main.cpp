@@ -667,21 +667,9 @@ int smooth(const std::vector<std::string>& args)
         pointTimes.rate = base.rate;
         pointTimes.perSecond = base.even() ? base.rate : 1.0;
         if (base.fromColumn()) {
-            if (base.even()) {
-                if (values.size() > base.rowSeconds.size())
-                    values.resize(base.rowSeconds.size());
-            } else {
-                core::SampleTimes t = core::sampleTimes(base.rowSeconds, values.size());
-                if (!t.kept.empty()) {
-                    TArray kept(t.kept.size());
-                    for (std::size_t i = 0; i < kept.size(); ++i)
-                        kept[i] = values[t.kept[i]];
-                    values.swap(kept);
-                }
-                times = std::move(t.times);
-                values.resize(times.size());
+            times = io::keepTimedValues(base, values);
+            if (!base.even())
                 pointTimes.times = &times;
-            }
             if (values.empty())
                 throw Failure{file + ": no value of column '" + header + "' has a time"};
         }
@@ -971,22 +959,7 @@ TimedColumn timedColumn(const Options& o, const io::DataTable& table, const std:
         throw Failure{file + ": " + e.what()};
     }
     c.rate = base.even() ? base.rate : 1.0;
-    if (base.fromColumn()) {
-        if (base.even()) {
-            if (c.values.size() > base.rowSeconds.size())
-                c.values.resize(base.rowSeconds.size());
-        } else {
-            core::SampleTimes t = core::sampleTimes(base.rowSeconds, c.values.size());
-            if (!t.kept.empty()) {
-                TArray kept(t.kept.size());
-                for (std::size_t i = 0; i < kept.size(); ++i)
-                    kept[i] = c.values[t.kept[i]];
-                c.values.swap(kept);
-            }
-            c.times = std::move(t.times);
-            c.values.resize(c.times.size());
-        }
-    }
+    c.times = io::keepTimedValues(base, c.values);
     return c;
 }
 
@@ -1117,20 +1090,7 @@ OscillationInput oscillationInput(const std::vector<std::string>& args, const st
         const io::TimeBase base = timeBaseOf(o, table, file);
         rate = base.rate;
         if (base.fromColumn()) {
-            if (base.even()) {
-                if (values.size() > base.rowSeconds.size())
-                    values.resize(base.rowSeconds.size());
-            } else {
-                core::SampleTimes t = core::sampleTimes(base.rowSeconds, values.size());
-                if (!t.kept.empty()) {
-                    TArray kept(t.kept.size());
-                    for (std::size_t i = 0; i < kept.size(); ++i)
-                        kept[i] = values[t.kept[i]];
-                    values.swap(kept);
-                }
-                times = std::move(t.times);
-                values.resize(times.size());
-            }
+            times = io::keepTimedValues(base, values);
             if (values.empty())
                 throw Failure{file + ": no value of column '" + in.header + "' has a time"};
         }
@@ -1248,15 +1208,8 @@ cli::ColumnSeries loadSeries(const std::vector<std::string>& args)
     if (o.time.given()) {
         const io::TimeBase base = timeBaseOf(o, table, series.file);
         if (base.fromColumn() && !base.even()) {
-            core::SampleTimes t = core::sampleTimes(base.rowSeconds, values.size());
-            if (!t.kept.empty()) {
-                TArray kept(t.kept.size());
-                for (std::size_t i = 0; i < kept.size(); ++i)
-                    kept[i] = values[t.kept[i]];
-                values.swap(kept);
-            }
-            values.resize(t.times.size());
-            series.times.assign(t.times.begin(), t.times.end());
+            const TArray times = io::keepTimedValues(base, values);
+            series.times.assign(times.begin(), times.end());
         } else {
             if (base.fromColumn() && values.size() > base.rowSeconds.size())
                 values.resize(base.rowSeconds.size());

@@ -695,4 +695,26 @@ QStringList stampPreview(const DataTable& table, const TimeBaseChoice& choice, i
     return lines;
 }
 
+TArray keepTimedValues(const TimeBase& base, TArray& values)
+{
+    TArray times;
+    if (!base.fromColumn())
+        return times;
+    if (base.even()) {
+        if (values.size() > base.rowSeconds.size())
+            values.resize(base.rowSeconds.size());
+        return times;
+    }
+    core::SampleTimes t = core::sampleTimes(base.rowSeconds, values.size());
+    if (!t.kept.empty()) {
+        TArray kept(t.kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            kept[i] = values[t.kept[i]];
+        values.swap(kept);
+    }
+    times = std::move(t.times);
+    values.resize(times.size());
+    return times;
+}
+
 }  // namespace io

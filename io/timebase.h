@@ -105,4 +105,10 @@ QString stepsReport(const TimeBase& base);
 // the preview: "31.03.2024 01:59:59 -> 2024-03-31 00:59:59 UTC", up to count lines.
 QStringList stampPreview(const DataTable& table, const TimeBaseChoice& choice, int count = 3);
 
+// The values of a column that have a time on base, for drawing or smoothing
+// them at their times: on an even time column as many as it has rows; on an
+// uneven one only those whose rows have a time, and their times (returned;
+// empty on every other base, whose times the rate gives).
+TArray keepTimedValues(const TimeBase& base, TArray& values);
+
 }  // namespace io

@@ -80,22 +80,7 @@ TimedColumn timedColumn(const io::DataTable& table, int column, const io::TimeBa
     const std::string header(table.cell(column, 0));
     c.values = io::readColumnNumbers(table, column, header);
     c.rate = base.even() ? base.rate : 1.0;
-    if (base.fromColumn()) {
-        if (base.even()) {
-            if (c.values.size() > base.rowSeconds.size())
-                c.values.resize(base.rowSeconds.size());
-        } else {
-            core::SampleTimes t = core::sampleTimes(base.rowSeconds, c.values.size());
-            if (!t.kept.empty()) {
-                TArray kept(t.kept.size());
-                for (std::size_t i = 0; i < kept.size(); ++i)
-                    kept[i] = c.values[t.kept[i]];
-                c.values.swap(kept);
-            }
-            c.times = std::move(t.times);
-            c.values.resize(c.times.size());
-        }
-    }
+    c.times = io::keepTimedValues(base, c.values);
     return c;
 }
 

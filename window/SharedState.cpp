@@ -238,22 +238,7 @@ void SharedState::CM(int Combo, const QObject* keepLoansOf)
         ColumnRate = base.rate;
         if (base.fromColumn()) {
             const std::size_t read = ColumnValues.size();
-            const std::size_t timed = base.rowSeconds.size();
-            if (base.even()) {
-                if (ColumnValues.size() > timed)
-                    ColumnValues.resize(timed);
-            } else {
-                core::SampleTimes t = core::sampleTimes(base.rowSeconds, ColumnValues.size());
-                if (!t.kept.empty()) {
-                    TArray kept(t.kept.size());
-                    for (std::size_t i = 0; i < t.kept.size(); ++i)
-                        kept[i] = ColumnValues[t.kept[i]];
-                    ColumnValues.swap(kept);
-                }
-                ColumnTimes = std::move(t.times);
-                if (ColumnTimes.size() != ColumnValues.size())
-                    ColumnValues.resize(ColumnTimes.size());
-            }
+            ColumnTimes = io::keepTimedValues(base, ColumnValues);
             if (ColumnValues.size() != read && !ColumnValues.empty())
                 ColumnMax = Maxa(ColumnValues, ColumnValues.size());
             if (ColumnValues.empty()) {
