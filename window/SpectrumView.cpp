@@ -309,8 +309,10 @@ void SpectrumView::clearShown()
 
 void SpectrumView::clearForTable()
 {
+    // Whether the fit was shown stays: a redraw (a new time base, the axes)
+    // clears the tab and rebuilds its record, fit and all. Without a record
+    // shown it draws nothing: a new table's first construction has no fit.
     shown_.reset();
-    fitShown_ = false;
     clearShown();
 }
 
