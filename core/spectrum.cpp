@@ -475,13 +475,22 @@ Spectrum wholeRecord(std::span<const double> x, double rate, const SpectrumSetti
     s.segments = 1;
     sizeLarge(s.frequency, bins);
     sizeLarge(s.value, bins);
+    // The scale of the bins between 0 and Nyquist, taken once; the two ends
+    // by their own.
+    const double inner = powerScale(p, rate, settings.scaling, 1);
+    const bool psd = settings.scaling == SpectrumScaling::Psd;
     chunked(bins, [&](std::size_t from, std::size_t to, std::size_t) {
         for (std::size_t j = from; j < to; ++j) {
             s.frequency[j] = static_cast<double>(j) * rate / static_cast<double>(p.transform);
             const double re = buffer.data[j][0], im = buffer.data[j][1];
-            s.value[j] = finish((re * re + im * im) * powerScale(p, rate, settings.scaling, j), settings.scaling);
+            const double power = (re * re + im * im) * inner;
+            s.value[j] = psd ? power : std::sqrt(power);
         }
     });
+    for (std::size_t j : {std::size_t{0}, bins - 1}) {
+        const double re = buffer.data[j][0], im = buffer.data[j][1];
+        s.value[j] = finish((re * re + im * im) * powerScale(p, rate, settings.scaling, j), settings.scaling);
+    }
     return s;
 }
 
