@@ -353,6 +353,7 @@ TEST_F(Spectrum, ListsSpeakTheInterfaceLanguage)
     QApplication::processEvents();
     EXPECT_EQ(spectrum()->SpectrumDetrend->itemText(1), QString::fromUtf8("Среднее"));
     EXPECT_EQ(spectrum()->SpectrumConstruct->text(), QString::fromUtf8("Построить"));
+    EXPECT_EQ(spectrum()->SpectrumSegment->placeholderText(), QString::fromUtf8("вся запись"));
     EXPECT_EQ(w->PageControl1->tabText(w->PageControl1->indexOf(spectrum()->tab())), QString::fromUtf8("Спектр"));
 }
 

@@ -272,6 +272,7 @@ void SpectrumView::sayItems()
             list->setItemText(i, (*items)[i]);
     SpectrumPeakTable->setHorizontalHeaderLabels({QStringLiteral("f, Hz"), spectrum_ ? valueTitle() : w.value});
     DampingTable->setHorizontalHeaderLabels({QString(), w.value, QStringLiteral("±")});
+    SpectrumSegment->setPlaceholderText(w.wholeSegment);
     if (fit_)
         drawFit();
     if (spectrum_)
