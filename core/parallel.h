@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -49,7 +51,11 @@ inline int workerThreads(std::size_t pieces, int cap)
 // Runs piece(i) for i in [0, pieces) on workerThreads(pieces, cap) threads,
 // the calling thread among them; pieces are handed out in order as threads
 // come free. The first exception a piece throws is rethrown here after every
-// thread has stopped (pieces not yet begun are then left out).
+// piece begun has ended (pieces not yet begun are then left out).
+// The caller waits for the pieces, not for the helper threads: on a busy
+// machine a new thread may get a core only some milliseconds later, by when
+// the caller has often done every piece itself; such a helper finds nothing
+// left and ends on its own (the state it reads is shared, not the caller's).
 template <class Piece>
 void forEachPiece(std::size_t pieces, Piece&& piece, int cap = kDefaultThreadCap)
 {
@@ -59,38 +65,54 @@ void forEachPiece(std::size_t pieces, Piece&& piece, int cap = kDefaultThreadCap
             piece(i);
         return;
     }
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr error;
-    std::atomic_flag errorTaken = ATOMIC_FLAG_INIT;
-    auto work = [&] {
-        for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= pieces || failed.load(std::memory_order_relaxed))
-                return;
-            try {
-                piece(i);
-            } catch (...) {
-                if (!errorTaken.test_and_set())
-                    error = std::current_exception();
-                failed = true;
-                return;
+    struct Shared {
+        std::size_t pieces = 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> ended{0};  // pieces run or left out
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;
+        std::atomic_flag errorTaken = ATOMIC_FLAG_INIT;
+        std::remove_reference_t<Piece>* piece = nullptr;
+        // Takes pieces until none is left; a piece taken after a failure is
+        // left out. The piece is called only for an index below pieces, so
+        // only while the caller still waits.
+        void work()
+        {
+            for (;;) {
+                const std::size_t i = next.fetch_add(1);
+                if (i >= pieces)
+                    return;
+                if (!failed.load(std::memory_order_relaxed)) {
+                    try {
+                        (*piece)(i);
+                    } catch (...) {
+                        if (!errorTaken.test_and_set())
+                            error = std::current_exception();
+                        failed = true;
+                    }
+                }
+                if (ended.fetch_add(1) + 1 == pieces)
+                    ended.notify_all();
             }
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(threads - 1));
-    try {
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-    } catch (...) {
-        // No thread to be had: the threads there are do the work.
+    const auto shared = std::make_shared<Shared>();
+    shared->pieces = pieces;
+    shared->piece = &piece;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            std::thread([shared] { shared->work(); }).detach();
+        } catch (...) {
+            // No thread to be had: the threads there are do the work.
+            break;
+        }
     }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-    if (error)
-        std::rethrow_exception(error);
+    shared->work();
+    // Every index has been taken; wait for the pieces still running.
+    for (std::size_t e = shared->ended.load(); e < pieces; e = shared->ended.load())
+        shared->ended.wait(e);
+    if (shared->error)
+        std::rethrow_exception(shared->error);
 }
 
 }  // namespace core

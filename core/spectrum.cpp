@@ -4,10 +4,12 @@
 #include "core/parallel.h"
 
 #include <fftw3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +96,31 @@ fftw_plan realPlan(std::size_t n, bool inPlace = false)
         throw BadSpectrum("cannot plan a transform of " + std::to_string(n) + " samples");
     plans->emplace(std::pair{n, inPlace}, p);
     return p;
+}
+
+// Asks for huge pages under a large array not yet touched: a whole record of
+// 10^7 samples takes some 160 MB fresh from the system, and in 4 KB pages
+// each is a fault of its own (a third of the time of the spectrum). Nothing
+// changes but the pages, and only where the system gives them on request.
+void preferHugePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// A vector of n values, in huge pages where it is large.
+void sizeLarge(std::vector<double>& v, std::size_t n)
+{
+    if (v.capacity() < n) {
+        v.reserve(n);
+        preferHugePages(v.data(), n * sizeof(double));
+    }
+    v.resize(n);
 }
 
 // Loops over [0, n) in a fixed number of chunks, on the worker threads when
@@ -396,26 +423,48 @@ Spectrum wholeRecord(std::span<const double> x, double rate, const SpectrumSetti
     } buffer{static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * bins))};
     if (!buffer.data)
         throw std::bad_alloc();
+    preferHugePages(buffer.data, sizeof(fftw_complex) * bins);
     double* real = reinterpret_cast<double*>(buffer.data);
     const Trend trend = trendOf(x.data(), p.segment, settings.detrend);
     const std::vector<double> a = cosineTerms(settings.window);
     const double N = static_cast<double>(p.segment);
+    // cos(2 pi i / N) as cos(q + r) = cos q cos r - sin q sin r, q the angle
+    // of i's block of kCosineBlock samples and r its place in the block: two
+    // products a sample instead of a cosine (as close as the cosine itself).
+    constexpr std::size_t kCosineBlock = 256;
+    std::vector<double> blockCos, blockSin;
+    if (a.size() > 1) {
+        blockCos.resize(kCosineBlock);
+        blockSin.resize(kCosineBlock);
+        for (std::size_t r = 0; r < kCosineBlock; ++r) {
+            blockCos[r] = std::cos(2 * kPi * static_cast<double>(r) / N);
+            blockSin[r] = std::sin(2 * kPi * static_cast<double>(r) / N);
+        }
+    }
     chunked(2 * bins, [&](std::size_t from, std::size_t to, std::size_t) {
         const std::size_t end = std::min(to, p.segment);
-        for (std::size_t i = from; i < end; ++i) {
-            double w = a[0];
-            if (a.size() > 1) {
-                const double c1 = std::cos(2 * kPi * static_cast<double>(i) / N);
-                double previous = 1, current = c1, sign = -1;
-                for (std::size_t k = 1; k < a.size(); ++k) {
-                    w += sign * a[k] * current;
-                    const double next = 2 * c1 * current - previous;
-                    previous = current;
-                    current = next;
-                    sign = -sign;
+        if (a.size() == 1) {
+            for (std::size_t i = from; i < end; ++i)
+                real[i] = (x[i] - trend.at(i)) * a[0];
+        } else {
+            for (std::size_t i = from; i < end;) {
+                const std::size_t block = i / kCosineBlock * kCosineBlock;
+                const double q = 2 * kPi * static_cast<double>(block) / N;
+                const double cq = std::cos(q), sq = std::sin(q);
+                const std::size_t stop = std::min(end, block + kCosineBlock);
+                for (; i < stop; ++i) {
+                    const double c1 = cq * blockCos[i - block] - sq * blockSin[i - block];
+                    double w = a[0], previous = 1, current = c1, sign = -1;
+                    for (std::size_t k = 1; k < a.size(); ++k) {
+                        w += sign * a[k] * current;
+                        const double next = 2 * c1 * current - previous;
+                        previous = current;
+                        current = next;
+                        sign = -sign;
+                    }
+                    real[i] = (x[i] - trend.at(i)) * w;
                 }
             }
-            real[i] = (x[i] - trend.at(i)) * w;
         }
         for (std::size_t i = std::max(from, p.segment); i < to; ++i)
             real[i] = 0;
@@ -424,15 +473,24 @@ Spectrum wholeRecord(std::span<const double> x, double rate, const SpectrumSetti
     s.segment = p.segment;
     s.transform = p.transform;
     s.segments = 1;
-    s.frequency.resize(bins);
-    s.value.resize(bins);
+    sizeLarge(s.frequency, bins);
+    sizeLarge(s.value, bins);
+    // The scale of the bins between 0 and Nyquist, taken once; the two ends
+    // by their own.
+    const double inner = powerScale(p, rate, settings.scaling, 1);
+    const bool psd = settings.scaling == SpectrumScaling::Psd;
     chunked(bins, [&](std::size_t from, std::size_t to, std::size_t) {
         for (std::size_t j = from; j < to; ++j) {
             s.frequency[j] = static_cast<double>(j) * rate / static_cast<double>(p.transform);
             const double re = buffer.data[j][0], im = buffer.data[j][1];
-            s.value[j] = finish((re * re + im * im) * powerScale(p, rate, settings.scaling, j), settings.scaling);
+            const double power = (re * re + im * im) * inner;
+            s.value[j] = psd ? power : std::sqrt(power);
         }
     });
+    for (std::size_t j : {std::size_t{0}, bins - 1}) {
+        const double re = buffer.data[j][0], im = buffer.data[j][1];
+        s.value[j] = finish((re * re + im * im) * powerScale(p, rate, settings.scaling, j), settings.scaling);
+    }
     return s;
 }
 

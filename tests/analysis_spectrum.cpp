@@ -159,6 +159,38 @@ TEST_F(Spectrum, DampingOfTheSampleEqualsTheCommandLine)
     EXPECT_EQ(QApplication::clipboard()->text(), spectrum()->resultsText());
 }
 
+// A redraw of the tab (a new time base, a change of its axes) keeps the fit
+// it showed, made again on the new times; a new table drops it.
+TEST_F(Spectrum, ARedrawKeepsTheFit)
+{
+    openSample();
+    choose(0);
+    spectrum()->DampingBaseline->setCurrentIndex(static_cast<int>(core::DampingBaseline::Sine));
+    spectrum()->DampingFit->click();
+    ASSERT_TRUE(spectrum()->shownFit());
+    const double fd = spectrum()->shownFit()->fd.value;
+    io::TimeBaseChoice rate;
+    rate.kind = io::TimeBaseChoice::Kind::Rate;
+    rate.rate = 4;
+    w->setTimeBase(rate);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    ASSERT_TRUE(spectrum()->shownFit());
+    // Twice the rate: twice the frequency, the same samples.
+    EXPECT_NEAR(spectrum()->shownFit()->fd.value, 2 * fd, 1e-9 * fd);
+    EXPECT_EQ(points(find<LineSeries>(obj(w), "DampingFitSeries")).size(), 600u);
+    EXPECT_EQ(spectrum()->DampingTable->rowCount(), 7);
+    emit spectrum()->axesChanged();
+    ASSERT_TRUE(spectrum()->shownFit());
+    EXPECT_EQ(points(find<LineSeries>(obj(w), "DampingFitSeries")).size(), 600u);
+    openSample();
+    EXPECT_FALSE(spectrum()->shownFit());
+    EXPECT_TRUE(points(find<LineSeries>(obj(w), "DampingFitSeries")).empty());
+    choose(0);
+    spectrum()->SpectrumConstruct->click();
+    ASSERT_TRUE(spectrum()->shownSpectrum());
+    EXPECT_FALSE(spectrum()->shownFit());
+}
+
 // With both of the Graph tab's cursors set, the samples between them alone.
 TEST_F(Spectrum, TheGraphTabsCursorsCutTheRecord)
 {
@@ -321,6 +353,7 @@ TEST_F(Spectrum, ListsSpeakTheInterfaceLanguage)
     QApplication::processEvents();
     EXPECT_EQ(spectrum()->SpectrumDetrend->itemText(1), QString::fromUtf8("Среднее"));
     EXPECT_EQ(spectrum()->SpectrumConstruct->text(), QString::fromUtf8("Построить"));
+    EXPECT_EQ(spectrum()->SpectrumSegment->placeholderText(), QString::fromUtf8("вся запись"));
     EXPECT_EQ(w->PageControl1->tabText(w->PageControl1->indexOf(spectrum()->tab())), QString::fromUtf8("Спектр"));
 }
 

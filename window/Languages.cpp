@@ -1069,7 +1069,8 @@ SpectrumWords spectrumWords(Language language)
                 QStringLiteral("Остаток"),
                 QStringLiteral("Значение"),
                 QStringLiteral("δ пиков"),
-                QStringLiteral("Сегмент — время в секундах больше 0, а не «%1»")};
+                QStringLiteral("Сегмент — время в секундах больше 0, а не «%1»"),
+                QStringLiteral("вся запись")};
     return {{QStringLiteral("Amplitude"), QStringLiteral("PSD"), QStringLiteral("ASD")},
             {QStringLiteral("Rectangular"), QStringLiteral("Hann"), QStringLiteral("Hamming"), QStringLiteral("Blackman"),
              QStringLiteral("Flat top")},
@@ -1082,7 +1083,8 @@ SpectrumWords spectrumWords(Language language)
             QStringLiteral("Residual"),
             QStringLiteral("Value"),
             QStringLiteral("δ peaks"),
-            QStringLiteral("The segment is a time in seconds above 0, not '%1'")};
+            QStringLiteral("The segment is a time in seconds above 0, not '%1'"),
+            QStringLiteral("whole")};
 }
 
 QString russianConstructCaption()

@@ -168,6 +168,7 @@ struct SpectrumWords {
     QString value;
     QString deltaPeaks;
     QString badSegment;     // %1 the text typed
+    QString wholeSegment;   // the segment's box when empty: the whole record
 };
 SpectrumWords spectrumWords(Language language);
 

@@ -272,6 +272,7 @@ void SpectrumView::sayItems()
             list->setItemText(i, (*items)[i]);
     SpectrumPeakTable->setHorizontalHeaderLabels({QStringLiteral("f, Hz"), spectrum_ ? valueTitle() : w.value});
     DampingTable->setHorizontalHeaderLabels({QString(), w.value, QStringLiteral("±")});
+    SpectrumSegment->setPlaceholderText(w.wholeSegment);
     if (fit_)
         drawFit();
     if (spectrum_)
@@ -309,8 +310,10 @@ void SpectrumView::clearShown()
 
 void SpectrumView::clearForTable()
 {
+    // Whether the fit was shown stays: a redraw (a new time base, the axes)
+    // clears the tab and rebuilds its record, fit and all. Without a record
+    // shown it draws nothing: a new table's first construction has no fit.
     shown_.reset();
-    fitShown_ = false;
     clearShown();
 }
 

@@ -152,7 +152,7 @@ private:
     LineSeries* residualSeries_ = nullptr;
 
     std::optional<CurveRecord> shown_;
-    bool fitShown_ = false;  // the record's fit is drawn (a project keeps it)
+    bool fitShown_ = false;  // the record's fit is drawn (a project and a redraw keep it)
     std::string unit_;       // of the column's values
     double origin_ = 0;      // the samples' first time
     std::optional<core::Spectrum> spectrum_;
