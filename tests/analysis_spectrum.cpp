@@ -344,6 +344,30 @@ TEST_F(Spectrum, AProjectWithoutASpectrumHasNoBlock)
     EXPECT_EQ(testing_support::readFile(file.toStdString()).find("spectrum"), std::string::npos);
 }
 
+// At the design's size the results of a fit and the peaks are seen whole:
+// every row without scrolling down, every column without scrolling sideways.
+TEST_F(Spectrum, TheTablesShowTheirRowsWholeAtTheDesignsSize)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->resize(934, 657);
+    w->PageControl1->setCurrentWidget(spectrum()->tab());
+    openSample();
+    choose(0);
+    spectrum()->SpectrumConstruct->click();
+    spectrum()->DampingFit->click();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    QApplication::processEvents();
+    for (QTableWidget* table : {spectrum()->SpectrumPeakTable, spectrum()->DampingTable}) {
+        SCOPED_TRACE(table->objectName().toStdString());
+        ASSERT_GT(table->rowCount(), 4);
+        EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+        const QRect tab = spectrum()->tab()->rect();
+        EXPECT_TRUE(tab.contains(QRect(table->mapTo(spectrum()->tab(), QPoint(0, 0)), table->size())));
+    }
+}
+
 TEST_F(Spectrum, ListsSpeakTheInterfaceLanguage)
 {
     w->setLanguage(lang::Language::Russian);

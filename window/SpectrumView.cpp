@@ -144,18 +144,26 @@ SpectrumView::SpectrumView(QWidget* t, SharedState& state, ConstructionLock& loc
     DampingCopy = button(DampingGroup, "DampingCopy", "Copy", 94, 46, 84);
     DampingCopy->setEnabled(false);
 
-    SpectrumPeakTable = placed(new QTableWidget(0, 2), t, "SpectrumPeakTable", kSecondX, 348, kSecondW, 140);
+    // The peaks under the record's range, the results beside them under the
+    // settings: each as tall as the tab lets it be (layOut).
+    SpectrumPeakTable = placed(new QTableWidget(0, 2), t, "SpectrumPeakTable", kPanelX, y, kPanelW, 140);
     SpectrumPeakTable->setHorizontalHeaderLabels({QStringLiteral("f, Hz"), lang::spectrumWords(S.Language).value});
-    DampingTable = placed(new QTableWidget(0, 3), t, "DampingTable", kSecondX, 492, kSecondW, 180);
+    DampingTable = placed(new QTableWidget(0, 3), t, "DampingTable", kSecondX, 348, kSecondW, 180);
     DampingTable->setHorizontalHeaderLabels({QString(), lang::spectrumWords(S.Language).value, QStringLiteral("±")});
     for (QTableWidget* table : {SpectrumPeakTable, DampingTable}) {
         table->verticalHeader()->setVisible(false);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->horizontalHeader()->setStretchLastSection(true);
+        // The last column takes what is left: no sideways scrolling.
+        table->horizontalHeader()->setMinimumSectionSize(20);
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         table->verticalHeader()->setDefaultSectionSize(18);
     }
-    DampingTable->setColumnWidth(0, 42);
-    DampingTable->setColumnWidth(1, 74);
+    SpectrumPeakTable->setColumnWidth(0, 60);
+    SpectrumPeakTable->setColumnWidth(1, 40);
+    DampingTable->setColumnWidth(2, 30);
+    DampingTable->setColumnWidth(0, 62);
+    DampingTable->setColumnWidth(1, 70);
 
     auto makeChart = [&](const char* name) {
         Chart* c = new Chart(QString::fromLatin1(name), t);
@@ -244,7 +252,8 @@ void SpectrumView::layOut(QSize tab, QSize)
     ResidualChart->setGeometry(kChartsX, h1 + h2 + h3, w, h4);
     SpectrogramRidge->setGeometry(kChartsX + 60, h1 + 2, std::min(w - 70, 420), 15);
     SpectrogramRidge->raise();
-    DampingTable->setGeometry(kSecondX, 492, kSecondW, std::max(60, tab.height() - 496));
+    SpectrumPeakTable->resize(kPanelW, std::max(60, tab.height() - SpectrumPeakTable->y() - 4));
+    DampingTable->resize(kSecondW, std::max(60, tab.height() - DampingTable->y() - 4));
 }
 
 void SpectrumView::setReady(bool ready)
