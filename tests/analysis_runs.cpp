@@ -11,6 +11,7 @@
 #include "window/Render.h"
 #include "window/RunsDialog.h"
 #include "window/RunsWords.h"
+#include "window/SpectrumView.h"
 
 #include <QAction>
 #include <QTest>
@@ -486,8 +487,17 @@ TEST_F(Runs, LinkedTimeAxesMoveTogether)
     charts[0]->xAxis->setRange(0.2, 0.4);
     EXPECT_NE(charts[1]->xAxis->range().lower, fiveHome.lower + 0.2 * fiveHome.size());
     m->LinkAxesAction->setChecked(true);
+    // The spectrum's time charts are in seconds: a part of a normalised
+    // span moves none of them.
+    const QList<Chart*> spectrumTime = view<SpectrumView>(m)->timeCharts();
+    ASSERT_EQ(spectrumTime.size(), 3);
+    QList<QCPRange> spectrumBefore;
+    for (Chart* c : spectrumTime)
+        spectrumBefore << c->xAxis->range();
     // Normalised, the same part of each chart's span.
     charts[0]->xAxis->setRange(0.25, 0.5);
+    for (qsizetype i = 0; i < spectrumTime.size(); ++i)
+        EXPECT_EQ(spectrumTime[i]->xAxis->range(), spectrumBefore[i]) << i;
     for (Chart* c : charts.mid(1)) {
         const QCPRange h = c->homeX();
         EXPECT_NEAR(c->xAxis->range().lower, h.lower + 0.25 * h.size(), 1e-9) << c->objectName().toStdString();
@@ -501,10 +511,16 @@ TEST_F(Runs, LinkedTimeAxesMoveTogether)
     charts[1]->xAxis->setRange(1.0, 3.0);
     EXPECT_EQ(charts[0]->xAxis->range(), QCPRange(1.0, 3.0));
     EXPECT_EQ(charts[2]->xAxis->range(), QCPRange(1.0, 3.0));
+    for (Chart* c : spectrumTime)
+        EXPECT_EQ(c->xAxis->range(), QCPRange(1.0, 3.0)) << c->objectName().toStdString();
+    // And back: a zoom of the fit's chart moves the Graph tab's.
+    spectrumTime[1]->xAxis->setRange(5.0, 6.0);
+    EXPECT_EQ(charts[0]->xAxis->range(), QCPRange(5.0, 6.0));
     // Unlinked, each keeps its own.
     m->LinkAxesAction->setChecked(false);
     charts[0]->xAxis->setRange(2.0, 4.0);
-    EXPECT_EQ(charts[1]->xAxis->range(), QCPRange(1.0, 3.0));
+    EXPECT_EQ(charts[1]->xAxis->range(), QCPRange(5.0, 6.0));
+    EXPECT_EQ(spectrumTime[0]->xAxis->range(), QCPRange(5.0, 6.0));
 }
 
 // A run of a million rows is read aside: the window's event loop goes on

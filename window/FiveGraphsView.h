@@ -95,6 +95,7 @@ public:
     // (which save the other views' records); their record is the last
     // construction's, for its animation as a file.
     QList<Chart*> charts() const override;
+    QList<Chart*> timeCharts() const override { return charts(); }
     void layOut(QSize tab, QSize window) override;
     QList<QComboBox*> columnLists() const override;
     void clearForTable() override {}

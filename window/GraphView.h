@@ -91,6 +91,7 @@ public:
 
     // The view's part of the frame.
     QList<Chart*> charts() const override;
+    QList<Chart*> timeCharts() const override { return charts(); }
     Chart* optionsChart() const override { return Chart1; }
     void setLineWidth(int width) override;
     void layOut(QSize tab, QSize window) override;

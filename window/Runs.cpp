@@ -250,11 +250,11 @@ void TForm1::buildRuns()
 
 QList<Chart*> TForm1::timeCharts() const
 {
-    // The charts whose X is time: the Graph tab's and the five graphs.
+    // The charts whose X is time: the Graph tab's, the five graphs, the
+    // spectrum's time charts.
     QList<Chart*> charts;
     for (View* v : views_)
-        if (v->id() == ViewId::Graph || v->id() == ViewId::FiveGraphs)
-            charts << v->charts();
+        charts << v->timeCharts();
     return charts;
 }
 
@@ -281,9 +281,15 @@ void TForm1::linkTimeAxes(Chart* from)
             continue;
         const View* target = viewOf(chart);
         QCPRange to = range;
+        const bool seconds = source && target && source->timeInSeconds() && target->timeInSeconds();
+        // A chart always in seconds (the spectrum's) follows only seconds:
+        // the part of a span stands for no time of its own.
+        if (!seconds && ((source && source->timeInSeconds() && !source->inUnits()) ||
+                         (target && target->timeInSeconds() && !target->inUnits())))
+            continue;
         // In units both are seconds; otherwise each is drawn over its own
         // span (0 .. 1, or sample indexes): the same part of it.
-        if (!(source && target && source->inUnits() && target->inUnits()) && home.size() > 0) {
+        if (!seconds && home.size() > 0) {
             const QCPRange h = chart->homeX();
             to = QCPRange(h.lower + (range.lower - home.lower) / home.size() * h.size(),
                           h.lower + (range.upper - home.lower) / home.size() * h.size());

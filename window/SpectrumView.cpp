@@ -241,6 +241,11 @@ QList<Chart*> SpectrumView::charts() const
     return {SpectrumChart, SpectrogramChart, DampingChart, ResidualChart};
 }
 
+QList<Chart*> SpectrumView::timeCharts() const
+{
+    return {SpectrogramChart, DampingChart, ResidualChart};
+}
+
 void SpectrumView::layOut(QSize tab, QSize)
 {
     const int w = std::max(100, tab.width() - kChartsX);

@@ -98,6 +98,12 @@ public:
     core::SpectrumSettings settings(std::optional<double>& segmentSeconds) const;
 
     QList<Chart*> charts() const override;
+
+    // The spectrogram's, the fit's and the residuals' X is time in seconds.
+
+    QList<Chart*> timeCharts() const override;
+
+    bool timeInSeconds() const override { return true; }
     // Print on this tab: its four charts, a page each.
     QList<Chart*> printPages() const override { return charts(); }
     void layOut(QSize tab, QSize window) override;

@@ -105,6 +105,11 @@ public:
 
     // Its charts, top to bottom.
     virtual QList<Chart*> charts() const = 0;
+    // Its charts whose X is time, which linked time axes move together (none
+    // by default), and whether that time is in seconds (else each chart's
+    // own span: 0 .. 1, or sample indexes).
+    virtual QList<Chart*> timeCharts() const { return {}; }
+    virtual bool timeInSeconds() const { return inUnits(); }
     // The chart the Options dialog's legend and line width apply to (none:
     // the view has no such option).
     virtual Chart* optionsChart() const { return nullptr; }
