@@ -9,6 +9,7 @@
 ControlColumn::ControlColumn(QWidget* tab, int width) : width_(width)
 {
     area_ = new QScrollArea(tab);
+    setParent(area_);
     area_->setObjectName(QStringLiteral("ControlColumn"));
     area_->setFrameShape(QFrame::NoFrame);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,12 +4,14 @@
 // frameless area that shows a scroll bar only when they do not fit.
 #pragma once
 
+#include <QObject>
 #include <QSize>
 
 class QScrollArea;
 class QWidget;
 
-class ControlColumn {
+// Owned by its scrolling area (a child of the tab), so it goes with the tab.
+class ControlColumn : public QObject {
 public:
     // Takes the widgets of tab that lie left of width (the charts start
     // there) into the scrolling area.
