@@ -523,6 +523,23 @@ TEST_F(Runs, LinkedTimeAxesMoveTogether)
     EXPECT_EQ(spectrumTime[0]->xAxis->range(), QCPRange(5.0, 6.0));
 }
 
+// The Spectrum tab's list names every run's columns, and a run's column is
+// taken on that run's own time base: b.txt's sine at 100 Hz reads 1 Hz
+// whatever rate the first table has.
+TEST_F(Runs, TheSpectrumTakesAColumnOfAnyRun)
+{
+    TForm1* m = twoRuns();
+    auto* spectrum = view<SpectrumView>(m);
+    ASSERT_EQ(spectrum->SpectrumColumn->count(), 2);
+    EXPECT_EQ(spectrum->SpectrumColumn->itemText(1), "b.txt: U");
+    spectrum->SpectrumColumn->setCurrentIndex(1);
+    spectrum->SpectrumConstruct->click();
+    ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
+    ASSERT_FALSE(spectrum->shownPeaks().empty());
+    EXPECT_NEAR(spectrum->shownPeaks()[0].frequency, 1.0, 0.02);
+    EXPECT_NEAR(spectrum->shownPeaks()[0].value, 1.0, 0.05);
+}
+
 // A run of a million rows is read aside: the window's event loop goes on
 // while it loads.
 TEST_F(Runs, AddingAMillionRowRunKeepsTheWindowLive)
