@@ -5,6 +5,8 @@
 // file layer's; this is the arithmetic every layer shares.
 #pragma once
 
+#include <cmath>
+
 #include "qvx/qvx.h"
 
 #include <cstddef>
@@ -66,6 +68,24 @@ struct SampleTimes {
     std::vector<std::size_t> kept;  // value indexes, ascending; empty: all
 };
 SampleTimes sampleTimes(std::span<const double> rowSeconds, std::size_t n);
+
+// Of count samples whose times timeOf(k) do not decrease, the one nearest to
+// seconds (the earlier of two as near); 0 when there are none.
+template <class TimeOf>
+int nearestSample(int count, const TimeOf& timeOf, double seconds)
+{
+    int lo = 0, hi = count > 0 ? count - 1 : 0;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (timeOf(mid) < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0 && std::abs(timeOf(lo - 1) - seconds) <= std::abs(timeOf(lo) - seconds))
+        --lo;
+    return lo;
+}
 
 // Times strictly increasing and finite, as the smoothers need them; the
 // first index where they are not, or none.

@@ -408,17 +408,7 @@ double DelayView::sampleTime(int k) const
 
 int DelayView::sampleAt(double seconds) const
 {
-    int lo = 0, hi = std::max(0, DelaySeries->count() - 1);
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (sampleTime(mid) < seconds)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo > 0 && std::abs(sampleTime(lo - 1) - seconds) <= std::abs(sampleTime(lo) - seconds))
-        --lo;
-    return lo;
+    return core::nearestSample(DelaySeries->count(), [this](int k) { return sampleTime(k); }, seconds);
 }
 
 void DelayView::showGraphCursor(const QList<QPair<int, double>>& columnTimes)

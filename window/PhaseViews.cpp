@@ -176,24 +176,34 @@ void PhaseView::setReady(bool ready)
     gate_->setReady(ready);
 }
 
+namespace {
+void layOutPortrait(QSize tab, Chart* chart, ControlColumn* column, PortraitSection* section);
+}  // namespace
+
 void PhaseView::layOut(QSize tab, QSize window)
 {
     Label1->move(window.width() / 2 - 60, Label1->y());
     Label2->move(Label2->x(), window.height() / 2 - 60);
     tabSize_ = tab;
     windowSize_ = window;
-    // A section shares the tab with its own chart below the portrait.
-    const int below = Section && Section->shown() ? tab.height() / 3 : 0;
-    Chart2->setGeometry(Chart2->x(), Chart2->y(), tab.width() - 139, tab.height() - below);
-    if (Column)
-        Column->layOut(tab);
-    if (Section) {
-        Section->chart->setGeometry(Chart2->x(), tab.height() - below, tab.width() - 139, below);
-        Section->chart->setVisible(below > 0);
-    }
+    layOutPortrait(tab, Chart2, Column, Section);
 }
 
 namespace {
+
+// A portrait's tab: the chart right of the column of controls, and a
+// section's own chart below it when one is shown.
+void layOutPortrait(QSize tab, Chart* chart, ControlColumn* column, PortraitSection* section)
+{
+    const int below = section && section->shown() ? tab.height() / 3 : 0;
+    chart->setGeometry(chart->x(), chart->y(), tab.width() - 139, tab.height() - below);
+    if (column)
+        column->layOut(tab);
+    if (section) {
+        section->chart->setGeometry(chart->x(), tab.height() - below, tab.width() - 139, below);
+        section->chart->setVisible(below > 0);
+    }
+}
 
 // A column index into a list: beyond it, no selection (the view then finds
 // no number in the column).
@@ -488,17 +498,7 @@ double PhaseView::pointTime(int p) const
 
 int PhaseView::pointAt(double seconds) const
 {
-    int lo = 0, hi = std::max(0, drawnCount_ - 1);
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (pointTime(mid) < seconds)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo > 0 && std::abs(pointTime(lo - 1) - seconds) <= std::abs(pointTime(lo) - seconds))
-        --lo;
-    return lo;
+    return core::nearestSample(drawnCount_, [this](int k) { return pointTime(k); }, seconds);
 }
 
 void PhaseView::showGraphCursor(const QList<QPair<int, double>>& columnTimes)
@@ -882,14 +882,7 @@ bool PseudoPhaseView::drawStep()
 void PseudoPhaseView::layOut(QSize tab, QSize)
 {
     tabSize_ = tab;
-    const int below = Section && Section->shown() ? tab.height() / 3 : 0;
-    Chart3->setGeometry(Chart3->x(), Chart3->y(), tab.width() - 139, tab.height() - below);
-    if (Column)
-        Column->layOut(tab);
-    if (Section) {
-        Section->chart->setGeometry(Chart3->x(), tab.height() - below, tab.width() - 139, below);
-        Section->chart->setVisible(below > 0);
-    }
+    layOutPortrait(tab, Chart3, Column, Section);
 }
 
 void PseudoPhaseView::construct(const CurveRecord& r)
